@@ -1,0 +1,70 @@
+#pragma once
+// The program's side of the core: everything the Qt-free code needs from the
+// running application. The programs install a Qt host; tests install FakeHost.
+#include <cstdint>
+#include <string>
+
+namespace qv {
+
+// Kinds of the message-box function (values as stored in settings and tables).
+enum class BoxKind : std::uint8_t { Caution = 0, Error = 1, Information = 2, Question = 3 };
+
+// Caution, error and information boxes answer Ok; a question answers Yes or No.
+enum class BoxAnswer { Ok, Yes, No };
+
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // Runs pending user-interface events once. Handlers run from here may
+    // stop, close or change things: callers re-check their state afterwards.
+    virtual void Pump() = 0;
+    virtual void Sleep(int ms) = 0;
+    // Monotonic milliseconds; never goes back.
+    virtual std::int64_t NowMs() = 0;
+
+    // A modal box with the given caption, kind and buttons.
+    virtual BoxAnswer ShowBox(const std::string& text, const std::string& caption, BoxKind kind) = 0;
+    // A plain OK box (fixed notices). Never blocks an unattended run: such
+    // hosts route it to standard error and the debug sink.
+    virtual void PlainBox(const std::string& text, const std::string& caption) = 0;
+    // The debug monitor's sink.
+    virtual void DebugText(const std::string& text) = 0;
+};
+
+// The host every core module talks to. Without an installed host, a console
+// host is used: no event loop, real time, boxes on standard error.
+Host& CurrentHost();
+// Installs a host (nullptr restores the console host); answers the previous one.
+Host* SetCurrentHost(Host* host);
+
+// Installs a host for the life of a scope (tests, program start-up).
+class ScopedHost {
+public:
+    explicit ScopedHost(Host& host) : previous_(SetCurrentHost(&host)) {}
+    ~ScopedHost() { SetCurrentHost(previous_); }
+    ScopedHost(const ScopedHost&) = delete;
+    ScopedHost& operator=(const ScopedHost&) = delete;
+
+private:
+    Host* previous_;
+};
+
+// Console host: real monotonic clock, sleeps for real, pumps nothing,
+// answers questions with the configured answer and prints boxes to stderr.
+class ConsoleHost : public Host {
+public:
+    void Pump() override {}
+    void Sleep(int ms) override;
+    std::int64_t NowMs() override;
+    BoxAnswer ShowBox(const std::string& text, const std::string& caption, BoxKind kind) override;
+    void PlainBox(const std::string& text, const std::string& caption) override;
+    void DebugText(const std::string& text) override;
+
+    BoxAnswer questionAnswer = BoxAnswer::No;
+};
+
+// Real monotonic milliseconds, for code that must measure real time (port deadlines).
+std::int64_t MonotonicMs();
+
+} // namespace qv

@@ -1,0 +1,78 @@
+#pragma once
+// The abstract printer port: the eleven operations through which the engine
+// moves data, whatever the link (serial, parallel, USB, network).
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace qv {
+
+// Read and write time-outs in milliseconds; a total for n bytes is Constant + Multiplier * n.
+struct TTIMEOUTS {
+    std::int32_t ReadTimeoutMultiplier = 0;
+    std::int32_t ReadTimeoutConstant = 0;
+    std::int32_t WriteTimeoutMultiplier = 0;
+    std::int32_t WriteTimeoutConstant = 0;
+
+    std::int64_t ReadTotal(int n) const { return std::int64_t(ReadTimeoutConstant) + std::int64_t(ReadTimeoutMultiplier) * n; }
+    std::int64_t WriteTotal(int n) const { return std::int64_t(WriteTimeoutConstant) + std::int64_t(WriteTimeoutMultiplier) * n; }
+};
+
+class TQVCCC;
+
+// nType 0: bytes sent, 1: bytes received.
+using TDebugPrintEvent = std::function<void(TQVCCC* sender, const char* pBuff, int rSize, int nType)>;
+using TReceivedEvent = std::function<void(TQVCCC* sender, int nReceivedDataSize)>;
+using TNotifyEvent = std::function<void(TQVCCC* sender)>;
+
+// Result codes shared by every port: 0 done, 1 not open (Write/Read) or
+// device not opened (Open); other values are class-specific.
+enum : int {
+    kPortOk = 0,
+    kPortNotOpen = 1,
+};
+
+class TQVCCC {
+public:
+    virtual ~TQVCCC() = default;
+
+    virtual int Open() = 0;
+    // `written`/`read` may be null; every return path sets it otherwise.
+    virtual int Write(const char* data, int length, int* written) = 0;
+    virtual int Read(char* buffer, int length, int* read) = 0;
+    virtual int Close() = 0;
+    virtual bool GetIsOpen() = 0;
+    virtual bool GetIsOnLine() = 0;
+    virtual int GetReceiveDataSize() = 0;
+    // true: synchronous (no receive thread); takes effect at the next Open.
+    virtual void SetRWMode(bool synchronous) = 0;
+    virtual void SetDebugPrint(bool on) = 0;
+    virtual bool Reset() = 0;
+    virtual int GetDeviceType() = 0;
+
+    TTIMEOUTS TIMEOUTS;
+    int ReceiveBufferSize = 1024;
+
+    TDebugPrintEvent OnDebugPrint;
+    TReceivedEvent OnReceived;
+    TNotifyEvent OnConnect;
+    TNotifyEvent OnDisconnect;
+
+protected:
+    // Raises OnDebugPrint when bound, the debug flag is set and bytes moved.
+    void RaiseDebugPrint(const char* bytes, int size, int nType)
+    {
+        if (debugFlag_ && size > 0 && OnDebugPrint)
+            OnDebugPrint(this, bytes, size, nType);
+    }
+    static void SetCount(int* count, int value)
+    {
+        if (count)
+            *count = value;
+    }
+
+    bool synchronous_ = false;
+    bool debugFlag_ = false;
+};
+
+} // namespace qv
