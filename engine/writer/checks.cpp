@@ -1,4 +1,5 @@
 // Information-record check and resume check.
+#include <algorithm>
 #include <cstring>
 
 #include "commands.h"
@@ -54,10 +55,12 @@ bool VersionTextUsual(const std::string& text)
 
 } // namespace
 
-int TFirmWriter::CheckInfoRecord03(const std::uint8_t* entries, int checkCount)
+int TFirmWriter::CheckInfoRecord03(const TFirmFile& entry)
 {
-    if (checkCount <= 0 || !entries)
+    const int checkCount = int(std::min<std::size_t>(entry.CheckCount, entry.CheckEntries.size() / 3));
+    if (checkCount <= 0)
         return kStepOk;
+    const std::uint8_t* entries = entry.CheckEntries.data();
     std::uint8_t reply[kReplyBufferSize];
     std::uint32_t length = 0;
     for (int i = 0; i < checkCount; ++i) {
@@ -98,7 +101,9 @@ int TFirmWriter::ResumeCheck(std::uint8_t filePrinterId, std::uint8_t bootId, co
     if (!VersionTextUsual(version))
         return kIdResumeFirstFile;
 
-    rc = EnterWriteMode(filePrinterId);
+    TFirmFile entry;
+    entry.HeaderID = filePrinterId;
+    rc = EnterWriteMode(entry);
     if (rc != kStepOk) {
         EndSession();
         return rc;

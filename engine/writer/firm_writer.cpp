@@ -7,6 +7,7 @@
 
 #include "absent_port.h"
 #include "commands.h"
+#include "firmware_image.h"
 #include "host.h"
 
 namespace qv {
@@ -281,7 +282,7 @@ int TFirmWriter::SyncPrinter()
     return kIdNoSync;
 }
 
-int TFirmWriter::EnterWriteMode(std::uint8_t headerId)
+int TFirmWriter::EnterWriteMode(const TFirmFile& entry)
 {
     if (!InWriteMode) {
         if (!Send(WriteModeEntry()))
@@ -295,7 +296,7 @@ int TFirmWriter::EnterWriteMode(std::uint8_t headerId)
     const int kind = ReadStatusReply(reply_, replyLength_);
     const bool writeModeForm = kind == kReplyBlock && replyLength_ == 3 && reply_[0] == '1' && reply_[2] == kNUL;
     if (switches_->PtrIDCheck() == 1)
-        return writeModeForm && reply_[1] == headerId ? kStepOk : kIdPrinterIdDiffers;
+        return writeModeForm && reply_[1] == entry.HeaderID ? kStepOk : kIdPrinterIdDiffers;
     CurrentHost().PlainBox("Printer ID Check Enabled == false", "Romburn");
     return writeModeForm ? kStepOk : kIdPrinterIdDiffers;
 }

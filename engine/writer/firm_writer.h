@@ -10,6 +10,7 @@
 
 #include "app_switches.h"
 #include "comm_file.h"
+#include "firm_file.h"
 #include "port_controls.h"
 #include "queue_buffer.h"
 #include "qvccc.h"
@@ -17,12 +18,15 @@
 
 namespace qv {
 
-class TFile;
-
 // Result ids of the engine's steps (1 is a step's success).
 enum : int {
     kStepOk = 1,
+    kIdFileWritten = 100,
     kIdPortNotOpened = 10,
+    kIdFileUnreadable = 12,
+    kIdFileNotFirmware = 13,
+    kIdFileInvalid = 54,
+    kIdFileS1 = 55,
     kIdNoSync = 11,
     kIdNegotiation = 18,
     kIdWriteModeNotEntered = 17,
@@ -116,7 +120,7 @@ public:
 
     // --- synchronisation and write mode ---
     int SyncPrinter();
-    int EnterWriteMode(std::uint8_t headerId);
+    int EnterWriteMode(const TFirmFile& entry);
     int LeaveWriteMode();
     int WaitStatus(int n);
     int CheckPrinterID(std::uint8_t id);
@@ -125,12 +129,26 @@ public:
     bool QueryBootType(int& type);
 
     // --- checks ---
-    int CheckInfoRecord03(const std::uint8_t* entries, int checkCount);
+    int CheckInfoRecord03(const TFirmFile& entry);
     int ResumeCheck(std::uint8_t filePrinterId, std::uint8_t bootId, const std::string& bootVersion);
 
     // --- speed and transfer ---
     int NegotiateBaudRate();
     int SendFirmwareData(TFile& image);
+
+    // --- write of one file ---
+    int WriteFirmware(const std::string& path, bool lastFile);
+    void AbortWrite();
+    int FreeImage();
+    // The entry of the file being written.
+    const TFirmFile& Entry() const { return entry_; }
+    int Reconnect(int base, int limit, int phase);
+
+    // Calls into the application: the port set-up page's communication test,
+    // the write page's restart bar and the main window's interface flags.
+    std::function<int(bool keepWriteMode, bool fullQuery)> CommTestHook;
+    std::function<void(int step)> AdvanceProgress;
+    std::function<void(std::uint32_t flags)> SetInterfaceFlags;
 
     // --- events ---
     std::function<void(int position, int phase)> OnProgress;
@@ -159,6 +177,17 @@ public:
     TQueueBuffer StatusQueue{512};
 
 private:
+    int SyncThreeTimes();
+    bool StopSeen();
+    int Stop();
+    int Fail(int id);
+    void StepPause(int position, bool pumpAndCheck);
+    bool ReconnectingPort() const;
+    int Restart(bool lastFile);
+    int ResetPath(bool lastFile, bool identify);
+    int ExitPath(bool lastFile, bool identify);
+    int CallCommTest(bool keepWriteMode, bool fullQuery);
+
     int BlockTransfer(TFile& image);
     int RecordTransfer(TFile& image);
     void EndWait();
@@ -178,6 +207,10 @@ private:
     std::int64_t nextTickMs_ = 0;
     // Seconds of the running status wait; moves with every tick, also outside a write.
     int waitSeconds_ = 0;
+
+    std::unique_ptr<TFile> image_;
+    TFirmFile entry_;
+    bool aborted_ = false;
 
     std::uint8_t reply_[kReplyBufferSize] = {};
     std::uint32_t replyLength_ = 0;

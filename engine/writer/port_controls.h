@@ -2,6 +2,7 @@
 // What the engine needs of its port components beyond the abstract port: the
 // serial line settings and the network board's management operations. The
 // engine owns its components; tests plug in their own.
+#include <cstdint>
 #include <string>
 
 namespace qv {
@@ -48,6 +49,8 @@ public:
     virtual void SetAddress(const std::string& dotted) = 0;
     // Asks the board whether its printer side is ready again.
     virtual bool ZelpIsVix() = 0;
+    // The board's interface information; `flag1` is its extended-flow flag.
+    virtual bool GetIFInfo(std::uint32_t& flag1) = 0;
 };
 
 } // namespace qv
