@@ -298,10 +298,14 @@ int SerialLine::OutputCount() const
     return count;
 }
 
-void SerialLine::Purge()
+bool SerialLine::Purge(bool input, bool output)
 {
-    if (fd_ >= 0)
-        ::tcflush(fd_, TCIOFLUSH);
+    if (fd_ < 0)
+        return false;
+    if (!input && !output)
+        return true;
+    const int which = input && output ? TCIOFLUSH : input ? TCIFLUSH : TCOFLUSH;
+    return ::tcflush(fd_, which) == 0;
 }
 
 bool SerialLine::Drain(int timeoutMs)

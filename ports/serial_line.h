@@ -59,7 +59,8 @@ public:
 
     int InputCount() const;    // bytes waiting in the kernel's input queue (0 when unknown)
     int OutputCount() const;   // bytes the kernel has not sent yet (0 when unknown)
-    void Purge();              // drops queued input and output
+    // Drops queued input and/or output; false when closed or refused.
+    bool Purge(bool input = true, bool output = true);
     bool Drain(int timeoutMs); // waits until the output queue is empty; false at the deadline
 
     // Modem lines. A device without them (pseudo-terminals: the calls fail
