@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "absent_port.h"
+#include "qvcom_control.h"
 #include "commands.h"
 #include "firmware_image.h"
 #include "host.h"
@@ -46,6 +47,15 @@ TFirmWriter::TFirmWriter()
         owned_[i] = std::make_unique<TAbsentPort>();
         ports_[i] = owned_[i].get();
     }
+    // The serial component as the engine runs it; the other links arrive
+    // through SetComponent.
+    auto com = std::make_unique<TQVCOM>();
+    com->ReceiveBufferSize = 1024;
+    com->SendBufferSize = 1024;
+    com->TIMEOUTS = TTIMEOUTS{5, 50, 5, 2000};
+    auto control = std::make_unique<TQVCOMControl>(*com);
+    SetSerialComponent(std::move(com), control.get());
+    comControl_ = std::move(control);
 }
 
 TFirmWriter::~TFirmWriter()
@@ -72,6 +82,7 @@ void TFirmWriter::SetSerialComponent(std::unique_ptr<TQVCCC> port, TSerialContro
 
 void TFirmWriter::SetComponent(Slot slot, std::unique_ptr<TQVCCC> port)
 {
+    DropComControl(slot);
     owned_[slot] = std::move(port);
     ports_[slot] = owned_[slot].get();
     BindDebug(ports_[slot]);
@@ -79,9 +90,20 @@ void TFirmWriter::SetComponent(Slot slot, std::unique_ptr<TQVCCC> port)
 
 void TFirmWriter::UseComponent(Slot slot, TQVCCC* port)
 {
+    DropComControl(slot);
     owned_[slot].reset();
     ports_[slot] = port;
     BindDebug(port);
+}
+
+void TFirmWriter::DropComControl(Slot slot)
+{
+    // The built-in control speaks to the built-in serial component only.
+    if (slot != kCom || !comControl_)
+        return;
+    if (serialControl_ == comControl_.get())
+        serialControl_ = nullptr;
+    comControl_.reset();
 }
 
 void TFirmWriter::SetNumberedControl(Slot slot, TNumberedControl* control)

@@ -192,10 +192,12 @@ private:
     int RecordTransfer(TFile& image);
     void EndWait();
     void BindDebug(TQVCCC* port);
+    void DropComControl(Slot slot);
 
     std::array<std::unique_ptr<TQVCCC>, 4> owned_;
     std::array<TQVCCC*, 4> ports_{};
     std::array<TNumberedControl*, 4> numbered_{};
+    std::unique_ptr<TSerialControl> comControl_;
     TSerialControl* serialControl_ = nullptr;
     TNetControl* netControl_ = nullptr;
     Slot current_ = kCom;
