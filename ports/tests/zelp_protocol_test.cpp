@@ -90,7 +90,8 @@ TEST(ZelpFrames, RequestsByteForByte)
 TEST(ZelpFrames, HeaderParserIsBoundedByBytesReceived)
 {
     ZelpHeader h;
-    const Bytes shortFrame = Bytes(Head('q', 0, 0, 0, 0, 0).begin(), Head('q', 0, 0, 0, 0, 0).begin() + 13);
+    const Bytes whole = Head('q', 0, 0, 0, 0, 0);
+    const Bytes shortFrame(whole.begin(), whole.begin() + 13);
     EXPECT_FALSE(ParseZelpHeader(shortFrame.data(), 13, h));
     Bytes foreign = Head('q', 0, 0, 0, 0, 0);
     foreign[0] = 'X';
