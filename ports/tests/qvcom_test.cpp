@@ -196,17 +196,20 @@ TEST_F(ComOnPty, DebugEventCarriesTheBytesOnlyWhenSwitchedOn)
     EXPECT_EQ(events[1], std::make_pair(std::string("r\xFF", 2), 1));
 }
 
-TEST_F(ComOnPty, AReadErrorEndsTheReadWith4)
+TEST_F(ComOnPty, ALineErrorEndsReadAndWriteWith4)
 {
     com.TIMEOUTS.ReadTimeoutConstant = 30000;
     OpenOrFail();
-    rig.pty.CloseMaster();
+    rig.pty.CloseMaster(); // the far end hangs up
     char buf[4];
     int count = -1;
     const auto start = MonotonicMs();
     EXPECT_EQ(com.Read(buf, 4, &count), 4);
     EXPECT_EQ(count, 0);
     EXPECT_LT(MonotonicMs() - start, 20000);
+    count = -1;
+    EXPECT_EQ(com.Write("abc", 3, &count), 4);
+    EXPECT_EQ(count, 0);
 }
 
 TEST_F(ComOnPty, ThreadedModeReportsArrivalsAndStopsOnClose)
