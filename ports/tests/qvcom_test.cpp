@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -210,6 +212,51 @@ TEST_F(ComOnPty, ALineErrorEndsReadAndWriteWith4)
     count = -1;
     EXPECT_EQ(com.Write("abc", 3, &count), 4);
     EXPECT_EQ(count, 0);
+}
+
+TEST_F(ComOnPty, AWriteTheLineCanCarryIsNotCutShortByZeroTimeOuts)
+{
+    com.TIMEOUTS.WriteTimeoutConstant = 0;
+    com.TIMEOUTS.WriteTimeoutMultiplier = 0;
+    com.SetBaudRate(BR_115200);
+    OpenOrFail();
+    // More than the pty holds: the write waits for the peer, which starts late.
+    const std::vector<char> block(256 * 1024, 'w');
+    std::size_t received = 0;
+    std::thread peer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        received = rig.pty.Receive(block.size(), 20000).size();
+    });
+    int count = -1;
+    EXPECT_EQ(com.Write(block.data(), int(block.size()), &count), 0);
+    EXPECT_EQ(count, int(block.size()));
+    peer.join();
+    EXPECT_EQ(received, block.size());
+}
+
+TEST_F(ComOnPty, AWriteThePeerNeverTakesGivesUpWith3)
+{
+    // A plain descriptor opened first (no lock) fills the line for us.
+    const int filler = ::open(rig.pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(filler, 0);
+    termios raw{};
+    ::tcgetattr(filler, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(filler, TCSANOW, &raw);
+    com.TIMEOUTS.WriteTimeoutConstant = 0;
+    com.TIMEOUTS.WriteTimeoutMultiplier = 0;
+    com.SetBaudRate(BR_256000);
+    OpenOrFail();
+    const std::vector<char> chunk(4096, 'f');
+    while (::write(filler, chunk.data(), chunk.size()) > 0) {
+    }
+    int count = -1;
+    const auto start = MonotonicMs();
+    EXPECT_EQ(com.Write("late", 4, &count), 3);
+    EXPECT_EQ(count, 0);
+    EXPECT_LT(MonotonicMs() - start, 10000);
+    com.Close();
+    ::close(filler);
 }
 
 TEST_F(ComOnPty, ThreadedModeReportsArrivalsAndStopsOnClose)
