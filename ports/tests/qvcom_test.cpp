@@ -234,29 +234,24 @@ TEST_F(ComOnPty, AWriteTheLineCanCarryIsNotCutShortByZeroTimeOuts)
     EXPECT_EQ(received, block.size());
 }
 
-TEST_F(ComOnPty, AWriteThePeerNeverTakesGivesUpWith3)
+TEST_F(ComOnPty, AWriteHeldBackGivesUpWith3)
 {
-    // A plain descriptor opened first (no lock) fills the line for us.
-    const int filler = ::open(rig.pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    ASSERT_GE(filler, 0);
-    termios raw{};
-    ::tcgetattr(filler, &raw);
-    ::cfmakeraw(&raw);
-    ::tcsetattr(filler, TCSANOW, &raw);
+    // A plain descriptor on the line, opened first (no lock), suspends its output.
+    const int other = ::open(rig.pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(other, 0);
     com.TIMEOUTS.WriteTimeoutConstant = 0;
     com.TIMEOUTS.WriteTimeoutMultiplier = 0;
     com.SetBaudRate(BR_256000);
     OpenOrFail();
-    const std::vector<char> chunk(4096, 'f');
-    while (::write(filler, chunk.data(), chunk.size()) > 0) {
-    }
+    ASSERT_EQ(::tcflow(other, TCOOFF), 0);
     int count = -1;
     const auto start = MonotonicMs();
     EXPECT_EQ(com.Write("late", 4, &count), 3);
     EXPECT_EQ(count, 0);
     EXPECT_LT(MonotonicMs() - start, 10000);
+    ::tcflow(other, TCOON);
     com.Close();
-    ::close(filler);
+    ::close(other);
 }
 
 TEST_F(ComOnPty, ThreadedModeReportsArrivalsAndStopsOnClose)
