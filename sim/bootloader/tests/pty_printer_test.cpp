@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "host.h"
+#include "pty_printer.h"
+#include "sim_test_util.h"
+
+using namespace simtest;
+
+namespace {
+
+class PtyLink : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(printer_.Start(&error)) << error;
+        fd_ = ::open(printer_.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(fd_, 0);
+        SetSpeed(B9600);
+    }
+    void TearDown() override
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        printer_.Stop();
+    }
+    void SetSpeed(speed_t code)
+    {
+        termios t{};
+        ASSERT_EQ(::tcgetattr(fd_, &t), 0);
+        ::cfmakeraw(&t);
+        ::cfsetispeed(&t, code);
+        ::cfsetospeed(&t, code);
+        ASSERT_EQ(::tcsetattr(fd_, TCSANOW, &t), 0);
+    }
+    void Send(const std::string& bytes) { ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    // Reads until `n` bytes came or the wait ran out.
+    std::string Receive(std::size_t n, int waitMs = 5000)
+    {
+        std::string got;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        while (got.size() < n && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 50) > 0) {
+                char buf[256];
+                ssize_t r = ::read(fd_, buf, std::min(sizeof buf, n - got.size()));
+                if (r > 0)
+                    got.append(buf, std::size_t(r));
+            }
+        }
+        return got;
+    }
+
+    sim::PtyPrinter printer_{sim::BootOptions{}, sim::PtyOptions{true, {}}};
+    int fd_ = -1;
+};
+
+TEST_F(PtyLink, QueriesSpeedChangeAndEchoAcrossThePty)
+{
+    EXPECT_EQ(printer_.HostLine().baud, 9600);
+    Send(Identify(1));
+    EXPECT_EQ(Receive(1), B({0x20}));
+
+    SetSpeed(B19200);
+    EXPECT_EQ(printer_.HostLine().baud, 19200) << "the master sees the slave's speed";
+    Send(Identify(1));
+    EXPECT_NE(Receive(1, 300), B({0x20})) << "garbled while the speeds differ";
+    SetSpeed(B9600);
+
+    Send(kEntry);
+    EXPECT_EQ(Receive(3), Status(0x81));
+    Send(Speed(48, 1));
+    EXPECT_EQ(Receive(3), Status(0x81));
+    SetSpeed(B115200);
+    Send(B({1, 1}));
+    EXPECT_EQ(Receive(2), B({1, 1}));
+    EXPECT_EQ(printer_.With([](sim::BootPrinter& p) { return p.Line().baud; }), 115200);
+}
+
+TEST_F(PtyLink, PacingHoldsBytesToTheLineRate)
+{
+    auto start = std::chrono::steady_clock::now();
+    Send(std::string(480, '\0') + Identify(1)); // about half a second at 9600 bit/s
+    EXPECT_EQ(Receive(1), B({0x20}));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+}
+
+TEST_F(PtyLink, ThePrinterOutlivesTheProgramClosingItsPort)
+{
+    ::close(fd_);
+    fd_ = ::open(printer_.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd_, 0);
+    EXPECT_EQ(printer_.HostLine().baud, 9600) << "settings stay with the port";
+    Send(Identify(1));
+    EXPECT_EQ(Receive(1), B({0x20}));
+}
+
+} // namespace
