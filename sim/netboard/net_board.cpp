@@ -160,6 +160,12 @@ void NetBoard::SetResetHandler(std::function<void()> handler)
     resetHandler_ = std::move(handler);
 }
 
+void NetBoard::SetPollHandler(std::function<void(std::vector<std::uint8_t>& reply)> handler)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    pollHandler_ = std::move(handler);
+}
+
 int NetBoard::Requests(char type, std::uint16_t function) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -479,6 +485,11 @@ void NetBoard::Run()
         }
         if (connFd_ >= 0) {
             std::lock_guard<std::mutex> lock(mutex_);
+            if (pollHandler_) {
+                Bytes due;
+                pollHandler_(due);
+                outgoing_.insert(outgoing_.end(), due.begin(), due.end());
+            }
             if (!outgoing_.empty()) {
                 const ssize_t n = send(connFd_, outgoing_.data(), outgoing_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
                 if (n > 0)

@@ -72,6 +72,15 @@ public:
     void SetDataHandler(DataHandler handler);
     // Called (on the board's thread) when the board resets: the printer restarts.
     void SetResetHandler(std::function<void()> handler);
+    // Called on the board's thread about every 10 ms: printer bytes that became due.
+    void SetPollHandler(std::function<void(std::vector<std::uint8_t>& reply)> handler);
+    // Runs f under the lock that every handler runs under (to look at the printer).
+    template <class F>
+    auto Locked(F f)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return f();
+    }
 
     // Management requests seen, by type letter and function.
     int Requests(char type, std::uint16_t function) const;
@@ -115,6 +124,7 @@ private:
     mutable std::mutex mutex_;
     DataHandler dataHandler_;
     std::function<void()> resetHandler_;
+    std::function<void(std::vector<std::uint8_t>&)> pollHandler_;
     std::map<std::pair<char, std::uint16_t>, int> requests_;
     std::vector<std::uint8_t> received_;
     std::vector<std::uint8_t> outgoing_; // printer bytes waiting for the connection

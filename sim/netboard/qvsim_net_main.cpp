@@ -1,4 +1,5 @@
-// qvsim-net: runs a simulated network board on loopback until interrupted.
+// qvsim-net: runs a simulated network board, with a boot-loader printer behind
+// its data port, on loopback until interrupted.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -6,7 +7,9 @@
 #include <string>
 #include <thread>
 
+#include "boot_printer.h"
 #include "net_board.h"
+#include "printer_bridge.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
@@ -73,6 +76,8 @@ int main(int argc, char** argv)
         }
     }
     sim::NetBoard board(config);
+    sim::BootPrinter printer;
+    sim::BridgeToBootPrinter(board, printer);
     std::string error;
     if (!board.Start(&error)) {
         std::fprintf(stderr, "qvsim-net: %s\n", error.c_str());
