@@ -93,8 +93,10 @@ int TQVLPT::Write(const char* data, int length, int* written)
                                return fd_ >= 0 && generation_ == generation;
                            },
                            error);
-        if (sent == 0 && error != 0)
-            return 4; // failed at once; the count is left as it was
+        if (sent == 0 && error != 0) {
+            SetCount(written, 0);
+            return 4; // failed at once
+        }
     } else {
         sent = DeviceWrite(fd_, data, length, static_cast<int>(TIMEOUTS.WriteTotal(length)), nullptr, error);
     }
