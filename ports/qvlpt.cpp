@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "device_file.h"
 #include "host.h"
@@ -145,16 +146,11 @@ int TQVLPT::Read(char* buffer, int length, int* read)
 
 void TQVLPT::Find(int list[4])
 {
-    Close();
-    for (int i = 0; i < 4; ++i) {
-        list[i] = -1;
-        SetRWMode(true);
-        Port = i;
-        if (Open() == 0)
-            list[i] = i;
-        Close();
-    }
-    Port = 0;
+    // Lists the ports whose device exists, without opening any: a port that
+    // another program holds is still present, and nothing is disturbed.
+    SetRWMode(true);
+    for (int i = 0; i < 4; ++i)
+        list[i] = PortExists("LPT" + std::to_string(i + 1)) ? i : -1;
 }
 
 } // namespace qv

@@ -27,7 +27,8 @@ public:
     bool Reset() override { return false; }
     int GetDeviceType() override { return 0; }
 
-    // Entry n is n when LPT(n + 1) opens, else -1. Leaves synchronous mode on.
+    // Entry n is n when LPT(n + 1) exists, else -1. Opens nothing and keeps
+    // Port; leaves synchronous mode on.
     void Find(int list[4]);
     void SetDirectTransmission(bool) { directTransmission_ = false; }
     static std::uint32_t GetVersion() { return 50240240; }

@@ -142,10 +142,14 @@ TEST_F(LptRig, FindListsPortsThatOpen)
     map.Map("LPT2", map.Path() + "/missing");
     map.Map("LPT3", third.SlavePath());
     map.Map("LPT4", map.Path() + "/missing");
-    lpt.Port = 2;
+    TQVLPT holder;
+    holder.Port = 2;
+    ASSERT_EQ(holder.Open(), 0); // held by another user: still listed
+    lpt.Port = 1;
     int list[4];
     lpt.Find(list);
     EXPECT_EQ(std::vector<int>(list, list + 4), (std::vector<int>{0, -1, 2, -1}));
-    EXPECT_EQ(lpt.Port, 0);
+    EXPECT_EQ(lpt.Port, 1);
     EXPECT_FALSE(lpt.GetIsOpen());
+    EXPECT_TRUE(holder.GetIsOpen());
 }

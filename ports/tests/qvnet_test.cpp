@@ -128,6 +128,26 @@ TEST(QvNetInfo, SecondFamilyBoardNamedByItsModel)
     EXPECT_EQ(rig.board->Requests('Q', 0x0001), 1);
 }
 
+TEST(QvNetInfo, NoIdentityReplyFallsBackToTheSecondFamilyQuery)
+{
+    sim::NetBoardConfig c;
+    c.address = "127.0.16.2";
+    c.family = sim::BoardFamily::Wired;
+    c.model = "gq-w52";
+    Rig rig(c);
+    rig.Start();
+    FastHost host;
+    ScopedHost scoped(host);
+    rig.board->faults.ignoreRequests = 2; // the identity request and its resend
+    TNetInfo info;
+    EXPECT_EQ(rig.net.GetIFInfo(&info), 1);
+    EXPECT_EQ(info.Flag2, 0);
+    EXPECT_EQ(info.TypeCode, 0x10020000u);
+    EXPECT_EQ(info.Name, "gq-w52");
+    EXPECT_EQ(info.Version2, "");
+    EXPECT_EQ(rig.board->Requests('S', 0), 0);
+}
+
 TEST(QvNetInfo, CommunityIsASetting)
 {
     sim::NetBoardConfig c;
