@@ -84,6 +84,10 @@ bool SerialLine::Open(const std::string& path, std::string* error)
     termios tio{};
     if (::tcgetattr(fd_, &tio) != 0)
         return fail("not a serial line", errno);
+    // Root passes another program's TIOCEXCL: ask whether one is set.
+    int exclusive = 0;
+    if (::ioctl(fd_, TIOCGEXCL, &exclusive) == 0 && exclusive)
+        return fail("in use", EBUSY);
     if (::ioctl(fd_, TIOCEXCL) != 0)
         return fail("exclusive use", errno);
     ::cfmakeraw(&tio);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -196,17 +198,60 @@ TEST_F(ComOnPty, DebugEventCarriesTheBytesOnlyWhenSwitchedOn)
     EXPECT_EQ(events[1], std::make_pair(std::string("r\xFF", 2), 1));
 }
 
-TEST_F(ComOnPty, AReadErrorEndsTheReadWith4)
+TEST_F(ComOnPty, ALineErrorEndsReadAndWriteWith4)
 {
     com.TIMEOUTS.ReadTimeoutConstant = 30000;
     OpenOrFail();
-    rig.pty.CloseMaster();
+    rig.pty.CloseMaster(); // the far end hangs up
     char buf[4];
     int count = -1;
     const auto start = MonotonicMs();
     EXPECT_EQ(com.Read(buf, 4, &count), 4);
     EXPECT_EQ(count, 0);
     EXPECT_LT(MonotonicMs() - start, 20000);
+    count = -1;
+    EXPECT_EQ(com.Write("abc", 3, &count), 4);
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(ComOnPty, AWriteTheLineCanCarryIsNotCutShortByZeroTimeOuts)
+{
+    com.TIMEOUTS.WriteTimeoutConstant = 0;
+    com.TIMEOUTS.WriteTimeoutMultiplier = 0;
+    com.SetBaudRate(BR_115200);
+    OpenOrFail();
+    // More than the pty holds: the write waits for the peer, which starts late.
+    const std::vector<char> block(256 * 1024, 'w');
+    std::size_t received = 0;
+    std::thread peer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        received = rig.pty.Receive(block.size(), 20000).size();
+    });
+    int count = -1;
+    EXPECT_EQ(com.Write(block.data(), int(block.size()), &count), 0);
+    EXPECT_EQ(count, int(block.size()));
+    peer.join();
+    EXPECT_EQ(received, block.size());
+}
+
+TEST_F(ComOnPty, AWriteHeldBackGivesUpWith3)
+{
+    // A plain descriptor on the line, opened first (no lock), suspends its output.
+    const int other = ::open(rig.pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(other, 0);
+    com.TIMEOUTS.WriteTimeoutConstant = 0;
+    com.TIMEOUTS.WriteTimeoutMultiplier = 0;
+    com.SetBaudRate(BR_256000);
+    OpenOrFail();
+    ASSERT_EQ(::tcflow(other, TCOOFF), 0);
+    int count = -1;
+    const auto start = MonotonicMs();
+    EXPECT_EQ(com.Write("late", 4, &count), 3);
+    EXPECT_EQ(count, 0);
+    EXPECT_LT(MonotonicMs() - start, 10000);
+    ::tcflow(other, TCOON);
+    com.Close();
+    ::close(other);
 }
 
 TEST_F(ComOnPty, ThreadedModeReportsArrivalsAndStopsOnClose)
