@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,8 @@ const char kUsage[] =
     "            --max-block KB  --high-speed offered|none|unknown  --speeds LIST\n"
     "            --entry-guard TEXT  --exit-guard TEXT  --reply-delay MS  --entry-delay MS\n"
     "            --restart MS  --frame-timeout MS  --write-mode  --no-path-through\n"
-    "  link:     --pace  --link PATH  --flash-dump FILE  --log FILE  --fault SPEC (repeatable)\n"
+    "  link:     --pace  --link PATH  --flash-load FILE  --flash-dump FILE  --log FILE\n"
+    "            --fault SPEC (repeatable)\n"
     "  firmware: --make-firmware FILE.mot  --fw-kind M|B|R|F  --fw-version TEXT  --fw-size N\n"
     "            --fw-id N  --fw-program-id N  --fw-base N  --fw-model TEXT  --fw-seed N\n"
     "            --fw-wide  --fw-check ITEM,OP,VALUE (repeatable)\n"
@@ -98,7 +100,7 @@ int main(int argc, char** argv)
 {
     sim::BootOptions opt;
     sim::TestFirmware fw;
-    std::string makeFirmware, link, dumpPath, logPath;
+    std::string makeFirmware, link, dumpPath, logPath, loadPath;
     bool pace = false;
     std::vector<sim::Fault> faults;
 
@@ -201,6 +203,9 @@ int main(int argc, char** argv)
         } else if (a == "--flash-dump") {
             if (!value(dumpPath))
                 return Usage("--flash-dump wants a file");
+        } else if (a == "--flash-load") {
+            if (!value(loadPath))
+                return Usage("--flash-load wants a file");
         } else if (a == "--log") {
             if (!value(logPath))
                 return Usage("--log wants a file");
@@ -269,6 +274,25 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 
     sim::PtyPrinter printer(opt, sim::PtyOptions{pace, {}});
+    if (!loadPath.empty()) {
+        std::ifstream in(loadPath, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        int bad = 0;
+        auto bytes = sim::SRecordData(text, false, &bad);
+        if (!in.good() && !in.eof()) {
+            std::fprintf(stderr, "qvsim-boot: cannot read %s\n", loadPath.c_str());
+            return 1;
+        }
+        if (bad > 0) {
+            std::fprintf(stderr, "qvsim-boot: %s has %d bad records\n", loadPath.c_str(), bad);
+            return 1;
+        }
+        printer.With([&](sim::BootPrinter& p) {
+            for (const auto& [address, b] : bytes)
+                p.Flash().Load(address, {b});
+            p.ReloadIdentityFromFlash();
+        });
+    }
     for (const sim::Fault& f : faults)
         printer.With([&](sim::BootPrinter& p) { p.AddFault(f); });
     std::string error;

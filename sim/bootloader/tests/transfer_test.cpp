@@ -204,6 +204,10 @@ TEST(TestFirmware, VersionBlockRoundTripAndFileShape)
     EXPECT_EQ(text.substr(0, 18), "S219BFFE0020DF04FB") << "header record with ID 20 and its guards";
     EXPECT_NE(text.find("S2"), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 14), "S804000000FB\r\n");
+    int bad = -1;
+    EXPECT_EQ(sim::SRecordData(text, true, &bad), sim::TestFirmwareData(fw)) << "header and information left out";
+    EXPECT_EQ(bad, 0);
+    EXPECT_EQ(sim::SRecordData(flash.ToSRecords(), false), flash.Bytes()) << "the flash dump reads back";
 }
 
 } // namespace
