@@ -125,6 +125,15 @@ TEST_F(Transfer, AnUnfinishedBlockIsDroppedAfterSilence)
     EXPECT_FALSE(p_.LogOf(Frame::Garbage).empty()) << "the dropped data is logged";
 }
 
+TEST_F(Transfer, ALateHeaderStatusKeepsThePrinterWaitingForTheData)
+{
+    auto blocks = Blocks(data_, 0x1000);
+    p_.AddFault({Frame::BlockHeader, 0, -1, 1, FaultAction::Late, 5000, ""});
+    EXPECT_EQ(Exchange(p_, Header(blocks[0].address, blocks[0].bytes, false), now_, 5000), Status(0x82));
+    now_ += 1500;
+    EXPECT_EQ(Exchange(p_, blocks[0].bytes, now_), Status(0x84));
+}
+
 TEST_F(Transfer, ResetInsideABlockComesBackInWriteMode)
 {
     auto blocks = Blocks(data_, 0x1000);
