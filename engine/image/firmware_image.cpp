@@ -1,14 +1,11 @@
 #include "firmware_image.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "file_bytes.h"
 #include "hex_digits.h"
 #include "mox_scramble.h"
 
@@ -46,21 +43,6 @@ std::uint8_t ChecksumOf(const std::uint8_t* countByte, std::size_t n) {
         sum += countByte[i];
     }
     return static_cast<std::uint8_t>(~sum);
-}
-
-bool ReadWhole(int fd, std::uint8_t* out, std::size_t length) {
-    std::size_t done = 0;
-    while (done < length) {
-        const ssize_t n = ::read(fd, out + done, length - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -118,19 +100,17 @@ const std::uint8_t* TFile::GetData(const std::uint8_t* record) {
 
 int TFile::LoadFile(const std::string& path) {
     FilePath = path;
-    // Not a regular file (a folder, a pipe, a device) counts as one that cannot be read;
-    // O_NONBLOCK keeps a FIFO from hanging the open.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return Fail(LoadStep::Read, kLoadFileError);
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    ByteBuffer bytes;
+    std::time_t mtime = 0;
+    switch (ReadFileBytes(path, bytes, &mtime)) {
+    case ReadResult::Ok:
+        break;
+    case ReadResult::NoMemory:
+        return Fail(LoadStep::Read, kLoadNoMemory);
+    default:
         return Fail(LoadStep::Read, kLoadFileError);
     }
     struct tm local {};
-    const time_t mtime = st.st_mtime;
     if (::localtime_r(&mtime, &local) != nullptr) {
         char ymd[64];
         char mdy[64];
@@ -140,17 +120,6 @@ int TFile::LoadFile(const std::string& path) {
                       local.tm_year + 1900, local.tm_hour, local.tm_min);
         FileDateYMD = ymd;
         FileDateMDY = mdy;
-    }
-    const auto size = static_cast<std::uint64_t>(st.st_size);
-    ByteBuffer bytes;
-    if (size > std::numeric_limits<std::uint32_t>::max() || !bytes.Allocate(static_cast<std::size_t>(size))) {
-        ::close(fd);
-        return Fail(LoadStep::Read, kLoadNoMemory);
-    }
-    const bool read = ReadWhole(fd, bytes.data(), bytes.size());
-    ::close(fd);
-    if (!read) {
-        return Fail(LoadStep::Read, kLoadFileError);
     }
     return LoadBytes(path, std::move(bytes));
 }
