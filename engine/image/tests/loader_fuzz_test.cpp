@@ -2,6 +2,7 @@
 // and whatever loads must keep the image's invariants. Run long under the sanitizers with
 // fuzz_smoke.sh; the default run here is short.
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 
@@ -180,7 +181,7 @@ TEST(LoaderFuzzTest, RandomMutationsLoadOrFailCleanly) {
     }
     // The mutations must leave a fair share loadable, or the run tests only the first checks.
     EXPECT_GT(loaded * 10, runs) << loaded << " of " << runs;
-    RecordProperty("runs", static_cast<int>(runs));
+    std::printf("%zu mutated files, %zu loaded\n", runs, loaded);
 }
 
 } // namespace
