@@ -332,7 +332,12 @@ int ZipExtractTo(const std::string& archive, const std::string& folder) {
         return surveyed;
     }
     Fd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!root.ok()) {
+    struct stat st {};
+    if (!root.ok() || ::fstat(root.get(), &st) != 0) {
+        return kZipWriteError;
+    }
+    // Only a folder of our own that nobody else may write into.
+    if (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         return kZipWriteError;
     }
     for (const Entry& e : entries) {

@@ -15,7 +15,7 @@ enum : int {
     kZipNotArchive = 1,   // missing, unreadable or not a ZIP archive
     kZipUnsafeMember = 2, // see above
     kZipReadError = 3,    // a member cannot be read (damaged, encrypted, unsupported)
-    kZipWriteError = 4,   // the folder is missing or a member cannot be written in full
+    kZipWriteError = 4,   // the folder is missing or not private, or a member cannot be written
 };
 
 // Fills `list` with a line feed before each member's name, in central-directory order
@@ -23,8 +23,9 @@ enum : int {
 // character plus 0x40; these are also the names ZipExtractTo writes.
 int ZipListFiles(const std::string& archive, std::string& list);
 
-// Extracts every member below `folder` (which must exist and should be private to the caller),
-// recreating stored sub-folders and replacing files of the same name.
+// Extracts every member below `folder`, recreating stored sub-folders and replacing files of
+// the same name. The folder must exist, belong to this user and be writable by nobody else
+// (a shared folder such as /tmp itself is refused with kZipWriteError).
 int ZipExtractTo(const std::string& archive, const std::string& folder);
 
 } // namespace qv

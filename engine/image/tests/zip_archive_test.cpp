@@ -176,5 +176,21 @@ TEST(ZipArchiveTest, BrokenArchivesAreRejected) {
     EXPECT_EQ(ZipExtractTo(dir.Write("ok.zip", good), dir.path() + "/no-such-folder"), kZipWriteError);
 }
 
+TEST(ZipArchiveTest, OnlyIntoAPrivateFolder) {
+    TempDir dir;
+    const std::string archive = dir.Write("a.zip", MakeZip(kFirmware));
+    const std::string shared = dir.path() + "/shared";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    EXPECT_EQ(ZipExtractTo(archive, shared), kZipWriteError);
+    EXPECT_TRUE(Tree(shared).empty());
+    const std::string link = dir.path() + "/link";
+    const std::string target = dir.path() + "/target";
+    ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    EXPECT_EQ(ZipExtractTo(archive, link), kZipWriteError);
+    EXPECT_TRUE(Tree(target).empty());
+}
+
 } // namespace
 } // namespace qv
