@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <limits>
 
@@ -35,6 +36,30 @@ unsigned AddressLength(std::uint8_t type) {
     default:
         return 0;
     }
+}
+
+// Position of the next 'S' or 's' at or after `from`, or n. Records are a few dozen characters
+// apart, so eight bytes are tested at a time.
+std::size_t FindRecordStart(const std::uint8_t* t, std::size_t from, std::size_t n) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    constexpr std::uint64_t kLowerS = 0x7373737373737373ull; // 's'; 'S' | 0x20 is 's' too
+    std::size_t i = from;
+    while (i + 8 <= n) {
+        std::uint64_t w;
+        std::memcpy(&w, t + i, 8);
+        const std::uint64_t x = (w | 0x2020202020202020ull) ^ kLowerS;
+        if (((x - kOnes) & ~x & kHighs) != 0) {
+            break;
+        }
+        i += 8;
+    }
+    for (; i < n; ++i) {
+        if ((t[i] | 0x20) == 's') {
+            return i;
+        }
+    }
+    return n;
 }
 
 std::uint8_t ChecksumOf(const std::uint8_t* countByte, std::size_t n) {
@@ -225,10 +250,7 @@ bool TFile::DetectFormat(bool lenient) {
     const std::size_t n = TextLength;
     std::uint32_t counts[10] = {};
     bool lastIsTerminator = false;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (t[i] != 'S' && t[i] != 's') {
-            continue;
-        }
+    for (std::size_t i = FindRecordStart(t, 0, n); i < n; i = FindRecordStart(t, i + 1, n)) {
         if (i + 1 >= n) {
             if (lenient) {
                 break;
@@ -282,8 +304,11 @@ bool TFile::HexToBinary() {
     std::uint32_t records = 0;
     std::size_t i = 0;
     while (i < n) {
-        const std::uint8_t c = t[i];
-        if ((c != 'S' && c != 's') || i + 1 >= n || (t[i + 1] != dataType && t[i + 1] != termType)) {
+        i = FindRecordStart(t, i, n);
+        if (i + 1 >= n) {
+            break;
+        }
+        if (t[i + 1] != dataType && t[i + 1] != termType) {
             ++i;
             continue;
         }
