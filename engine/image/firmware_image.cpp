@@ -123,8 +123,21 @@ const std::uint8_t* TFile::GetData(const std::uint8_t* record) {
     return record + 3 + a;
 }
 
-int TFile::LoadFile(const std::string& path) {
+void TFile::SetNames(const std::string& path) {
     FilePath = path;
+    // The name is what follows the last separator; the extension comes from the name, so a
+    // '.' in a folder name never counts. A leading '.' (hidden file) is no extension.
+    std::size_t sep = path.size();
+    while (sep > 0 && !IsSeparator(path[sep - 1])) {
+        --sep;
+    }
+    FileName = path.substr(sep);
+    const std::size_t dot = FileName.rfind('.');
+    FileExt = (dot == std::string::npos || dot == 0) ? std::string() : FileName.substr(dot + 1);
+}
+
+int TFile::LoadFile(const std::string& path) {
+    SetNames(path);
     ByteBuffer bytes;
     std::time_t mtime = 0;
     switch (ReadFileBytes(path, bytes, &mtime)) {
@@ -150,17 +163,8 @@ int TFile::LoadFile(const std::string& path) {
 }
 
 int TFile::LoadBytes(const std::string& path, ByteBuffer bytes, const TLoadRules& rules) {
-    FilePath = path;
+    SetNames(path);
     FailedStep = LoadStep::None;
-    // The name is what follows the last separator; the extension comes from the name, so a
-    // '.' in a folder name never counts. A leading '.' (hidden file) is no extension.
-    std::size_t sep = path.size();
-    while (sep > 0 && !IsSeparator(path[sep - 1])) {
-        --sep;
-    }
-    FileName = path.substr(sep);
-    const std::size_t dot = FileName.rfind('.');
-    FileExt = (dot == std::string::npos || dot == 0) ? std::string() : FileName.substr(dot + 1);
 
     if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
         return Fail(LoadStep::Read, kLoadNoMemory);

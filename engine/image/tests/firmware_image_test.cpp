@@ -127,6 +127,8 @@ TEST(LoadFileTest, FileSystemResults) {
     TempDir dir;
     TFile missing;
     EXPECT_EQ(missing.LoadFile(dir.path() + "/missing.bin"), kLoadFileError);
+    EXPECT_EQ(missing.FileName, "missing.bin");
+    EXPECT_EQ(missing.FileType, 'N');
     TFile folder;
     ::mkdir((dir.path() + "/sub.mot").c_str(), 0700);
     EXPECT_EQ(folder.LoadFile(dir.path() + "/sub.mot"), kLoadFileError);
