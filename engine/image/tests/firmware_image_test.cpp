@@ -132,6 +132,9 @@ TEST(LoadFileTest, FileSystemResults) {
     TFile folder;
     ::mkdir((dir.path() + "/sub.mot").c_str(), 0700);
     EXPECT_EQ(folder.LoadFile(dir.path() + "/sub.mot"), kLoadFileError);
+    TFile fifo; // must not wait for a writer
+    ASSERT_EQ(::mkfifo((dir.path() + "/pipe.mot").c_str(), 0600), 0);
+    EXPECT_EQ(fifo.LoadFile(dir.path() + "/pipe.mot"), kLoadFileError);
 
     // The extension is the file name's: a dot in a folder name does not count.
     ::mkdir((dir.path() + "/v1.mot").c_str(), 0700);
