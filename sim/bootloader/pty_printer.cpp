@@ -13,36 +13,11 @@
 
 #include "host.h"
 #include "in_process_port.h"
+#include "tty_speed.h"
 
 namespace sim {
 
 namespace {
-struct SpeedCode {
-    speed_t code;
-    int baud;
-};
-const SpeedCode kSpeeds[] = {
-    {B50, 50},       {B75, 75},       {B110, 110},     {B134, 134},     {B150, 150},       {B200, 200},
-    {B300, 300},     {B600, 600},     {B1200, 1200},   {B1800, 1800},   {B2400, 2400},     {B4800, 4800},
-    {B9600, 9600},   {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200}, {B230400, 230400},
-    {B460800, 460800}, {B921600, 921600},
-};
-
-speed_t CodeOf(int baud)
-{
-    for (const SpeedCode& s : kSpeeds)
-        if (s.baud == baud)
-            return s.code;
-    return B9600;
-}
-
-int BaudOf(speed_t code)
-{
-    for (const SpeedCode& s : kSpeeds)
-        if (s.code == code)
-            return s.baud;
-    return 0;
-}
 std::int64_t MonotonicUs()
 {
     timespec t{};
@@ -57,7 +32,7 @@ SeenLine ReadSeenLine(int fd)
     termios t{};
     if (fd < 0 || ::tcgetattr(fd, &t) != 0)
         return seen;
-    seen.baud = BaudOf(::cfgetospeed(&t));
+    seen.baud = std::max(0, GetTtySpeed(fd));
     seen.parity = (t.c_cflag & PARODD) ? 1 : -1;
     int data = 8;
     switch (t.c_cflag & CSIZE) {
@@ -112,10 +87,8 @@ bool PtyPrinter::Start(std::string* error)
     ::tcgetattr(slave, &t);
     ::cfmakeraw(&t);
     t.c_cflag |= CLOCAL | CREAD;
-    speed_t code = CodeOf(printer_.Line().baud);
-    ::cfsetispeed(&t, code);
-    ::cfsetospeed(&t, code);
     ::tcsetattr(slave, TCSANOW, &t);
+    SetTtySpeed(slave, printer_.Line().baud);
     ::close(slave);
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
     stop_ = false;

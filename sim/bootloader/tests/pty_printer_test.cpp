@@ -10,6 +10,7 @@
 #include "host.h"
 #include "pty_printer.h"
 #include "sim_test_util.h"
+#include "tty_speed.h"
 
 using namespace simtest;
 
@@ -100,6 +101,34 @@ TEST_F(PtyLink, ThePrinterOutlivesTheProgramClosingItsPort)
     EXPECT_EQ(printer_.HostLine().baud, 9600) << "settings stay with the port";
     Send(Identify(1));
     EXPECT_EQ(Receive(1), B({0x20}));
+}
+
+TEST(PtyOddSpeed, RatesWithoutAConstantAreSeenToo)
+{
+    sim::BootOptions o;
+    o.line.baud = 14400;
+    sim::PtyPrinter printer(o, sim::PtyOptions{});
+    ASSERT_TRUE(printer.Start());
+    int fd = ::open(printer.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(printer.HostLine().baud, 14400) << "the slave starts at the printer's speed";
+    termios t{};
+    ::tcgetattr(fd, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(fd, TCSANOW, &t);
+    ASSERT_TRUE(sim::SetTtySpeed(fd, 14400));
+    std::string q = Identify(1);
+    ASSERT_EQ(::write(fd, q.data(), q.size()), ssize_t(q.size()));
+    std::string got;
+    for (int i = 0; i < 500 && got.empty(); ++i) {
+        char c = 0;
+        if (::read(fd, &c, 1) == 1)
+            got += c;
+        else
+            ::usleep(10000);
+    }
+    EXPECT_EQ(got, B({0x20}));
+    ::close(fd);
 }
 
 TEST(PtyVirtualTime, ThePrinterCanRunOnATestsClock)
