@@ -36,6 +36,8 @@ TQVNET::TQVNET()
     TIMEOUTS = {0, 3000, 0, 3000};
     udp_ = std::make_unique<TQVUDP>(
         [this](const std::uint8_t* d, int n, const std::string& ip, int port) { UdpClientDataReceived(d, n, ip, port); });
+    networkAvailable_ = udp_->Started();
+    udp_->Start();
 }
 
 TQVNET::~TQVNET()
@@ -45,7 +47,7 @@ TQVNET::~TQVNET()
     udp_.reset(); // joins the management thread before the reply state goes
 }
 
-bool TQVNET::NetworkAvailable() const { return udp_ && udp_->Started(); }
+bool TQVNET::NetworkAvailable() const { return networkAvailable_; }
 
 bool TQVNET::ValidTarget() const
 {
