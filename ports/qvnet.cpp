@@ -315,13 +315,16 @@ bool TQVNET::Await(const Bytes& request, int port, const std::function<bool(cons
     const std::string ip = IPAddress;
     udp_->Send(ip, port, request);
     const std::int64_t start = host.NowMs();
+    // The host's clock paces the wait (virtual in tests); the real clock bounds
+    // it too, so a host whose clock stands still cannot hang a request.
+    const std::int64_t realDeadline = MonotonicMs() + kReplyTimeoutMs;
     bool resent = false;
     for (;;) {
         host.Pump();
         if (replies_.With([&](ZelpSlots& s) { return done(s); }))
             return true;
         const std::int64_t waited = host.NowMs() - start;
-        if (waited >= kReplyTimeoutMs)
+        if (waited >= kReplyTimeoutMs || MonotonicMs() >= realDeadline)
             return false;
         if (!resent && waited >= kResendAfterMs) {
             udp_->Send(ip, port, request);
