@@ -290,8 +290,9 @@ void FiscalPrinter::PassThroughDone(std::int64_t now)
 
 void FiscalPrinter::Queue(std::int64_t due, std::vector<std::uint8_t> bytes)
 {
-    // Replies leave in order: nothing overtakes a reply that is still due.
-    due = std::max(due, lastDue_);
+    // Replies leave in order: nothing overtakes (or joins) a reply that is still due.
+    if (!outputs_.empty())
+        due = std::max(due, lastDue_ + 1);
     lastDue_ = due;
     outputs_.push_back({due, std::move(bytes)});
 }
