@@ -1,5 +1,5 @@
 // qvsim-fiscal: the simulated fiscal printer on a pseudo-terminal. Prints the
-// device path to open and serves until standard input closes or a signal.
+// device path to open and serves until SIGINT or SIGTERM.
 #include <unistd.h>
 
 #include <csignal>
@@ -86,16 +86,8 @@ int main(int argc, char** argv)
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
-    char c;
-    while (!g_stop) {
-        fd_set set;
-        FD_ZERO(&set);
-        FD_SET(0, &set);
-        timeval tv{0, 200000};
-        int r = ::select(1, &set, nullptr, nullptr, &tv);
-        if (r > 0 && ::read(0, &c, 1) <= 0)
-            break;
-    }
+    while (!g_stop)
+        ::usleep(100000);
     pty.Stop();
     if (!link.empty())
         ::unlink(link.c_str());
