@@ -41,8 +41,11 @@ public:
     // The raw reachability test: any read of three bytes or more within a second.
     bool TestConnection();
     std::string GetLastErrorText() const;
+    // Marks the start of a user action: a cancel left from an earlier one is
+    // dropped. The action ends with ClosePrinterPort.
+    void BeginAction();
     // The user's cancel: ends the exchange that waits (or the next one of the
-    // same action) with -9. Ignored while no action holds the port.
+    // same action) with -9. Ignored while no action is under way.
     void bCancelClick();
     // Whether a cancel reached the action in progress (sequences stop between steps on it).
     bool CancelRequested() const { return cancelRequested_; }
@@ -134,6 +137,7 @@ private:
     int replyTimeout_ = kReplyTimeoutSeconds;
     int cancelState_ = 0;
     bool cancelRequested_ = false;
+    bool actionActive_ = false;
     int lastStatus_ = 0;
     int frameSequence_ = 0;
     bool busy_ = false;

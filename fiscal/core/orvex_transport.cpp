@@ -66,14 +66,21 @@ void TOrvexPrinter::ClosePrinterPort()
     if (line_)
         line_->Close();
     ClearCancel();
+    actionActive_ = false;
+}
+
+void TOrvexPrinter::BeginAction()
+{
+    ClearCancel();
+    actionActive_ = true;
 }
 
 bool TOrvexPrinter::SetRtsCtsFlow(bool on) { return IsPortOpen() && line_->SetRtsCtsFlow(on); }
 
 void TOrvexPrinter::bCancelClick()
 {
-    // A cancel belongs to the action that holds the port; none holds it now.
-    if (!busy_ && !IsPortOpen())
+    // A cancel belongs to the action under way; there is none.
+    if (!busy_ && !actionActive_ && !IsPortOpen())
         return;
     cancelState_ = 2;
     cancelRequested_ = true;

@@ -13,6 +13,8 @@ std::unique_ptr<FiscalLine> MakeSerialFiscalLine() { return std::make_unique<Ser
 int SerialFiscalLine::Open(int portNumber)
 {
     Close();
+    if (portNumber < 1 || portNumber > 99)
+        return -1;
     auto path = qv::ResolveCom(portNumber);
     if (!path || !line_.Open(*path))
         return -1;

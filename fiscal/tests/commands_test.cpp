@@ -262,3 +262,20 @@ TEST_F(FiscalCommands, LogoWaitsAreBounded)
     EXPECT_EQ(printer->DownloadLogo(path, true), -6);
     EXPECT_LT(host.NowMs() - start, 60000);
 }
+
+TEST_F(FiscalCommands, PrinterBusyAfterAReportAndADeadDrawer)
+{
+    Serialise();
+    sim.SetPrintBusyMs(4000);
+    EXPECT_EQ(printer->PrintEJReport(), 0);
+    EXPECT_EQ(printer->ReadStatus(), -6); // still printing
+    host.Advance(1000);
+    EXPECT_EQ(printer->ReadStatus(), 0);
+
+    sim::FiscalState s = sim.State();
+    s.drawerConnected = false;
+    sim.SetState(s);
+    EXPECT_EQ(printer->OpenDrawer(), 0);
+    EXPECT_EQ(printer->ReadStatus(), 0);
+    EXPECT_FALSE(printer->Fiscal.DrawerOpen);
+}

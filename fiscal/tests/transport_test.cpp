@@ -125,6 +125,17 @@ TEST_F(FiscalTransport, CancelEndsTheWaitingExchangeOnly)
     // Closing the port ends the action and its cancel.
     printer->ClosePrinterPort();
     EXPECT_FALSE(printer->CancelRequested());
+
+    // An action that has begun takes a cancel before it opened the port.
+    printer->BeginAction();
+    printer->bCancelClick();
+    EXPECT_EQ(printer->SendCommand("105001"), -9);
+    printer->ClosePrinterPort();
+    // A new action starts clean.
+    printer->BeginAction();
+    EXPECT_EQ(printer->SendCommand("105001"), 0);
+    EXPECT_TRUE(sim.State().drawerOpen);
+    printer->ClosePrinterPort();
 }
 
 TEST_F(FiscalTransport, LateReplyIsNotTakenForTheNextCommand)

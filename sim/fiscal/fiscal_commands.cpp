@@ -59,7 +59,8 @@ std::string FiscalPrinter::Execute(const std::string& d, std::int64_t now, int& 
         return d;
     }
     if (d == "105001") {
-        s.drawerOpen = true;
+        if (s.drawerConnected)
+            s.drawerOpen = true;
         ++s.drawerOpenings;
         return d;
     }
@@ -118,6 +119,8 @@ std::string FiscalPrinter::Execute(const std::string& d, std::int64_t now, int& 
         if (s.ejState == 2 || s.ejState >= 5)
             return Err(kErrJournal);
         ++s.reportsPrinted;
+        if (printBusyMs_ > 0)
+            busyUntil_ = now + workMs + printBusyMs_;
         return d;
     }
     if (StartsWith(d, "3216")) {
@@ -178,7 +181,6 @@ std::string FiscalPrinter::Execute(const std::string& d, std::int64_t now, int& 
             return bad("header attribute");
         return d + static_cast<char>('0' + s.headerAttr[d[4] - '1']);
     }
-    (void)now;
     Violation("unknown command: " + d);
     return Err(kErrUnknown);
 }

@@ -354,6 +354,12 @@ void FiscalPrinter::SetLogoBusyMs(int ms)
     logoBusyMs_ = ms;
 }
 
+void FiscalPrinter::SetPrintBusyMs(int ms)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    printBusyMs_ = ms;
+}
+
 void FiscalPrinter::SetCts(bool on)
 {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -57,6 +57,8 @@ public:
     void SetLongCommandDelayMs(int ms);
     // After a logo, frames get no answer for this long (the printer stores it).
     void SetLogoBusyMs(int ms);
+    // After a journal report, frames get no answer for this long (the printer prints).
+    void SetPrintBusyMs(int ms);
     // CTS as the in-process line reports it (a pseudo-terminal has none).
     void SetCts(bool on);
     bool Cts() const;
@@ -112,6 +114,7 @@ private:
     std::int64_t busyUntil_ = 0;
     int longCommandDelayMs_ = 20;
     int logoBusyMs_ = 0;
+    int printBusyMs_ = 0;
     bool cts_ = true;
     bool closed_ = false;
 };

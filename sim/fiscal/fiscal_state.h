@@ -24,6 +24,7 @@ struct FiscalState {
     std::int64_t dayCounter = 0;
     bool trainingMode = false;
     bool drawerOpen = false;
+    bool drawerConnected = true; // false: the drawer command goes nowhere
     std::string clock = "0101251200"; // ddmmyyhhnn as last set
     std::string softwareVersion = "R1.07";
     std::string boardVersion = "B304";
