@@ -59,7 +59,9 @@ public:
 
     int InputCount() const;    // bytes waiting in the kernel's input queue (0 when unknown)
     int OutputCount() const;   // bytes the kernel has not sent yet (0 when unknown)
-    void Purge();              // drops queued input and output
+    // Drops queued input and/or unsent output; false when closed or refused.
+    // Bytes a pty peer has not read yet count as sent and are kept.
+    bool Purge(bool input = true, bool output = true);
     bool Drain(int timeoutMs); // waits until the output queue is empty; false at the deadline
 
     // Modem lines. A device without them (pseudo-terminals: the calls fail
