@@ -98,7 +98,7 @@ bool SerialLine::Open(const std::string& path, std::string* error)
     tio.c_cc[VTIME] = 0;
     if (::tcsetattr(fd_, TCSANOW, &tio) != 0)
         return fail("raw mode", errno);
-    ::tcflush(fd_, TCIOFLUSH);
+    Purge();
     return true;
 }
 
@@ -110,7 +110,7 @@ void SerialLine::Close()
     const std::int64_t waitMs = Current(s) ? LineTimeMs(s, OutputCount()) + 500 : 500;
     Drain(static_cast<int>(std::min<std::int64_t>(waitMs, 60000)));
     // Whatever could not leave (flow held) is dropped, so close never waits on the driver.
-    ::tcflush(fd_, TCIOFLUSH);
+    Purge();
     ::ioctl(fd_, TIOCNXCL);
     ::flock(fd_, LOCK_UN);
     ::close(fd_);
@@ -306,6 +306,11 @@ bool SerialLine::Purge(bool input, bool output)
 {
     if (fd_ < 0)
         return false;
+    // Output is flushed only when the driver still holds some: on a pty what
+    // was written already sits in the peer's input, and flushing our output
+    // would throw away bytes counted as sent.
+    if (output && OutputCount() == 0)
+        output = false;
     if (!input && !output)
         return true;
     const int which = input && output ? TCIOFLUSH : input ? TCIFLUSH : TCOFLUSH;

@@ -59,7 +59,8 @@ public:
 
     int InputCount() const;    // bytes waiting in the kernel's input queue (0 when unknown)
     int OutputCount() const;   // bytes the kernel has not sent yet (0 when unknown)
-    // Drops queued input and/or output; false when closed or refused.
+    // Drops queued input and/or unsent output; false when closed or refused.
+    // Bytes a pty peer has not read yet count as sent and are kept.
     bool Purge(bool input = true, bool output = true);
     bool Drain(int timeoutMs); // waits until the output queue is empty; false at the deadline
 

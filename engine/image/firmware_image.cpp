@@ -1,14 +1,12 @@
 #include "firmware_image.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "file_bytes.h"
 #include "hex_digits.h"
 #include "mox_scramble.h"
 
@@ -40,27 +38,36 @@ unsigned AddressLength(std::uint8_t type) {
     }
 }
 
+// Position of the next 'S' or 's' at or after `from`, or n. Records are a few dozen characters
+// apart, so eight bytes are tested at a time.
+std::size_t FindRecordStart(const std::uint8_t* t, std::size_t from, std::size_t n) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    constexpr std::uint64_t kLowerS = 0x7373737373737373ull; // 's'; 'S' | 0x20 is 's' too
+    std::size_t i = from;
+    while (i + 8 <= n) {
+        std::uint64_t w;
+        std::memcpy(&w, t + i, 8);
+        const std::uint64_t x = (w | 0x2020202020202020ull) ^ kLowerS;
+        if (((x - kOnes) & ~x & kHighs) != 0) {
+            break;
+        }
+        i += 8;
+    }
+    for (; i < n; ++i) {
+        if ((t[i] | 0x20) == 's') {
+            return i;
+        }
+    }
+    return n;
+}
+
 std::uint8_t ChecksumOf(const std::uint8_t* countByte, std::size_t n) {
     unsigned sum = 0;
     for (std::size_t i = 0; i < n; ++i) {
         sum += countByte[i];
     }
     return static_cast<std::uint8_t>(~sum);
-}
-
-bool ReadWhole(int fd, std::uint8_t* out, std::size_t length) {
-    std::size_t done = 0;
-    while (done < length) {
-        const ssize_t n = ::read(fd, out + done, length - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -116,21 +123,32 @@ const std::uint8_t* TFile::GetData(const std::uint8_t* record) {
     return record + 3 + a;
 }
 
-int TFile::LoadFile(const std::string& path) {
+void TFile::SetNames(const std::string& path) {
     FilePath = path;
-    // Not a regular file (a folder, a pipe, a device) counts as one that cannot be read;
-    // O_NONBLOCK keeps a FIFO from hanging the open.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return Fail(LoadStep::Read, kLoadFileError);
+    // The name is what follows the last separator; the extension comes from the name, so a
+    // '.' in a folder name never counts. A leading '.' (hidden file) is no extension.
+    std::size_t sep = path.size();
+    while (sep > 0 && !IsSeparator(path[sep - 1])) {
+        --sep;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    FileName = path.substr(sep);
+    const std::size_t dot = FileName.rfind('.');
+    FileExt = (dot == std::string::npos || dot == 0) ? std::string() : FileName.substr(dot + 1);
+}
+
+int TFile::LoadFile(const std::string& path) {
+    SetNames(path);
+    ByteBuffer bytes;
+    std::time_t mtime = 0;
+    switch (ReadFileBytes(path, bytes, &mtime)) {
+    case ReadResult::Ok:
+        break;
+    case ReadResult::NoMemory:
+        return Fail(LoadStep::Read, kLoadNoMemory);
+    default:
         return Fail(LoadStep::Read, kLoadFileError);
     }
     struct tm local {};
-    const time_t mtime = st.st_mtime;
     if (::localtime_r(&mtime, &local) != nullptr) {
         char ymd[64];
         char mdy[64];
@@ -141,32 +159,12 @@ int TFile::LoadFile(const std::string& path) {
         FileDateYMD = ymd;
         FileDateMDY = mdy;
     }
-    const auto size = static_cast<std::uint64_t>(st.st_size);
-    ByteBuffer bytes;
-    if (size > std::numeric_limits<std::uint32_t>::max() || !bytes.Allocate(static_cast<std::size_t>(size))) {
-        ::close(fd);
-        return Fail(LoadStep::Read, kLoadNoMemory);
-    }
-    const bool read = ReadWhole(fd, bytes.data(), bytes.size());
-    ::close(fd);
-    if (!read) {
-        return Fail(LoadStep::Read, kLoadFileError);
-    }
     return LoadBytes(path, std::move(bytes));
 }
 
 int TFile::LoadBytes(const std::string& path, ByteBuffer bytes, const TLoadRules& rules) {
-    FilePath = path;
+    SetNames(path);
     FailedStep = LoadStep::None;
-    // The name is what follows the last separator; the extension comes from the name, so a
-    // '.' in a folder name never counts. A leading '.' (hidden file) is no extension.
-    std::size_t sep = path.size();
-    while (sep > 0 && !IsSeparator(path[sep - 1])) {
-        --sep;
-    }
-    FileName = path.substr(sep);
-    const std::size_t dot = FileName.rfind('.');
-    FileExt = (dot == std::string::npos || dot == 0) ? std::string() : FileName.substr(dot + 1);
 
     if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
         return Fail(LoadStep::Read, kLoadNoMemory);
@@ -256,10 +254,7 @@ bool TFile::DetectFormat(bool lenient) {
     const std::size_t n = TextLength;
     std::uint32_t counts[10] = {};
     bool lastIsTerminator = false;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (t[i] != 'S' && t[i] != 's') {
-            continue;
-        }
+    for (std::size_t i = FindRecordStart(t, 0, n); i < n; i = FindRecordStart(t, i + 1, n)) {
         if (i + 1 >= n) {
             if (lenient) {
                 break;
@@ -313,8 +308,11 @@ bool TFile::HexToBinary() {
     std::uint32_t records = 0;
     std::size_t i = 0;
     while (i < n) {
-        const std::uint8_t c = t[i];
-        if ((c != 'S' && c != 's') || i + 1 >= n || (t[i + 1] != dataType && t[i + 1] != termType)) {
+        i = FindRecordStart(t, i, n);
+        if (i + 1 >= n) {
+            break;
+        }
+        if (t[i + 1] != dataType && t[i + 1] != termType) {
             ++i;
             continue;
         }

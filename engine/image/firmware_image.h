@@ -143,6 +143,7 @@ public:
     LoadStep FailedStep = LoadStep::None;
 
 private:
+    void SetNames(const std::string& path);
     bool PrepareText(const TLoadRules& rules);
     bool DetectFormat(bool lenient);
     bool HexToBinary();

@@ -51,6 +51,18 @@ TEST_F(ComOnPty, EveryByteValuePassesBothWays)
     EXPECT_EQ(in, all);
 }
 
+TEST_F(ComOnPty, BytesWrittenRightBeforeCloseReachThePeer)
+{
+    OpenOrFail();
+    ASSERT_EQ(com.Write("last", 4, nullptr), 0);
+    com.Close();
+    OpenOrFail(); // a quick reopen (reconnect) keeps them too
+    ASSERT_EQ(com.Write("!", 1, nullptr), 0);
+    com.Close();
+    const auto got = rig.pty.Receive(5);
+    EXPECT_EQ(std::string(got.begin(), got.end()), "last!");
+}
+
 TEST_F(ComOnPty, ShortReadsEndAtTheDeadlineOrAfterQuiet)
 {
     com.TIMEOUTS.ReadTimeoutConstant = 300;

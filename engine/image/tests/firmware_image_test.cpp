@@ -92,6 +92,9 @@ TEST(LoadFileTest, ResultsForTextAndNames) {
          kLoadBadFormat},
         {"header guards wrong", "fw.mot", SFile::S2().Rec(0, {0x18, 0xE7, 0x18, 0xE6}).Run(0x1000, 4).Term().Text(),
          kLoadBadFormat},
+        {"information record of 251 bytes", "fw.mot",
+         SFile::S2().Header().Info(test::Concat(test::Guarded(9), Bytes(247, 1))).Run(0x1000, 4).Term().Text(),
+         kLoadBadFormat},
         {"header of 251 bytes", "fw.mot",
          SFile::S2().Rec(0, test::HeaderData(0x18, std::string(247, 'T'))).Run(0x1000, 4).Term().Text(),
          kLoadBadFormat},
@@ -124,9 +127,14 @@ TEST(LoadFileTest, FileSystemResults) {
     TempDir dir;
     TFile missing;
     EXPECT_EQ(missing.LoadFile(dir.path() + "/missing.bin"), kLoadFileError);
+    EXPECT_EQ(missing.FileName, "missing.bin");
+    EXPECT_EQ(missing.FileType, 'N');
     TFile folder;
     ::mkdir((dir.path() + "/sub.mot").c_str(), 0700);
     EXPECT_EQ(folder.LoadFile(dir.path() + "/sub.mot"), kLoadFileError);
+    TFile fifo; // must not wait for a writer
+    ASSERT_EQ(::mkfifo((dir.path() + "/pipe.mot").c_str(), 0600), 0);
+    EXPECT_EQ(fifo.LoadFile(dir.path() + "/pipe.mot"), kLoadFileError);
 
     // The extension is the file name's: a dot in a folder name does not count.
     ::mkdir((dir.path() + "/v1.mot").c_str(), 0700);
