@@ -65,7 +65,9 @@ void BootPrinter::Poll(std::int64_t nowMs)
     if (mode_ == BootMode::Restarting || options_.frameTimeoutMs <= 0)
         return;
     bool partial = state_ == State::BlockData || !in_.empty();
-    if (partial && nowMs - lastByteAt_ > options_.frameTimeoutMs) {
+    // Silence counts from the last byte in or the last reply out, whichever is later.
+    std::int64_t quietSince = std::max(lastByteAt_, lastReadyAt_);
+    if (partial && nowMs - quietSince > options_.frameTimeoutMs) {
         // The sender gave up on this frame; a boot loader that waited on would
         // swallow the next frames as data.
         if (state_ == State::BlockData)

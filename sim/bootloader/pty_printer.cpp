@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "host.h"
 #include "in_process_port.h"
@@ -41,6 +42,12 @@ int BaudOf(speed_t code)
         if (s.code == code)
             return s.baud;
     return 0;
+}
+std::int64_t MonotonicUs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return std::int64_t(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
 }
 } // namespace
 
@@ -136,7 +143,7 @@ void PtyPrinter::Loop()
 {
     std::string rx, tx;
     double rxCredit = 0, txCredit = 0;
-    std::int64_t lastReal = qv::MonotonicMs();
+    std::int64_t lastReal = MonotonicUs();
     char buf[4096];
     while (!stop_) {
         int timeout = 5;
@@ -146,10 +153,11 @@ void PtyPrinter::Loop()
             if (next >= 0 && !pty_.clock)
                 timeout = int(std::clamp<std::int64_t>(next - Now(), 0, 5));
         }
+        timespec wait{timeout / 1000, long(timeout % 1000) * 1000000L};
         if (pty_.pace && (!rx.empty() || !tx.empty()))
-            timeout = 1;
+            wait = {0, 100000}; // a byte at 115200 bit/s lasts 87 us
         pollfd p{master_, short(POLLIN | (tx.empty() ? 0 : POLLOUT)), 0};
-        int pr = ::poll(&p, 1, timeout);
+        int pr = ::ppoll(&p, 1, &wait, nullptr);
         bool hangup = pr > 0 && (p.revents & (POLLHUP | POLLERR));
         if (pr > 0 && (p.revents & POLLIN) && !hangup) {
             for (;;) {
@@ -165,14 +173,15 @@ void PtyPrinter::Loop()
             ::usleep(2000);
         }
 
-        std::int64_t real = qv::MonotonicMs();
+        std::int64_t real = MonotonicUs();
         SeenLine seen = ReadSeenLine(master_);
-        double perMs = seen.baud > 0 ? double(seen.baud) / seen.bitsPerByte / 1000.0 : 1e9;
-        double gained = double(real - lastReal) * perMs;
+        double perUs = seen.baud > 0 ? double(seen.baud) / seen.bitsPerByte / 1e6 : 1e9;
+        double gained = double(real - lastReal) * perUs;
         lastReal = real;
-        // An idle line saves up no more than a couple of milliseconds of bytes.
-        rxCredit = rx.empty() ? std::min(rxCredit + gained, perMs * 2 + 1) : rxCredit + gained;
-        txCredit = tx.empty() ? std::min(txCredit + gained, perMs * 2 + 1) : txCredit + gained;
+        // An idle line saves nothing up: a byte is across one byte time after
+        // it was sent, however long the line was quiet before.
+        rxCredit = rx.empty() ? 0.0 : rxCredit + gained;
+        txCredit = tx.empty() ? 0.0 : txCredit + gained;
 
         std::size_t deliver = rx.size();
         if (pty_.pace)

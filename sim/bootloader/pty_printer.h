@@ -19,6 +19,21 @@
 
 namespace sim {
 
+// A clock that a test moves on its own thread (for example from FakeHost's
+// onSleep) while the pty thread reads it: gives the printer virtual time.
+class SharedClock {
+public:
+    void Set(std::int64_t nowMs) { now_.store(nowMs); }
+    std::int64_t Now() const { return now_.load(); }
+    std::function<std::int64_t()> Fn() const
+    {
+        return [this] { return Now(); };
+    }
+
+private:
+    std::atomic<std::int64_t> now_{0};
+};
+
 struct PtyOptions {
     bool pace = false; // bytes cross at the line rate in both directions
     // The printer's clock (late replies, restart, frame time-out); real

@@ -162,4 +162,56 @@ bool WriteTestFirmware(const std::string& path, const TestFirmware& fw, std::str
     return true;
 }
 
+std::map<std::uint32_t, std::uint8_t> SRecordData(const std::string& text, bool firmwareLayout, int* bad)
+{
+    std::map<std::uint32_t, std::uint8_t> data;
+    int errors = 0;
+    int index = 0;
+    bool inDescription = firmwareLayout;
+    auto hex = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", pos);
+        std::string line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        pos = end == std::string::npos ? text.size() : end + 1;
+        if (line.size() < 4 || (line[0] != 'S' && line[0] != 's'))
+            continue;
+        char type = line[1];
+        int alen = type == '1' ? 2 : type == '2' ? 3 : type == '3' ? 4 : 0;
+        std::vector<std::uint8_t> bytes;
+        bool ok = line.size() % 2 == 0;
+        for (std::size_t i = 2; ok && i + 1 < line.size(); i += 2) {
+            int h = hex(line[i]), l = hex(line[i + 1]);
+            ok = h >= 0 && l >= 0;
+            bytes.push_back(std::uint8_t(h * 16 + l));
+        }
+        unsigned sum = 0;
+        for (std::size_t i = 0; ok && i + 1 < bytes.size(); ++i)
+            sum += bytes[i];
+        ok = ok && !bytes.empty() && bytes[0] + 1u == bytes.size() && std::uint8_t(~sum) == bytes.back();
+        if (!ok) {
+            ++errors;
+            continue;
+        }
+        if (alen == 0 || bytes.size() < std::size_t(alen) + 2)
+            continue; // terminators and other record kinds carry no data
+        std::uint32_t address = 0;
+        for (int i = 0; i < alen; ++i)
+            address = address << 8 | bytes[1 + std::size_t(i)];
+        int current = index++;
+        if (inDescription) {
+            if (current == 0 || address == 0x00BFFF00)
+                continue;
+            inDescription = false;
+        }
+        for (std::size_t i = 1 + std::size_t(alen); i + 1 < bytes.size(); ++i)
+            data[address + std::uint32_t(i - 1 - std::size_t(alen))] = bytes[i];
+    }
+    if (bad)
+        *bad = errors;
+    return data;
+}
+
 } // namespace sim

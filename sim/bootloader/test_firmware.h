@@ -39,4 +39,10 @@ std::map<std::uint32_t, std::uint8_t> TestFirmwareData(const TestFirmware& fw);
 std::string MakeTestFirmware(const TestFirmware& fw);
 bool WriteTestFirmware(const std::string& path, const TestFirmware& fw, std::string* error = nullptr);
 
+// The data bytes of an S-record text by address (S1/S2/S3 records; lines
+// with bad hex or checksums are skipped and counted in `bad`). With
+// `firmwareLayout`, record 0 (the header record) and the information records
+// at 0xBFFF00 behind it are left out, as a transfer leaves them out.
+std::map<std::uint32_t, std::uint8_t> SRecordData(const std::string& text, bool firmwareLayout, int* bad = nullptr);
+
 } // namespace sim

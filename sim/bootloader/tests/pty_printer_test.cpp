@@ -102,4 +102,39 @@ TEST_F(PtyLink, ThePrinterOutlivesTheProgramClosingItsPort)
     EXPECT_EQ(Receive(1), B({0x20}));
 }
 
+TEST(PtyVirtualTime, ThePrinterCanRunOnATestsClock)
+{
+    sim::SharedClock clock;
+    clock.Set(5000);
+    sim::PtyPrinter printer(sim::BootOptions{}, sim::PtyOptions{false, clock.Fn()});
+    std::string error;
+    ASSERT_TRUE(printer.Start(&error)) << error;
+    printer.With([](sim::BootPrinter& p) {
+        p.AddFault({sim::Frame::WriteModeEntry, -1, -1, 1, sim::FaultAction::Late, 31000, ""});
+    });
+    int fd = ::open(printer.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    termios t{};
+    ::tcgetattr(fd, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(fd, TCSANOW, &t);
+    ASSERT_EQ(::write(fd, kEntry.data(), kEntry.size()), ssize_t(kEntry.size()));
+    auto logged = [&] { return printer.With([](sim::BootPrinter& p) { return p.Log().size(); }); };
+    for (int i = 0; i < 500 && logged() == 0; ++i)
+        ::usleep(10000);
+    ASSERT_EQ(logged(), 1u);
+    clock.Set(5000 + 31000);
+    std::string got;
+    for (int i = 0; i < 500 && got.size() < 3; ++i) {
+        char buf[8];
+        ssize_t r = ::read(fd, buf, sizeof buf);
+        if (r > 0)
+            got.append(buf, std::size_t(r));
+        else
+            ::usleep(10000);
+    }
+    EXPECT_EQ(got, Status(0x81));
+    ::close(fd);
+}
+
 } // namespace

@@ -125,6 +125,15 @@ TEST_F(Transfer, AnUnfinishedBlockIsDroppedAfterSilence)
     EXPECT_FALSE(p_.LogOf(Frame::Garbage).empty()) << "the dropped data is logged";
 }
 
+TEST_F(Transfer, ALateHeaderStatusKeepsThePrinterWaitingForTheData)
+{
+    auto blocks = Blocks(data_, 0x1000);
+    p_.AddFault({Frame::BlockHeader, 0, -1, 1, FaultAction::Late, 5000, ""});
+    EXPECT_EQ(Exchange(p_, Header(blocks[0].address, blocks[0].bytes, false), now_, 5000), Status(0x82));
+    now_ += 1500;
+    EXPECT_EQ(Exchange(p_, blocks[0].bytes, now_), Status(0x84));
+}
+
 TEST_F(Transfer, ResetInsideABlockComesBackInWriteMode)
 {
     auto blocks = Blocks(data_, 0x1000);
@@ -204,6 +213,10 @@ TEST(TestFirmware, VersionBlockRoundTripAndFileShape)
     EXPECT_EQ(text.substr(0, 18), "S219BFFE0020DF04FB") << "header record with ID 20 and its guards";
     EXPECT_NE(text.find("S2"), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 14), "S804000000FB\r\n");
+    int bad = -1;
+    EXPECT_EQ(sim::SRecordData(text, true, &bad), sim::TestFirmwareData(fw)) << "header and information left out";
+    EXPECT_EQ(bad, 0);
+    EXPECT_EQ(sim::SRecordData(flash.ToSRecords(), false), flash.Bytes()) << "the flash dump reads back";
 }
 
 } // namespace
