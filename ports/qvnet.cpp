@@ -36,6 +36,8 @@ TQVNET::TQVNET()
     TIMEOUTS = {0, 3000, 0, 3000};
     udp_ = std::make_unique<TQVUDP>(
         [this](const std::uint8_t* d, int n, const std::string& ip, int port) { UdpClientDataReceived(d, n, ip, port); });
+    networkAvailable_ = udp_->Started();
+    udp_->Start();
 }
 
 TQVNET::~TQVNET()
@@ -45,7 +47,7 @@ TQVNET::~TQVNET()
     udp_.reset(); // joins the management thread before the reply state goes
 }
 
-bool TQVNET::NetworkAvailable() const { return udp_ && udp_->Started(); }
+bool TQVNET::NetworkAvailable() const { return networkAvailable_; }
 
 bool TQVNET::ValidTarget() const
 {
@@ -313,13 +315,16 @@ bool TQVNET::Await(const Bytes& request, int port, const std::function<bool(cons
     const std::string ip = IPAddress;
     udp_->Send(ip, port, request);
     const std::int64_t start = host.NowMs();
+    // The host's clock paces the wait (virtual in tests); the real clock bounds
+    // it too, so a host whose clock stands still cannot hang a request.
+    const std::int64_t realDeadline = MonotonicMs() + kReplyTimeoutMs;
     bool resent = false;
     for (;;) {
         host.Pump();
         if (replies_.With([&](ZelpSlots& s) { return done(s); }))
             return true;
         const std::int64_t waited = host.NowMs() - start;
-        if (waited >= kReplyTimeoutMs)
+        if (waited >= kReplyTimeoutMs || MonotonicMs() >= realDeadline)
             return false;
         if (!resent && waited >= kResendAfterMs) {
             udp_->Send(ip, port, request);

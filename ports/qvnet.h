@@ -94,6 +94,7 @@ private:
 
     TZelpReplies replies_;
     std::unique_ptr<TQVUDP> udp_;
+    std::atomic<bool> networkAvailable_{false};
 
     std::mutex lock_; // guards the ring
     std::unique_ptr<TQueueBuffer> ring_;

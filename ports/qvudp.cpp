@@ -22,9 +22,13 @@ TQVUDP::TQVUDP(Handler handler) : handler_(std::move(handler))
     if (bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
         close(fd_);
         fd_ = -1;
-        return;
     }
-    thread_ = std::thread([this] { Run(); });
+}
+
+void TQVUDP::Start()
+{
+    if (fd_ >= 0 && !thread_.joinable())
+        thread_ = std::thread([this] { Run(); });
 }
 
 TQVUDP::~TQVUDP()

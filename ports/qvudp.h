@@ -14,12 +14,15 @@ class TQVUDP {
 public:
     using Handler = std::function<void(const std::uint8_t* data, int size, const std::string& fromIp, int fromPort)>;
 
+    // Creates and binds the socket; the receive thread starts with Start.
     explicit TQVUDP(Handler handler);
     ~TQVUDP();
     TQVUDP(const TQVUDP&) = delete;
     TQVUDP& operator=(const TQVUDP&) = delete;
 
     bool Started() const { return fd_ >= 0; }
+    // Starts the receive thread (once the owner is ready for datagrams).
+    void Start();
     // One datagram; answers the bytes sent, 0 on failure.
     int Send(const std::string& ip, int port, const std::vector<std::uint8_t>& data);
     // One datagram to a broadcast address, broadcasting switched on for this send only.
