@@ -274,9 +274,10 @@ void TFirmWriter::Pump()
     if (!timerOn_)
         return;
     const std::int64_t now = host.NowMs();
-    // A handler run by a tick may switch the clock off: re-check every round.
-    while (timerOn_ && now >= nextTickMs_) {
-        nextTickMs_ += 1000;
+    // Ticks missed while nothing pumped (a long block write) fall together
+    // into one, as a message timer's do: they must not use up the next wait.
+    if (now >= nextTickMs_) {
+        nextTickMs_ += 1000 * (1 + (now - nextTickMs_) / 1000);
         TimerTimer();
     }
 }
