@@ -215,7 +215,7 @@ int Test::Run(bool keepWriteMode, bool fullQuery)
                     break;
                 }
                 if (read < kProbeReads) {
-                    CurrentHost().Sleep(500);
+                    WaitForInput(port, 500);
                     CurrentHost().Pump();
                 }
             }
