@@ -32,11 +32,11 @@ const char kUsage[] =
     "            --entry-guard TEXT  --exit-guard TEXT  --reply-delay MS  --entry-delay MS\n"
     "            --restart MS  --frame-timeout MS  --write-mode  --no-path-through\n"
     "  link:     --pace  --link PATH  --flash-load FILE  --flash-dump FILE  --log FILE\n"
-    "            --fault SPEC (repeatable)\n"
+    "            --fault RULE (repeatable)\n"
     "  firmware: --make-firmware FILE.mot  --fw-kind M|B|R|F  --fw-version TEXT  --fw-size N\n"
     "            --fw-id N  --fw-program-id N  --fw-base N  --fw-model TEXT  --fw-seed N\n"
     "            --fw-wide  --fw-check ITEM,OP,VALUE (repeatable)\n"
-    "Numbers take 0x for hexadecimal. Fault SPEC: KIND[#OCC][:PARAM][*TIMES]=ACTION[,VALUE],\n"
+    "Numbers take 0x for hexadecimal. Fault RULE: KIND[#OCC][:PARAM][*TIMES]=ACTION[,VALUE],\n"
     "e.g. data#2=crc, header#0=lose, speed:48=status,0x01, entry=notice,WAIT, data#1=reset,1000.\n";
 
 bool ToLong(const std::string& s, long lo, long hi, long& out)
