@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -233,7 +234,13 @@ TEST(QvNetZelp, StatusAndConditionRequests)
 {
     Rig rig("127.0.7.2");
     rig.Start();
+    std::atomic<int> datagrams{0};
+    rig.net.OnUdpReceived = [&](TQVCCC*, const char* p, int n, const std::string& ip, int port) {
+        if (n >= 6 && std::string(p, 5) == "ORVEX" && ip == "127.0.7.2" && port == rig.board->ZelpPort())
+            ++datagrams;
+    };
     EXPECT_TRUE(rig.net.ZelpIsOnLine());
+    EXPECT_TRUE(WaitUntil([&] { return datagrams == 1; })); // raised on the receive thread, after the slot
     EXPECT_TRUE(rig.net.ZelpSendCondition(false));
     EXPECT_EQ(rig.net.ZelpRecvCondition(), 1);
     EXPECT_TRUE(rig.net.ZelpSendCondition(true));

@@ -35,16 +35,16 @@ const std::vector<std::uint8_t> kLang{0x04, 0x03, 0x09, 0x04};
 
 TEST(UsbDescriptors, StringsParserBoundedByBytesReturned)
 {
-    const auto full = Cat({kLang, StringDescriptor("ACME"), StringDescriptor("QV-P7200"), StringDescriptor("SN0042")});
+    const auto full = Cat({kLang, StringDescriptor("ORVEX"), StringDescriptor("QV-P7200"), StringDescriptor("SN0042")});
     const struct {
         const char* name;
         std::vector<std::uint8_t> bytes;
         std::vector<std::string> expected;
     } cases[] = {
-        {"three strings", full, {"ACME", "QV-P7200", "SN0042"}},
+        {"three strings", full, {"ORVEX", "QV-P7200", "SN0042"}},
         {"language only", kLang, {"", "", ""}},
-        {"third cut short", std::vector<std::uint8_t>(full.begin(), full.end() - 3), {"ACME", "QV-P7200", ""}},
-        {"second cut in its head", Cat({kLang, StringDescriptor("ACME"), {0x20}}), {"ACME", "", ""}},
+        {"third cut short", std::vector<std::uint8_t>(full.begin(), full.end() - 3), {"ORVEX", "QV-P7200", ""}},
+        {"second cut in its head", Cat({kLang, StringDescriptor("ORVEX"), {0x20}}), {"ORVEX", "", ""}},
         {"language descriptor claims more than returned", {0x40, 0x03, 0x09, 0x04}, {"", "", ""}},
         {"empty middle string", Cat({kLang, StringDescriptor("A"), {0x02, 0x03}, StringDescriptor("S")}), {"A", "", "S"}},
         {"nothing returned", {}, {"", "", ""}},
@@ -54,9 +54,9 @@ TEST(UsbDescriptors, StringsParserBoundedByBytesReturned)
         ParseUsbStrings(c.bytes.data(), static_cast<int>(c.bytes.size()), out);
         EXPECT_EQ(std::vector<std::string>(out, out + 3), c.expected) << c.name;
     }
-    const auto board = StringDescriptor("UB-E03 board");
-    EXPECT_EQ(ParseUsbBoardString(board.data(), static_cast<int>(board.size())), "UB-E03 board");
-    EXPECT_EQ(ParseUsbBoardString(board.data(), 8), "UB-"); // length byte says more than came
+    const auto board = StringDescriptor("QV-IF board");
+    EXPECT_EQ(ParseUsbBoardString(board.data(), static_cast<int>(board.size())), "QV-IF board");
+    EXPECT_EQ(ParseUsbBoardString(board.data(), 8), "QV-"); // length byte says more than came
     EXPECT_EQ(ParseUsbBoardString(board.data(), 0), "");
     // Units above 0xFF keep their low byte, as the reader takes them.
     const auto wide = StringDescriptor("\xC3\xA9t\xC3\xA9"); // "été"
@@ -107,11 +107,11 @@ struct FakeSysfs {
         fs::create_directories(iface);
         const std::uint8_t raw[18] = {18, 1, 0x00, 0x02, 0, 0, 0, 64, 0x34, 0x12, 0x02, 0x02, 0x10, 0x01, 1, 2, 3, 1};
         std::ofstream(device / "descriptors", std::ios::binary).write(reinterpret_cast<const char*>(raw), 18);
-        std::ofstream(device / "manufacturer") << "ACME\n";
+        std::ofstream(device / "manufacturer") << "ORVEX\n";
         std::ofstream(device / "product") << "QV-P7200\n";
         std::ofstream(device / "serial") << "SN0042\n";
         std::ofstream(device / "idVendor") << "1234\n";
-        std::ofstream(iface / "interface") << "UB-E03 board\n";
+        std::ofstream(iface / "interface") << "QV-IF board\n";
         struct stat st{};
         stat(devicePath.c_str(), &st);
         const fs::path node =
@@ -163,10 +163,10 @@ TEST_F(UsbRig, DataDescriptorsAndStringsFromSysfs)
     EXPECT_EQ(d.bcdDevice, 0x0110);
     std::string first, product, serial, board;
     ASSERT_TRUE(usb.GetStrings(first, product, serial, board));
-    EXPECT_EQ(first, "ACME");
+    EXPECT_EQ(first, "ORVEX");
     EXPECT_EQ(product, "QV-P7200");
     EXPECT_EQ(serial, "SN0042");
-    EXPECT_EQ(board, "UB-E03 board");
+    EXPECT_EQ(board, "QV-IF board");
     EXPECT_TRUE(usb.GetIsOnLine());
 
     // The maker's private controls do not exist here.

@@ -83,11 +83,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "qvsim-net: %s\n", error.c_str());
         return 1;
     }
+    std::signal(SIGINT, OnSignal); // before the endpoints are announced
+    std::signal(SIGTERM, OnSignal);
     std::printf("management %s:%d snmp %s:%d data %s:%d\n", config.address.c_str(), board.ZelpPort(),
                 config.address.c_str(), board.SnmpPort(), config.address.c_str(), board.TcpPort());
     std::fflush(stdout);
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
     while (!g_stop)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     board.Stop();
