@@ -120,14 +120,21 @@ bool IsFirmwareExtension(const std::string& path)
 void AddFirmFiles(MainState& s, const std::vector<std::string>& names)
 {
     for (const auto& name : names) {
-        if (static_cast<int>(s.Files.size()) >= kMaxFirmFiles)
-            return;
         std::error_code ec;
         if (name.empty() || !IsFirmwareExtension(name) || !fs::is_regular_file(name, ec))
             continue;
-        const std::string path = NormalPath(name);
-        if (std::find(s.Files.begin(), s.Files.end(), path) == s.Files.end())
-            s.Files.push_back(path);
+        if (LowerExtension(name) == ".mox" && s.DebugPages == 0)
+            continue; // scrambled files only in debug mode
+        // A file of the same name (letter case ignored) is listed once.
+        const std::string part = FilePart(name);
+        if (std::any_of(s.Files.begin(), s.Files.end(),
+                        [&](const std::string& f) { return EqualsNoCase(FilePart(f), part); }))
+            continue;
+        if (static_cast<int>(s.Files.size()) >= kMaxFirmFiles) {
+            ShowMessageId(53, BoxKind::Caution, s.Boxes());
+            return;
+        }
+        s.Files.push_back(NormalPath(name));
     }
 }
 

@@ -30,8 +30,9 @@ LoadOutcome LoadSettings(MainState& state, const std::string& path, bool startup
 // Answers false when the file could not be written (nothing partial is left).
 bool SaveSettings(const MainState& state, const std::string& path);
 
-// The plain adder: a file that exists, with a firmware extension, not yet
-// listed, while the list has room.
+// The plain adder until the firmware list page takes over: a file that
+// exists, with a firmware extension (".mox" only in debug mode), whose name is
+// not yet listed, while the list has room (caution 53 when it is full).
 void AddFirmFiles(MainState& state, const std::vector<std::string>& names);
 bool IsFirmwareExtension(const std::string& path);
 
