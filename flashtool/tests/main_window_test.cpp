@@ -17,19 +17,9 @@ namespace {
 using testing_support::ReadAll;
 using testing_support::TempDir;
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "main_window_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    return app;
-}
-
 class MainWindowTest : public ::testing::Test {
 protected:
-    MainWindowTest() : scope_(host_) { App(); }
+    MainWindowTest() : scope_(host_) {}
     FakeHost host_;
     ScopedHost scope_;
     MainState state_;
@@ -164,3 +154,14 @@ TEST_F(MainWindowTest, MinimisedWindowIsRestoredOnRequest)
 
 } // namespace
 } // namespace qv
+
+// The application object lives for exactly the run of the tests.
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen"); // test discovery runs without the test environment
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
