@@ -1,6 +1,6 @@
 #pragma once
-// Text read from files made by the Windows version: UTF-8 when it is valid
-// UTF-8, else the Japanese code page (cp932).
+// Text read from settings and history files: UTF-8 when it is valid
+// UTF-8, else the Japanese code page (cp932) that older files were written in.
 #include <optional>
 #include <string>
 
