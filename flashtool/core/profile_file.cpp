@@ -266,6 +266,14 @@ bool ProfileFile::Save() const
     return WriteFileAtomically(path_, text);
 }
 
+bool IsReadOnlyFile(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    return (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
+}
+
 bool WriteFileAtomically(const std::string& target, const std::string& bytes)
 {
     // A link is followed, so the file it names is replaced and the link stays.
@@ -275,7 +283,7 @@ bool WriteFileAtomically(const std::string& target, const std::string& bytes)
         std::free(real);
     }
     // A file made read-only by its owner is not replaced behind their back.
-    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
+    if (IsReadOnlyFile(path))
         return false;
     std::string tmpl = path + ".XXXXXX";
     const int fd = ::mkstemp(tmpl.data());

@@ -59,6 +59,10 @@ std::optional<std::int32_t> ParseProfileInteger(const std::string& text);
 
 bool EqualsNoCase(const std::string& a, const std::string& b);
 
+// A file that exists and may not be written: no write permission for us, or
+// no write bit at all (a file made read-only, also when we are root).
+bool IsReadOnlyFile(const std::string& path);
+
 // Writes bytes to a temporary file in the target's folder and renames it over
 // the target, so readers see the old or the new file, never a part.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes);

@@ -82,7 +82,7 @@ TEST(ProfileFile, SaveIsAtomicAndRespectsReadOnlyFiles)
         entries += e.is_regular_file() ? 1 : 0;
     EXPECT_EQ(entries, 1); // no temporary file left
 
-    if (::geteuid() != 0) {
+    {
         ::chmod(path.c_str(), 0440);
         f.WriteInteger("A", "X", 3);
         EXPECT_FALSE(f.Save());
