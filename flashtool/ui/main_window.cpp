@@ -7,7 +7,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "history.h"
+#include "history_page.h"
 #include "message_table.h"
+#include "write_page.h"
 #include "settings.h"
 #include "shut_down.h"
 
@@ -26,8 +29,15 @@ MainWindow::MainWindow(MainState& state, QWidget* parent) : QMainWindow(parent),
         auto* sheet = new QWidget(pages_);
         sheet->setObjectName(QStringLiteral("TabSheet%1").arg(i + 1));
         auto* layout = new QVBoxLayout(sheet);
-        auto* frame = new QFrame(sheet);
-        frame->setObjectName(QString::fromLatin1(frameNames[i]));
+        QWidget* frame;
+        if (i == kSheetExecute) {
+            frame = writePage_ = new WritePage(state_, std::string(), sheet);
+        } else if (i == kSheetHistory) {
+            frame = historyPage_ = new HistoryPage(state_, sheet);
+        } else {
+            frame = new QFrame(sheet); // filled by the pages of the later sheets
+            frame->setObjectName(QString::fromLatin1(frameNames[i]));
+        }
         layout->addWidget(frame);
         pages_->addTab(sheet, QString());
         sheets_[static_cast<std::size_t>(i)] = sheet;
@@ -35,8 +45,28 @@ MainWindow::MainWindow(MainState& state, QWidget* parent) : QMainWindow(parent),
     }
     setCentralWidget(pages_);
     resize(472, 314);
-    requestStop = [this] { return IsYesAnswer(ShowMessageId(kIdAbortQuestion, BoxKind::Question, state_.Boxes())); };
+    requestStop = [this] { return writePage_->RequestStop(); };
+    writePage_->setBusy = [this](bool busy) { SetBusy(busy); };
+    connect(writePage_, &WritePage::downLoadClicked, this, [this] { DownLoadButtonClick(); });
+    connect(pages_, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == kSheetHistory)
+            historyPage_->LoadHistory(std::string());
+    });
     ApplyLanguage();
+}
+
+void MainWindow::SetProgramPath(const std::string& programPath)
+{
+    const std::string def = DefaultHistoryPath(programPath);
+    historyPage_->SetDefaultPath(def);
+    writePage_->SetDefaultHistoryPath(def);
+}
+
+void MainWindow::SetBusy(bool busy)
+{
+    state_.Busy = busy ? 1 : 0;
+    for (int i : {kSheetComm, kSheetFile, kSheetHistory})
+        frames_[static_cast<std::size_t>(i)]->setEnabled(!busy);
 }
 
 void MainWindow::SetOwnSettings(const std::string& path, bool loaded)
@@ -50,6 +80,10 @@ void MainWindow::ApplyLanguage()
     for (int i = 0; i < kSheetCount; ++i)
         pages_->setTabText(i, QString::fromStdString(SheetCaption(i, state_.Language)));
     setWindowTitle(QString::fromStdString(GetVersionCaption(0)));
+    if (writePage_)
+        writePage_->ApplyLanguage();
+    if (historyPage_)
+        historyPage_->FillHistoryList();
 }
 
 void MainWindow::ApplyUserLevel()

@@ -13,9 +13,11 @@
 #include "sheets.h"
 
 class QTabWidget;
-class QFrame;
 
 namespace qv {
+
+class WritePage;
+class HistoryPage;
 
 // The unattended start message (the first user message), with its parameters.
 class AutoWriteEvent : public QEvent {
@@ -33,7 +35,13 @@ public:
 
     QTabWidget* Pages() const { return pages_; }
     QWidget* Sheet(int index) const { return sheets_[static_cast<std::size_t>(index)]; }
-    QFrame* Frame(int index) const { return frames_[static_cast<std::size_t>(index)]; }
+    QWidget* Frame(int index) const { return frames_[static_cast<std::size_t>(index)]; }
+    WritePage* Writer() const { return writePage_; }
+    HistoryPage* History() const { return historyPage_; }
+    // The program's path: the history's default file lies beside it.
+    void SetProgramPath(const std::string& programPath);
+    // Busy mode: only the write page takes input.
+    void SetBusy(bool busy);
     MainState& State() { return state_; }
 
     void SetRunStep(RunStep step) { runStep_ = std::move(step); }
@@ -74,7 +82,9 @@ private:
     MainState& state_;
     QTabWidget* pages_ = nullptr;
     std::array<QWidget*, kSheetCount> sheets_{};
-    std::array<QFrame*, kSheetCount> frames_{};
+    std::array<QWidget*, kSheetCount> frames_{};
+    WritePage* writePage_ = nullptr;
+    HistoryPage* historyPage_ = nullptr;
     RunStep runStep_;
     AutoWriteGate gate_;
     std::string ownSettingsPath_;

@@ -97,6 +97,7 @@ int RunRomburn(int argc, char** argv, const RunStep& runStep)
             CreateDialog(&mainForm, "FileInfoForm");
             CreateDialog(&mainForm, "ScriptSaveDialog");
             CreateDialog(&mainForm, "DebugForm");
+            mainForm.SetProgramPath(programPath);
             mainForm.SetRunStep(runStep);
             if (exclusive)
                 instance.Listen([&mainForm] { return mainForm.RaiseFromOtherInstance(); });
