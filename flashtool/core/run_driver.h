@@ -5,6 +5,7 @@
 // so it runs the same in the program and against a scripted engine.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,13 @@ public:
     virtual bool ShowVer() { return false; }
     virtual bool SkipDlg() { return false; }
     virtual bool MessageCheckBox() { return false; }
+};
+
+// What the program needs to run writes: the engine, and the firmware list's
+// entries as the engine's image loader describes them.
+struct RunBinding {
+    std::unique_ptr<RunEngine> engine;
+    std::function<std::vector<RunFileEntry>(const MainState&)> entries;
 };
 
 // Results that end a file with the boot loader still in write mode.

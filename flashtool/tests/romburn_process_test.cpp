@@ -121,6 +121,11 @@ TEST_F(RomburnProcess, UnattendedSettingsFileRunWithoutEngineIsNotSuccess)
     EXPECT_EQ(Run({upload}), 99);
     // No success: the one-shot AutoWrite stays set, and the own file is untouched.
     EXPECT_EQ(ReadAll(OwnSettings()), "[Application]\r\nAutoWrite=2\r\n");
+
+    // Notification area only: no window at all, and the run still starts and ends.
+    const std::string hidden = dir_.Write(
+        "work/Hidden.ini", "[Application]\r\nWindowState=2\r\nAutoWrite=1\r\n[File]\r\nFile0=" + fw + "\r\nSheet=1\r\n");
+    EXPECT_EQ(Run({hidden}), 99);
 }
 
 TEST_F(RomburnProcess, DefinitionFileMismatchEndsUnattendedWith12)

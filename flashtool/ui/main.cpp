@@ -2,6 +2,7 @@
 
 int main(int argc, char** argv)
 {
-    // The write run joins here once the engine is part of the program.
-    return qv::RunRomburn(argc, argv, qv::RunStep());
+    // The write engine binds here once it is part of the program; until then
+    // an unattended start ends as a failure, never as success.
+    return qv::RunRomburn(argc, argv, {});
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "qt_host.h"
 #include "settings.h"
 #include "single_instance.h"
+#include "write_page.h"
 #include "start_up.h"
 
 namespace qv {
@@ -48,7 +50,7 @@ QDialog* CreateDialog(QWidget* owner, const char* name)
 
 } // namespace
 
-int RunRomburn(int argc, char** argv, const RunStep& runStep)
+int RunRomburn(int argc, char** argv, const std::function<RunBinding()>& bind)
 {
     // The command line as given, taken before Qt removes its own options.
     const std::string text = JoinCommandLine(argc, argv);
@@ -90,15 +92,22 @@ int RunRomburn(int argc, char** argv, const RunStep& runStep)
             // Created once, in this order, living until the end.
             MainWindow mainForm(state);
             host.owner = [&mainForm] { return static_cast<QWidget*>(&mainForm); };
-            QObject firmWriter; // the write engine's place; its run is the run step
-            firmWriter.setObjectName(QStringLiteral("FirmWriter"));
+            RunBinding firmWriter = bind ? bind() : RunBinding{};
             CreateDialog(&mainForm, "AboutDialog");
             CreateDialog(&mainForm, "MessEditForm");
             CreateDialog(&mainForm, "FileInfoForm");
             CreateDialog(&mainForm, "ScriptSaveDialog");
             CreateDialog(&mainForm, "DebugForm");
             mainForm.SetProgramPath(programPath);
-            mainForm.SetRunStep(runStep);
+            std::unique_ptr<WriteRun> run;
+            if (firmWriter.engine && firmWriter.entries) {
+                run = std::make_unique<WriteRun>(state, *firmWriter.engine, *mainForm.Writer());
+                mainForm.Writer()->SetRun(run.get());
+                mainForm.SetRunStep([&run, &firmWriter, &mainForm](MainState& s) {
+                    mainForm.Writer()->ShowCommPort(s.Comm);
+                    return run->DownLoadButtonClick(firmWriter.entries(s), s.Comm);
+                });
+            }
             if (exclusive)
                 instance.Listen([&mainForm] { return mainForm.RaiseFromOtherInstance(); });
 

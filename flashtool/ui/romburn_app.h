@@ -3,7 +3,9 @@
 // command line, the event loop, and the exit code.
 #include <string>
 
-#include "auto_write.h"
+#include <functional>
+
+#include "run_driver.h"
 
 namespace qv {
 
@@ -11,8 +13,9 @@ namespace qv {
 // (so a copy or link has its own settings file), else /proc/self/exe.
 std::string ProgramPath(const char* argv0);
 
-// Runs the program; answers the process exit status (0..255). `runStep` is
-// the write run; without one an unattended start ends as a failure.
-int RunRomburn(int argc, char** argv, const RunStep& runStep);
+// Runs the program; answers the process exit status (0..255). `bind` supplies
+// the write engine once the windows exist; without an engine an unattended
+// start ends as a failure.
+int RunRomburn(int argc, char** argv, const std::function<RunBinding()>& bind);
 
 } // namespace qv
