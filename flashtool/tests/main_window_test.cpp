@@ -9,6 +9,8 @@
 
 #include "fake_host.h"
 #include "main_window.h"
+#include "scripted_engine.h"
+#include "write_page.h"
 #include "temp_dir.h"
 
 namespace qv {
@@ -138,6 +140,53 @@ TEST_F(MainWindowTest, UnattendedCloseBeforeTheWriteIsAStop)
     w.show();
     w.CloseWindow();
     EXPECT_EQ(state_.RunResult, kIdStopped);
+}
+
+// An unattended start through the window: the start message, the wait, the
+// run over a scripted engine, one history line per file, the result and the close.
+TEST_F(MainWindowTest, UnattendedRunThroughTheWritePage)
+{
+    state_.AutoWrite = 1;
+    state_.UserLevel = 1;
+    state_.VersionComp = 1;
+    state_.HistoryFile = dir_ / "runs.csv";
+    state_.Comm.COMPort = 2;
+    MainWindow w(state_);
+    w.SetProgramPath(dir_ / "Romburn");
+    ScriptedEngine engine;
+    engine.before.PrinterID = 0x20;
+    engine.before.ModelName = "QV-R30F";
+    engine.before.MainID = 32;
+    engine.before.MainVersion = "1.00";
+    engine.after = engine.before;
+    engine.after.MainVersion = "2.00";
+    engine.onStatus = [&](int flag) { w.Writer()->WriteHistoryRecord(flag); };
+    WriteRun run(state_, engine, *w.Writer());
+    w.Writer()->SetRun(&run);
+    RunFileEntry main;
+    main.FilePath = "/fw/main.mot";
+    main.FileName = "main.mot";
+    main.FileType = 'M';
+    main.TrueMain = true;
+    main.HasInfo06 = true;
+    main.VerID = 32;
+    main.VerStr = "2.00";
+    main.PtrName = "QV-R30F"; // the page shows the file's model while it writes
+    w.SetRunStep([&](MainState& s) {
+        w.Writer()->ShowCommPort(s.Comm);
+        return run.DownLoadButtonClick({main}, s.Comm);
+    });
+    w.ApplyUserLevel();
+    w.ApplyWindowState();
+    w.PostAutoWrite();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Closing(); }, 20000));
+    EXPECT_EQ(state_.RunResult, kIdSuccess);
+    EXPECT_EQ(engine.written, std::vector<std::string>{"/fw/main.mot!"});
+    EXPECT_TRUE(host_.boxes.empty());
+    const std::string history = ReadAll(dir_ / "runs.csv");
+    EXPECT_EQ(history.rfind("1,QV-R30F,-,main.mot,COM3,", 0), 0u) << history;
+    EXPECT_EQ(history.substr(history.size() - 18), ",0,1.00,32,-,-,,\r\n");
+    EXPECT_EQ(state_.Busy, 0);
 }
 
 TEST_F(MainWindowTest, MinimisedWindowIsRestoredOnRequest)
