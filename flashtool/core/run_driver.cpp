@@ -432,6 +432,9 @@ std::int32_t WriteRun::DownLoadButtonClick(const std::vector<RunFileEntry>& list
     std::int32_t result = 0;
     engine_.SetProgressTarget(0);
     view_.BeginWriteState();
+    engine_.BindEvents([this](int p, int phase) { view_.ShowProgress(p, phase); },
+                       [this](int s, bool visible, int state) { view_.ShowTimeout(s, visible, state); },
+                       [this](int flag) { view_.WriteHistoryRecord(flag); });
     StopFlag = false;
     engine_.SetStopRequest(false);
     // Records of an earlier run must not leak into this one.

@@ -65,6 +65,12 @@ public:
     virtual bool PortIsUsb() = 0;
     virtual std::string NetProductName() = 0; // the port page's network product label
     virtual std::string ZelpRevision() = 0;   // the port page's management revision label
+    // The engine's progress, time and per-file status events, bound when a run
+    // begins and left bound afterwards.
+    using ProgressFn = std::function<void(int position, int phase)>;
+    using TimeFn = std::function<void(int seconds, bool visible, int state)>;
+    using StatusFn = std::function<void(int flag)>;
+    virtual void BindEvents(ProgressFn onProgress, TimeFn onTime, StatusFn onStatus) {}
 };
 
 // The write page and main window as the run drives them.
@@ -77,6 +83,8 @@ public:
     virtual void ShowPrinterName(const std::string& text) {}
     virtual void ShowPrinterSerial(const std::string& text) {}
     virtual void ResetProgress() {}
+    virtual void ShowProgress(int position, int phase) {}
+    virtual void ShowTimeout(int seconds, bool visible, int state) {}
     virtual void StartClock() {}
     virtual void StopClock() {}
     virtual void Pump() {}

@@ -160,7 +160,6 @@ TEST_F(MainWindowTest, UnattendedRunThroughTheWritePage)
     engine.before.MainVersion = "1.00";
     engine.after = engine.before;
     engine.after.MainVersion = "2.00";
-    engine.onStatus = [&](int flag) { w.Writer()->WriteHistoryRecord(flag); };
     WriteRun run(state_, engine, *w.Writer());
     w.Writer()->SetRun(&run);
     RunFileEntry main;

@@ -221,10 +221,11 @@ TEST_F(Run, StopsKeepTheTruth)
     engine_.before = Printer(120, "B2.00", 32, "M3.00");
     // A stop during the first file: the run ends with 70 and writes nothing more.
     engine_.onWrite = [&](const std::string&) { run_.RequestStop(); };
+    engine_.results["/fw/rewt.mot"] = kIdStopped; // the engine ends the file at its stop test
     EXPECT_EQ(Go(ThreeFiles()), kIdStopped);
     EXPECT_EQ(engine_.written.size(), 1u);
     EXPECT_TRUE(engine_.stopRequest);
-    EXPECT_TRUE(view_.history.empty()); // the engine reported the file itself
+    EXPECT_EQ(view_.history, std::vector<int>{0}); // the engine's report; the page adds none
 
     // A stop right after a failed file keeps the file's error and still leaves write mode.
     engine_.written.clear();

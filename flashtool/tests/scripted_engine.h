@@ -48,8 +48,10 @@ public:
             onWrite(path);
         auto it = results.find(path);
         const std::int32_t r = it == results.end() ? kIdSuccess : it->second;
-        if (onStatus)
-            onStatus(r == kIdSuccess ? 1 : 0);
+        if (progress)
+            progress(500, 2);
+        if (status)
+            status(r == kIdSuccess ? 1 : 0); // one report per file, with its outcome
         return r;
     }
     void SetStopRequest(bool stop) override { stopRequest = stop; }
@@ -61,6 +63,15 @@ public:
     bool PortIsUsb() override { return usb; }
     std::string NetProductName() override { return netProduct; }
     std::string ZelpRevision() override { return zelpRev; }
+    void BindEvents(ProgressFn p, TimeFn t, StatusFn s) override
+    {
+        progress = std::move(p);
+        time = std::move(t);
+        status = std::move(s);
+    }
+    ProgressFn progress;
+    TimeFn time;
+    StatusFn status;
 
     std::int32_t commTestResult = kIdCommTestOk;
     PrinterIdentity before, after;
@@ -69,8 +80,6 @@ public:
     std::map<std::string, std::int32_t> results;
     std::function<void(const std::string&)> onWrite;
     std::vector<std::string> written, log;
-    // Called after each file with its outcome, as the engine's per-file report.
-    std::function<void(int flag)> onStatus;
     int commSets = 0, budget = 0, extendedWait = -1;
     std::string netProduct, zelpRev;
 };

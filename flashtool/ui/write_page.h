@@ -44,8 +44,8 @@ public:
     void WriteHistoryRecord(int flag) override;
 
     // Engine events.
-    void ShowProgress(int position, int phase);
-    void ShowTimeout(int seconds, bool visible, int state);
+    void ShowProgress(int position, int phase) override;
+    void ShowTimeout(int seconds, bool visible, int state) override;
     void AdvanceProgress(int step, int progressTarget);
     void ShowCommPort(const TCommFile& comm);
 
