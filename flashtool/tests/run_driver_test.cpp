@@ -324,6 +324,36 @@ TEST_F(Run, ShowFileResultKinds)
                                        "\n\n  OK    \t1) rewt.mot\n  OK    \t2) boot.mot\n  OK    \t3) main.mot\n");
 }
 
+TEST_F(Run, BootTypeCheckAndStartMessage)
+{
+    // A list without a checkable shape on an E/W boot loader: the boot-type check's texts.
+    state_.VersionComp = 1;
+    view_.messageCheckBox = true;
+    state_.MesDialogs[0] = TMesDialog{1, "Connect the printer"};
+    state_.MesDialogs[1] = TMesDialog{0, ""};
+    state_.MesDialogs[2] = TMesDialog{0, ""};
+    engine_.before = Printer(120, "B2.00", 32, "M1.00");
+    engine_.after = Printer(120, "m3.00", 32, "");
+    std::vector<RunFileEntry> list{Entry("x.mot", 'F', 1, "x", false), Entry("main.mot", 'M', 32, "M3.00", false)};
+    // The engine learns the boot type during the run.
+    engine_.onWrite = [&](const std::string&) { engine_.bootTypeEW = true; };
+    run_.Target.MainVersion = "stale";
+    EXPECT_EQ(Go(list), kIdSuccess);
+    auto texts = BoxTexts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts.front(), "Connect the printer"); // the message before the first file
+    EXPECT_EQ(texts.back(), "Rewriting was successful.");
+    EXPECT_EQ(run_.Target.MainVersion, ""); // no main file with information: nothing to compare
+
+    host_.boxes.clear();
+    state_.Language = kLangJapanese;
+    list[1].HasInfo06 = true;
+    list[0].HasInfo06 = true;
+    EXPECT_EQ(Go(list), kIdSuccess);
+    EXPECT_FALSE(run_.VersionCheckPossible); // the main file is not at the head of the list
+    EXPECT_EQ(BoxTexts().back(), "ファームウェアの書き換えが終了しました。\r\n\r\nFirmware Version m3.00");
+}
+
 struct FinalCase {
     const char* what;
     PrinterIdentity after;
