@@ -9,6 +9,10 @@
 #include "com_rig.h"
 #include "qvccc.h"
 #include "qvcom.h"
+#include "qvlpt.h"
+#include "qvnet.h"
+#include "qvusb.h"
+#include "net_board.h"
 
 namespace {
 
@@ -29,6 +33,53 @@ struct ComPortRig : PortRig {
     qv::TQVCOM com;
 };
 
+struct LptPortRig : PortRig {
+    LptPortRig()
+    {
+        dir.Link("LPT2", pty.SlavePath());
+        lpt.Port = 1;
+        lpt.SetRWMode(true);
+    }
+    qv::TQVCCC& Port() override { return lpt; }
+    qvtest::ScopedPortDir dir;
+    qvtest::PtyPair pty;
+    qv::TQVLPT lpt;
+};
+
+struct UsbPortRig : PortRig {
+    UsbPortRig()
+    {
+        dir.Link("QVUSB003", pty.SlavePath());
+        usb.Port = 3;
+        usb.SysfsRoot = dir.Dir().string(); // no sysfs entries: data only
+        usb.SetRWMode(true);
+    }
+    qv::TQVCCC& Port() override { return usb; }
+    qvtest::ScopedPortDir dir;
+    qvtest::PtyPair pty;
+    qv::TQVUSB usb;
+};
+
+struct NetPortRig : PortRig {
+    NetPortRig() : board(Config())
+    {
+        board.Start();
+        net.IPAddress = board.Config().address;
+        net.Settings.ZelpPort = board.ZelpPort();
+        net.Settings.SnmpPort = board.SnmpPort();
+        net.Settings.TcpPort = board.TcpPort();
+    }
+    static sim::NetBoardConfig Config()
+    {
+        sim::NetBoardConfig c;
+        c.address = "127.0.40.2";
+        return c;
+    }
+    qv::TQVCCC& Port() override { return net; }
+    sim::NetBoard board;
+    qv::TQVNET net;
+};
+
 struct PortKind {
     std::string name;
     std::function<std::unique_ptr<PortRig>()> make;
@@ -38,6 +89,9 @@ void PrintTo(const PortKind& kind, std::ostream* os) { *os << kind.name; }
 
 const PortKind kPortKinds[] = {
     {"TQVCOM", [] { return std::make_unique<ComPortRig>(); }},
+    {"TQVLPT", [] { return std::make_unique<LptPortRig>(); }},
+    {"TQVUSB", [] { return std::make_unique<UsbPortRig>(); }},
+    {"TQVNET", [] { return std::make_unique<NetPortRig>(); }},
 };
 
 class PortContract : public ::testing::TestWithParam<PortKind> {
