@@ -1,0 +1,141 @@
+#include "srec_output.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "file_bytes.h"
+#include "firmware_image.h"
+
+namespace qv {
+
+namespace {
+
+bool WriteAll(int fd, const char* p, std::size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR) {
+            continue;
+        }
+        if (w <= 0) {
+            return false;
+        }
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+// Writes `text` to a new file beside `path` and renames it over `path`, so a failure leaves
+// any existing file untouched.
+bool ReplaceFile(const std::string& path, const std::string& text) {
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) {
+            return false;
+        }
+    }
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = WriteAll(fd, text.data(), text.size());
+    ok = (::fsync(fd) == 0) && ok;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+    }
+    return ok;
+}
+
+SaveOutputStatus StatusOfStep(LoadStep step, int result) {
+    switch (step) {
+    case LoadStep::Read:
+        return SaveOutputStatus::CannotOpen;
+    case LoadStep::Detect:
+        return result == kLoadS1Format ? SaveOutputStatus::FormatS1 : SaveOutputStatus::FormatError;
+    case LoadStep::Reblock:
+        return SaveOutputStatus::FormatError4;
+    case LoadStep::Index:
+        return SaveOutputStatus::FormatError5;
+    case LoadStep::Header:
+        return SaveOutputStatus::FormatError6;
+    case LoadStep::InfoRecords:
+        return SaveOutputStatus::FormatError7;
+    default:
+        return SaveOutputStatus::FormatError3;
+    }
+}
+
+} // namespace
+
+SaveOutputStatus SaveOutputData(const std::string& source, const std::string& output, int& recordsBefore,
+                                int& recordsAfter) {
+    ByteBuffer bytes;
+    if (ReadFileBytes(source, bytes) != ReadResult::Ok || bytes.size() == 0) {
+        return SaveOutputStatus::CannotOpen;
+    }
+    TFile image;
+    TLoadRules rules;
+    rules.AnyExtension = true;
+    rules.LenientDetect = true;
+    const int result = image.LoadBytes(source, std::move(bytes), rules);
+    const bool converted = image.FailedStep != LoadStep::Read && image.FailedStep != LoadStep::Prepare &&
+                           image.FailedStep != LoadStep::Detect && image.FailedStep != LoadStep::HexToBinary;
+    if (converted) {
+        recordsBefore = static_cast<int>(image.BinaryCount);
+    }
+    if (result != kLoadOk) {
+        return StatusOfStep(image.FailedStep, result);
+    }
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(static_cast<std::size_t>(image.RecordsLength) * 2 + image.RecordCount * 2);
+    for (std::uint32_t i = 0; i < image.RecordCount; ++i) {
+        const TRecordRef& r = image.Index[i];
+        text += 'S';
+        text += static_cast<char>(r.Record[1]);
+        for (std::uint32_t k = 2; k < r.Length; ++k) {
+            text += kDigits[r.Record[k] >> 4];
+            text += kDigits[r.Record[k] & 0x0F];
+        }
+        text += "\r\n";
+    }
+    if (!ReplaceFile(output, text)) {
+        return SaveOutputStatus::CannotWrite;
+    }
+    recordsAfter = static_cast<int>(image.RecordCount);
+    return SaveOutputStatus::Ok;
+}
+
+const char* SaveOutputMessage(SaveOutputStatus status) {
+    switch (status) {
+    case SaveOutputStatus::Ok:
+        return "ファイルへの出力が終了しました";
+    case SaveOutputStatus::CannotOpen:
+        return " [Error] Can't open file.\r\n[Format Check] NG";
+    case SaveOutputStatus::FormatError:
+        return " [Error] Format Error.\r\n[Format Check] NG";
+    case SaveOutputStatus::FormatS1:
+        return "[Error] Format Error";
+    case SaveOutputStatus::FormatError3:
+        return " [Error] Format Error3\r\n[Format Check] NG";
+    case SaveOutputStatus::FormatError4:
+        return " [Error] Format Error4\r\n[Format Check] NG";
+    case SaveOutputStatus::FormatError5:
+        return " [Error] Format Error5\r\n[Format Check] NG";
+    case SaveOutputStatus::FormatError6:
+        return " [Error] Format Error6\r\n[Format Check] NG";
+    case SaveOutputStatus::FormatError7:
+        return " [Error] Format Error7\r\n[Format Check] NG";
+    case SaveOutputStatus::CannotWrite:
+        return " [Error] Can't write file.";
+    }
+    return "";
+}
+
+} // namespace qv

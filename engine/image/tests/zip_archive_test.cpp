@@ -1,0 +1,196 @@
+#include "zip_archive.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "srec_fixture.h"
+#include "zip_fixture.h"
+
+namespace qv {
+namespace {
+
+using test::MakeZip;
+using test::TempDir;
+using test::ZipMember;
+
+// Every path below `root`, relative, sorted (folders end in '/').
+std::vector<std::string> Tree(const std::string& root, const std::string& prefix = "") {
+    std::vector<std::string> out;
+    DIR* d = ::opendir(root.c_str());
+    if (d == nullptr) return out;
+    while (dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st {};
+        const std::string full = root + "/" + name;
+        ::lstat(full.c_str(), &st);
+        if (S_ISDIR(st.st_mode)) {
+            out.push_back(prefix + name + "/");
+            for (auto& sub : Tree(full, prefix + name + "/")) out.push_back(sub);
+        } else {
+            out.push_back(prefix + name);
+        }
+    }
+    ::closedir(d);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+const std::vector<ZipMember> kFirmware = {
+    {"fw.mot", "S2 data"}, {"boot/", "", S_IFDIR | 0755}, {"boot/b.mot", "boot data"}};
+
+TEST(ZipArchiveTest, ListsAndExtractsInOrder) {
+    TempDir dir;
+    for (const std::string& stub : {std::string(), std::string("MZ") + std::string(3000, '\x90')}) {
+        SCOPED_TRACE(stub.empty() ? "zip" : "self-extracting");
+        const std::string archive = dir.Write(stub.empty() ? "fw.zip" : "fw.exe", MakeZip(kFirmware, stub));
+        std::string list;
+        ASSERT_EQ(ZipListFiles(archive, list), kZipOk);
+        EXPECT_EQ(list, "\nfw.mot\nboot/\nboot/b.mot");
+        const std::string out = dir.path() + (stub.empty() ? "/zip" : "/exe");
+        ASSERT_EQ(::mkdir(out.c_str(), 0700), 0);
+        ASSERT_EQ(ZipExtractTo(archive, out), kZipOk);
+        EXPECT_EQ(Tree(out), (std::vector<std::string>{"boot/", "boot/b.mot", "fw.mot"}));
+        EXPECT_EQ(test::ReadAll(out + "/fw.mot"), "S2 data");
+        EXPECT_EQ(test::ReadAll(out + "/boot/b.mot"), "boot data");
+    }
+}
+
+TEST(ZipArchiveTest, SecondExtractionReplacesFiles) {
+    TempDir dir;
+    const std::string out = dir.path() + "/out";
+    ASSERT_EQ(::mkdir(out.c_str(), 0700), 0);
+    ASSERT_EQ(ZipExtractTo(dir.Write("a.zip", MakeZip(kFirmware)), out), kZipOk);
+    ASSERT_EQ(ZipExtractTo(dir.Write("b.zip", MakeZip({{"fw.mot", "new"}, {"boot/b.mot", "new boot"}})), out), kZipOk);
+    EXPECT_EQ(test::ReadAll(out + "/fw.mot"), "new");
+    EXPECT_EQ(test::ReadAll(out + "/boot/b.mot"), "new boot");
+    EXPECT_EQ(Tree(out), (std::vector<std::string>{"boot/", "boot/b.mot", "fw.mot"}));
+}
+
+TEST(ZipArchiveTest, NamesAsWritten) {
+    TempDir dir;
+    const std::string archive =
+        dir.Write("n.zip", MakeZip({{"a\x01" "b.mot", "1"}, {"boot\\c.mot", "2"}, {"./x//y.mot", "3"},
+                                  {"\x83\x74\x83\x40\x81\x5B\x83\x80.mot", "4"}}));
+    std::string list;
+    ASSERT_EQ(ZipListFiles(archive, list), kZipOk);
+    // Control characters shown with '^'; names made on Japanese systems (cp932) read as UTF-8.
+    EXPECT_EQ(list, "\na^Ab.mot\nboot/c.mot\nx/y.mot\n\u30D5\u30A1\u30FC\u30E0.mot");
+    const std::string out = dir.path() + "/out";
+    ASSERT_EQ(::mkdir(out.c_str(), 0700), 0);
+    ASSERT_EQ(ZipExtractTo(archive, out), kZipOk);
+    EXPECT_EQ(Tree(out), (std::vector<std::string>{"a^Ab.mot", "boot/", "boot/c.mot", "x/", "x/y.mot",
+                                          "\u30D5\u30A1\u30FC\u30E0.mot"}));
+}
+
+TEST(ZipArchiveTest, LongListsAreNotCut) {
+    std::vector<ZipMember> members;
+    std::string expected;
+    for (int i = 0; i < 300; ++i) {
+        members.push_back({"member_with_a_rather_long_name_" + std::to_string(i) + ".mot", "x"});
+        expected += "\n" + members.back().name;
+    }
+    ASSERT_GT(expected.size(), 8320u);
+    TempDir dir;
+    std::string list;
+    ASSERT_EQ(ZipListFiles(dir.Write("many.zip", MakeZip(members)), list), kZipOk);
+    EXPECT_EQ(list, expected);
+}
+
+TEST(ZipArchiveTest, UnsafeArchivesAreRejectedWhole) {
+    struct Case {
+        const char* name;
+        ZipMember member;
+    };
+    const std::vector<Case> cases = {
+        {"parent folder", {"../evil.mot", "x"}},
+        {"parent inside the path", {"a/../../evil.mot", "x"}},
+        {"parent with backslashes", {"..\\evil.mot", "x"}},
+        {"absolute path", {"/PLACEHOLDER/evil.mot", "x"}},
+        {"absolute with backslash", {"\\evil.mot", "x"}},
+        {"drive prefix", {"C:/evil.mot", "x"}},
+        {"drive-relative", {"c:evil.mot", "x"}},
+        {"symbolic link", {"link.mot", "/etc/passwd", S_IFLNK | 0777}},
+        {"character device", {"dev.mot", "", S_IFCHR | 0644}},
+        {"FIFO", {"fifo.mot", "", S_IFIFO | 0644}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir outside;
+        TempDir dir;
+        ZipMember member = c.member;
+        const std::string placeholder = "/PLACEHOLDER";
+        if (member.name.rfind(placeholder, 0) == 0) {
+            member.name = outside.path() + member.name.substr(placeholder.size());
+        }
+        const std::string inner = dir.path() + "/unpack";
+        ASSERT_EQ(::mkdir(inner.c_str(), 0700), 0);
+        // A safe member listed first must not be written either.
+        const std::string archive = dir.Write("bad.zip", MakeZip({{"good.mot", "ok"}, member}));
+        std::string list;
+        EXPECT_EQ(ZipListFiles(archive, list), kZipUnsafeMember);
+        EXPECT_EQ(ZipExtractTo(archive, inner), kZipUnsafeMember);
+        EXPECT_TRUE(Tree(inner).empty());
+        EXPECT_EQ(Tree(dir.path()), (std::vector<std::string>{"bad.zip", "unpack/"}));
+        EXPECT_TRUE(Tree(outside.path()).empty());
+    }
+}
+
+TEST(ZipArchiveTest, LinksInsideTheFolderAreNeverFollowed) {
+    TempDir outside;
+    TempDir dir;
+    const std::string victim = outside.Write("victim.mot", "keep");
+    const std::string out = dir.path() + "/out";
+    ASSERT_EQ(::mkdir(out.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(victim.c_str(), (out + "/fw.mot").c_str()), 0);
+    ASSERT_EQ(ZipExtractTo(dir.Write("a.zip", MakeZip({{"fw.mot", "new"}})), out), kZipOk);
+    EXPECT_EQ(test::ReadAll(victim), "keep");
+    EXPECT_EQ(test::ReadAll(out + "/fw.mot"), "new");
+    struct stat st {};
+    ASSERT_EQ(::lstat((out + "/fw.mot").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+
+    ASSERT_EQ(::symlink(outside.path().c_str(), (out + "/boot").c_str()), 0);
+    EXPECT_EQ(ZipExtractTo(dir.Write("b.zip", MakeZip({{"boot/b.mot", "x"}})), out), kZipWriteError);
+    EXPECT_EQ(Tree(outside.path()), (std::vector<std::string>{"victim.mot"}));
+}
+
+TEST(ZipArchiveTest, BrokenArchivesAreRejected) {
+    TempDir dir;
+    const std::string good = MakeZip(kFirmware);
+    std::string list = "stale";
+    EXPECT_NE(ZipListFiles(dir.Write("text.zip", std::string("not an archive")), list), kZipOk);
+    EXPECT_EQ(list, "");
+    EXPECT_NE(ZipListFiles(dir.path() + "/missing.zip", list), kZipOk);
+    EXPECT_NE(ZipListFiles(dir.Write("cut.zip", good.substr(0, good.size() - 30)), list), kZipOk);
+
+    // Damaged member data: the CRC no longer matches.
+    std::string damaged = good;
+    damaged[30 + 6] ^= 0x55; // first byte of fw.mot's content
+    const std::string out = dir.path() + "/out";
+    ASSERT_EQ(::mkdir(out.c_str(), 0700), 0);
+    EXPECT_EQ(ZipExtractTo(dir.Write("damaged.zip", damaged), out), kZipReadError);
+    EXPECT_EQ(ZipExtractTo(dir.Write("ok.zip", good), dir.path() + "/no-such-folder"), kZipWriteError);
+}
+
+TEST(ZipArchiveTest, OnlyIntoAPrivateFolder) {
+    TempDir dir;
+    const std::string archive = dir.Write("a.zip", MakeZip(kFirmware));
+    const std::string shared = dir.path() + "/shared";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    EXPECT_EQ(ZipExtractTo(archive, shared), kZipWriteError);
+    EXPECT_TRUE(Tree(shared).empty());
+    const std::string link = dir.path() + "/link";
+    const std::string target = dir.path() + "/target";
+    ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    EXPECT_EQ(ZipExtractTo(archive, link), kZipWriteError);
+    EXPECT_TRUE(Tree(target).empty());
+}
+
+} // namespace
+} // namespace qv

@@ -1,0 +1,352 @@
+#include "zip_archive.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <iconv.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+#include <zip.h>
+
+namespace qv {
+
+namespace {
+
+struct ArchiveCloser {
+    void operator()(zip_t* z) const { zip_discard(z); }
+};
+using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
+
+struct MemberCloser {
+    void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+using Member = std::unique_ptr<zip_file_t, MemberCloser>;
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { Reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+    Fd& operator=(Fd&& o) noexcept {
+        Reset();
+        fd_ = o.fd_;
+        o.fd_ = -1;
+        return *this;
+    }
+    int get() const { return fd_; }
+    bool ok() const { return fd_ >= 0; }
+    // Close and report whether the close (the last chance for a write error) succeeded.
+    bool Close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    void Reset() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = -1;
+    }
+    int fd_;
+};
+
+Archive OpenArchive(const std::string& path) {
+    int error = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    return Archive(z);
+}
+
+std::string ListedName(const char* raw) {
+    std::string name;
+    for (const char* p = raw; *p != '\0'; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 0x20) {
+            name += '^';
+            name += static_cast<char>(c + 0x40);
+        } else {
+            name += static_cast<char>(c);
+        }
+    }
+    return name;
+}
+
+bool ValidUtf8(const std::string& s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        if (extra < 0 || (extra == 1 && c < 0xC2) || i + extra >= s.size() + (extra == 0 ? 1 : 0)) {
+            return false;
+        }
+        for (int k = 1; k <= extra; ++k) {
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
+                return false;
+            }
+        }
+        i += 1 + extra;
+    }
+    return true;
+}
+
+bool FromCp932(const std::string& in, std::string& out) {
+    iconv_t cd = ::iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return false;
+    }
+    std::string buffer(in.size() * 3 + 4, '\0');
+    char* src = const_cast<char*>(in.data());
+    std::size_t srcLeft = in.size();
+    char* dst = buffer.data();
+    std::size_t dstLeft = buffer.size();
+    const std::size_t r = ::iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    ::iconv_close(cd);
+    if (r == static_cast<std::size_t>(-1) || srcLeft != 0) {
+        return false;
+    }
+    out.assign(buffer.data(), buffer.size() - dstLeft);
+    return true;
+}
+
+// Names are UTF-8 in the core: kept when they already are, else read as cp932 (archives
+// made on Japanese Windows), else as the ZIP default code page 437.
+std::string MemberName(zip_t* z, zip_uint64_t index, bool& ok) {
+    ok = false;
+    const char* raw = zip_get_name(z, index, ZIP_FL_ENC_RAW);
+    if (raw == nullptr) {
+        return {};
+    }
+    ok = true;
+    std::string name = raw;
+    if (ValidUtf8(name)) {
+        return name;
+    }
+    std::string converted;
+    if (FromCp932(name, converted)) {
+        return converted;
+    }
+    const char* guessed = zip_get_name(z, index, ZIP_FL_ENC_GUESS);
+    return guessed != nullptr ? std::string(guessed) : name;
+}
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The path components of a member name; false when the name may not be written.
+bool SafeComponents(const std::string& name, std::vector<std::string>& parts, bool& isFolder) {
+    parts.clear();
+    if (name.empty() || IsSeparator(name[0])) {
+        return false;
+    }
+    if (name.size() >= 2 && name[1] == ':' &&
+        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
+        return false;
+    }
+    std::string part;
+    for (std::size_t i = 0; i <= name.size(); ++i) {
+        if (i == name.size() || IsSeparator(name[i])) {
+            if (part == "..") {
+                return false;
+            }
+            if (!part.empty() && part != ".") {
+                parts.push_back(part);
+            }
+            part.clear();
+        } else {
+            part += name[i];
+        }
+    }
+    isFolder = IsSeparator(name.back());
+    return !parts.empty();
+}
+
+bool SafeType(zip_t* z, zip_uint64_t index) {
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(z, index, 0, &system, &attributes) != 0) {
+        return false;
+    }
+    if (system != ZIP_OPSYS_UNIX) {
+        return true;
+    }
+    const mode_t type = (attributes >> 16) & S_IFMT;
+    return type == 0 || type == S_IFREG || type == S_IFDIR;
+}
+
+struct Entry {
+    zip_uint64_t index;
+    std::vector<std::string> parts;
+    bool isFolder;
+};
+
+// Lists the archive and checks every member before anything is written.
+int Survey(zip_t* z, std::string& list, std::vector<Entry>* entries) {
+    list.clear();
+    const zip_int64_t count = zip_get_num_entries(z, 0);
+    if (count < 0) {
+        return kZipNotArchive;
+    }
+    int result = kZipOk;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        bool named = false;
+        const std::string raw = MemberName(z, index, named);
+        if (!named) {
+            return kZipReadError;
+        }
+        Entry e{index, {}, false};
+        std::string name = ListedName(raw.c_str());
+        if (SafeComponents(name, e.parts, e.isFolder) && SafeType(z, index)) {
+            // Listed as written: '/' between folders, "." and empty components dropped.
+            name.clear();
+            for (const std::string& part : e.parts) {
+                name += (name.empty() ? "" : "/") + part;
+            }
+            if (e.isFolder) {
+                name += '/';
+            }
+        } else {
+            result = kZipUnsafeMember;
+        }
+        list += '\n';
+        list += name;
+        if (entries != nullptr) {
+            entries->push_back(std::move(e));
+        }
+    }
+    return result;
+}
+
+// Opens (creating when needed) one folder below dir without following links.
+Fd OpenFolder(int dir, const std::string& name) {
+    if (::mkdirat(dir, name.c_str(), 0777) != 0 && errno != EEXIST) {
+        return Fd();
+    }
+    return Fd(::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+bool WriteAll(int fd, const char* p, std::size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR) {
+            continue;
+        }
+        if (w <= 0) {
+            return false;
+        }
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+int ExtractMember(zip_t* z, const Entry& e, int root) {
+    Fd dir(::dup(root));
+    if (!dir.ok()) {
+        return kZipWriteError;
+    }
+    const std::size_t folders = e.isFolder ? e.parts.size() : e.parts.size() - 1;
+    for (std::size_t i = 0; i < folders; ++i) {
+        Fd next = OpenFolder(dir.get(), e.parts[i]);
+        if (!next.ok()) {
+            return kZipWriteError;
+        }
+        dir = std::move(next);
+    }
+    if (e.isFolder) {
+        return kZipOk;
+    }
+    Member member(zip_fopen_index(z, e.index, 0));
+    if (!member) {
+        return kZipReadError;
+    }
+    // Written under a fresh name and renamed over the target: an existing entry of that name
+    // (even a link) is replaced, never written through.
+    const std::string& target = e.parts.back();
+    std::string temp;
+    Fd out;
+    for (int attempt = 0; attempt < 100 && !out.ok(); ++attempt) {
+        temp = ".qv-unzip-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        out = Fd(::openat(dir.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (!out.ok() && errno != EEXIST) {
+            break;
+        }
+    }
+    if (!out.ok()) {
+        return kZipWriteError;
+    }
+    std::vector<char> buffer(1 << 16);
+    int result = kZipOk;
+    for (;;) {
+        const zip_int64_t n = zip_fread(member.get(), buffer.data(), buffer.size());
+        if (n < 0) {
+            result = kZipReadError;
+            break;
+        }
+        if (n == 0) {
+            break;
+        }
+        if (!WriteAll(out.get(), buffer.data(), static_cast<std::size_t>(n))) {
+            result = kZipWriteError;
+            break;
+        }
+    }
+    if (zip_fclose(member.release()) != 0 && result == kZipOk) {
+        result = kZipReadError; // a CRC mismatch shows here
+    }
+    if (!out.Close() && result == kZipOk) {
+        result = kZipWriteError;
+    }
+    if (result == kZipOk && ::renameat(dir.get(), temp.c_str(), dir.get(), target.c_str()) != 0) {
+        result = kZipWriteError;
+    }
+    if (result != kZipOk) {
+        ::unlinkat(dir.get(), temp.c_str(), 0);
+    }
+    return result;
+}
+
+} // namespace
+
+int ZipListFiles(const std::string& archive, std::string& list) {
+    list.clear();
+    Archive z = OpenArchive(archive);
+    if (!z) {
+        return kZipNotArchive;
+    }
+    return Survey(z.get(), list, nullptr);
+}
+
+int ZipExtractTo(const std::string& archive, const std::string& folder) {
+    Archive z = OpenArchive(archive);
+    if (!z) {
+        return kZipNotArchive;
+    }
+    std::string list;
+    std::vector<Entry> entries;
+    const int surveyed = Survey(z.get(), list, &entries);
+    if (surveyed != kZipOk) {
+        return surveyed;
+    }
+    Fd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!root.ok() || ::fstat(root.get(), &st) != 0) {
+        return kZipWriteError;
+    }
+    // Only a folder of our own that nobody else may write into.
+    if (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        return kZipWriteError;
+    }
+    for (const Entry& e : entries) {
+        const int r = ExtractMember(z.get(), e, root.get());
+        if (r != kZipOk) {
+            return r;
+        }
+    }
+    return kZipOk;
+}
+
+} // namespace qv

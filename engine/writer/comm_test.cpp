@@ -1,0 +1,287 @@
+#include "comm_test.h"
+
+#include <cstdio>
+
+#include "commands.h"
+#include "firm_writer.h"
+#include "host.h"
+
+namespace qv {
+namespace {
+
+constexpr int kProbeReads = 10;
+
+struct Reply {
+    std::uint8_t bytes[kReplyBufferSize];
+    std::uint32_t length = 0;
+    int kind = kReplyNone;
+
+    bool IsBlock3(std::uint8_t first) const
+    {
+        return kind == kReplyBlock && length == 3 && bytes[0] == first && bytes[2] == kNUL;
+    }
+    // A text answer: a block that begins with `lead`, its text up to the NUL.
+    bool Text(std::initializer_list<char> leads, std::string& out) const
+    {
+        if (kind != kReplyBlock || length <= 1)
+            return false;
+        for (char lead : leads) {
+            if (bytes[0] == std::uint8_t(lead)) {
+                out.assign(reinterpret_cast<const char*>(bytes) + 1, length - 2);
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+class Test {
+public:
+    Test(TFirmWriter& engine, TCommTestPage& page) : engine_(engine), page_(page) {}
+
+    int Run(bool keepWriteMode, bool fullQuery);
+
+private:
+    void Ask(const std::string& frame)
+    {
+        engine_.Send(frame);
+        reply_.kind = engine_.ReadStatusReply(reply_.bytes, reply_.length);
+    }
+    int Fail(int id)
+    {
+        page_.PostPrinterInfo();
+        page_.PrinterInfo.WriteModePrinterID = 0;
+        engine_.CurrentPort()->Close();
+        page_.SetButtons(true, true, false);
+        return id;
+    }
+    void ReadBootIdentity()
+    {
+        TQVIDFile& info = page_.PrinterInfo;
+        info.BootID = 255;
+        Ask(WriteModeQuery(kItemBootID));
+        if (reply_.IsBlock3('1'))
+            info.BootID = reply_.bytes[1];
+        int type = 1;
+        engine_.QueryBootType(type);
+        page_.BootTypeOther = std::uint32_t(type);
+        if (type == 0)
+            page_.BootTypeEW = 1;
+    }
+
+    TFirmWriter& engine_;
+    TCommTestPage& page_;
+    Reply reply_;
+};
+
+int Test::Run(bool keepWriteMode, bool fullQuery)
+{
+    TQVIDFile& info = page_.PrinterInfo;
+    page_.SetButtons(false, false, false);
+    if (!page_.CloseCheckBox())
+        engine_.CurrentPort()->Close();
+    page_.UpdateCommSettings();
+    engine_.SetCommSettings(page_.CommSettings());
+
+    TQVCCC& port = *engine_.CurrentPort();
+    switch (engine_.CurrentSlot()) {
+    case TFirmWriter::kCom: {
+        const int code = engine_.SerialControl() ? engine_.SerialControl()->GetBaudRate() : kBR19200;
+        const int bps = BaudRateOfCode(code);
+        port.TIMEOUTS.ReadTimeoutMultiplier = 0;
+        port.TIMEOUTS.ReadTimeoutConstant = 50;
+        port.TIMEOUTS.WriteTimeoutMultiplier = 0;
+        port.TIMEOUTS.WriteTimeoutConstant = (bps == 1200 || bps == 2400) ? 8000 : bps == 4800 ? 4000 : 2000;
+        port.SetRWMode(true);
+        break;
+    }
+    case TFirmWriter::kLpt:
+    case TFirmWriter::kUsb:
+        port.TIMEOUTS = TTIMEOUTS{0, 50, 0, 2000};
+        port.SetRWMode(true);
+        break;
+    case TFirmWriter::kNet:
+        port.SetRWMode(false);
+        break;
+    }
+    page_.CommSetupPageControlChange();
+
+    int rc = port.Open();
+    if (rc != kPortOk && engine_.CurrentSlot() == TFirmWriter::kNet)
+        rc = port.Open();
+    page_.StepProgress(1);
+    if (rc != kPortOk)
+        return Fail(kIdPortNotOpened);
+
+    DrainInput(engine_.Source());
+    if (!engine_.Send(InitSequence()))
+        return Fail(kIdNoSync);
+    page_.StepProgress(5);
+    for (int n = 0; n < 256; ++n) {
+        if (engine_.ReadStatusReply(reply_.bytes, reply_.length) == kReplyNone)
+            break;
+    }
+    page_.StepProgress(20);
+
+    Ask(IdentifyQuery(kQueryPrinterID));
+    if (reply_.kind == kReplyNone || reply_.length == 0)
+        return Fail(kIdNoPrinterAnswer);
+    page_.StepProgress(1);
+
+    bool foundInWriteMode = false;
+    if (reply_.kind == kReplyByte && reply_.length == 1) {
+        info.PrinterID = reply_.bytes[0];
+        info.WriteModePrinterID = 0;
+        if (info.PrinterID == 0x6A && page_.QVPrinterItem()) {
+            Ask(PathThroughSwitch());
+            if (!(reply_.IsBlock3('1') && reply_.bytes[1] == 0x01))
+                CurrentHost().PlainBox("Error: Can't change to PathThroughMode.", "Romburn");
+        }
+    } else if (reply_.IsBlock3('1')) {
+        foundInWriteMode = true;
+        info.PrinterID = reply_.bytes[1];
+        info.WriteModePrinterID = 0;
+    } else {
+        return Fail(kIdNoPrinterAnswer);
+    }
+
+    if (engine_.CurrentSlot() == TFirmWriter::kUsb)
+        page_.UsbInterfaceInfo();
+    if (engine_.CurrentSlot() == TFirmWriter::kNet) {
+        CurrentHost().Sleep(50);
+        page_.NetInterfaceInfo();
+    }
+    page_.StepProgress(15);
+    page_.PostCommSettings();
+
+    const bool quick = page_.CommTestCheckBox() && !fullQuery;
+    if (!quick) {
+        if (!foundInWriteMode) {
+            Ask(IdentifyQuery(kQueryModelName));
+            if (!reply_.Text({'_'}, info.ModelName))
+                info.ModelName.clear();
+            page_.StepProgress(1);
+            Ask(IdentifyQuery(kQuerySerialNumber));
+            if (!reply_.Text({'_'}, info.SerialNumber))
+                info.SerialNumber.clear();
+            page_.StepProgress(1);
+        }
+        Ask(IdentifyQuery(kQueryVersion));
+        std::string& version = foundInWriteMode ? info.BootVersion : info.MainVersion;
+        if (!reply_.Text({'_', '1'}, version))
+            version.clear();
+        page_.StepProgress(1);
+
+        if (!foundInWriteMode) {
+            info.MainID = 255;
+            Ask(IdentifyQuery(kQueryMainID));
+            if (reply_.kind == kReplyByte && reply_.length == 1)
+                info.MainID = reply_.bytes[0];
+            page_.StepProgress(1);
+            info.TypeID = 0;
+            info.ExtraInfo.clear();
+            Ask(IdentifyQuery(kQueryTypeID));
+            if (reply_.kind == kReplyByte && reply_.length == 1)
+                info.TypeID = reply_.bytes[0];
+            page_.StepProgress(1);
+            Ask(IdentifyQuery(kQueryExtraInfo));
+            if (!reply_.Text({'_'}, info.ExtraInfo))
+                info.ExtraInfo.clear();
+            page_.StepProgress(1);
+        } else {
+            ReadBootIdentity();
+            page_.StepProgress(1);
+        }
+
+        if (page_.BootTypeOther == 0 && !keepWriteMode) {
+            info.BootID = 0;
+            page_.BootTypeOther = 1;
+            page_.PostPrinterInfo();
+            info.WriteModePrinterID = 0;
+            port.Close();
+            page_.SetButtons(true, true, false);
+            return kIdCommTestPassed;
+        }
+        page_.BootTypeOther = 1;
+
+        if (!foundInWriteMode) {
+            engine_.Send(WriteModeEntry());
+            bool confirmed = false;
+            for (int read = 1; read <= kProbeReads; ++read) {
+                reply_.kind = engine_.ReadStatusReply(reply_.bytes, reply_.length);
+                // The boot loader confirms with 0x81, or 0xFF as the write-mode entry takes it.
+                if (reply_.IsBlock3('1') && (reply_.bytes[1] == kStatusRecordOk || reply_.bytes[1] == kStatusEnd)) {
+                    confirmed = true;
+                    break;
+                }
+                if (read < kProbeReads) {
+                    CurrentHost().Sleep(500);
+                    CurrentHost().Pump();
+                }
+            }
+            page_.StepProgress(40);
+            if (!confirmed) {
+                // The entry may have been taken without its confirmation reaching
+                // us: leave no printer stranded in its boot loader.
+                if (!keepWriteMode)
+                    engine_.Send(WriteModeExit());
+                return Fail(kIdNoPrinterAnswer);
+            }
+            Ask(IdentifyQuery(kQueryPrinterID));
+            info.WriteModePrinterID = reply_.IsBlock3('1') ? reply_.bytes[1] : 0;
+            Ask(IdentifyQuery(kQueryVersion));
+            if (!reply_.Text({'_', '1'}, info.BootVersion))
+                info.BootVersion.clear();
+            page_.StepProgress(1);
+            ReadBootIdentity();
+            page_.StepProgress(1);
+            if (!keepWriteMode) {
+                engine_.LeaveWriteMode();
+                CurrentHost().Sleep(200);
+            }
+            page_.StepProgress(10);
+        }
+    }
+
+    page_.PostPrinterInfo();
+    if (page_.VerCheck())
+        CurrentHost().PlainBox(VersionSummary(info), "Romburn");
+    page_.SetButtons(true, true, true);
+    if (!keepWriteMode && !page_.CloseCheckBox())
+        port.Close();
+    return kIdCommTestPassed;
+}
+
+} // namespace
+
+void TCommTestPage::CommSetupPageControlChange()
+{
+    PrinterInfo = TQVIDFile{};
+    TCommFile& cf = CommSettings();
+    cf.USBProductText.clear();
+    cf.USBDriverText.clear();
+    cf.USBSerialText.clear();
+    cf.USBBoardText.clear();
+    cf.NetProductText.clear();
+}
+
+int CommTest(TFirmWriter& engine, TCommTestPage& page, bool keepWriteMode, bool fullQuery)
+{
+    Test test(engine, page);
+    return test.Run(keepWriteMode, fullQuery);
+}
+
+std::string VersionSummary(const TQVIDFile& info)
+{
+    char line[128];
+    std::string text;
+    text += " Main Ver: [" + info.MainVersion + "](" + std::to_string(info.MainVersion.size()) + ")\r\n";
+    std::snprintf(line, sizeof line, " Main ID : %d, %02Xh\r\n", info.MainID, info.MainID);
+    text += line;
+    text += " Boot Ver: [" + info.BootVersion + "](" + std::to_string(info.BootVersion.size()) + ")\r\n";
+    std::snprintf(line, sizeof line, " Boot ID : %d, %02Xh", info.BootID, info.BootID);
+    text += line;
+    return text;
+}
+
+} // namespace qv

@@ -1,0 +1,37 @@
+#pragma once
+// Readers of the printer's replies on the engine's current port.
+#include <cstdint>
+
+#include "qvccc.h"
+#include "queue_buffer.h"
+
+namespace qv {
+
+// Which component a port is; the retry counts of the readers depend on it.
+enum class PortKind : int { Serial = 0, Parallel = 1, Usb = 2, Network = 3 };
+
+inline constexpr int kReplyBufferSize = 1024;
+
+// The port a reply is read from. `queue` holds bytes of a USB read not yet handed out.
+struct StatusSource {
+    TQVCCC* port = nullptr;
+    PortKind kind = PortKind::Serial;
+    TQueueBuffer* queue = nullptr;
+};
+
+// Waits up to `ms` for received bytes, ending as soon as the port reports some.
+// Answers true when bytes are waiting.
+bool WaitForInput(TQVCCC& port, int ms);
+
+// The next reply byte that is not XON or XOFF, or -1 when none arrives.
+int ReadStatusByte(const StatusSource& src);
+// The next byte as received (XON and XOFF included), or -1 when none arrives.
+int ReadByteRetry(const StatusSource& src);
+// Reads one reply into `buffer` (kReplyBufferSize bytes) and answers its kind
+// (kReplyNone..kReplyByte); `length` gets the bytes stored.
+int ReadStatusReply(const StatusSource& src, std::uint8_t* buffer, std::uint32_t& length);
+
+// Drops whatever the port holds now (bounded) and the USB reply queue.
+void DrainInput(const StatusSource& src);
+
+} // namespace qv

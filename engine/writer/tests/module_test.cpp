@@ -1,0 +1,115 @@
+// The engine module: port choice, settings to the components, the serial
+// write budget, the one-second clock.
+#include <gtest/gtest.h>
+
+#include "fake_host.h"
+#include "firm_writer.h"
+#include "script_port.h"
+
+namespace qv {
+namespace {
+
+struct Numbered : TNumberedControl {
+    void SetPort(int n) override { port = n; }
+    int port = -1;
+};
+struct Net : TNetControl {
+    void SetAddress(const std::string& a) override { address = a; }
+    bool ZelpIsVix() override { return true; }
+    bool GetIFInfo(std::uint32_t& f) override { f = 0; return true; }
+    std::string address;
+};
+
+TEST(FirmWriterModule, SettingsReachEveryComponent)
+{
+    FakeHost host;
+    ScopedHost scope(host);
+    TFirmWriter engine;
+    Numbered lpt, usb;
+    Net net;
+    engine.SetNumberedControl(TFirmWriter::kLpt, &lpt);
+    engine.SetNumberedControl(TFirmWriter::kUsb, &usb);
+    engine.SetNetControl(&net);
+    TCommFile cf;
+    cf.IF = 7;
+    cf.LPTPort = 2;
+    cf.USBPort = 5;
+    cf.Negotiation = 1;
+    cf.USBProductText = "kept by the page only";
+    engine.SetCommSettings(cf);
+    EXPECT_EQ(engine.CurrentSlot(), TFirmWriter::kCom);
+    EXPECT_EQ(lpt.port, 2);
+    EXPECT_EQ(usb.port, 5);
+    EXPECT_EQ(net.address, "192.168.192.168");
+    EXPECT_EQ(engine.NegotiationWanted, 1);
+    EXPECT_TRUE(engine.CommFile().USBProductText.empty());
+    for (int kind : {kIfParallel, kIfUsb, kIfEthernet}) {
+        cf.IF = kind;
+        engine.SetCommSettings(cf);
+        EXPECT_EQ(int(engine.CurrentSlot()), kind);
+    }
+}
+
+TEST(FirmWriterModule, SerialWriteBudgetFitsAWholeBlock)
+{
+    FakeHost host;
+    ScopedHost scope(host);
+    struct Case {
+        int code;
+        int bps;
+        int constant;
+    };
+    for (const Case& c : {Case{kBR2400, 2400, 8000}, Case{kBR9600, 9600, 2000}, Case{kBR115200, 115200, 2000}}) {
+        SCOPED_TRACE(c.bps);
+        TFirmWriter engine;
+        TCommFile cf;
+        cf.COMPort = 126; // nothing there: the open fails after the time-outs are set
+        cf.BaudRate = c.code;
+        engine.SetCommSettings(cf);
+        EXPECT_EQ(engine.OpenPort(), kIdPortNotOpened);
+        const TTIMEOUTS& t = engine.CurrentPort()->TIMEOUTS;
+        EXPECT_EQ(t.WriteTimeoutConstant, c.constant);
+        EXPECT_EQ(t.ReadTimeoutConstant, 50);
+        // 64 KB at 10 bits a byte, with room to spare.
+        const std::int64_t lineMs = std::int64_t(65536) * 10 * 1000 / c.bps;
+        EXPECT_GE(t.WriteTotal(65536), lineMs * 3 / 2);
+    }
+}
+
+TEST(FirmWriterModule, ClockTicksOnlyWhilePumping)
+{
+    FakeHost host;
+    ScopedHost scope(host);
+    TFirmWriter engine;
+    std::vector<std::tuple<int, bool, int>> times;
+    engine.OnTime = [&](int s, bool v, int st) { times.emplace_back(s, v, st); };
+    engine.TimerOn();
+    host.Advance(3500);
+    EXPECT_TRUE(times.empty());
+    engine.Pump();
+    // Idle: every tick clears both displays.
+    EXPECT_EQ(times.size(), 6u);
+    EXPECT_EQ(times[0], std::make_tuple(0, false, 1));
+    EXPECT_EQ(engine.Seconds, 0u);
+    times.clear();
+    engine.State = 2;
+    host.Advance(1000);
+    engine.Pump();
+    EXPECT_EQ(times, (std::vector<std::tuple<int, bool, int>>{{1, true, 2}}));
+    engine.EndSession();
+    EXPECT_FALSE(engine.TimerIsOn());
+    EXPECT_EQ(engine.State, 0u);
+}
+
+TEST(FirmWriterModule, EventsWithoutHandlersAreDropped)
+{
+    FakeHost host;
+    ScopedHost scope(host);
+    TFirmWriter engine;
+    engine.DoProgress(10, 1);
+    engine.DoTime(1, true, 1);
+    EXPECT_EQ(engine.ReportStatus(1), 1);
+}
+
+} // namespace
+} // namespace qv

@@ -1,0 +1,100 @@
+#pragma once
+// The engine with its own serial component talking to the simulated printer
+// on a pseudo-terminal, reached through the port map as COM1.
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "firm_writer.h"
+#include "pty_printer.h"
+#include "warp_host.h"
+
+namespace qv::testing {
+
+inline int BaudCode(int bps)
+{
+    for (int code = 0; code <= kBR256000; ++code)
+        if (BaudRateOfCode(code) == bps)
+            return code;
+    return kBR9600;
+}
+
+struct PtyRig {
+    WarpHost host;
+    ScopedHost scope{host};
+    std::unique_ptr<sim::PtyPrinter> printer;
+    std::filesystem::path portDir;
+    TFixedSwitches switches;
+    TFirmWriter engine;
+    TCommFile settings;
+
+    explicit PtyRig(sim::BootOptions options = {}, int warp = 1, bool pace = false) : host(warp)
+    {
+        sim::PtyOptions pty;
+        pty.pace = pace;
+        pty.clock = [this] { return host.NowMs(); };
+        const sim::LineParams line = options.line;
+        printer = std::make_unique<sim::PtyPrinter>(std::move(options), pty);
+        std::string error;
+        EXPECT_TRUE(printer->Start(&error)) << error;
+
+        std::string pattern = (std::filesystem::temp_directory_path() / "qvportsXXXXXX").string();
+        EXPECT_NE(mkdtemp(pattern.data()), nullptr);
+        portDir = pattern;
+        std::filesystem::create_symlink(printer->SlavePath(), portDir / "COM1");
+        setenv("QV_PORT_DIR", portDir.c_str(), 1);
+
+        engine.BindSwitches(&switches);
+        settings.IF = kIfSerial;
+        settings.COMPort = 0;
+        settings.BaudRate = BaudCode(line.baud);
+        settings.Parity = line.parity;
+        engine.SetCommSettings(settings);
+    }
+    ~PtyRig()
+    {
+        engine.CurrentPort()->Close();
+        printer->Stop();
+        std::error_code ec;
+        std::filesystem::remove_all(portDir, ec);
+        unsetenv("QV_PORT_DIR");
+    }
+
+    void AddFault(const std::string& text)
+    {
+        sim::Fault f;
+        ASSERT_TRUE(sim::ParseFault(text, f)) << text;
+        printer->With([&](sim::BootPrinter& p) { p.AddFault(f); });
+    }
+    std::uint8_t PrinterId()
+    {
+        return printer->With([](sim::BootPrinter& p) { return p.Identity().printerId; });
+    }
+    void IntoWriteMode()
+    {
+        ASSERT_EQ(engine.OpenPort(), kStepOk);
+        ASSERT_EQ(engine.SyncPrinter(), kStepOk);
+        TFirmFile entry;
+        entry.HeaderID = PrinterId();
+        ASSERT_EQ(engine.EnterWriteMode(entry), kStepOk);
+    }
+    std::size_t Logged(sim::Frame f)
+    {
+        return printer->With([&](sim::BootPrinter& p) { return p.LogOf(f).size(); });
+    }
+    std::size_t ZeroBytes()
+    {
+        return printer->With([&](sim::BootPrinter& p) {
+            std::size_t n = 0;
+            for (const auto& f : p.LogOf(sim::Frame::ZeroFill))
+                n += f.size;
+            return n;
+        });
+    }
+};
+
+} // namespace qv::testing

@@ -1,0 +1,258 @@
+// Reply reader and status wait on a port with scripted input and virtual time.
+#include <gtest/gtest.h>
+
+#include "commands.h"
+#include "conversions.h"
+#include "fake_host.h"
+#include "firm_writer.h"
+#include "script_port.h"
+
+namespace qv {
+namespace {
+
+using testing::ScriptPort;
+
+std::string B(std::initializer_list<int> bytes)
+{
+    std::string s;
+    for (int b : bytes)
+        s.push_back(char(b));
+    return s;
+}
+
+struct Rig {
+    FakeHost host;
+    ScopedHost scope{host};
+    ScriptPort port;
+    TFirmWriter engine;
+
+    explicit Rig(int ifKind = kIfSerial)
+    {
+        engine.UseComponent(TFirmWriter::Slot(ifKind), &port);
+        TCommFile cf;
+        cf.IF = ifKind;
+        engine.SetCommSettings(cf);
+        EXPECT_EQ(engine.OpenPort(), kStepOk);
+    }
+};
+
+TEST(CommandFrames, ClassesAndFrames)
+{
+    EXPECT_EQ(ClassifyStatusByte(0x11), 0);
+    EXPECT_EQ(ClassifyStatusByte(0x13), 0);
+    EXPECT_EQ(ClassifyStatusByte(0x12), 1);
+    EXPECT_EQ(ClassifyStatusByte(0x10), 2);
+    EXPECT_EQ(ClassifyStatusByte('1'), 3);
+    EXPECT_EQ(ClassifyStatusByte('_'), 3);
+    EXPECT_EQ(ClassifyStatusByte('9'), 3);
+    EXPECT_EQ(ClassifyStatusByte(0x20), 4);
+    EXPECT_EQ(InitSequence().size(), 16u);
+    EXPECT_EQ(WriteModeEntry().size(), 10u);
+    EXPECT_EQ(WriteModeExit().size(), 11u);
+    EXPECT_EQ(SpeedChange(115200 / 2400, 2), B({0x1C, 0x68, 0x00, 0x30, 0x02, 0x01, 0x01}));
+    EXPECT_EQ(WriteModeQuery(42), B({0x1C, 0x7C, 0x4D, 0xA2, 0x2A}));
+    EXPECT_EQ(FormatThousands(1234567), "1,234,567");
+    EXPECT_EQ(FormatThousands(1234), "1,234");
+    EXPECT_EQ(FormatThousands(123), "123");
+    EXPECT_EQ(FormatThousands(0), "0");
+}
+
+struct ReplyCase {
+    const char* name;
+    int ifKind;
+    std::string input;
+    int kind;
+    std::string stored;
+};
+
+TEST(ReadStatusReply, Table)
+{
+    const ReplyCase cases[] = {
+        {"single status", kIfSerial, B({0x12}), kReplyStatus, B({0x12})},
+        {"other byte", kIfSerial, B({0x20}), kReplyByte, B({0x20})},
+        {"NUL block", kIfSerial, B({'1', 'A', 0}), kReplyBlock, B({'1', 'A', 0})},
+        {"automatic status", kIfSerial, B({0x10, 0, 0, 0}), kReplyAutoStatus, B({0x10, 0, 0, 0})},
+        {"flow inside block", kIfSerial, B({0x11, '_', 'V', 0x13, '1', 0x11, 0}), kReplyBlock, B({'_', 'V', '1', 0})},
+        {"flow inside automatic status", kIfParallel, B({0x10, 0x11, 1, 2, 0x13, 3}), kReplyAutoStatus, B({0x10, 1, 2, 3})},
+        {"silence on serial", kIfSerial, "", kReplyNone, ""},
+        {"silence on parallel", kIfParallel, "", kReplyNone, ""},
+        {"silence on network", kIfEthernet, "", kReplyNone, ""},
+        {"block that never ends", kIfSerial, std::string("_") + std::string(50, 'x'), kReplyNone, ""},
+        {"USB status reply", kIfUsb, B({'1', 0x81, 0}), kReplyBlock, B({'1', 0x81, 0})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(c.ifKind);
+        rig.port.Arrive(c.input);
+        std::uint8_t buffer[kReplyBufferSize];
+        std::uint32_t length = 99;
+        EXPECT_EQ(rig.engine.ReadStatusReply(buffer, length), c.kind);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), length), c.stored);
+    }
+}
+
+TEST(ReadStatusReply, SilenceCostsTheTriesOfThePortKind)
+{
+    // Serial: two tries; parallel and network: eleven, 100 ms apart.
+    const std::pair<int, std::int64_t> cases[] = {{kIfSerial, 300}, {kIfParallel, 2000}, {kIfEthernet, 2000}};
+    for (auto [kind, limit] : cases) {
+        Rig rig(kind);
+        const int readsBefore = rig.port.reads;
+        const std::int64_t t0 = rig.host.NowMs();
+        EXPECT_EQ(rig.engine.ReadStatusByte(), -1);
+        EXPECT_EQ(rig.port.reads - readsBefore, kind == kIfSerial ? 2 : 11);
+        EXPECT_LE(rig.host.NowMs() - t0, limit);
+    }
+}
+
+TEST(ReadStatusReply, LateByteEndsThePauseEarly)
+{
+    Rig rig(kIfParallel);
+    rig.port.Arrive(B({0x20}), 130);
+    const std::int64_t t0 = rig.host.NowMs();
+    EXPECT_EQ(rig.engine.ReadStatusByte(), 0x20);
+    EXPECT_LT(rig.host.NowMs() - t0, 250);
+}
+
+TEST(ReadStatusReply, LongBlockNeverOverrunsTheBuffer)
+{
+    Rig rig(kIfSerial);
+    rig.port.Arrive(std::string("_") + std::string(3000, 'v') + std::string(1, '\0') + B({0x20}));
+    std::uint8_t buffer[kReplyBufferSize + 16];
+    std::fill(std::begin(buffer), std::end(buffer), 0xEE);
+    std::uint32_t length = 0;
+    EXPECT_EQ(rig.engine.ReadStatusReply(buffer, length), kReplyBlock);
+    EXPECT_EQ(length, std::uint32_t(kReplyBufferSize));
+    EXPECT_EQ(buffer[kReplyBufferSize - 1], 0);
+    EXPECT_EQ(buffer[kReplyBufferSize], 0xEE);
+    // The reply after the long block is intact.
+    EXPECT_EQ(rig.engine.ReadStatusReply(buffer, length), kReplyByte);
+    EXPECT_EQ(buffer[0], 0x20);
+}
+
+TEST(ReadStatusReply, UsbQueueHandsOutTheRestOfARead)
+{
+    Rig rig(kIfUsb);
+    rig.port.Arrive(B({'1', 0x81, 0}));
+    EXPECT_EQ(rig.engine.ReadStatusByte(), '1');
+    EXPECT_EQ(rig.engine.StatusQueue.Count(), 2u);
+    EXPECT_EQ(rig.engine.ReadStatusByte(), 0x81);
+    EXPECT_EQ(rig.engine.ReadStatusByte(), 0);
+    // A drain also empties the queue.
+    rig.port.Arrive(B({'1', 0x82, 0}));
+    EXPECT_EQ(rig.engine.ReadStatusByte(), '1');
+    rig.engine.Drain();
+    EXPECT_EQ(rig.engine.StatusQueue.Count(), 0u);
+}
+
+TEST(ReadByteRetry, KeepsFlowBytes)
+{
+    Rig rig(kIfSerial);
+    rig.port.Arrive(B({0x11, 0x13}));
+    EXPECT_EQ(rig.engine.ReadByteRetry(), 0x11);
+    EXPECT_EQ(rig.engine.ReadByteRetry(), 0x13);
+    EXPECT_EQ(rig.engine.ReadByteRetry(), -1);
+}
+
+struct WaitCase {
+    const char* name;
+    std::string input;
+    int result;
+};
+
+TEST(WaitStatus, Table)
+{
+    const std::string longNotice = std::string("9") + std::string(2000, 'n') + std::string(1, '\0') + B({'1', 0x81, 0});
+    const WaitCase cases[] = {
+        {"plain status", B({'1', 0x82, 0}), 0x82},
+        {"XON before the reply", B({0x11, '1', 0x81, 0}), 0x81},
+        {"flow byte inside the reply", B({'1', 0x13, 0x84, 0x11, 0}), 0x84},
+        {"notice before the status", B({'9', 'A', 'B', 'C', 0, '1', 0x82, 0}), 0x82},
+        {"short notice held whole", B({'9', 'A', 0, '1', 0x84, 0}), 0x84},
+        {"shortest notice", B({'9', 0, '1', 0xFF, 0}), 0xFF},
+        {"two notices", B({'9', 'x', 'y', 'z', 0, '9', 0, '1', 0x01, 0}), 0x01},
+        {"garbage", B({'X', 'Y', 'Z'}), kWaitBadAnswer},
+        {"status without NUL", B({'1', 0x81, 'Z'}), kWaitBadAnswer},
+        {"notice that never ends", longNotice, kWaitBadAnswer},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.port.Arrive(c.input);
+        EXPECT_EQ(rig.engine.WaitStatus(30), c.result);
+    }
+}
+
+TEST(WaitStatus, NoticeTrickleSkipsByteByByte)
+{
+    Rig rig;
+    rig.port.Arrive(B({'9', 'a'}));
+    rig.port.Arrive(B({'b'}), 300);
+    rig.port.Arrive(B({0}), 600);
+    rig.port.Arrive(B({'1', 0x82, 0}), 900);
+    EXPECT_EQ(rig.engine.WaitStatus(30), 0x82);
+}
+
+TEST(WaitStatus, SilentNoticeIsBad)
+{
+    Rig rig;
+    rig.port.Arrive(B({'9', 'a', 'b'}));
+    EXPECT_EQ(rig.engine.WaitStatus(30), kWaitBadAnswer);
+}
+
+TEST(WaitStatus, SilenceEndsWithinItsDeadlineInEveryState)
+{
+    struct Case {
+        std::uint32_t state;
+        int n;
+        std::int64_t min, max;
+    };
+    const Case cases[] = {
+        {0, 10, 30000, 32500}, {2, 30, 30000, 32500}, {0, 2, 2000, 4000}, {2, 2, 2000, 4000}, {1, 0, 30000, 32500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "state " << c.state << " n " << c.n);
+        Rig rig;
+        std::vector<std::tuple<int, bool, int>> times;
+        rig.engine.OnTime = [&](int s, bool v, int st) { times.emplace_back(s, v, st); };
+        rig.engine.State = c.state;
+        const std::int64_t t0 = rig.host.NowMs();
+        EXPECT_EQ(rig.engine.WaitStatus(c.n), 0);
+        const std::int64_t spent = rig.host.NowMs() - t0;
+        EXPECT_GE(spent, c.min);
+        EXPECT_LE(spent, c.max);
+        EXPECT_FALSE(rig.engine.TimerIsOn());
+        ASSERT_GE(times.size(), 3u);
+        EXPECT_EQ(times.back(), std::make_tuple(0, false, 100));
+        if (c.state != 0)
+            EXPECT_EQ(times.front(), std::make_tuple(c.n == 2 ? 29 : 1, true, int(c.state)));
+    }
+}
+
+TEST(WaitStatus, StopRequestEndsTheWait)
+{
+    Rig rig;
+    rig.host.onPump = [&] {
+        if (rig.host.NowMs() > 1000000 + 500)
+            rig.engine.SetStopRequest(true);
+    };
+    const std::int64_t t0 = rig.host.NowMs();
+    EXPECT_EQ(rig.engine.WaitStatus(30), 0);
+    EXPECT_LT(rig.host.NowMs() - t0, 1500);
+}
+
+TEST(WaitStatus, TimerStaysOnAfterAStatus)
+{
+    Rig rig;
+    rig.engine.State = 2;
+    int ticks = 0;
+    rig.engine.OnTime = [&](int, bool visible, int) { ticks += visible; };
+    rig.port.Arrive(B({'1', 0x82, 0}), 2500);
+    EXPECT_EQ(rig.engine.WaitStatus(30), 0x82);
+    EXPECT_TRUE(rig.engine.TimerIsOn());
+    EXPECT_EQ(ticks, 2);
+    EXPECT_EQ(rig.engine.Seconds, 2u);
+}
+
+} // namespace
+} // namespace qv

@@ -1,0 +1,90 @@
+#pragma once
+// The engine talking to the simulated boot-loader printer in the same
+// process, with virtual time.
+#include <memory>
+#include <string>
+
+#include "boot_printer.h"
+#include "fake_host.h"
+#include "firm_writer.h"
+#include "in_process_port.h"
+
+namespace qv::testing {
+
+// The serial line settings as the in-process link sees them.
+class SimSerialControl : public TSerialControl {
+public:
+    explicit SimSerialControl(sim::InProcessPort& port) : port_(port) {}
+    void SetPort(int) override {}
+    void SetBaudRate(int code) override { code_ = code; }
+    int GetBaudRate() override { return code_; }
+    void SetByteSize(int) override {}
+    void SetParity(int parity) override { parity_ = parity; }
+    int GetParity() override { return parity_; }
+    void SetStopBits(int) override {}
+    void SetFlowControls(int) override {}
+    bool SetupCommState() override
+    {
+        port_.SetHostLine(sim::LineParams{BaudRateOfCode(code_), parity_});
+        return true;
+    }
+    void SetReadIntervalTimeout(int) override {}
+    std::string DevicePath() override { return devicePath; }
+
+    std::string devicePath = "/dev/pts/sim";
+
+private:
+    sim::InProcessPort& port_;
+    int code_ = kBR9600;
+    int parity_ = 0;
+};
+
+struct SimRig {
+    FakeHost host;
+    ScopedHost scope{host};
+    sim::BootPrinter printer;
+    sim::InProcessPort port{printer};
+    SimSerialControl serial{port};
+    TFixedSwitches switches;
+    TFirmWriter engine;
+    TCommFile settings;
+
+    explicit SimRig(sim::BootOptions options = {}, int ifKind = kIfSerial) : printer(std::move(options))
+    {
+        engine.UseComponent(TFirmWriter::Slot(ifKind == kIfSerial ? 0 : ifKind), &port);
+        engine.SetSerialControl(&serial);
+        engine.BindSwitches(&switches);
+        settings.IF = ifKind;
+        settings.BaudRate = CodeOf(printer.Line().baud);
+        settings.Parity = printer.Line().parity;
+        port.SetHostLine(printer.Line());
+        engine.SetCommSettings(settings);
+    }
+
+    static int CodeOf(int bps)
+    {
+        for (int code = 0; code <= kBR256000; ++code)
+            if (BaudRateOfCode(code) == bps)
+                return code;
+        return kBR9600;
+    }
+
+    void AddFault(const std::string& text)
+    {
+        sim::Fault f;
+        ASSERT_TRUE(sim::ParseFault(text, f)) << text;
+        printer.AddFault(f);
+    }
+
+    // Opens, synchronises and enters write mode with the printer's own ID.
+    void IntoWriteMode()
+    {
+        ASSERT_EQ(engine.OpenPort(), kStepOk);
+        ASSERT_EQ(engine.SyncPrinter(), kStepOk);
+        TFirmFile entry;
+        entry.HeaderID = printer.Identity().printerId;
+        ASSERT_EQ(engine.EnterWriteMode(entry), kStepOk);
+    }
+};
+
+} // namespace qv::testing

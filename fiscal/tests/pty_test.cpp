@@ -1,0 +1,284 @@
+// The client on its real serial path (port map, serial line) against the
+// simulated fiscal printer on a pseudo-terminal, in real time.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "fiscal_pty.h"
+#include "host.h"
+#include "orvex_printer.h"
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+namespace {
+
+class FiscalOnPty : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() /
+               ("kv-pty-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+        ::setenv("QV_PORT_DIR", dir_.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        printer_.reset();
+        if (pty_)
+            pty_->Stop();
+        ::unsetenv("QV_PORT_DIR");
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // Starts the simulated unit on a pty mapped as COM7 and a client for it.
+    kv::TOrvexPrinter& Start(const sim::FiscalState& state = {})
+    {
+        sim_.SetState(state);
+        pty_ = std::make_unique<sim::FiscalPty>(sim_);
+        std::string error;
+        EXPECT_TRUE(pty_->Start(&error)) << error;
+        fs::create_symlink(pty_->SlavePath(), dir_ / "COM7");
+        printer_ = std::make_unique<kv::TOrvexPrinter>();
+        printer_->SelectComPort(7);
+        printer_->Dump().SetPath((dir_ / "PRN_DUMP.TXT").string());
+        return *printer_;
+    }
+
+    static sim::FiscalState Serialised()
+    {
+        sim::FiscalState s;
+        s.serial = "KJ12345678";
+        s.fiscalMemoryState = 0;
+        s.ejState = 0;
+        s.ejNumber = 3;
+        s.ejFillPercent = 42;
+        s.trainingMode = true;
+        s.drawerOpen = true;
+        s.dayFlag = true;
+        s.printerState = 3;
+        s.clock = "0502261430";
+        s.header[0] = "\x9E" "EKERC\x98 A.\x9E." + std::string(28, ' '); // ŞEKERCİ A.Ş.
+        s.header[1] = std::string(40, '*');
+        s.headerAttr = {4, 2, 3, 0, 0, 0};
+        s.vat = {0, 100, 800, 1800, 9999, 9999};
+        return s;
+    }
+
+    std::string Dump() const
+    {
+        std::ifstream in(dir_ / "PRN_DUMP.TXT", std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    void ExpectNoViolations() const
+    {
+        auto v = sim_.Violations();
+        std::string all;
+        for (const auto& t : v)
+            all += t + "\n";
+        EXPECT_TRUE(v.empty()) << all;
+    }
+
+    fs::path dir_;
+    sim::FiscalPrinter sim_;
+    std::unique_ptr<sim::FiscalPty> pty_;
+    std::unique_ptr<kv::TOrvexPrinter> printer_;
+};
+
+TEST_F(FiscalOnPty, ReadAllInfoOfAFreshUnit)
+{
+    auto& p = Start();
+    ASSERT_EQ(p.ReadAllInfo(), 0) << p.GetLastErrorText();
+    EXPECT_TRUE(p.Fiscal.StatusValid);
+    EXPECT_TRUE(p.Fiscal.FiscalSerial.empty());
+    EXPECT_EQ(p.FiscalMemoryState, 4);
+    EXPECT_EQ(p.EJState, 2);
+    EXPECT_EQ(p.PrinterState, 0);
+    EXPECT_EQ(p.SoftwareVersion, "R1.07");
+    EXPECT_EQ(p.BoardVersion, "B304");
+    EXPECT_FALSE(p.Fiscal.DrawerOpen);
+    EXPECT_FALSE(p.Fiscal.TrainingMode);
+    EXPECT_FALSE(p.Fiscal.FiscalDayStarted);
+    EXPECT_EQ(p.Fiscal.HeaderRead[0].Text, std::string(40, ' '));
+    EXPECT_EQ(p.Fiscal.VatRead, (std::array<std::int32_t, 10>{18, 8, 1, 0, 99, 99, 99, 99, 99, 99}));
+    EXPECT_EQ(p.ReadEJInfo(), 0);
+    EXPECT_EQ(p.EJInfoState, 2);
+    p.ClosePrinterPort();
+    // Every exchange is in the dump.
+    std::string dump = Dump();
+    EXPECT_NE(dump.find("\\x0201E10740167\\x03"), std::string::npos);
+    ExpectNoViolations();
+}
+
+TEST_F(FiscalOnPty, ReadAllInfoOfASerialisedUnit)
+{
+    auto& p = Start(Serialised());
+    ASSERT_EQ(p.ReadAllInfo(), 0) << p.GetLastErrorText();
+    EXPECT_EQ(p.Fiscal.FiscalSerial, "KJ12345678");
+    EXPECT_EQ(p.FiscalMemoryState, 0);
+    EXPECT_EQ(p.GetFiscalMemoryStatusText(), "Mali bellek çalışır durumda. (0)");
+    EXPECT_EQ(p.EJState, 0);
+    EXPECT_EQ(p.PrinterState, 3);
+    EXPECT_EQ(p.GetPrinterStatusText(), "Kağıt bitmiş. (3)");
+    EXPECT_TRUE(p.Fiscal.DrawerOpen);
+    EXPECT_TRUE(p.Fiscal.TrainingMode);
+    EXPECT_TRUE(p.Fiscal.FiscalDayStarted);
+    EXPECT_EQ(p.Fiscal.HeaderRead[0].Text, "ŞEKERCİ A.Ş." + std::string(28, ' '));
+    EXPECT_TRUE(p.Fiscal.HeaderRead[0].AttrCV && p.Fiscal.HeaderRead[0].AttrCY);
+    EXPECT_FALSE(p.Fiscal.HeaderRead[0].AttrCG);
+    EXPECT_TRUE(p.Fiscal.HeaderRead[1].AttrCV);
+    EXPECT_TRUE(p.Fiscal.HeaderRead[2].AttrCY);
+    EXPECT_EQ(p.Fiscal.VatRead, (std::array<std::int32_t, 10>{0, 1, 8, 18, 99, 99, 99, 99, 99, 99}));
+    kv::FiscalDateTime d;
+    ASSERT_EQ(p.GetDateTime(d), 0);
+    EXPECT_EQ(d.Day, 5);
+    EXPECT_EQ(d.Month, 2);
+    EXPECT_EQ(d.Year, 2026);
+    EXPECT_EQ(d.Hour, 14);
+    EXPECT_EQ(d.Minute, 30);
+    ASSERT_EQ(p.ReadEJInfo(), 0);
+    EXPECT_EQ(p.EJInfoState, 0);
+    EXPECT_EQ(p.EJFillPercent, 42);
+    EXPECT_EQ(p.EJNumber, 3);
+    EXPECT_EQ(p.EJSizeMB, 32);
+    p.ClosePrinterPort();
+    ExpectNoViolations();
+}
+
+TEST_F(FiscalOnPty, WriteCommandsChangeTheUnit)
+{
+    auto& p = Start();
+    ASSERT_EQ(p.SetDateTime("1712260415"), 0) << p.GetLastErrorText();
+    ASSERT_EQ(p.SetFiscalSerial("KL00000042"), 0);
+    ASSERT_EQ(p.FormatEJ(), 0);
+    p.Fiscal.HeaderToWrite[1].Text = "******** VESK - SERİ NO AYARLAMA *******";
+    p.Fiscal.HeaderToWrite[4].Text = "************** EĞİTİM MODU *************";
+    ASSERT_EQ(p.WriteHeader(), 0);
+    p.Fiscal.VatToWrite = {0, 1, 8, 18, 99, 99};
+    ASSERT_EQ(p.WriteVatRates(), 0);
+    ASSERT_EQ(p.SetTrainingMode(true), 0);
+    ASSERT_EQ(p.OpenDrawer(), 0);
+    ASSERT_EQ(p.PrintEJReport(), 0);
+
+    sim::FiscalState s = sim_.State();
+    EXPECT_EQ(s.clock, "1712260415");
+    EXPECT_EQ(s.serial, "KL00000042");
+    EXPECT_EQ(s.fiscalMemoryState, 0);
+    EXPECT_EQ(s.ejState, 0);
+    EXPECT_EQ(s.ejNumber, 1);
+    EXPECT_EQ(s.header[1], "******** VESK - SER\x98 NO AYARLAMA *******");
+    EXPECT_EQ(s.header[4], "************** E\xA6\x98T\x98M MODU *************");
+    EXPECT_EQ(s.headerCommits, 1);
+    EXPECT_EQ(s.vat, (std::array<int, 6>{0, 100, 800, 1800, 9999, 9999}));
+    EXPECT_EQ(s.vatCommits, 1);
+    EXPECT_TRUE(s.trainingMode);
+    EXPECT_TRUE(s.drawerOpen);
+    EXPECT_EQ(s.reportsPrinted, 1);
+
+    // And the client reads it all back.
+    ASSERT_EQ(p.ReadAllInfo(), 0);
+    EXPECT_EQ(p.Fiscal.FiscalSerial, "KL00000042");
+    EXPECT_EQ(p.Fiscal.HeaderRead[4].Text, "************** EĞİTİM MODU *************");
+    EXPECT_TRUE(p.Fiscal.TrainingMode);
+    ASSERT_EQ(p.SetTrainingMode(false), 0);
+    EXPECT_FALSE(sim_.State().trainingMode);
+    p.ClosePrinterPort();
+    ExpectNoViolations();
+}
+
+TEST_F(FiscalOnPty, LogoDownloadAndPrint)
+{
+    auto& p = Start();
+    // The shipped layout: ESC @, ESC = 1, FS q 1, width 64, height 6, 3072 bytes of image.
+    std::string logo = "\x1B\x40\x1B\x3D\x01\x1C\x71\x01\x40\x00\x06\x00"s;
+    for (int i = 0; i < 3072; ++i)
+        logo += static_cast<char>((i / 64) % 2 ? 0xAA : 0x55);
+    ASSERT_EQ(logo.size(), 3084u);
+    fs::path file = dir_ / "TestLogo.tlg";
+    std::ofstream(file, std::ios::binary) << logo;
+
+    ASSERT_EQ(p.DownloadLogo(file.string(), true), 0) << p.GetLastErrorText();
+    ASSERT_EQ(p.EndLogoTest(), 0);
+    p.ClosePrinterPort();
+    sim::FiscalState s = sim_.State();
+    EXPECT_EQ(std::string(s.logo.begin(), s.logo.end()), logo);
+    EXPECT_EQ(s.logoDownloads, 1);
+    EXPECT_EQ(s.logoPrints, 1);
+    EXPECT_EQ(s.logoTestFlag, 0);
+    EXPECT_NE(Dump().find("109901003084" "00000"), std::string::npos);
+    EXPECT_NE(Dump().find("10990100000700000"), std::string::npos);
+    ExpectNoViolations();
+}
+
+TEST_F(FiscalOnPty, SplitReplyAndNoiseBeforeAFrame)
+{
+    auto& p = Start(Serialised());
+    sim_.AddFault({"321701", sim::FaultKind::Split, 150, 1});
+    sim_.AddFault({"421401", sim::FaultKind::Noise, 0, 1});
+    ASSERT_EQ(p.ReadStatus(), 0) << p.GetLastErrorText();
+    EXPECT_EQ(p.Fiscal.FiscalSerial, "KJ12345678");
+    EXPECT_TRUE(p.Fiscal.TrainingMode);
+    p.ClosePrinterPort();
+    ExpectNoViolations();
+}
+
+TEST_F(FiscalOnPty, LongCommandAnsweredAfterSeconds)
+{
+    auto& p = Start();
+    sim_.SetLongCommandDelayMs(3500); // past the ordinary three seconds
+    auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(p.SetFiscalSerial("KJ12345678"), 0) << p.GetLastErrorText();
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(3500));
+    EXPECT_EQ(sim_.State().serial, "KJ12345678");
+    p.ClosePrinterPort();
+    ExpectNoViolations();
+}
+
+TEST_F(FiscalOnPty, ClosedLineEndsWithReceiveFailure)
+{
+    auto& p = Start();
+    sim_.AddFault({"107401", sim::FaultKind::CloseLine, 0, 1});
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(p.ReadStatus(), -5);
+    EXPECT_EQ(p.GetLastErrorText(), "Alma hatası. (-5)");
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    p.ClosePrinterPort();
+}
+
+TEST_F(FiscalOnPty, ConnectionTestInFiscalAndLoaderMode)
+{
+    auto& p = Start();
+    EXPECT_TRUE(p.TestConnection()) << p.GetLastErrorText();
+    EXPECT_FALSE(p.IsPortOpen());
+    sim::FiscalState s = sim_.State();
+    s.loaderMode = true;
+    sim_.SetState(s);
+    EXPECT_TRUE(p.TestConnection()) << p.GetLastErrorText();
+    // The boot loader does not speak the fiscal protocol.
+    EXPECT_EQ(p.SendCommand("107401"), -6);
+    p.ClosePrinterPort();
+    ExpectNoViolations();
+}
+
+TEST_F(FiscalOnPty, PortInUseCannotBeOpened)
+{
+    auto& p = Start();
+    ASSERT_TRUE(p.OpenPrinterPort());
+    kv::TOrvexPrinter other;
+    other.SelectComPort(7);
+    EXPECT_EQ(other.SendCommand("107401"), -1);
+    p.ClosePrinterPort();
+}
+
+} // namespace

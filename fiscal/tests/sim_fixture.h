@@ -1,0 +1,54 @@
+#pragma once
+// A client wired to an in-process simulated printer on virtual time.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "fake_host.h"
+#include "fiscal_printer.h"
+#include "in_process_line.h"
+#include "orvex_printer.h"
+
+namespace kvtest {
+
+class InProcessFixture : public ::testing::Test {
+protected:
+    InProcessFixture() : scope_(host)
+    {
+        auto line = std::make_unique<InProcessLine>(sim);
+        line_ = line.get();
+        printer = std::make_unique<kv::TOrvexPrinter>(std::move(line));
+        dumpDir = std::filesystem::temp_directory_path() /
+                  ("kv-dump-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dumpDir);
+        printer->Dump().SetPath((dumpDir / "PRN_DUMP.TXT").string());
+    }
+    ~InProcessFixture() override
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dumpDir, ec);
+    }
+
+    // A unit that already has its serial number and a formatted journal.
+    void Serialise(const std::string& serial = "KJ12345678")
+    {
+        sim::FiscalState s = sim.State();
+        s.serial = serial;
+        s.fiscalMemoryState = 0;
+        s.ejState = 0;
+        s.ejNumber = 1;
+        sim.SetState(s);
+    }
+
+    qv::FakeHost host;
+    qv::ScopedHost scope_;
+    sim::FiscalPrinter sim;
+    InProcessLine* line_ = nullptr;
+    std::unique_ptr<kv::TOrvexPrinter> printer;
+    std::filesystem::path dumpDir;
+};
+
+} // namespace kvtest

@@ -1,0 +1,93 @@
+#include "device_receiver.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+namespace qv {
+
+void DeviceReceiver::Start(int fd, int ringSize, int chunk, std::function<void(int)> onReceived)
+{
+    Stop();
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        if (!ring_)
+            ring_ = std::make_unique<TQueueBuffer>(ringSize);
+    }
+    fd_ = fd;
+    stop_ = false;
+    thread_ = std::thread([this, chunk, cb = std::move(onReceived)] { Run(chunk, cb); });
+}
+
+void DeviceReceiver::Stop()
+{
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
+}
+
+int DeviceReceiver::Take(void* buffer, int n)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    if (!ring_) {
+        std::fill_n(static_cast<char*>(buffer), std::max(0, n), 0);
+        return 0;
+    }
+    return ring_->GetBlock(buffer, n);
+}
+
+int DeviceReceiver::Count()
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return ring_ ? static_cast<int>(ring_->Count()) : 0;
+}
+
+void DeviceReceiver::FreeRing()
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    ring_.reset();
+}
+
+void DeviceReceiver::Run(int chunk, std::function<void(int)> onReceived)
+{
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::max(1, chunk)));
+    while (!stop_) {
+        std::uint32_t room;
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            room = ring_->Free();
+        }
+        const int fd = fd_;
+        if (room == 0 || fd < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        pollfd q{fd, POLLIN, 0};
+        const int r = poll(&q, 1, 50);
+        if (stop_)
+            return;
+        if (r <= 0 || !(q.revents & POLLIN)) {
+            if (r > 0) // hang-up or error: nothing to read, do not spin
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        const ssize_t n = read(fd, buffer.data(), std::min<std::size_t>(buffer.size(), room));
+        if (n > 0) {
+            {
+                std::lock_guard<std::mutex> lock(lock_);
+                ring_->PutBlock(buffer.data(), static_cast<int>(n));
+            }
+            if (onReceived)
+                onReceived(static_cast<int>(n));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+}
+
+} // namespace qv

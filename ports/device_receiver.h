@@ -1,0 +1,41 @@
+#pragma once
+// The receive thread of the parallel and USB ports in threaded mode: it moves
+// what the device sends into the ring, taking only what fits (the rest waits
+// in the device), and raises OnReceived outside the lock.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "queue_buffer.h"
+
+namespace qv {
+
+class DeviceReceiver {
+public:
+    ~DeviceReceiver() { Stop(); }
+
+    // Creates the ring on first use; reads at most `chunk` bytes at a time.
+    void Start(int fd, int ringSize, int chunk, std::function<void(int)> onReceived);
+    // Asks the thread to stop and joins it. The ring stays until FreeRing.
+    void Stop();
+    bool Running() const { return thread_.joinable(); }
+    // The descriptor read from now on (the USB port's current interface).
+    void SetFd(int fd) { fd_ = fd; }
+
+    int Take(void* buffer, int n); // ring's GetBlock under the lock; 0 without a ring
+    int Count();
+    void FreeRing();
+
+private:
+    void Run(int chunk, std::function<void(int)> onReceived);
+
+    std::mutex lock_;
+    std::unique_ptr<TQueueBuffer> ring_;
+    std::atomic<int> fd_{-1};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+} // namespace qv

@@ -1,0 +1,98 @@
+#include "net_info.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace qv {
+
+namespace {
+bool EqualNoCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+} // namespace
+
+std::string FormatZelpVersion(std::uint8_t major, std::uint8_t minor)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%X.%02X", major, minor);
+    return buf;
+}
+
+std::int32_t ZelpVersionNumber(const std::string& version)
+{
+    std::int32_t value = 0;
+    bool any = false;
+    for (char c : version) {
+        if (c == '.')
+            continue;
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else
+            return 0;
+        value = value * 10 + digit;
+        any = true;
+    }
+    return any ? value : 0;
+}
+
+std::string FormatMac(const std::uint8_t* mac, bool separated)
+{
+    std::string out;
+    char buf[4];
+    for (int i = 0; i < 6; ++i) {
+        if (separated && i)
+            out += ':';
+        std::snprintf(buf, sizeof buf, "%02X", mac[i]);
+        out += buf;
+    }
+    return out;
+}
+
+std::uint32_t WiredTypeCode(std::uint8_t major, const std::string& version2)
+{
+    switch (major) {
+    case 1:
+        if (EqualNoCase(version2, "1.11"))
+            return 0x10111;
+        if (EqualNoCase(version2, "1.20"))
+            return 0x10120;
+        return 0x10000;
+    case 2:
+        return 0x20000;
+    case 3:
+        return 0x30000;
+    case 4:
+        return 0x40000;
+    default:
+        return 0;
+    }
+}
+
+std::uint32_t SecondFamilyTypeCode(const std::string& model)
+{
+    static const struct {
+        const char* name;
+        std::uint32_t code;
+    } table[] = {
+        {"PAXM-00", 0x11000000}, {"PAXM-01", 0x11010000}, {"PAXM-02", 0x11020000}, {"PAXM-03", 0x11030000},
+        {"GQ-W51", 0x10010000},  {"Orvex GQ-W51", 0x10010000}, {"GQ-W52", 0x10020000}, {"Orvex GQ-W52", 0x10020000},
+        {"GQ-W53", 0x10030000},  {"Orvex GQ-W53", 0x10030000}, {"GQ-W54", 0x10040000}, {"Orvex GQ-W54", 0x10040000},
+    };
+    for (const auto& e : table)
+        if (EqualNoCase(model, e.name))
+            return e.code;
+    return kTypeSecondFamily;
+}
+
+} // namespace qv

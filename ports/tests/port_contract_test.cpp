@@ -1,0 +1,173 @@
+// The rules every port class keeps, run over each class: add a rig and one
+// entry to kPortKinds for a new class.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "com_rig.h"
+#include "qvccc.h"
+#include "qvcom.h"
+#include "qvlpt.h"
+#include "qvnet.h"
+#include "qvusb.h"
+#include "net_board.h"
+
+namespace {
+
+// A port of one class with whatever it needs to open (a peer, a mapped path).
+struct PortRig {
+    virtual ~PortRig() = default;
+    virtual qv::TQVCCC& Port() = 0;
+};
+
+struct ComPortRig : PortRig {
+    ComPortRig()
+    {
+        com.SetPort(rig.PortIndex());
+        com.SetRWMode(true);
+    }
+    qv::TQVCCC& Port() override { return com; }
+    qvtest::ComRig rig;
+    qv::TQVCOM com;
+};
+
+struct LptPortRig : PortRig {
+    LptPortRig()
+    {
+        dir.Link("LPT2", pty.SlavePath());
+        lpt.Port = 1;
+        lpt.SetRWMode(true);
+    }
+    qv::TQVCCC& Port() override { return lpt; }
+    qvtest::ScopedPortDir dir;
+    qvtest::PtyPair pty;
+    qv::TQVLPT lpt;
+};
+
+struct UsbPortRig : PortRig {
+    UsbPortRig()
+    {
+        dir.Link("QVUSB003", pty.SlavePath());
+        usb.Port = 3;
+        usb.SysfsRoot = dir.Dir().string(); // no sysfs entries: data only
+        usb.SetRWMode(true);
+    }
+    qv::TQVCCC& Port() override { return usb; }
+    qvtest::ScopedPortDir dir;
+    qvtest::PtyPair pty;
+    qv::TQVUSB usb;
+};
+
+struct NetPortRig : PortRig {
+    NetPortRig() : board(Config())
+    {
+        board.Start();
+        net.IPAddress = board.Config().address;
+        net.Settings.ZelpPort = board.ZelpPort();
+        net.Settings.SnmpPort = board.SnmpPort();
+        net.Settings.TcpPort = board.TcpPort();
+    }
+    static sim::NetBoardConfig Config()
+    {
+        sim::NetBoardConfig c;
+        c.address = "127.0.40.2";
+        return c;
+    }
+    qv::TQVCCC& Port() override { return net; }
+    sim::NetBoard board;
+    qv::TQVNET net;
+};
+
+struct PortKind {
+    std::string name;
+    std::function<std::unique_ptr<PortRig>()> make;
+};
+
+void PrintTo(const PortKind& kind, std::ostream* os) { *os << kind.name; }
+
+const PortKind kPortKinds[] = {
+    {"TQVCOM", [] { return std::make_unique<ComPortRig>(); }},
+    {"TQVLPT", [] { return std::make_unique<LptPortRig>(); }},
+    {"TQVUSB", [] { return std::make_unique<UsbPortRig>(); }},
+    {"TQVNET", [] { return std::make_unique<NetPortRig>(); }},
+};
+
+class PortContract : public ::testing::TestWithParam<PortKind> {
+protected:
+    void SetUp() override
+    {
+        rig = GetParam().make();
+        port().SetDebugPrint(true);
+        port().OnDebugPrint = [this](qv::TQVCCC*, const char*, int, int) { ++debugEvents; };
+        port().OnConnect = [this](qv::TQVCCC*) { ++connects; };
+        port().OnDisconnect = [this](qv::TQVCCC*) { ++disconnects; };
+    }
+    qv::TQVCCC& port() { return rig->Port(); }
+
+    std::unique_ptr<PortRig> rig;
+    int debugEvents = 0;
+    int connects = 0;
+    int disconnects = 0;
+};
+
+TEST_P(PortContract, ClosedPortAnswersNotOpenWithCountZero)
+{
+    char buf[8] = "abcdefg";
+    for (int length : {1, 7}) {
+        int count = -7;
+        EXPECT_EQ(port().Write(buf, length, &count), 1) << length;
+        EXPECT_EQ(count, 0);
+        count = -7;
+        EXPECT_EQ(port().Read(buf, length, &count), 1) << length;
+        EXPECT_EQ(count, 0);
+    }
+    EXPECT_EQ(port().Write(buf, 3, nullptr), 1);
+    EXPECT_EQ(port().Read(buf, 3, nullptr), 1);
+    EXPECT_FALSE(port().GetIsOpen());
+    EXPECT_EQ(port().GetReceiveDataSize(), 0);
+    EXPECT_EQ(debugEvents, 0);
+}
+
+TEST_P(PortContract, NonPositiveLengthOnAnOpenPortIsDoneWithCountZero)
+{
+    ASSERT_EQ(port().Open(), 0);
+    char buf[8] = {};
+    for (int length : {0, -1, -1000}) {
+        int count = -7;
+        EXPECT_EQ(port().Write(buf, length, &count), 0) << length;
+        EXPECT_EQ(count, 0);
+        count = -7;
+        EXPECT_EQ(port().Read(buf, length, &count), 0) << length;
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(port().Write(buf, length, nullptr), 0);
+        EXPECT_EQ(port().Read(buf, length, nullptr), 0);
+    }
+    EXPECT_EQ(debugEvents, 0);
+    // A null count does not change what the operation does.
+    EXPECT_EQ(port().Write("xy", 2, nullptr), 0);
+    EXPECT_EQ(debugEvents, 1);
+    port().Close();
+}
+
+TEST_P(PortContract, OpenTwiceAndCloseTwice)
+{
+    ASSERT_EQ(port().Open(), 0);
+    EXPECT_TRUE(port().GetIsOpen());
+    EXPECT_EQ(port().Open(), 0);
+    EXPECT_TRUE(port().GetIsOpen());
+    EXPECT_EQ(connects, 1);
+    EXPECT_EQ(port().Close(), 0);
+    EXPECT_FALSE(port().GetIsOpen());
+    EXPECT_EQ(port().Close(), 0);
+    EXPECT_EQ(disconnects, 1);
+    // A closed port opens again.
+    EXPECT_EQ(port().Open(), 0);
+    EXPECT_EQ(port().Close(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPorts, PortContract, ::testing::ValuesIn(kPortKinds),
+                         [](const ::testing::TestParamInfo<PortKind>& info) { return info.param.name; });
+
+} // namespace

@@ -1,0 +1,196 @@
+#include "pty_printer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "host.h"
+#include "in_process_port.h"
+#include "tty_speed.h"
+
+namespace sim {
+
+namespace {
+std::int64_t MonotonicUs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return std::int64_t(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+} // namespace
+
+SeenLine ReadSeenLine(int fd)
+{
+    SeenLine seen;
+    termios t{};
+    if (fd < 0 || ::tcgetattr(fd, &t) != 0)
+        return seen;
+    seen.baud = std::max(0, GetTtySpeed(fd));
+    seen.parity = (t.c_cflag & PARODD) ? 1 : -1;
+    int data = 8;
+    switch (t.c_cflag & CSIZE) {
+    case CS5: data = 5; break;
+    case CS6: data = 6; break;
+    case CS7: data = 7; break;
+    default: break;
+    }
+    seen.bitsPerByte = 1 + data + ((t.c_cflag & PARENB) || (t.c_cflag & PARODD) ? 1 : 0) + ((t.c_cflag & CSTOPB) ? 2 : 1);
+    return seen;
+}
+
+bool LineMatches(const SeenLine& seen, const LineParams& printer)
+{
+    if (seen.baud != printer.baud)
+        return false;
+    if (seen.parity == 1)
+        return printer.parity == 1;
+    return printer.parity == 0 || printer.parity == 2;
+}
+
+PtyPrinter::PtyPrinter(BootOptions options, PtyOptions pty) : printer_(std::move(options)), pty_(std::move(pty)) {}
+
+PtyPrinter::~PtyPrinter() { Stop(); }
+
+std::int64_t PtyPrinter::Now() const { return pty_.clock ? pty_.clock() : qv::MonotonicMs(); }
+
+bool PtyPrinter::Start(std::string* error)
+{
+    auto fail = [&](const char* what) {
+        if (error)
+            *error = std::string(what) + ": " + std::strerror(errno);
+        if (master_ >= 0)
+            ::close(master_);
+        master_ = -1;
+        return false;
+    };
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0)
+        return fail("posix_openpt");
+    if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+        return fail("grantpt/unlockpt");
+    char name[128];
+    if (::ptsname_r(master_, name, sizeof name) != 0)
+        return fail("ptsname");
+    slavePath_ = name;
+    // Raw at the printer's speed, so a program that opens the port first sees a quiet line.
+    int slave = ::open(name, O_RDWR | O_NOCTTY);
+    if (slave < 0)
+        return fail("open slave");
+    termios t{};
+    ::tcgetattr(slave, &t);
+    ::cfmakeraw(&t);
+    t.c_cflag |= CLOCAL | CREAD;
+    ::tcsetattr(slave, TCSANOW, &t);
+    SetTtySpeed(slave, printer_.Line().baud);
+    ::close(slave);
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    stop_ = false;
+    thread_ = std::thread([this] { Loop(); });
+    return true;
+}
+
+void PtyPrinter::Stop()
+{
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
+    if (master_ >= 0)
+        ::close(master_);
+    master_ = -1;
+}
+
+void PtyPrinter::ResetLine()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    printer_.ResetLine(Now());
+}
+
+void PtyPrinter::Loop()
+{
+    std::string rx, tx;
+    double rxCredit = 0, txCredit = 0;
+    std::int64_t lastReal = MonotonicUs();
+    char buf[4096];
+    while (!stop_) {
+        int timeout = 5;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            std::int64_t next = printer_.NextReadyAt();
+            if (next >= 0 && !pty_.clock)
+                timeout = int(std::clamp<std::int64_t>(next - Now(), 0, 5));
+        }
+        timespec wait{timeout / 1000, long(timeout % 1000) * 1000000L};
+        if (pty_.pace && (!rx.empty() || !tx.empty()))
+            wait = {0, 100000}; // a byte at 115200 bit/s lasts 87 us
+        pollfd p{master_, short(POLLIN | (tx.empty() ? 0 : POLLOUT)), 0};
+        int pr = ::ppoll(&p, 1, &wait, nullptr);
+        bool hangup = pr > 0 && (p.revents & (POLLHUP | POLLERR));
+        if (pr > 0 && (p.revents & POLLIN) && !hangup) {
+            for (;;) {
+                ssize_t n = ::read(master_, buf, sizeof buf);
+                if (n <= 0)
+                    break;
+                rx.append(buf, std::size_t(n));
+            }
+        }
+        if (hangup) {
+            // No program holds the slave: what was queued for it is lost.
+            tx.clear();
+            ::usleep(2000);
+        }
+
+        std::int64_t real = MonotonicUs();
+        SeenLine seen = ReadSeenLine(master_);
+        double perUs = seen.baud > 0 ? double(seen.baud) / seen.bitsPerByte / 1e6 : 1e9;
+        double gained = double(real - lastReal) * perUs;
+        lastReal = real;
+        // An idle line saves nothing up: a byte is across one byte time after
+        // it was sent, however long the line was quiet before.
+        rxCredit = rx.empty() ? 0.0 : rxCredit + gained;
+        txCredit = tx.empty() ? 0.0 : txCredit + gained;
+
+        std::size_t deliver = rx.size();
+        if (pty_.pace)
+            deliver = std::min(deliver, std::size_t(rxCredit));
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            std::int64_t now = Now();
+            printer_.Poll(now);
+            if (deliver > 0) {
+                std::string bytes = rx.substr(0, deliver);
+                bool same = LineMatches(seen, printer_.Line());
+                printer_.Receive(same ? bytes : GarbleBytes(bytes), now);
+            }
+            for (OutputChunk& c : printer_.TakeReady(now))
+                tx += LineMatches(seen, c.line) ? c.bytes : GarbleBytes(c.bytes);
+        }
+        if (deliver > 0) {
+            rx.erase(0, deliver);
+            if (pty_.pace)
+                rxCredit -= double(deliver);
+        }
+
+        if (!tx.empty() && !hangup) {
+            std::size_t n = tx.size();
+            if (pty_.pace)
+                n = std::min(n, std::size_t(txCredit));
+            if (n > 0) {
+                ssize_t w = ::write(master_, tx.data(), n);
+                if (w > 0) {
+                    tx.erase(0, std::size_t(w));
+                    if (pty_.pace)
+                        txCredit -= double(w);
+                }
+            }
+        }
+    }
+}
+
+} // namespace sim

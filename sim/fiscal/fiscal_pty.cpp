@@ -1,0 +1,137 @@
+#include "fiscal_pty.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace sim {
+
+namespace {
+std::int64_t NowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
+FiscalPty::FiscalPty(FiscalPrinter& printer) : printer_(printer) {}
+
+FiscalPty::~FiscalPty() { Stop(); }
+
+bool FiscalPty::Start(std::string* error)
+{
+    auto fail = [&](const char* what) {
+        if (error)
+            *error = std::string(what) + ": " + std::strerror(errno);
+        CloseFds();
+        return false;
+    };
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0)
+        return fail("posix_openpt");
+    if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+        return fail("grantpt/unlockpt");
+    char name[128];
+    if (::ptsname_r(master_, name, sizeof name) != 0)
+        return fail("ptsname");
+    slavePath_ = name;
+    slave_ = ::open(name, O_RDWR | O_NOCTTY);
+    if (slave_ < 0)
+        return fail("open slave");
+    // Raw at a speed the program must change: echo would turn replies into input.
+    termios t{};
+    ::tcgetattr(slave_, &t);
+    ::cfmakeraw(&t);
+    ::cfsetispeed(&t, B9600);
+    ::cfsetospeed(&t, B9600);
+    ::tcsetattr(slave_, TCSANOW, &t);
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    stop_ = false;
+    thread_ = std::thread([this] { Run(); });
+    return true;
+}
+
+void FiscalPty::Stop()
+{
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
+    CloseFds();
+}
+
+void FiscalPty::CloseFds()
+{
+    if (master_ >= 0)
+        ::close(master_);
+    if (slave_ >= 0)
+        ::close(slave_);
+    master_ = slave_ = -1;
+}
+
+void FiscalPty::CheckLineSettings()
+{
+    termios t{};
+    if (slave_ < 0 || ::tcgetattr(slave_, &t) != 0)
+        return;
+    std::string problem;
+    if (::cfgetospeed(&t) != B57600)
+        problem = "line speed is not 57600 bit/s";
+    else if ((t.c_cflag & CSIZE) != CS8 || (t.c_cflag & PARENB) || (t.c_cflag & CSTOPB))
+        problem = "line is not 8N1";
+    else if ((t.c_lflag & (ICANON | ECHO)) || (t.c_iflag & (IXON | ICRNL | ISTRIP)) || (t.c_oflag & OPOST))
+        problem = "line is not raw";
+    if (!problem.empty() && problem != lastSettingsProblem_)
+        printer_.AddViolation(problem);
+    lastSettingsProblem_ = problem;
+}
+
+void FiscalPty::Run()
+{
+    std::uint8_t buffer[4096];
+    while (!stop_) {
+        if (master_ < 0) {
+            ::usleep(5000);
+            continue;
+        }
+        std::int64_t now = NowMs();
+        std::int64_t due = printer_.NextDueMs();
+        int waitMs = 5;
+        if (due >= 0)
+            waitMs = static_cast<int>(std::max<std::int64_t>(0, std::min<std::int64_t>(waitMs, due - now)));
+        pollfd p{master_, POLLIN, 0};
+        int r = ::poll(&p, 1, waitMs);
+        now = NowMs();
+        if (r > 0 && (p.revents & POLLIN)) {
+            ssize_t n = ::read(master_, buffer, sizeof buffer);
+            if (n > 0) {
+                CheckLineSettings();
+                printer_.Receive(buffer, static_cast<int>(n), now);
+            }
+        }
+        printer_.Tick(now);
+        if (printer_.LineClosed()) {
+            // The line goes away: the program sees a hang-up.
+            CloseFds();
+            continue;
+        }
+        std::vector<std::uint8_t> out = printer_.TakeDue(now);
+        std::size_t done = 0;
+        while (done < out.size() && !stop_) {
+            ssize_t n = ::write(master_, out.data() + done, out.size() - done);
+            if (n > 0)
+                done += static_cast<std::size_t>(n);
+            else if (n < 0 && errno != EAGAIN && errno != EINTR)
+                break;
+            else
+                ::usleep(1000);
+        }
+    }
+}
+
+} // namespace sim

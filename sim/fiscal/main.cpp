@@ -1,0 +1,98 @@
+// qvsim-fiscal: the simulated fiscal printer on a pseudo-terminal. Prints the
+// device path to open and serves until SIGINT or SIGTERM.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "fiscal_pty.h"
+
+namespace {
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+
+void Usage()
+{
+    std::fprintf(stderr,
+                 "usage: qvsim-fiscal [--loader] [--serial XXnnnnnnnn] [--long-delay-ms N]\n"
+                 "                    [--link PATH] [--violations]\n"
+                 "  --loader          answer as a printer in firmware-loading mode\n"
+                 "  --serial S        start as a unit that already has its fiscal serial number\n"
+                 "  --long-delay-ms N serial number, journal format and report take N ms\n"
+                 "  --link PATH       also make PATH a symbolic link to the device (e.g. a COM7 map entry)\n"
+                 "  --violations      print the protocol-violation log at the end\n");
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    sim::FiscalState state;
+    std::string link;
+    int longDelay = -1;
+    bool printViolations = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                Usage();
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--loader") {
+            state.loaderMode = true;
+        } else if (a == "--serial") {
+            state.serial = value();
+            if (state.serial.size() != 10) {
+                std::fprintf(stderr, "qvsim-fiscal: a serial number has 10 characters\n");
+                return 2;
+            }
+            state.fiscalMemoryState = 0;
+            state.ejState = 0;
+            state.ejNumber = 1;
+        } else if (a == "--long-delay-ms") {
+            longDelay = std::atoi(value().c_str());
+        } else if (a == "--link") {
+            link = value();
+        } else if (a == "--violations") {
+            printViolations = true;
+        } else {
+            Usage();
+            return a == "--help" || a == "-h" ? 0 : 2;
+        }
+    }
+
+    sim::FiscalPrinter printer(state);
+    if (longDelay >= 0)
+        printer.SetLongCommandDelayMs(longDelay);
+    sim::FiscalPty pty(printer);
+    std::string error;
+    if (!pty.Start(&error)) {
+        std::fprintf(stderr, "qvsim-fiscal: %s\n", error.c_str());
+        return 1;
+    }
+    if (!link.empty()) {
+        ::unlink(link.c_str());
+        if (::symlink(pty.SlavePath().c_str(), link.c_str()) != 0) {
+            std::fprintf(stderr, "qvsim-fiscal: cannot link %s: %s\n", link.c_str(), std::strerror(errno));
+            return 1;
+        }
+    }
+    std::printf("%s\n", pty.SlavePath().c_str());
+    std::fflush(stdout);
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    while (!g_stop)
+        ::usleep(100000);
+    pty.Stop();
+    if (!link.empty())
+        ::unlink(link.c_str());
+    if (printViolations)
+        for (const auto& v : printer.Violations())
+            std::fprintf(stderr, "violation: %s\n", v.c_str());
+    return 0;
+}

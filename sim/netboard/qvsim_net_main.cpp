@@ -1,0 +1,95 @@
+// qvsim-net: runs a simulated network board, with a boot-loader printer behind
+// its data port, on loopback until interrupted.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "boot_printer.h"
+#include "net_board.h"
+#include "printer_bridge.h"
+
+namespace {
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+
+void Usage()
+{
+    std::fprintf(stderr,
+                 "usage: qvsim-net [--address A] [--zelp-port P] [--snmp-port P] [--tcp-port P]\n"
+                 "                 [--broadcast A] [--family wired|second] [--model NAME]\n"
+                 "                 [--description TEXT] [--community TEXT] [--version1 M.mm] [--version2 M.mm]\n");
+}
+
+bool ParseVersion(const char* s, std::array<std::uint8_t, 2>& out)
+{
+    unsigned major = 0, minor = 0;
+    if (std::sscanf(s, "%x.%x", &major, &minor) != 2 || major > 255 || minor > 255)
+        return false;
+    out = {static_cast<std::uint8_t>(major), static_cast<std::uint8_t>(minor)};
+    return true;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    sim::NetBoardConfig config;
+    config.zelpPort = 3289;
+    config.snmpPort = 16100;
+    config.tcpPort = 9100;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc) {
+            Usage();
+            return 2;
+        }
+        const char* value = argv[++i];
+        if (arg == "--address")
+            config.address = value;
+        else if (arg == "--zelp-port")
+            config.zelpPort = std::atoi(value);
+        else if (arg == "--snmp-port")
+            config.snmpPort = std::atoi(value);
+        else if (arg == "--tcp-port")
+            config.tcpPort = std::atoi(value);
+        else if (arg == "--broadcast")
+            config.broadcastAddress = value;
+        else if (arg == "--family" && std::strcmp(value, "wired") == 0)
+            config.family = sim::BoardFamily::Wired;
+        else if (arg == "--family" && std::strcmp(value, "second") == 0)
+            config.family = sim::BoardFamily::Second;
+        else if (arg == "--model")
+            config.model = value;
+        else if (arg == "--description")
+            config.description = value;
+        else if (arg == "--community")
+            config.community = value;
+        else if (arg == "--version1" && ParseVersion(value, config.version1))
+            ;
+        else if (arg == "--version2" && ParseVersion(value, config.version2))
+            ;
+        else {
+            Usage();
+            return 2;
+        }
+    }
+    sim::NetBoard board(config);
+    sim::BootPrinter printer;
+    sim::BridgeToBootPrinter(board, printer);
+    std::string error;
+    if (!board.Start(&error)) {
+        std::fprintf(stderr, "qvsim-net: %s\n", error.c_str());
+        return 1;
+    }
+    std::signal(SIGINT, OnSignal); // before the endpoints are announced
+    std::signal(SIGTERM, OnSignal);
+    std::printf("management %s:%d snmp %s:%d data %s:%d\n", config.address.c_str(), board.ZelpPort(),
+                config.address.c_str(), board.SnmpPort(), config.address.c_str(), board.TcpPort());
+    std::fflush(stdout);
+    while (!g_stop)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    board.Stop();
+    return 0;
+}
