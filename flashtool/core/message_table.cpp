@@ -30,7 +30,7 @@ struct Entry {
 #define QV_TEXT_CHECK_FILE_OR_PRINTER_JA "\nプリンタ、またはファイルが正しいか確認してください。"
 #define QV_TEXT_HIGH_SPEED_EN "High speed memory writing information is different.\n"
 #define QV_TEXT_HIGH_SPEED_JA "高速書き込み情報が一致しません。\n"
-// The write-mode exit guard of the boot loader's command set; id 24 names it.
+// The write-mode exit guard of the boot loader's command set (kWriteModeExitGuard); id 24 names it.
 #define QV_WRITE_MODE_EXIT_GUARD "QVRESET"
 
 // Ascending by id.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "commands.h"
 #include "fake_host.h"
 #include "message_table.h"
 #include "text_codec.h"
@@ -48,6 +49,12 @@ TEST(MessageTable, TextsAsGiven)
     EXPECT_EQ(GetMessageText(21, kLangJapanese), "書き込み中にエラーが発生しました。(タイムアウト)");
     for (auto id : {24, 27, 28, 400, 403, 404, 407, 408, 409, 410, 411, 412, 413, 414, 416, 417})
         EXPECT_EQ(GetMessageText(id, kLangJapanese).rfind("書き込み中にエラーが発生しました。(", 0), 0u) << id;
+}
+
+TEST(MessageTable, WriteModeExitTextNamesTheBootLoadersGuard)
+{
+    EXPECT_EQ(GetMessageText(24, kLangJapanese),
+              std::string("書き込み中にエラーが発生しました。(") + kWriteModeExitGuard + "リセットからの復帰ができませんでした)");
 }
 
 TEST(MessageTable, SharedTextsDefaultsAndLanguages)
