@@ -13,7 +13,7 @@
 
 #include "host.h"
 #include "in_process_port.h"
-#include "tty_speed.h"
+#include "line_speed.h"
 
 namespace sim {
 
@@ -32,7 +32,7 @@ SeenLine ReadSeenLine(int fd)
     termios t{};
     if (fd < 0 || ::tcgetattr(fd, &t) != 0)
         return seen;
-    seen.baud = std::max(0, GetTtySpeed(fd));
+    seen.baud = std::max(0, qv::GetLineSpeed(fd));
     seen.parity = (t.c_cflag & PARODD) ? 1 : -1;
     int data = 8;
     switch (t.c_cflag & CSIZE) {
@@ -88,7 +88,7 @@ bool PtyPrinter::Start(std::string* error)
     ::cfmakeraw(&t);
     t.c_cflag |= CLOCAL | CREAD;
     ::tcsetattr(slave, TCSANOW, &t);
-    SetTtySpeed(slave, printer_.Line().baud);
+    qv::SetLineSpeed(slave, printer_.Line().baud);
     ::close(slave);
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
     stop_ = false;
