@@ -342,35 +342,15 @@ void FiscalPrinter::ClearFaults()
     faults_.clear();
 }
 
-void FiscalPrinter::SetLongCommandDelayMs(int ms)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    longCommandDelayMs_ = ms;
-}
+void FiscalPrinter::SetLongCommandDelayMs(int ms) { SetLocked(longCommandDelayMs_, ms); }
 
-void FiscalPrinter::SetLogoBusyMs(int ms)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    logoBusyMs_ = ms;
-}
+void FiscalPrinter::SetLogoBusyMs(int ms) { SetLocked(logoBusyMs_, ms); }
 
-void FiscalPrinter::SetPrintBusyMs(int ms)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    printBusyMs_ = ms;
-}
+void FiscalPrinter::SetPrintBusyMs(int ms) { SetLocked(printBusyMs_, ms); }
 
-void FiscalPrinter::SetCts(bool on)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    cts_ = on;
-}
+void FiscalPrinter::SetCts(bool on) { SetLocked(cts_, on); }
 
-bool FiscalPrinter::Cts() const
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return cts_;
-}
+bool FiscalPrinter::Cts() const { return GetLocked(cts_); }
 
 void FiscalPrinter::CloseLine()
 {
@@ -379,35 +359,15 @@ void FiscalPrinter::CloseLine()
     outputs_.clear();
 }
 
-bool FiscalPrinter::LineClosed() const
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return closed_;
-}
+bool FiscalPrinter::LineClosed() const { return GetLocked(closed_); }
 
-FiscalState FiscalPrinter::State() const
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return state_;
-}
+FiscalState FiscalPrinter::State() const { return GetLocked(state_); }
 
-void FiscalPrinter::SetState(const FiscalState& state)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    state_ = state;
-}
+void FiscalPrinter::SetState(const FiscalState& state) { SetLocked(state_, state); }
 
-int FiscalPrinter::FramesReceived() const
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return framesReceived_;
-}
+int FiscalPrinter::FramesReceived() const { return GetLocked(framesReceived_); }
 
-std::vector<std::string> FiscalPrinter::Violations() const
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return violations_;
-}
+std::vector<std::string> FiscalPrinter::Violations() const { return GetLocked(violations_); }
 
 void FiscalPrinter::AddViolation(const std::string& text)
 {

@@ -97,6 +97,20 @@ private:
     bool TakeFault(const std::string& data, Fault& out);
     bool IsLongCommand(const std::string& data) const;
 
+    // One field written or read under the lock the pty thread shares.
+    template <typename T>
+    void SetLocked(T& field, const T& value)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        field = value;
+    }
+    template <typename T>
+    T GetLocked(const T& field) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return field;
+    }
+
     mutable std::mutex mutex_;
     FiscalState state_;
     std::vector<Fault> faults_;
