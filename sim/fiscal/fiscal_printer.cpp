@@ -41,15 +41,7 @@ void FiscalPrinter::Receive(const std::uint8_t* bytes, int count, std::int64_t n
         return;
     for (int i = 0; i < count; ++i) {
         // A gap inside a frame or a pass-through ends it before this byte counts.
-        if (input_ == Input::Frame && nowMs - lastByteMs_ > kFrameGapMs) {
-            Violation("incomplete frame abandoned (" + std::to_string(pending_.size()) + " bytes)");
-            input_ = Input::Idle;
-            pending_.clear();
-        } else if (input_ == Input::PassThrough && nowMs - lastByteMs_ > kPassThroughGapMs) {
-            Violation("pass-through ended early: " + std::to_string(passThroughLeft_) + " bytes missing");
-            input_ = Input::Idle;
-            passThrough_.clear();
-        }
+        EndAfterGap(nowMs);
         lastByteMs_ = nowMs;
         ReceiveByte(bytes[i], nowMs);
         if (closed_)
@@ -60,6 +52,11 @@ void FiscalPrinter::Receive(const std::uint8_t* bytes, int count, std::int64_t n
 void FiscalPrinter::Tick(std::int64_t nowMs)
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    EndAfterGap(nowMs);
+}
+
+void FiscalPrinter::EndAfterGap(std::int64_t nowMs)
+{
     if (input_ == Input::Frame && nowMs - lastByteMs_ > kFrameGapMs) {
         Violation("incomplete frame abandoned (" + std::to_string(pending_.size()) + " bytes)");
         input_ = Input::Idle;

@@ -84,6 +84,8 @@ private:
         std::vector<std::uint8_t> bytes;
     };
 
+    // Abandons a frame or pass-through whose bytes stopped too long ago (lock held).
+    void EndAfterGap(std::int64_t nowMs);
     void ReceiveByte(std::uint8_t b, std::int64_t now);
     void IdleByte(std::uint8_t b, std::int64_t now);
     void RawQuery(std::int64_t now);
