@@ -1,0 +1,28 @@
+#include "auto_write.h"
+
+namespace qv {
+
+bool AutoWriteGate::Accept(MainState& s, int lParam)
+{
+    if (lParam != kAutoWriteLParam)
+        return false;
+    ++starts_;
+    if (s.AutoWrite == 0 || starts_ != 1 || s.CloseRequested)
+        return false;
+    s.SaveOnExit = 0;
+    return s.Busy == 0;
+}
+
+std::int32_t RunWrite(MainState& s, const RunStep& step)
+{
+    const std::int32_t result = step ? step(s) : kIdApplicationError;
+    if (!step)
+        ShowMessageId(result, BoxKind::Error, s.Boxes());
+    if (s.AutoWrite != 0) {
+        s.RunResult = result;
+        s.CloseRequested = true;
+    }
+    return result;
+}
+
+} // namespace qv

@@ -1,0 +1,283 @@
+#include "command_line.h"
+
+#include <cstdlib>
+
+#include "message_table.h"
+
+namespace qv {
+
+std::string JoinCommandLine(int argc, const char* const* argv)
+{
+    std::string text;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            text += ' ';
+        text += argv[i] ? argv[i] : "";
+    }
+    return text;
+}
+
+void InitGetopt(TOption& opt)
+{
+    opt.OptErr = 1;
+    opt.OptInd = 1;
+    opt.OptOpt = 0;
+    opt.OptArg.reset();
+    opt.OptPos = 1;
+}
+
+std::vector<std::string> SplitArgs(const std::string& text)
+{
+    std::vector<std::string> args{std::string()};
+    std::string cur;
+    for (char ch : text) {
+        if (ch == ' ' || ch == '\t') {
+            if (!cur.empty())
+                args.push_back(std::move(cur));
+            cur.clear();
+        } else {
+            cur += ch;
+        }
+    }
+    if (!cur.empty())
+        args.push_back(std::move(cur));
+    return args;
+}
+
+int GetOpt(TOption& opt, const std::vector<std::string>& args, const std::string& optString)
+{
+    const auto count = static_cast<std::int32_t>(args.size());
+    if (opt.OptPos == 1) {
+        if (opt.OptInd >= count)
+            return -1;
+        const std::string& tok = args[opt.OptInd];
+        if (tok.empty() || tok[0] != '-' || tok == "-")
+            return -1;
+        if (tok == "--") {
+            ++opt.OptInd;
+            return -1;
+        }
+    }
+    const std::string& tok = args[opt.OptInd];
+    const unsigned char c = static_cast<unsigned char>(tok[opt.OptPos]);
+    opt.OptOpt = c;
+    const auto where = optString.find(static_cast<char>(c));
+    const auto stepInToken = [&] {
+        ++opt.OptPos;
+        if (static_cast<std::size_t>(opt.OptPos) >= tok.size()) {
+            ++opt.OptInd;
+            opt.OptPos = 1;
+        }
+    };
+    if (c == ':' || where == std::string::npos) {
+        stepInToken();
+        return c;
+    }
+    if (where + 1 < optString.size() && optString[where + 1] == ':') {
+        if (static_cast<std::size_t>(opt.OptPos) + 1 < tok.size()) {
+            opt.OptArg = tok.substr(opt.OptPos + 1);
+            opt.OptInd += 1;
+        } else if (opt.OptInd + 1 < count) {
+            opt.OptArg = args[opt.OptInd + 1];
+            opt.OptInd += 2;
+        } else {
+            opt.OptArg.reset();
+            opt.OptInd += 1;
+        }
+        opt.OptPos = 1;
+        return c;
+    }
+    opt.OptArg.reset();
+    stepInToken();
+    return c;
+}
+
+std::int32_t OptionDecimal(const std::string& text)
+{
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    std::int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > 0x7FFFFFFF)
+            value = 0x80000000LL; // saturates; any such number is out of every range
+    }
+    value = negative ? -value : value;
+    if (value > 0x7FFFFFFF)
+        value = 0x7FFFFFFF;
+    return static_cast<std::int32_t>(value);
+}
+
+std::array<std::uint8_t, 4> OptionAddress(const std::string& text)
+{
+    std::vector<std::string> parts;
+    std::string cur;
+    const std::size_t n = text.size() < 16 ? text.size() : 16;
+    std::size_t i = 0;
+    for (; i < n && parts.size() < 4; ++i) {
+        const char ch = text[i];
+        if (ch == '.') {
+            parts.push_back(cur);
+            cur.clear();
+        } else if (cur.size() == 3) {
+            parts.push_back(cur); // the character that ends a full part is dropped
+            cur.clear();
+        } else {
+            cur += ch;
+        }
+    }
+    if (parts.size() < 4 && (!cur.empty() || i == n))
+        parts.push_back(cur);
+    std::array<std::uint8_t, 4> ip{0, 0, 0, 0};
+    for (std::size_t k = 0; k < parts.size() && k < 4; ++k)
+        ip[k] = static_cast<std::uint8_t>(OptionDecimal(parts[k]) & 0xFF);
+    return ip;
+}
+
+TCommFile MotStartRecord()
+{
+    TCommFile r;
+    r.IF = kIfSerial;
+    r.COMPort = 0;
+    r.BaudRate = 8;
+    r.ByteSize = 4;
+    r.Parity = 0;
+    r.StopBit = 0;
+    r.FlowControl = 0;
+    r.Negotiation = 1;
+    r.LPTPort = 0;
+    r.USBPort = 0;
+    r.IP = {192, 168, 192, 168};
+    return r;
+}
+
+TCommFile OptionStartRecord()
+{
+    TCommFile r = MotStartRecord();
+    r.FlowControl = 1;
+    r.Negotiation = 0;
+    return r;
+}
+
+namespace {
+
+void ApplyOption(OptionStart& out, int c, const std::optional<std::string>& arg)
+{
+    const auto lower = (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
+    TCommFile& r = out.record;
+    if (lower == 'n') {
+        r.Negotiation = 1;
+        return;
+    }
+    if (!arg)
+        return; // an option without its argument is ignored
+    const std::string& a = *arg;
+    switch (lower) {
+    case 'c': {
+        const auto n = OptionDecimal(a);
+        if (n >= 1 && n <= 8) {
+            r.IF = kIfSerial;
+            r.COMPort = n - 1;
+        }
+        break;
+    }
+    case 'b': {
+        const std::string two = a.substr(0, 2);
+        static const struct {
+            const char* prefix;
+            std::int32_t index;
+        } speeds[] = {{"12", 3}, {"24", 4}, {"48", 5}, {"96", 6}, {"19", 8}, {"38", 9}, {"57", 11}, {"11", 12}};
+        for (const auto& s : speeds)
+            if (two == s.prefix)
+                r.BaudRate = s.index;
+        break;
+    }
+    case 'p':
+        if (!a.empty()) {
+            const char p = a[0];
+            if (p == 'n' || p == 'N')
+                r.Parity = 0;
+            else if (p == 'o' || p == 'O')
+                r.Parity = 1;
+            else if (p == 'e' || p == 'E')
+                r.Parity = 2;
+        }
+        break;
+    case 'l': {
+        const auto n = OptionDecimal(a);
+        if (n >= 1 && n <= 4) {
+            r.IF = kIfParallel;
+            r.LPTPort = n - 1;
+        }
+        break;
+    }
+    case 'u': {
+        const auto n = OptionDecimal(a);
+        if (n >= 0 && n <= 15) {
+            r.IF = kIfUsb;
+            r.USBPort = n;
+        }
+        break;
+    }
+    case 'e':
+        r.IF = kIfEthernet;
+        r.IP = OptionAddress(a);
+        break;
+    case 't':
+        if (!a.empty() && (a[0] == 'm' || a[0] == 'M'))
+            out.qvPrinter = true;
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+OptionStart ParseOptions(const std::string& text)
+{
+    OptionStart out;
+    if (text.empty() || text.size() >= kMaxOptionText)
+        return out;
+    out.parsed = true;
+    TOption opt;
+    InitGetopt(opt);
+    const auto args = SplitArgs(text);
+    for (int c; (c = GetOpt(opt, args, kOptionString)) != -1;)
+        ApplyOption(out, c, opt.OptArg);
+    if (opt.OptInd < static_cast<std::int32_t>(args.size()))
+        out.firmwareToken = args[opt.OptInd];
+    return out;
+}
+
+StartKind ChooseStart(const std::string& text, const std::function<bool(const std::string&)>& exists)
+{
+    if (text.empty())
+        return StartKind::NoArgument;
+    if (exists(text))
+        return StartKind::SingleFile;
+    return StartKind::Options;
+}
+
+std::int32_t ResolveLanguage(std::int32_t field, bool systemLocaleJapanese)
+{
+    if (field == kLangEnglish)
+        return kLangEnglish;
+    return systemLocaleJapanese ? kLangJapanese : kLangEnglish;
+}
+
+bool SystemLocaleIsJapanese()
+{
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* v = std::getenv(name);
+        if (v && *v)
+            return std::string(v).rfind("ja", 0) == 0;
+    }
+    return false;
+}
+
+} // namespace qv

@@ -1,0 +1,69 @@
+#pragma once
+// Romburn's command line: the text after the program name, the small getopt
+// over it, and the choice of how the program starts.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "comm_file.h"
+
+namespace qv {
+
+// The text after the program name: the arguments joined by one blank each.
+// Taken from argv before the GUI toolkit removes its own options.
+std::string JoinCommandLine(int argc, const char* const* argv);
+
+// Texts of this many characters or more are not parsed as options.
+inline constexpr std::size_t kMaxOptionText = 512;
+inline constexpr const char* kOptionString = "c:C:b:B:p:P:n :N :l:L:u:U:e:E:t: T: ";
+
+// The parser's state. OptPos lives here too, so a parse never inherits a
+// position left over from another one.
+struct TOption {
+    std::int32_t OptErr = 0;
+    std::int32_t OptInd = 1;
+    std::int32_t OptOpt = 0;
+    std::optional<std::string> OptArg;
+    std::int32_t OptPos = 1;
+};
+
+void InitGetopt(TOption& opt);
+// Splits at blanks and tabs; entry 0 is the empty text, tokens follow.
+std::vector<std::string> SplitArgs(const std::string& text);
+// The next option character, or -1 when the options end.
+int GetOpt(TOption& opt, const std::vector<std::string>& args, const std::string& optString);
+
+// Decimal as the options read it: optional sign, digits up to the first other
+// character, 0 when there are none.
+std::int32_t OptionDecimal(const std::string& text);
+// The dotted address of -e: up to four parts of at most three characters,
+// each used by its low 8 bits; a missing part is 0.
+std::array<std::uint8_t, 4> OptionAddress(const std::string& text);
+
+// Port records of the two starts that do not read a settings file.
+TCommFile MotStartRecord();
+TCommFile OptionStartRecord();
+
+// What the options of an option start asked for.
+struct OptionStart {
+    bool parsed = false;         // false for a text of kMaxOptionText characters or more
+    TCommFile record = OptionStartRecord();
+    bool qvPrinter = false;      // -t m
+    std::optional<std::string> firmwareToken;
+};
+OptionStart ParseOptions(const std::string& text);
+
+enum class StartKind { NoArgument, SingleFile, Options };
+// Empty text: no argument; an existing file or folder at the whole text:
+// single file; anything else: options.
+StartKind ChooseStart(const std::string& text, const std::function<bool(const std::string&)>& exists);
+
+// The language at start-up: field 2 English, anything else follows the
+// system's locale (field 1 gives Japanese only on a Japanese system).
+std::int32_t ResolveLanguage(std::int32_t field, bool systemLocaleJapanese);
+// Whether the system's default locale is Japanese (LC_ALL, LC_MESSAGES, LANG).
+bool SystemLocaleIsJapanese();
+
+} // namespace qv

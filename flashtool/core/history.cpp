@@ -1,0 +1,243 @@
+#include "history.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "message_table.h"
+#include "profile_file.h"
+#include "text_codec.h"
+
+namespace qv {
+
+namespace fs = std::filesystem;
+
+std::string DefaultHistoryPath(const std::string& programPath)
+{
+    std::error_code ec;
+    fs::path p = fs::absolute(programPath, ec);
+    if (ec)
+        p = programPath;
+    p.replace_extension(".csv");
+    return p.lexically_normal().string();
+}
+
+std::string HistoryField(const std::string& text)
+{
+    std::string out = text;
+    for (char& ch : out)
+        if (ch == ',' || ch == '\r' || ch == '\n')
+            ch = ' ';
+    return out;
+}
+
+std::string HistoryDateYearFirst(const std::tm& t)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%d/%02d/%02d %02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                  t.tm_min);
+    return buf;
+}
+
+std::string HistoryDateMonthFirst(const std::tm& t)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%02d/%02d/%d %02d:%02d", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900, t.tm_hour,
+                  t.tm_min);
+    return buf;
+}
+
+std::string HistoryVersion(const std::string& version)
+{
+    return (version.empty() || EqualsNoCase(version, "Unknown")) ? std::string("-") : version;
+}
+
+std::string HistoryId(std::uint8_t id) { return id == 255 ? std::string("-") : std::to_string(id); }
+
+std::string HistoryInterfaceText(const HistoryRecord& r)
+{
+    if (r.before.InterfaceCode == 0)
+        return {};
+    if (r.portKind == 2) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "QVUSB Ver%X.%02X", (r.before.InterfaceCode >> 16) & 0xFFu,
+                      (r.before.InterfaceCode >> 8) & 0xFFu);
+        return buf;
+    }
+    if (r.portKind == 3)
+        return r.netProductName + " Ver" + r.netSoftVersion;
+    return {};
+}
+
+std::string BuildHistoryLine(const HistoryRecord& r, const std::tm& t)
+{
+    const std::string fields[] = {
+        r.written ? "1" : "0",
+        r.printerName,
+        r.serialNumber.empty() ? std::string("-") : r.serialNumber,
+        r.fileName,
+        r.portName,
+        HistoryDateYearFirst(t),
+        HistoryDateMonthFirst(t),
+        std::to_string(r.portKind),
+        HistoryVersion(r.before.MainVersion),
+        HistoryId(r.before.MainID),
+        HistoryVersion(r.before.BootVersion),
+        HistoryId(r.before.BootID),
+        HistoryInterfaceText(r),
+    };
+    std::string line;
+    for (const auto& f : fields)
+        line += HistoryField(f) + ",";
+    return line;
+}
+
+namespace {
+
+enum class AppendResult { Ok, ReadOnly, Failed };
+
+AppendResult AppendTo(const std::string& path, const std::string& line)
+{
+    if (IsReadOnlyFile(path))
+        return AppendResult::ReadOnly;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno == EACCES && ::access(path.c_str(), F_OK) == 0 ? AppendResult::ReadOnly : AppendResult::Failed;
+    std::string bytes = line + "\r\n";
+    // A file that does not end with a line end gets one first, so no line is glued to another.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+        char last = 0;
+        const int rd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (rd >= 0) {
+            if (::pread(rd, &last, 1, st.st_size - 1) == 1 && last != '\n')
+                bytes = "\r\n" + bytes;
+            ::close(rd);
+        }
+    }
+    std::size_t done = 0;
+    bool ok = true;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<std::size_t>(n);
+    }
+    ok = (::close(fd) == 0) && ok;
+    return ok ? AppendResult::Ok : AppendResult::Failed;
+}
+
+} // namespace
+
+HistoryWriteResult AppendHistoryLine(const std::string& fileName, const std::string& defaultName,
+                                     const std::string& line)
+{
+    HistoryWriteResult r;
+    const std::string target = fileName.empty() ? defaultName : fileName;
+    switch (AppendTo(target, line)) {
+    case AppendResult::Ok:
+        r.outcome = HistoryWrite::Appended;
+        r.file = target;
+        return r;
+    case AppendResult::ReadOnly:
+        r.outcome = HistoryWrite::ReadOnly;
+        r.file = target;
+        return r;
+    case AppendResult::Failed:
+        break;
+    }
+    if (target != defaultName && AppendTo(defaultName, line) == AppendResult::Ok) {
+        r.outcome = HistoryWrite::AppendedFallback;
+        r.file = defaultName;
+        return r;
+    }
+    r.outcome = HistoryWrite::Failed;
+    r.file = target;
+    return r;
+}
+
+bool ReadHistoryLines(const std::string& path, std::vector<std::string>& lines)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream buf;
+    buf << in.rdbuf();
+    const std::string text = buf.str();
+    lines.clear();
+    std::size_t start = 0;
+    while (start < text.size()) {
+        auto end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        // Lines are judged one by one: older lines may be in the Japanese code page.
+        lines.push_back(IsValidUtf8(line) ? line : DecodeFileText(line));
+        start = end + 1;
+    }
+    return true;
+}
+
+bool WriteHistoryLines(const std::string& path, const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const auto& l : lines)
+        text += l + "\r\n";
+    return WriteFileAtomically(path, text);
+}
+
+HistoryRow ParseHistoryRow(const std::string& line, std::int32_t language, bool compatibilityCaptions)
+{
+    std::string head = line.substr(0, 255);
+    while (!head.empty() && !IsValidUtf8(head))
+        head.pop_back(); // never show half a character
+    std::vector<std::string> f;
+    std::size_t start = 0;
+    while (f.size() < 8) {
+        const auto comma = head.find(',', start);
+        f.push_back(head.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    f.resize(8);
+    HistoryRow row;
+    row.written = f[0] == "1";
+    if (compatibilityCaptions)
+        row.caption = language == kLangJapanese ? (row.written ? "○" : "×") : (row.written ? "OK" : "NG");
+    row.printer = f[1];
+    row.serial = f[2];
+    row.file = f[3];
+    row.port = f[4];
+    row.date = language == kLangJapanese ? f[5] : f[6];
+    return row;
+}
+
+std::vector<std::string> HistoryColumnTitles(std::int32_t language)
+{
+    if (language == kLangJapanese)
+        return {"", "プリンタ名", "シリアルNo.", "ファイル名", "ポート", "書き換え日時"};
+    return {"", "Printer name", "Serial no.", "File name", "Port", "Execute date"};
+}
+
+void DeleteHistoryLines(std::vector<std::string>& lines, std::vector<int> indexes)
+{
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    for (auto it = indexes.rbegin(); it != indexes.rend(); ++it)
+        if (*it >= 0 && *it < static_cast<int>(lines.size()))
+            lines.erase(lines.begin() + *it);
+}
+
+} // namespace qv

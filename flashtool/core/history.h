@@ -1,0 +1,80 @@
+#pragma once
+// The write history: one CSV line per file result, appended to a history file
+// that is never rewritten by a run, and the rows the history page shows.
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "ver_check_file.h"
+
+namespace qv {
+
+// The history file beside the program: its absolute path with ".csv".
+std::string DefaultHistoryPath(const std::string& programPath);
+
+// ',' CR and LF would split a line or shift its fields: they become a blank.
+std::string HistoryField(const std::string& text);
+
+// "yyyy/mm/dd hh:nn" and "mm/dd/yyyy hh:nn" of one moment.
+std::string HistoryDateYearFirst(const std::tm& t);
+std::string HistoryDateMonthFirst(const std::tm& t);
+
+// "-" for an empty or "Unknown" version, and for an ID of 255.
+std::string HistoryVersion(const std::string& version);
+std::string HistoryId(std::uint8_t id);
+
+struct HistoryRecord {
+    bool written = false;       // field 1: the file was written
+    std::string printerName;    // the page's printer name
+    std::string serialNumber;   // "-" when empty
+    std::string fileName;       // the file, or "File"
+    std::string portName;       // as the page shows the port
+    std::int32_t portKind = 0;  // the record's IF
+    TVerCheckFile before;       // the printer before the run
+    std::string netProductName; // Ethernet: the board's product and software version
+    std::string netSoftVersion;
+};
+
+// The interface text: the USB driver version, or the network board's product
+// and version; empty without an interface code or on other ports.
+std::string HistoryInterfaceText(const HistoryRecord& r);
+// The 13 fields joined by commas, with the final comma.
+std::string BuildHistoryLine(const HistoryRecord& r, const std::tm& localTime);
+
+enum class HistoryWrite {
+    Appended,         // appended to the named file
+    AppendedFallback, // the named file failed: appended to the default file
+    ReadOnly,         // the file exists and is read-only: nothing written
+    Failed,           // neither file could be written
+};
+
+struct HistoryWriteResult {
+    HistoryWrite outcome = HistoryWrite::Failed;
+    std::string file; // the file written; after a fallback the new history file name
+};
+
+// Appends one line (CR LF ended). An empty name means the default file.
+HistoryWriteResult AppendHistoryLine(const std::string& fileName, const std::string& defaultName,
+                                     const std::string& line);
+
+// The lines of a history file (each UTF-8, or cp932 when a line is not UTF-8).
+bool ReadHistoryLines(const std::string& path, std::vector<std::string>& lines);
+// Writes the page's lines back (after the operator deleted some), atomically.
+bool WriteHistoryLines(const std::string& path, const std::vector<std::string>& lines);
+
+// One row of the history page.
+struct HistoryRow {
+    std::string caption;  // result column
+    std::string printer, serial, file, port, date;
+    bool written = false; // field 1 is exactly "1"
+};
+// At most 255 characters, at most 8 fields; the date column by language.
+HistoryRow ParseHistoryRow(const std::string& line, std::int32_t language, bool compatibilityCaptions);
+// Column titles of the page by language (the first one is empty).
+std::vector<std::string> HistoryColumnTitles(std::int32_t language);
+
+// Removes the lines at the given (ascending or not) indexes.
+void DeleteHistoryLines(std::vector<std::string>& lines, std::vector<int> indexes);
+
+} // namespace qv

@@ -1,0 +1,237 @@
+#include "message_table.h"
+
+#include <algorithm>
+#include <array>
+
+namespace qv {
+
+namespace {
+
+struct Entry {
+    std::int32_t id;
+    const char* english;
+    const char* japanese;
+};
+
+// Texts shared by several ids.
+#define QV_TEXT_NO_PRINTER_EN                                                                      \
+    "Can't communicate with the printer.\n\nPlease check the communication setup of application "  \
+    "and printer.\nPlease check connection of I/F cable and power supply cable."
+#define QV_TEXT_NO_PRINTER_JA                                                                      \
+    "プリンタと通信できませんでした。\n\nアプリケーションの通信設定とプリンタの通信設定を確認してください。\n" \
+    "また、電源コネクタの接続、I/Fケーブルの接続、プリンタの電源を確認してください。"
+#define QV_TEXT_FILE_ERROR_EN "File error.\nPlease check the file setup."
+#define QV_TEXT_FILE_ERROR_JA "ファイルエラーです。\nファイルの指定を確認してください。"
+#define QV_TEXT_UNUSUAL_EN "Communication Error.\nUnusual status was received from the printer.\n\t"
+#define QV_TEXT_WRITE_ERROR_JA "書き込み中にエラーが発生しました。"
+#define QV_TEXT_INFO03_EN "Information record(03) check error"
+#define QV_TEXT_INFO03_JA "情報レコード03チェックエラー"
+#define QV_TEXT_CHECK_FILE_OR_PRINTER_EN "\nPlease check the file or the printer."
+#define QV_TEXT_CHECK_FILE_OR_PRINTER_JA "\nプリンタ、またはファイルが正しいか確認してください。"
+#define QV_TEXT_HIGH_SPEED_EN "High speed memory writing information is different.\n"
+#define QV_TEXT_HIGH_SPEED_JA "高速書き込み情報が一致しません。\n"
+// The write-mode exit guard of the boot loader's command set (kWriteModeExitGuard); id 24 names it.
+#define QV_WRITE_MODE_EXIT_GUARD "QVRESET"
+
+// Ascending by id.
+constexpr Entry kTable[] = {
+    {10,
+     "Can't open communication port.\n\nPlease check the communication setup of application and printer.\n"
+     "Please check connection of I/F cable and power supply cable.",
+     "通信ポートがオープンできませんでした。\n\nアプリケーションの通信設定とプリンタの通信設定を確認してください。\n"
+     "また、電源コネクタの接続、I/Fケーブルの接続、プリンタの電源を確認してください。"},
+    {11,
+     "Can't communicate with the printer. \n\nPlease check the communication setup of application and printer.\n"
+     "Please check connection of I/F cable and power supply cable.",
+     QV_TEXT_NO_PRINTER_JA},
+    {12, "Can't open this file.\nPlease check the file setup.",
+     "ファイルが開けませんでした。\nファイルの指定を確認してください。"},
+    {13, QV_TEXT_FILE_ERROR_EN, QV_TEXT_FILE_ERROR_JA},
+    {14, QV_TEXT_FILE_ERROR_EN, QV_TEXT_FILE_ERROR_JA},
+    {15, QV_TEXT_FILE_ERROR_EN, QV_TEXT_FILE_ERROR_JA},
+    {16, QV_TEXT_FILE_ERROR_EN, QV_TEXT_FILE_ERROR_JA},
+    {17, "Can't set the printer to writing mode.\nPlease set your printer into writing mode.",
+     "アプリケーションからプリンタを書き換えモードに設定出来ませんでした。\n"
+     "手動でプリンタを書き換えモードに設定してから実行し直してください。"},
+    {18, "Can't set the printer to negotiation mode.\nDo you want to continue this writing ?",
+     "プリンタをネゴシエーションモードに設定出来ませんでした。\n通信設定でネゴシエーションをOFFにしてください。\n"
+     "このまま書き込みを続けますか？"},
+    {19, "Printer ID is different.\nPlease check the file.",
+     "プリンタの機種IDが異なります。\nファイルを確認してください。"},
+    {20, "Communication Error.Failed in transmission of data.", "通信エラー。データの送信に失敗しました。"},
+    {21, "Communication Error.\nThere is no response from the printer.", QV_TEXT_WRITE_ERROR_JA "(タイムアウト)"},
+    {22, "Communication Error.\nUnusual status was received from the printer.",
+     QV_TEXT_WRITE_ERROR_JA "(異常ステータス受信)"},
+    {23, "Communication Error.Finish status was not receiced from the printer.",
+     "通信エラー。プリンタから終了ステータスを受信できませんでした。"},
+    {24, "Communication Error.\nCan't set the printer to normal mode.",
+     QV_TEXT_WRITE_ERROR_JA "(" QV_WRITE_MODE_EXIT_GUARD "リセットからの復帰ができませんでした)"},
+    {25, "Communication Error.Unusual status was received from the printer.\n  (Status=0x01 Record sumcheck error)",
+     "通信エラー。プリンタから異常ステータスを受信しました。\n  (ステータス=0x01 レコードサムチェックエラー)"},
+    {26,
+     "Communication Error.Unusual status was received from the printer.\n  (Status=0x02 Parity,flaming or "
+     "overrun error)",
+     "通信エラー。プリンタから異常ステータスを受信しました。\n  (ステータス=0x02 パリティ、フレーミングまたはオーバーランエラー)"},
+    {27, QV_TEXT_UNUSUAL_EN "Can't erase data of Flash ROM.", QV_TEXT_WRITE_ERROR_JA "(フラッシュROMのデータを消去できません)"},
+    {28, QV_TEXT_UNUSUAL_EN "Receiv buffer full error.", QV_TEXT_WRITE_ERROR_JA "(受信バッファフルエラー)"},
+    {30, "Can't close communication port.", "通信ポートをクローズできませんでした。"},
+    {31, "Can't update the history file.", "履歴ファイルを更新できませんでした。"},
+    {32, "Failed in memory release.", "メモリの解放に失敗しました。"},
+    {40, "File not found.", "ファイルが見つかりません。"},
+    {41, QV_TEXT_NO_PRINTER_EN, QV_TEXT_NO_PRINTER_JA},
+    {50, "File setting is incorrect. \nPlease check the file setup.",
+     "MOTファイルではありません。\nファイルの指定が正しいか確認してください。"},
+    {51, "File header is not correct.\nPlease check the file setup.",
+     "ファイルのヘッダが正しくありません。\nファイルの指定を確認してください。"},
+    {52, "This application already contains this file.", "このファイルは既に登録されています。"},
+    {53, "There are too many files.", "ファイルの数が多すぎます。"},
+    {54, "File format is incorrect.\nPlease check the file setup.",
+     "ファイルの形式が正しくありません。\nファイルの指定を確認してください。"},
+    {55, "Can't write file of S19 format.\nPlease check the file setup.",
+     "S19形式のファイルは書き込めません。\nファイルの指定を確認してください。"},
+    {56, "File end format is incorrect.\nPlease check the file setup.",
+     "ファイルの終了レコードの形式が正しくありません。\nファイルの指定を確認してください。"},
+    {57, "The file of a different printer model was opened.\nPlease check the file setup.",
+     "異なるプリンタ機種のファイルが開かれました。\nファイルの指定を確認してください。"},
+    {58, "Can't open this file.\nPlease check the file path.",
+     "定義Defファイルに指定されている\nファイルが正常に開けませんでした。\nファイルのパスを確認してください。"},
+    {60, "Start writing next file.Are you ready?\n", "次のファイルの書き込みを開始します。よろしいですか？\n"},
+    {61, "Application is now writing this file to printer.\nAre you sure you want to abort writing?",
+     "現在ファイルの書き込み中です。\nプリンタが壊れる恐れがあります。\n本当に書き込みを中断してよろしいでしょうか？"},
+    {70, "Stop writing.", "書き込みを中止しました。"},
+    {80, "This is not a history file.", "履歴ファイルではありません。"},
+    {90, "Writing now.", "書き込み中です。"},
+    {100, "Rewriting of all files was successful.", "全てのファイルの書き換えが終了しました。"},
+    {101, "Communication test was OK.", "通信条件が一致しました。"},
+    {400, "Communication Error.\nFailed in transmission of data.", QV_TEXT_WRITE_ERROR_JA "(データ送信失敗)"},
+    {403, QV_TEXT_UNUSUAL_EN "The checksum of a packet is different.",
+     QV_TEXT_WRITE_ERROR_JA "(パケットのチェックサム不一致)"},
+    {404, QV_TEXT_UNUSUAL_EN "Parity,flaming or overrun error etc.",
+     QV_TEXT_WRITE_ERROR_JA "(パリティ、フレーミングまたはオーバーランエラーなど)"},
+    {407, QV_TEXT_UNUSUAL_EN "The CRC of a packet is different.", QV_TEXT_WRITE_ERROR_JA "(パケットのCRC不一致)"},
+    {408, QV_TEXT_UNUSUAL_EN "The packet of unusual size was transmitted.",
+     QV_TEXT_WRITE_ERROR_JA "(パケットサイズ異常)"},
+    {409, QV_TEXT_UNUSUAL_EN "These load addresses are not in FlashROM.",
+     QV_TEXT_WRITE_ERROR_JA "(ロードアドレスがフラッシュROMの範囲外)"},
+    {410, QV_TEXT_UNUSUAL_EN "Can't write to Flash ROM.", QV_TEXT_WRITE_ERROR_JA "(フラッシュROMへの書き込み失敗)"},
+    {411, QV_TEXT_UNUSUAL_EN "Unusual ACK(S2/S3) status was received.",
+     QV_TEXT_WRITE_ERROR_JA "(S2/S3レコードの応答ステータス異常)"},
+    {412, QV_TEXT_UNUSUAL_EN "Unusual ACK(SA Header) status was received.",
+     QV_TEXT_WRITE_ERROR_JA "(SAヘッダの応答ステータス異常)"},
+    {413, QV_TEXT_UNUSUAL_EN "Unusual ACK(SA Data) status was received.",
+     QV_TEXT_WRITE_ERROR_JA "(SAデータの応答ステータス異常)"},
+    {414, QV_TEXT_UNUSUAL_EN "Failed in transmission or reception of end record.",
+     QV_TEXT_WRITE_ERROR_JA "(終了レコードの送受信失敗)"},
+    {416, "Hard reset error.\nCan't start the printer.",
+     QV_TEXT_WRITE_ERROR_JA "(ハードリセットエラー：プリンタを起動できません)"},
+    {417, QV_TEXT_UNUSUAL_EN "Over write error.", QV_TEXT_WRITE_ERROR_JA "(上書きエラー)"},
+    {600, QV_TEXT_HIGH_SPEED_EN "HighSpeedProtocolVersion is not right.",
+     QV_TEXT_HIGH_SPEED_JA "HighSpeedProtocolVersionが正しくありません。"},
+    {601, QV_TEXT_HIGH_SPEED_EN "MaxBlockSize is not right.", QV_TEXT_HIGH_SPEED_JA "MaxBlockSizeが正しくありません。"},
+    {602, QV_TEXT_HIGH_SPEED_EN "BootType is not right.", QV_TEXT_HIGH_SPEED_JA "BootTypeが正しくありません。"},
+    {10300, QV_TEXT_INFO03_EN, QV_TEXT_INFO03_JA},
+    {10301, QV_TEXT_INFO03_EN "\n [d=0] Printer ID is different." QV_TEXT_CHECK_FILE_OR_PRINTER_EN,
+     QV_TEXT_INFO03_JA "\n [d=0] 機種IDの情報が一致しません" QV_TEXT_CHECK_FILE_OR_PRINTER_JA},
+    {10302, QV_TEXT_INFO03_EN "\n [d=10] Boot version ID is different." QV_TEXT_CHECK_FILE_OR_PRINTER_EN,
+     QV_TEXT_INFO03_JA "\n [d=10] ブートバージョンIDの情報が一致しません" QV_TEXT_CHECK_FILE_OR_PRINTER_JA},
+    {10303, QV_TEXT_INFO03_EN "\n [d=20] Main ROM size is different." QV_TEXT_CHECK_FILE_OR_PRINTER_EN,
+     QV_TEXT_INFO03_JA "\n [d=20] メインROMサイズの情報が一致しません" QV_TEXT_CHECK_FILE_OR_PRINTER_JA},
+    {10304, QV_TEXT_INFO03_EN "\n [d=21] Sub ROM size is different." QV_TEXT_CHECK_FILE_OR_PRINTER_EN,
+     QV_TEXT_INFO03_JA "\n [d=21] サブROMサイズの情報が一致しません" QV_TEXT_CHECK_FILE_OR_PRINTER_JA},
+    {10305, QV_TEXT_INFO03_EN "\n [d=1-9] Printer info is different." QV_TEXT_CHECK_FILE_OR_PRINTER_EN,
+     QV_TEXT_INFO03_JA "\n [d=1-9] プリンタ情報が一致しません" QV_TEXT_CHECK_FILE_OR_PRINTER_JA},
+    {10306, QV_TEXT_INFO03_EN "\n [d=11-19] Version info is different." QV_TEXT_CHECK_FILE_OR_PRINTER_EN,
+     QV_TEXT_INFO03_JA "\n [d=11-19] バージョン情報が一致しません" QV_TEXT_CHECK_FILE_OR_PRINTER_JA},
+    {10307, QV_TEXT_INFO03_EN "\n [d=22-29] Memory info is different." QV_TEXT_CHECK_FILE_OR_PRINTER_EN,
+     QV_TEXT_INFO03_JA "\n [d=22-29] メモリ情報が一致しません" QV_TEXT_CHECK_FILE_OR_PRINTER_JA},
+    {10308, QV_TEXT_INFO03_EN "\n [d=30-39] Dip switch info is different." QV_TEXT_CHECK_FILE_OR_PRINTER_EN,
+     QV_TEXT_INFO03_JA "\n [d=30-39] ディップスイッチ情報が一致しません" QV_TEXT_CHECK_FILE_OR_PRINTER_JA},
+    {10309,
+     QV_TEXT_INFO03_EN "\n [d=40-49] High Speed Protocol info is different." QV_TEXT_CHECK_FILE_OR_PRINTER_EN,
+     QV_TEXT_INFO03_JA "\n [d=40-49] 高速プロトコル情報が一致しません" QV_TEXT_CHECK_FILE_OR_PRINTER_JA},
+};
+
+const Entry* Find(std::int32_t id)
+{
+    const auto* end = std::end(kTable);
+    const auto* it = std::lower_bound(std::begin(kTable), end, id,
+                                      [](const Entry& e, std::int32_t v) { return e.id < v; });
+    return (it != end && it->id == id) ? it : nullptr;
+}
+
+} // namespace
+
+std::string DefaultMessageText(std::int32_t language)
+{
+    return language == kLangJapanese ? "アプリケーションエラー" : "Application Error.";
+}
+
+std::string GetMessageText(std::int32_t id, std::int32_t language)
+{
+    const Entry* e = Find(id);
+    if (!e)
+        return DefaultMessageText(language);
+    return language == kLangJapanese ? e->japanese : e->english;
+}
+
+bool HasMessageText(std::int32_t id) { return Find(id) != nullptr; }
+
+std::vector<std::int32_t> MessageIds()
+{
+    std::vector<std::int32_t> ids;
+    for (const Entry& e : kTable)
+        ids.push_back(e.id);
+    return ids;
+}
+
+std::string GetOwnText(OwnText which, std::int32_t language)
+{
+    switch (which) {
+    case OwnText::SettingsNotSaved:
+        return language == kLangJapanese ? "設定ファイルを保存できませんでした。\nファイルのパスと書き込み権限を確認してください。"
+                                         : "Can't save the setup file.\nPlease check the file path and its permissions.";
+    }
+    return DefaultMessageText(language);
+}
+
+std::string BoxCaption(BoxKind kind, std::int32_t language)
+{
+    const bool ja = language == kLangJapanese;
+    switch (kind) {
+    case BoxKind::Caution:
+        return ja ? "警告" : "Caution";
+    case BoxKind::Error:
+        return ja ? "エラー" : "Error";
+    case BoxKind::Information:
+        return ja ? "情報" : "Information";
+    case BoxKind::Question:
+        return ja ? "確認" : "Question";
+    }
+    return ja ? "エラー" : "Error";
+}
+
+bool BoxIsShown(BoxKind kind, const BoxSettings& s)
+{
+    if (s.AutoWrite != 0)
+        return false; // unattended: nothing may wait for a person
+    if (kind == BoxKind::Question)
+        return true;
+    return s.UserLevel != 2;
+}
+
+int ShowMessageBox(const std::string& text, BoxKind kind, const BoxSettings& s)
+{
+    if (!BoxIsShown(kind, s))
+        return kAnswerOk;
+    const BoxAnswer a = CurrentHost().ShowBox(text, BoxCaption(kind, s.Language), kind);
+    if (kind != BoxKind::Question)
+        return kAnswerOk;
+    return a == BoxAnswer::Yes ? kAnswerYes : kAnswerNo;
+}
+
+int ShowMessageId(std::int32_t id, BoxKind kind, const BoxSettings& s)
+{
+    return ShowMessageBox(GetMessageText(id, s.Language), kind, s);
+}
+
+} // namespace qv

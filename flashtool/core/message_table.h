@@ -1,0 +1,65 @@
+#pragma once
+// The bilingual texts of the result-id space and the one message-box function
+// through which Romburn shows them.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host.h"
+
+namespace qv {
+
+// Language values: 1 Japanese, every other value English.
+enum : std::int32_t { kLangSystem = 0, kLangJapanese = 1, kLangEnglish = 2 };
+
+// Result ids with a meaning of their own beyond their text.
+enum : std::int32_t {
+    kIdFileNotFound = 40,
+    kIdDefFileMismatch = 58,
+    kIdNextFileQuestion = 60,
+    kIdAbortQuestion = 61,
+    kIdStopped = 70,
+    kIdVersionMismatch = 90,
+    kIdSuccess = 100,
+    kIdCommTestOk = 101,
+};
+
+// The text of an id in a language; the default text for an id without entry.
+std::string GetMessageText(std::int32_t id, std::int32_t language);
+// Whether the table holds an entry for the id (the default text is not one).
+bool HasMessageText(std::int32_t id);
+// Every id of the table, ascending.
+std::vector<std::int32_t> MessageIds();
+
+std::string DefaultMessageText(std::int32_t language);
+
+// Texts of our own that are shown through the box function but have no id.
+enum class OwnText { SettingsNotSaved };
+std::string GetOwnText(OwnText which, std::int32_t language);
+
+// Answers of the box function: 1 OK (also "no box shown"), 6 Yes, 7 No.
+enum : int { kAnswerOk = 1, kAnswerYes = 6, kAnswerNo = 7 };
+
+// A caller that asked a question treats Yes and the unattended answer as yes.
+inline bool IsYesAnswer(int answer) { return answer == kAnswerYes || answer == kAnswerOk; }
+
+std::string BoxCaption(BoxKind kind, std::int32_t language);
+
+// The main window's settings that the box function reads at the moment of the call.
+struct BoxSettings {
+    std::int32_t AutoWrite = 0;
+    std::int32_t Language = kLangEnglish;
+    std::int32_t UserLevel = 0;
+};
+
+// Whether a box of this kind is shown at all under these settings.
+bool BoxIsShown(BoxKind kind, const BoxSettings& settings);
+
+// Shows the text through CurrentHost() when the rules allow and answers
+// 1, 6 or 7; answers 1 when no box was shown (unattended run, user level 2).
+int ShowMessageBox(const std::string& text, BoxKind kind, const BoxSettings& settings);
+
+// The common pair: the id's text in the current language as a box of the kind.
+int ShowMessageId(std::int32_t id, BoxKind kind, const BoxSettings& settings);
+
+} // namespace qv

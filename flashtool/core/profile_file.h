@@ -1,0 +1,70 @@
+#pragma once
+// Our INI ("profile") file: sections in square brackets, key=value entries,
+// names compared without regard to case, every other line kept as it was.
+// Reads CR LF or LF, UTF-8 or cp932; writes UTF-8 with CR LF, atomically.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+class ProfileFile {
+public:
+    // Values read are cut to this many bytes (on a character boundary).
+    static constexpr std::size_t kMaxValue = 2047;
+
+    ProfileFile() = default;
+    explicit ProfileFile(std::string path) : path_(std::move(path)) {}
+
+    // Reads the file; a missing or unreadable file reads as empty (answers false).
+    bool Load();
+    // Writes a temporary file beside the target and renames it over the target.
+    bool Save() const;
+
+    const std::string& Path() const { return path_; }
+
+    std::optional<std::string> Find(const std::string& section, const std::string& key) const;
+    std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;
+    // Decimal with optional sign, or hex after "0x", "0X" or "$"; anything
+    // else (also an empty value) gives the default.
+    std::int32_t ReadInteger(const std::string& section, const std::string& key, std::int32_t def) const;
+    // The integer, or 0 when it lies outside lo..hi.
+    std::int32_t ReadRange(const std::string& section, const std::string& key, std::int32_t def, std::int32_t lo,
+                           std::int32_t hi) const;
+    // Any value other than 0 reads as 1.
+    std::int32_t ReadBool(const std::string& section, const std::string& key, std::int32_t def) const;
+
+    void WriteString(const std::string& section, const std::string& key, const std::string& value);
+    void WriteInteger(const std::string& section, const std::string& key, std::int32_t value);
+    void EraseSection(const std::string& section);
+
+    // The lines as they will be written (without line ends).
+    const std::vector<std::string>& Lines() const { return lines_; }
+    void SetText(const std::string& text);
+
+private:
+    // Index of the header line of the first section of that name, or -1.
+    long SectionLine(const std::string& section) const;
+    // Index of the key's line inside the section starting at `header`, or -1.
+    long KeyLine(long header, const std::string& key) const;
+    long SectionEnd(long header) const;
+
+    std::string path_;
+    std::vector<std::string> lines_;
+};
+
+// Parses an integer the way the profile file reads it.
+std::optional<std::int32_t> ParseProfileInteger(const std::string& text);
+
+bool EqualsNoCase(const std::string& a, const std::string& b);
+
+// A file that exists and may not be written: no write permission for us, or
+// no write bit at all (a file made read-only, also when we are root).
+bool IsReadOnlyFile(const std::string& path);
+
+// Writes bytes to a temporary file in the target's folder and renames it over
+// the target, so readers see the old or the new file, never a part.
+bool WriteFileAtomically(const std::string& path, const std::string& bytes);
+
+} // namespace qv

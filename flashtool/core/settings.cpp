@@ -1,0 +1,350 @@
+#include "settings.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "profile_file.h"
+
+namespace qv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kApp = "Application";
+constexpr const char* kComm = "Communication";
+
+// Files being loaded right now: a definition file that lists another one which
+// lists the first must not load them in turn forever.
+std::vector<std::string>& ActiveLoads()
+{
+    static std::vector<std::string> active;
+    return active;
+}
+
+std::string NormalPath(const std::string& path)
+{
+    std::error_code ec;
+    fs::path p = fs::absolute(path, ec);
+    if (ec)
+        p = path;
+    fs::path c = fs::weakly_canonical(p, ec);
+    return (ec ? p.lexically_normal() : c).string();
+}
+
+void ReadStartupBlock(MainState& s, const ProfileFile& f)
+{
+    s.Language = f.ReadRange(kApp, "Language", 0, 0, 2);
+    s.WindowState = f.ReadRange(kApp, "WindowState", 0, 0, 2);
+    s.UserLevel = f.ReadRange(kApp, "UserLevel", 0, 0, 2);
+    s.AutoWrite = f.ReadRange(kApp, "AutoWrite", 0, 0, 2);
+    s.ResetMode = f.ReadRange(kApp, "ResetMode", 1, 0, 2);
+    s.VersionComp = f.ReadBool(kApp, "VersionComp", 0);
+
+    s.IFInformationItem = f.ReadBool(kApp, "ShowIFInfo", 0);
+    s.CommTestCheckBox = f.ReadBool(kApp, "CommTestMode", 0);
+    s.FileSetItem = f.ReadBool(kApp, "FileSheet", 1);
+    s.COMItem = f.ReadBool(kApp, "COMItem", 1);
+    s.LPTItem = f.ReadBool(kApp, "LPTItem", 0);
+    s.USBItem = f.ReadBool(kApp, "USBItem", 1);
+    s.EthernetItem = f.ReadBool(kApp, "EthernetItem", 0);
+    s.NegoItem = s.CheckBox11Visible = f.ReadBool(kApp, "NegoItem", 0);
+    s.NoFlowItem = s.CheckBox12Visible = f.ReadBool(kApp, "NoFlowItem", 0);
+    if (!s.COMItem && !s.LPTItem && !s.USBItem && !s.EthernetItem)
+        s.COMItem = s.LPTItem = s.USBItem = s.EthernetItem = true;
+
+    bool debug = f.ReadBool(kApp, "ShowDebug", 0) != 0;
+    if (!debug)
+        debug = f.ReadBool(kApp, "DebugMode", 0) != 0;
+    if (debug)
+        s.IFInformationItem = true;
+    s.DebugPages = debug ? 1 : 0;
+
+    s.PtrIDCheck = static_cast<std::uint8_t>(f.ReadBool(kApp, "PtrIDCheck", 1));
+    s.CBLowSpeed = f.ReadBool(kApp, "LowSpeed", 0);
+
+    TCommFile r;
+    r.IF = f.ReadRange(kComm, "IF", 0, 0, 3);
+    r.COMPort = f.ReadRange(kComm, "COMPort", 0, 0, 127);
+    r.BaudRate = f.ReadRange(kComm, "BaudRate", 8, 0, 12);
+    r.ByteSize = f.ReadRange(kComm, "ByteSize", 4, 0, 4);
+    r.Parity = f.ReadRange(kComm, "Parity", 0, 0, 4);
+    r.StopBit = f.ReadRange(kComm, "StopBit", 0, 0, 2);
+    r.FlowControl = f.ReadRange(kComm, "FlowControl", 0, 0, 7);
+    r.Negotiation = f.ReadBool(kComm, "Negotiation", 0);
+    s.CheckBox12Checked = true;
+    r.LPTPort = f.ReadRange(kComm, "LPTPort", 0, 0, 4);
+    r.USBPort = f.ReadRange(kComm, "USBPort", 0, 0, 126);
+    const std::int32_t ipDefaults[4] = {192, 168, 192, 168};
+    for (int i = 0; i < 4; ++i)
+        r.IP[i] = static_cast<std::uint8_t>(f.ReadInteger(kComm, "IP" + std::to_string(i + 1), ipDefaults[i]) & 0xFF);
+    s.Comm = r;
+
+    s.HistoryFile = f.ReadString("History", "HistoryFile", "");
+}
+
+} // namespace
+
+std::string FilePart(const std::string& path)
+{
+    const auto at = path.find_last_of("/\\");
+    return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+std::string FolderPart(const std::string& path)
+{
+    const auto at = path.find_last_of("/\\");
+    return at == std::string::npos ? std::string(".") : path.substr(0, at == 0 ? 1 : at);
+}
+
+std::string LowerExtension(const std::string& path)
+{
+    const std::string name = FilePart(path);
+    const auto dot = name.find_last_of('.');
+    if (dot == std::string::npos)
+        return {};
+    std::string ext = name.substr(dot);
+    for (char& ch : ext)
+        if (ch >= 'A' && ch <= 'Z')
+            ch = static_cast<char>(ch - 'A' + 'a');
+    return ext;
+}
+
+bool IsFirmwareExtension(const std::string& path)
+{
+    const std::string ext = LowerExtension(path);
+    return ext == ".mot" || ext == ".mox" || ext == ".zip" || ext == ".exe";
+}
+
+void AddFirmFiles(MainState& s, const std::vector<std::string>& names)
+{
+    for (const auto& name : names) {
+        std::error_code ec;
+        if (name.empty() || !IsFirmwareExtension(name) || !fs::is_regular_file(name, ec))
+            continue;
+        if (LowerExtension(name) == ".mox" && s.DebugPages == 0)
+            continue; // scrambled files only in debug mode
+        // A file of the same name (letter case ignored) is listed once.
+        const std::string part = FilePart(name);
+        if (std::any_of(s.Files.begin(), s.Files.end(),
+                        [&](const std::string& f) { return EqualsNoCase(FilePart(f), part); }))
+            continue;
+        if (static_cast<int>(s.Files.size()) >= kMaxFirmFiles) {
+            ShowMessageId(53, BoxKind::Caution, s.Boxes());
+            return;
+        }
+        s.Files.push_back(NormalPath(name));
+    }
+}
+
+std::vector<int> DefinitionFileMismatches(const std::vector<std::string>& files,
+                                          const std::vector<std::string>& listed, int sheet)
+{
+    std::vector<int> bad;
+    for (int i = 0; i < sheet; ++i) {
+        const bool ok = i < kMaxFirmFiles && i < static_cast<int>(files.size()) &&
+                        i < static_cast<int>(listed.size()) &&
+                        EqualsNoCase(FilePart(files[static_cast<std::size_t>(i)]),
+                                     FilePart(listed[static_cast<std::size_t>(i)]));
+        if (!ok)
+            bad.push_back(i);
+    }
+    return bad;
+}
+
+bool BootIDCheckUsable(const TBootIDCheck& c, int fileCount)
+{
+    return c.Enabled == 1 && c.RewtFile >= 0 && c.RewtFile < c.BootFile && c.BootFile < c.MainFile &&
+           c.MainFile < fileCount && c.BootID >= 0 && c.BootID <= 255;
+}
+
+std::string UnescapeMessage(const std::string& stored)
+{
+    std::string out;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        if (stored[i] == '\\' && i + 1 < stored.size() && stored[i + 1] == 'n') {
+            out += "\r\n";
+            ++i;
+        } else {
+            out += stored[i];
+        }
+    }
+    return out;
+}
+
+std::string EscapeMessage(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            out += "\\n";
+            ++i;
+        } else if (text[i] == '\r' || text[i] == '\n') {
+            out += "\\n"; // a lone line end would split the entry
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+LoadOutcome LoadSettings(MainState& s, const std::string& path, bool startupFile, const SettingsEnv& env)
+{
+    LoadOutcome out;
+    const std::string key = NormalPath(path);
+    auto& active = ActiveLoads();
+    if (std::find(active.begin(), active.end(), key) != active.end())
+        return out;
+    active.push_back(key);
+    struct Leave {
+        std::vector<std::string>& a;
+        ~Leave() { a.pop_back(); }
+    } leave{active};
+    out.loaded = true;
+
+    ProfileFile f(path);
+    out.fileRead = f.Load();
+
+    const bool block = startupFile || f.ReadBool(kApp, "Default", 1) != 0;
+    if (block)
+        ReadStartupBlock(s, f);
+    out.startupBlockRead = block;
+
+    const int sheet = f.ReadRange("File", "Sheet", 0, 0, 254);
+    std::vector<std::string> listed;
+    for (int i = 0; i < sheet; ++i)
+        listed.push_back(f.ReadString("File", "File" + std::to_string(i), ""));
+
+    const int count = f.ReadRange("Message", "Count", 0, 0, 255);
+    for (auto& slot : s.MesDialogs)
+        slot.reset();
+    for (int i = 0; i == 0 || (i < count && i < kMessageSlots); ++i) {
+        TMesDialog d;
+        d.MessageText = f.ReadString("Message", "Mes" + std::to_string(i), "");
+        d.DialogFlag = f.ReadBool("MesDialog", "Dialog" + std::to_string(i), i == 0 ? 0 : 1);
+        if (i < count)
+            d.MessageText = UnescapeMessage(d.MessageText);
+        s.MesDialogs[static_cast<std::size_t>(i)] = std::move(d);
+    }
+
+    TBootIDCheck b;
+    b.Enabled = static_cast<std::uint8_t>(f.ReadBool("BootIDCheck", "Enabled", 0));
+    b.BootID = f.ReadInteger("BootIDCheck", "BootID", 0);
+    b.RewtFile = f.ReadInteger("BootIDCheck", "RewtFile", 0);
+    b.BootFile = f.ReadInteger("BootIDCheck", "BootFile", 0);
+    b.MainFile = f.ReadInteger("BootIDCheck", "MainFile", 0);
+    b.BootVerStr = f.ReadString("BootIDCheck", "BootVerStr", "");
+    s.BootIDCheck = b;
+
+    // A file is found where the file says, else beside the program, else beside the settings file.
+    const AddFilesFn add = env.addFiles ? env.addFiles : AddFilesFn(AddFirmFiles);
+    if (block && !listed.empty())
+        add(s, listed);
+    std::vector<std::string> besideProgram, besideFile;
+    const std::string fileDir = FolderPart(path);
+    for (const auto& name : listed) {
+        const std::string part = FilePart(name);
+        if (part.empty())
+            continue;
+        besideProgram.push_back((fs::path(env.programDir) / part).string());
+        besideFile.push_back((fs::path(fileDir) / part).string());
+    }
+    if (!besideProgram.empty()) {
+        add(s, besideProgram);
+        add(s, besideFile);
+    }
+
+    if (LowerExtension(path) == ".def") {
+        out.defMismatches = DefinitionFileMismatches(s.Files, listed, sheet);
+        for (std::size_t i = 0; i < out.defMismatches.size(); ++i) {
+            if (s.AutoWrite == 0) {
+                ShowMessageId(kIdDefFileMismatch, BoxKind::Caution, s.Boxes());
+            } else {
+                s.RunResult = 12;
+                s.CloseRequested = true;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+bool SaveSettings(const MainState& s, const std::string& path)
+{
+    ProfileFile f(path);
+    f.Load();
+    f.WriteInteger(kApp, "Language", s.Language);
+    f.WriteInteger(kApp, "WindowState", s.WindowState);
+    f.WriteInteger(kApp, "UserLevel", s.UserLevel);
+    f.WriteInteger(kApp, "AutoWrite", s.AutoWrite);
+    f.WriteInteger(kApp, "ResetMode", s.ResetMode);
+    f.WriteInteger(kApp, "VersionComp", s.VersionComp);
+    f.WriteInteger(kApp, "FileSheet", s.FileSetItem ? 1 : 0);
+    f.WriteInteger(kApp, "CommTestMode", s.CommTestCheckBox ? 1 : 0);
+    f.WriteInteger(kApp, "NegoItem", s.CheckBox11Visible ? 1 : 0);
+    f.WriteInteger(kApp, "NoFlowItem", s.CheckBox12Visible ? 1 : 0);
+    f.WriteInteger(kApp, "LowSpeed", s.CBLowSpeed ? 1 : 0);
+
+    const TCommFile& r = s.Comm;
+    f.WriteInteger(kComm, "IF", r.IF);
+    f.WriteInteger(kComm, "COMPort", r.COMPort);
+    f.WriteInteger(kComm, "BaudRate", r.BaudRate);
+    f.WriteInteger(kComm, "ByteSize", r.ByteSize);
+    f.WriteInteger(kComm, "Parity", r.Parity);
+    f.WriteInteger(kComm, "StopBit", r.StopBit);
+    f.WriteInteger(kComm, "FlowControl", r.FlowControl);
+    f.WriteInteger(kComm, "Negotiation", r.Negotiation);
+    f.WriteInteger(kComm, "NoFlowControl", s.CheckBox12Checked ? 1 : 0);
+    f.WriteInteger(kComm, "LPTPort", r.LPTPort);
+    f.WriteInteger(kComm, "USBPort", r.USBPort);
+    for (int i = 0; i < 4; ++i)
+        f.WriteInteger(kComm, "IP" + std::to_string(i + 1), r.IP[i]);
+
+    f.EraseSection("File");
+    int written = 0;
+    for (int i = 0; i < kMaxFirmFiles && i < static_cast<int>(s.Files.size()); ++i) {
+        f.WriteString("File", "File" + std::to_string(i), s.Files[static_cast<std::size_t>(i)]);
+        ++written;
+    }
+    f.WriteInteger("File", "Sheet", written);
+
+    f.WriteString("History", "HistoryFile", s.HistoryFile);
+
+    const int n = written + 1;
+    f.EraseSection("Message");
+    for (int i = 0; i < n; ++i) {
+        const auto& slot = s.MesDialogs[static_cast<std::size_t>(i)];
+        f.WriteString("Message", "Mes" + std::to_string(i), slot ? EscapeMessage(slot->MessageText) : "");
+    }
+    f.WriteInteger("Message", "Count", n);
+    f.EraseSection("MesDialog");
+    for (int i = 0; i < n; ++i) {
+        const auto& slot = s.MesDialogs[static_cast<std::size_t>(i)];
+        f.WriteInteger("MesDialog", "Dialog" + std::to_string(i), slot ? slot->DialogFlag : 1);
+    }
+    f.WriteInteger("MesDialog", "Count", n);
+
+    f.WriteInteger(kApp, "COMItem", (s.COMItem || r.IF == kIfSerial) ? 1 : 0);
+    f.WriteInteger(kApp, "LPTItem", (s.LPTItem || r.IF == kIfParallel) ? 1 : 0);
+    f.WriteInteger(kApp, "USBItem", (s.USBItem || r.IF == kIfUsb) ? 1 : 0);
+    f.WriteInteger(kApp, "EthernetItem", (s.EthernetItem || r.IF == kIfEthernet) ? 1 : 0);
+    return f.Save();
+}
+
+bool ReadMutexSetting(const std::string& ownSettingsPath)
+{
+    ProfileFile f(ownSettingsPath);
+    f.Load();
+    return f.ReadBool(kApp, "Mutex", 1) != 0;
+}
+
+bool ResetOneShotAutoWrite(const std::string& ownSettingsPath)
+{
+    ProfileFile f(ownSettingsPath);
+    f.Load();
+    f.WriteInteger(kApp, "AutoWrite", 0);
+    return f.Save();
+}
+
+} // namespace qv

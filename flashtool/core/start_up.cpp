@@ -1,0 +1,118 @@
+#include "start_up.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace qv {
+
+namespace fs = std::filesystem;
+
+std::string OwnSettingsPath(const std::string& programPath)
+{
+    fs::path p(programPath);
+    p.replace_extension(".ini");
+    return p.string();
+}
+
+namespace {
+
+bool Exists(const std::string& path)
+{
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+void HideDebugControls(MainState& s) { s.DebugPages = 0; }
+
+void AddFiles(MainState& s, const StartEnv& env, const std::vector<std::string>& names)
+{
+    if (env.addFiles)
+        env.addFiles(s, names);
+    else
+        AddFirmFiles(s, names);
+}
+
+SettingsEnv ToSettingsEnv(const StartEnv& env) { return SettingsEnv{env.programDir, env.addFiles}; }
+
+} // namespace
+
+StartOutcome ParseCommandLine(MainState& s, const std::string& text, const StartEnv& env)
+{
+    StartOutcome out;
+    s.IsNT = 0; // the print spooler steps have no counterpart here
+    out.kind = ChooseStart(text, Exists);
+
+    switch (out.kind) {
+    case StartKind::NoArgument: {
+        LoadSettings(s, env.ownSettingsPath, true, ToSettingsEnv(env));
+        out.ownSettingsLoaded = true;
+        std::vector<std::string> defs;
+        std::error_code ec;
+        for (fs::directory_iterator it(env.programDir, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            // "*.def" as the file-name pattern matches it: the extension in any case.
+            if (LowerExtension(name) == ".def" && it->is_regular_file(ec))
+                defs.push_back(it->path().string());
+        }
+        if (defs.size() == 1) {
+            s.Files.clear();
+            LoadSettings(s, defs.front(), false, ToSettingsEnv(env));
+            out.definitionFile = defs.front();
+        }
+        break;
+    }
+    case StartKind::SingleFile: {
+        HideDebugControls(s);
+        const std::string ext = LowerExtension(text);
+        if (ext == ".ini" || ext == ".def") {
+            LoadSettings(s, text, true, ToSettingsEnv(env));
+        } else if (ext == ".mot") {
+            AddFiles(s, env, {text});
+            s.Comm = MotStartRecord();
+            s.WindowState = 0;
+            s.Language = kLangSystem;
+            s.UserLevel = 0;
+            s.AutoWrite = 0;
+        }
+        break;
+    }
+    case StartKind::Options: {
+        HideDebugControls(s);
+        s.CheckBox12Checked = true;
+        s.CheckBox11Visible = false;
+        s.NegoItem = false;
+        const OptionStart opts = ParseOptions(text);
+        std::string file;
+        if (opts.firmwareToken) {
+            const std::string& token = *opts.firmwareToken;
+            if (Exists(token))
+                file = token;
+            else if (Exists(env.programDir + "/" + token))
+                file = env.programDir + "/" + token;
+        }
+        if (file.empty()) {
+            // Nothing to write: end at once, unattended, and not as success.
+            out.optionFileMissing = true;
+            s.AutoWrite = 1;
+            s.UserLevel = 1;
+            s.RunResult = kIdFileNotFound;
+            s.CloseRequested = true;
+            break;
+        }
+        s.Comm = opts.record;
+        s.QVPrinterItem = s.QVPrinterItem || opts.qvPrinter;
+        AddFiles(s, env, {file});
+        s.WindowState = 0;
+        s.Language = kLangSystem;
+        s.UserLevel = 1;
+        s.AutoWrite = 1;
+        break;
+    }
+    }
+
+    s.Language = ResolveLanguage(s.Language, env.systemLocaleJapanese);
+    s.SaveOnExit = 1;
+    return out;
+}
+
+} // namespace qv

@@ -1,0 +1,35 @@
+#pragma once
+// The start choice of the command line applied to the main window's state:
+// the own settings file, one settings or firmware file, or options.
+#include <string>
+
+#include "command_line.h"
+#include "main_state.h"
+#include "settings.h"
+
+namespace qv {
+
+// The program's own settings file: the program path with ".ini" for its extension.
+std::string OwnSettingsPath(const std::string& programPath);
+
+struct StartEnv {
+    std::string programDir;
+    std::string ownSettingsPath;
+    bool systemLocaleJapanese = false;
+    AddFilesFn addFiles; // the firmware list's adder; empty: AddFirmFiles
+};
+
+struct StartOutcome {
+    StartKind kind = StartKind::NoArgument;
+    bool ownSettingsLoaded = false; // the own settings file was read at this start
+    std::string definitionFile;     // the single ".def" beside the program that was loaded
+    bool optionFileMissing = false; // an option start that found no firmware file
+};
+
+// Runs once, before the event loop. Leaves WindowState, UserLevel, AutoWrite,
+// Language (resolved to 1 or 2) and SaveOnExit 1 in the state. An option start
+// without a usable firmware file ends unattended with RunResult 40 and a close
+// request: a start meant to write must never look like success.
+StartOutcome ParseCommandLine(MainState& state, const std::string& text, const StartEnv& env);
+
+} // namespace qv

@@ -1,0 +1,16 @@
+#pragma once
+// Text read from settings and history files: UTF-8 when it is valid
+// UTF-8, else the Japanese code page (cp932) that older files were written in.
+#include <optional>
+#include <string>
+
+namespace qv {
+
+bool IsValidUtf8(const std::string& bytes);
+// cp932 to UTF-8 through iconv; nothing when the bytes are not cp932 either.
+std::optional<std::string> Cp932ToUtf8(const std::string& bytes);
+// UTF-8 as is (a leading byte-order mark dropped), else cp932, else the bytes
+// with every invalid sequence replaced by '?'.
+std::string DecodeFileText(const std::string& bytes);
+
+} // namespace qv

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "command_line.h"
+
+namespace qv {
+namespace {
+
+TEST(CommandLine, JoinsArgumentsWithOneBlank)
+{
+    const char* argv[] = {"/opt/Romburn", "/tmp/a b/Upload.ini"};
+    EXPECT_EQ(JoinCommandLine(2, argv), "/tmp/a b/Upload.ini");
+    const char* argv2[] = {"Romburn", "-c", "3", "fw.mot"};
+    EXPECT_EQ(JoinCommandLine(4, argv2), "-c 3 fw.mot");
+    const char* argv3[] = {"Romburn"};
+    EXPECT_EQ(JoinCommandLine(1, argv3), "");
+}
+
+TEST(CommandLine, SplitArgsAtBlanksAndTabs)
+{
+    const auto a = SplitArgs("  -c3\t\t-b 115200  fw.mot ");
+    ASSERT_EQ(a.size(), 5u);
+    EXPECT_EQ(a[0], "");
+    EXPECT_EQ(a[1], "-c3");
+    EXPECT_EQ(a[2], "-b");
+    EXPECT_EQ(a[3], "115200");
+    EXPECT_EQ(a[4], "fw.mot");
+    EXPECT_EQ(SplitArgs("").size(), 1u);
+}
+
+TEST(CommandLine, GetOptGroupedFlagsUnknownAndDoubleDash)
+{
+    TOption o;
+    InitGetopt(o);
+    const auto a = SplitArgs("-nxN -- -x.mot");
+    std::string seen;
+    for (int c; (c = GetOpt(o, a, kOptionString)) != -1;)
+        seen += static_cast<char>(c);
+    EXPECT_EQ(seen, "nxN"); // unknown characters come back like the others
+    ASSERT_LT(o.OptInd, static_cast<int>(a.size()));
+    EXPECT_EQ(a[o.OptInd], "-x.mot");
+    EXPECT_EQ(o.OptErr, 1);
+}
+
+struct OptionCase {
+    const char* text;
+    std::int32_t IF, COMPort, BaudRate, Parity, Negotiation, LPTPort, USBPort;
+    std::array<std::uint8_t, 4> IP;
+    const char* firmware; // nullptr: no token left for the file
+};
+
+TEST(CommandLine, OptionTable)
+{
+    const std::array<std::uint8_t, 4> def{192, 168, 192, 168};
+    const OptionCase cases[] = {
+        {"-c3 -b115200 -pe fw.mot", 0, 2, 12, 2, 0, 0, 0, def, "fw.mot"},
+        {"-c 3 -b 115200 -p e fw.mot", 0, 2, 12, 2, 0, 0, 0, def, "fw.mot"},
+        {"-C 3 -B 9600 -P O fw.mot", 0, 2, 6, 1, 0, 0, 0, def, "fw.mot"},
+        {"-c 9 fw.mot", 0, 0, 8, 0, 0, 0, 0, def, "fw.mot"},
+        {"-c 0 fw.mot", 0, 0, 8, 0, 0, 0, 0, def, "fw.mot"},
+        {"-b 14400 fw.mot", 0, 0, 8, 0, 0, 0, 0, def, "fw.mot"},
+        {"-b 57600 -b 1200 fw.mot", 0, 0, 3, 0, 0, 0, 0, def, "fw.mot"},
+        {"-n fw.mot", 0, 0, 8, 0, 1, 0, 0, def, "fw.mot"},
+        {"-l 2 fw.mot", 1, 0, 8, 0, 0, 1, 0, def, "fw.mot"},
+        {"-l 5 fw.mot", 0, 0, 8, 0, 0, 0, 0, def, "fw.mot"},
+        {"-u 15 fw.mot", 2, 0, 8, 0, 0, 0, 15, def, "fw.mot"},
+        {"-u 16 fw.mot", 0, 0, 8, 0, 0, 0, 0, def, "fw.mot"},
+        {"-e 192.168.1.20 fw.mot", 3, 0, 8, 0, 0, 0, 0, {192, 168, 1, 20}, "fw.mot"},
+        {"-e 10.1.1 fw.mot", 3, 0, 8, 0, 0, 0, 0, {10, 1, 1, 0}, "fw.mot"},
+        {"-e 1921.5.6.7 fw.mot", 3, 0, 8, 0, 0, 0, 0, {192, 0, 5, 6}, "fw.mot"},
+        {"-e 300.1.2.3 fw.mot", 3, 0, 8, 0, 0, 0, 0, {44, 1, 2, 3}, "fw.mot"},
+        // -u takes fw.mot as its argument (decimal 0): no file token is left.
+        {"-u fw.mot", 2, 0, 8, 0, 0, 0, 0, def, nullptr},
+        {"fw.mot -c 2", 0, 0, 8, 0, 0, 0, 0, def, "fw.mot"},
+        {"-c", 0, 0, 8, 0, 0, 0, 0, def, nullptr},
+        {"-- -x.mot", 0, 0, 8, 0, 0, 0, 0, def, "-x.mot"},
+        {"-z -c2 fw.mot extra", 0, 1, 8, 0, 0, 0, 0, def, "fw.mot"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const OptionStart o = ParseOptions(c.text);
+        EXPECT_TRUE(o.parsed);
+        EXPECT_EQ(o.record.IF, c.IF);
+        EXPECT_EQ(o.record.COMPort, c.COMPort);
+        EXPECT_EQ(o.record.BaudRate, c.BaudRate);
+        EXPECT_EQ(o.record.Parity, c.Parity);
+        EXPECT_EQ(o.record.Negotiation, c.Negotiation);
+        EXPECT_EQ(o.record.LPTPort, c.LPTPort);
+        EXPECT_EQ(o.record.USBPort, c.USBPort);
+        EXPECT_EQ(o.record.IP, c.IP);
+        EXPECT_EQ(o.record.FlowControl, 1);
+        if (c.firmware) {
+            ASSERT_TRUE(o.firmwareToken.has_value());
+            EXPECT_EQ(*o.firmwareToken, c.firmware);
+        } else {
+            EXPECT_FALSE(o.firmwareToken.has_value());
+        }
+    }
+}
+
+TEST(CommandLine, QvPrinterOptionAndOverlongText)
+{
+    EXPECT_TRUE(ParseOptions("-t m fw.mot").qvPrinter);
+    EXPECT_TRUE(ParseOptions("-tMain fw.mot").qvPrinter);
+    EXPECT_FALSE(ParseOptions("-t x fw.mot").qvPrinter);
+
+    const std::string longest = "-c 2 " + std::string(506, 'a'); // 511 characters
+    ASSERT_EQ(longest.size(), 511u);
+    EXPECT_TRUE(ParseOptions(longest).parsed);
+    const OptionStart over = ParseOptions(longest + "b");
+    EXPECT_FALSE(over.parsed);
+    EXPECT_FALSE(over.firmwareToken.has_value());
+    EXPECT_EQ(over.record.COMPort, 0);
+}
+
+TEST(CommandLine, StartRecords)
+{
+    const TCommFile mot = MotStartRecord();
+    EXPECT_EQ(mot.BaudRate, 8);
+    EXPECT_EQ(mot.Negotiation, 1);
+    EXPECT_EQ(mot.FlowControl, 0);
+    const TCommFile opt = OptionStartRecord();
+    EXPECT_EQ(opt.Negotiation, 0);
+    EXPECT_EQ(opt.FlowControl, 1);
+    EXPECT_EQ(opt.IP, (std::array<std::uint8_t, 4>{192, 168, 192, 168}));
+}
+
+TEST(CommandLine, StartChoice)
+{
+    const std::set<std::string> present{"/d/a b/x.ini", "fw.mot"};
+    const auto exists = [&](const std::string& p) { return present.count(p) > 0; };
+    EXPECT_EQ(ChooseStart("", exists), StartKind::NoArgument);
+    EXPECT_EQ(ChooseStart("/d/a b/x.ini", exists), StartKind::SingleFile);
+    EXPECT_EQ(ChooseStart("\"/d/a b/x.ini\"", exists), StartKind::Options); // quotes are part of the text
+    EXPECT_EQ(ChooseStart("fw.mot", exists), StartKind::SingleFile);
+    EXPECT_EQ(ChooseStart("-c 2 fw.mot", exists), StartKind::Options);
+}
+
+TEST(CommandLine, LanguageRule)
+{
+    const struct {
+        std::int32_t field;
+        bool japaneseSystem;
+        std::int32_t result;
+    } cases[] = {
+        {2, true, 2}, {2, false, 2}, {1, true, 1}, {1, false, 2},
+        {0, true, 1}, {0, false, 2}, {7, true, 1}, {-1, false, 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ResolveLanguage(c.field, c.japaneseSystem), c.result)
+            << "field " << c.field << " japanese " << c.japaneseSystem;
+}
+
+} // namespace
+} // namespace qv

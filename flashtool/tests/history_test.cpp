@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "history.h"
+#include "message_table.h"
+#include "temp_dir.h"
+
+namespace qv {
+namespace {
+
+using testing_support::ReadAll;
+using testing_support::TempDir;
+
+std::tm At(int year, int month, int day, int hour, int minute)
+{
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    return t;
+}
+
+HistoryRecord SerialRecord()
+{
+    HistoryRecord r;
+    r.written = true;
+    r.printerName = "QV-R30F";
+    r.fileName = "main.mot";
+    r.portName = "COM1";
+    r.portKind = 0;
+    r.before.MainVersion = "1.00";
+    r.before.MainID = 32;
+    r.before.BootVersion = "";
+    r.before.BootID = 255;
+    return r;
+}
+
+TEST(History, ExampleLine)
+{
+    const std::string line = BuildHistoryLine(SerialRecord(), At(2006, 1, 9, 8, 5));
+    EXPECT_EQ(line, "1,QV-R30F,-,main.mot,COM1,2006/01/09 08:05,01/09/2006 08:05,0,1.00,32,-,-,,");
+}
+
+TEST(History, FieldsAndInterfaceTexts)
+{
+    HistoryRecord r = SerialRecord();
+    r.written = false;
+    r.fileName = "File";
+    r.printerName = "Printer, with comma\r\n";
+    r.serialNumber = "SN1";
+    r.before.MainVersion = "unknown";
+    r.before.BootVersion = "B2";
+    r.before.BootID = 7;
+    r.before.InterfaceCode = 0x00015000; // the interface code alone says nothing on a serial port
+    EXPECT_EQ(BuildHistoryLine(r, At(2024, 12, 31, 23, 59)),
+              "0,Printer  with comma  ,SN1,File,COM1,2024/12/31 23:59,12/31/2024 23:59,0,-,32,B2,7,,");
+
+    r.portKind = 2;
+    EXPECT_EQ(HistoryInterfaceText(r), "QVUSB Ver1.50");
+    r.before.InterfaceCode = 0x0A0B0C00;
+    EXPECT_EQ(HistoryInterfaceText(r), "QVUSB VerB.0C");
+    r.portKind = 3;
+    r.netProductName = "NB-10";
+    r.netSoftVersion = "2.01";
+    EXPECT_EQ(HistoryInterfaceText(r), "NB-10 Ver2.01");
+    r.before.InterfaceCode = 0;
+    EXPECT_EQ(HistoryInterfaceText(r), "");
+    // Every line splits into 14 fields, the last one empty.
+    r.before.InterfaceCode = 1;
+    r.netProductName = "A,B";
+    const std::string line = BuildHistoryLine(r, At(2024, 1, 2, 3, 4));
+    EXPECT_EQ(std::count(line.begin(), line.end(), ','), 13);
+    EXPECT_EQ(line.back(), ',');
+}
+
+TEST(History, WriterAppendsAndFallsBack)
+{
+    TempDir dir;
+    const std::string def = dir / "Romburn.csv";
+    // Existing file: appended, nothing lost (also a last line without its line end).
+    const std::string named = dir.Write("h.csv", "old line 1\r\nold line 2");
+    HistoryWriteResult r = AppendHistoryLine(named, def, "new,");
+    EXPECT_EQ(r.outcome, HistoryWrite::Appended);
+    EXPECT_EQ(ReadAll(named), "old line 1\r\nold line 2\r\nnew,\r\n");
+    AppendHistoryLine(named, def, "next,");
+    EXPECT_EQ(ReadAll(named), "old line 1\r\nold line 2\r\nnew,\r\nnext,\r\n");
+
+    // No name: the default file.
+    r = AppendHistoryLine("", def, "a,");
+    EXPECT_EQ(r.outcome, HistoryWrite::Appended);
+    EXPECT_EQ(r.file, def);
+
+    // A missing folder: appended to the default file, which becomes the history file.
+    r = AppendHistoryLine(dir / "no/such/folder/h.csv", def, "b,");
+    EXPECT_EQ(r.outcome, HistoryWrite::AppendedFallback);
+    EXPECT_EQ(r.file, def);
+    EXPECT_EQ(ReadAll(def), "a,\r\nb,\r\n");
+
+    // Read-only: nothing written, and the default file is left alone too.
+    const std::string ro = dir.Write("ro.csv", "keep\r\n");
+    ::chmod(ro.c_str(), 0444);
+    r = AppendHistoryLine(ro, def, "c,");
+    EXPECT_EQ(r.outcome, HistoryWrite::ReadOnly);
+    EXPECT_EQ(ReadAll(ro), "keep\r\n");
+    EXPECT_EQ(ReadAll(def), "a,\r\nb,\r\n");
+
+    // Neither file writable.
+    r = AppendHistoryLine(dir / "no/a.csv", dir / "no/b.csv", "d,");
+    EXPECT_EQ(r.outcome, HistoryWrite::Failed);
+}
+
+TEST(History, DefaultPathIsAbsolute)
+{
+    EXPECT_EQ(DefaultHistoryPath("/opt/bench/Romburn"), "/opt/bench/Romburn.csv");
+    EXPECT_EQ(DefaultHistoryPath("bin/Romburn").front(), '/');
+}
+
+TEST(History, PageRows)
+{
+    const std::string line = "1,QV-R30F,SN9,main.mot,COM1,2006/01/09 08:05,01/09/2006 08:05,0,1.00,32,-,-,,";
+    HistoryRow en = ParseHistoryRow(line, kLangEnglish, true);
+    EXPECT_TRUE(en.written);
+    EXPECT_EQ(en.caption, "OK");
+    EXPECT_EQ(en.printer, "QV-R30F");
+    EXPECT_EQ(en.serial, "SN9");
+    EXPECT_EQ(en.file, "main.mot");
+    EXPECT_EQ(en.port, "COM1");
+    EXPECT_EQ(en.date, "01/09/2006 08:05");
+    HistoryRow ja = ParseHistoryRow(line, kLangJapanese, true);
+    EXPECT_EQ(ja.caption, "○");
+    EXPECT_EQ(ja.date, "2006/01/09 08:05");
+    EXPECT_EQ(ParseHistoryRow("0,a", kLangJapanese, true).caption, "×");
+    EXPECT_EQ(ParseHistoryRow("1 ,a", kLangEnglish, true).caption, "NG"); // exactly "1"
+    EXPECT_EQ(ParseHistoryRow(line, kLangEnglish, false).caption, "");
+    HistoryRow short_ = ParseHistoryRow("1,p", kLangEnglish, true);
+    EXPECT_EQ(short_.file, "");
+    // Only the first 255 characters count.
+    const std::string longLine = "1,p,s,f," + std::string(300, 'x') + ",d1,d2";
+    EXPECT_EQ(ParseHistoryRow(longLine, kLangEnglish, true).port.size(), 255u - 8u);
+    EXPECT_EQ(ParseHistoryRow(longLine, kLangEnglish, true).date, "");
+
+    EXPECT_EQ(HistoryColumnTitles(kLangEnglish),
+              (std::vector<std::string>{"", "Printer name", "Serial no.", "File name", "Port", "Execute date"}));
+    EXPECT_EQ(HistoryColumnTitles(kLangJapanese)[5], "書き換え日時");
+    EXPECT_EQ(HistoryColumnTitles(0)[1], "Printer name");
+}
+
+TEST(History, PageLinesReadDeleteAndWriteBack)
+{
+    TempDir dir;
+    // A line in cp932 ("書込") among UTF-8 lines.
+    const std::string path = dir.Write("h.csv", "1,a,\r\n0,\x8F\x91\x8D\x9E,\r\n1,c,\n1,d,\r\n");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadHistoryLines(path, lines));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1], "0,書込,");
+    DeleteHistoryLines(lines, {3, 1});
+    EXPECT_EQ(lines, (std::vector<std::string>{"1,a,", "1,c,"}));
+    ASSERT_TRUE(WriteHistoryLines(path, lines));
+    EXPECT_EQ(ReadAll(path), "1,a,\r\n1,c,\r\n");
+    std::vector<std::string> none;
+    EXPECT_FALSE(ReadHistoryLines(dir / "missing.csv", none));
+}
+
+} // namespace
+} // namespace qv

@@ -1,0 +1,165 @@
+// The write and history pages under the offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <sys/stat.h>
+
+#include "fake_host.h"
+#include "history_page.h"
+#include "temp_dir.h"
+#include "write_page.h"
+
+namespace qv {
+namespace {
+
+using testing_support::ReadAll;
+using testing_support::TempDir;
+
+class Pages : public ::testing::Test {
+protected:
+    Pages() : scope_(host_) { state_.Language = kLangEnglish; }
+    FakeHost host_;
+    ScopedHost scope_;
+    MainState state_;
+    TempDir dir_;
+};
+
+TEST_F(Pages, BeginEndWriteStateAndRequestStop)
+{
+    WritePage page(state_, dir_ / "Romburn.csv");
+    int busyCalls = 0;
+    page.setBusy = [&](bool) { ++busyCalls; };
+    EXPECT_TRUE(page.DownLoadButton()->isEnabled());
+    EXPECT_FALSE(page.StopButton()->isEnabled());
+    EXPECT_FALSE(page.RequestStop()); // not running: no question
+    EXPECT_TRUE(host_.boxes.empty());
+
+    page.BeginWriteState();
+    EXPECT_EQ(state_.Busy, 1);
+    EXPECT_FALSE(page.DownLoadButton()->isEnabled());
+    EXPECT_FALSE(page.BeforeButton()->isEnabled());
+    EXPECT_TRUE(page.StopButton()->isEnabled());
+    host_.answers = {BoxAnswer::No, BoxAnswer::Yes};
+    EXPECT_FALSE(page.RequestStop());
+    EXPECT_FALSE(page.StopFlag());
+    page.StopButton()->click();
+    EXPECT_TRUE(page.StopFlag());
+    ASSERT_EQ(host_.boxes.size(), 2u);
+    EXPECT_EQ(host_.boxes[0].text, GetMessageText(61, kLangEnglish));
+
+    state_.UserLevel = 1;
+    page.EndWriteState();
+    EXPECT_EQ(state_.Busy, 0);
+    EXPECT_TRUE(page.DownLoadButton()->isEnabled());
+    EXPECT_FALSE(page.BeforeButton()->isEnabled()); // write sheet only: no way back
+    EXPECT_FALSE(page.StopButton()->isEnabled());
+    EXPECT_EQ(busyCalls, 2);
+}
+
+TEST_F(Pages, ProgressTimeoutAndPortLabels)
+{
+    WritePage page(state_, dir_ / "Romburn.csv");
+    page.ShowProgress(375, 2);
+    EXPECT_EQ(page.Bar(1)->value(), 375);
+    EXPECT_EQ(page.BarLabel(1)->text(), "37.5%");
+    EXPECT_TRUE(page.BarLabel(1)->isVisibleTo(&page));
+    EXPECT_FALSE(page.BarLabel(0)->isVisibleTo(&page));
+    page.ShowProgress(5000, 3);
+    EXPECT_EQ(page.Bar(2)->value(), 1000);
+    EXPECT_LE(page.Bar(3)->value(), 1000);
+    page.ShowProgress(0, 100);
+    EXPECT_EQ(page.Bar(1)->value(), 0);
+    EXPECT_EQ(page.StartLabel()->text(), " Initialize");
+    page.ShowProgress(990, 1);
+    page.AdvanceProgress(30, 1);
+    EXPECT_EQ(page.Bar(0)->value(), 1000);
+
+    page.ShowTimeout(28, true, 1);
+    EXPECT_EQ(page.TimeOutLabel(0)->text(), "Timeout : 3s");
+    page.ShowTimeout(0, false, 100);
+    EXPECT_EQ(page.TimeOutLabel(0)->text(), "");
+
+    TCommFile usb;
+    usb.IF = kIfUsb;
+    usb.USBPort = 7;
+    page.ShowCommPort(usb);
+    EXPECT_EQ(page.PortName(), "QVUSB007");
+    EXPECT_EQ(page.PortLabel()->text(), "QVUSB007 (USB Port)");
+}
+
+TEST_F(Pages, HistoryLineFromThePage)
+{
+    WritePage page(state_, dir_ / "Romburn.csv");
+    TCommFile serial;
+    page.ShowCommPort(serial);
+    page.ShowFileLabels({}, 0);
+    page.WriteHistoryRecord(0);
+    const std::string text = ReadAll(dir_ / "Romburn.csv");
+    // "0,Printer,-,File,COM1,<dates>,0,-,-,-,-,," with a CR LF.
+    EXPECT_EQ(text.rfind("0,Printer,-,File,COM1,", 0), 0u) << text;
+    EXPECT_EQ(text.substr(text.size() - 14), ",0,-,-,-,-,,\r\n");
+
+    // A history file in a missing folder: the default file takes the line and becomes the history file.
+    state_.HistoryFile = dir_ / "gone/h.csv";
+    page.WriteHistoryRecord(1);
+    EXPECT_EQ(state_.HistoryFile, dir_ / "Romburn.csv");
+    const std::string after = ReadAll(dir_ / "Romburn.csv");
+    EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 2);
+    EXPECT_EQ(after.rfind(text, 0), 0u); // the first line is still there
+}
+
+TEST_F(Pages, HistoryPageColumnsDropAndDelete)
+{
+    HistoryPage page(state_);
+    page.SetDefaultPath(dir_ / "Romburn.csv");
+    const std::string path = dir_.Write(
+        "h.CSV", "1,QV-A,S1,a.mot,COM1,2006/01/09 08:05,01/09/2006 08:05,0,,\r\n0,QV-B,-,b.mot,COM2,2007/02/03 "
+                 "04:05,02/03/2007 04:05,0,,\r\n1,QV-C,-,c.mot,COM3,2008/01/01 00:00,01/01/2008 00:00,0,,\r\n");
+    page.DropFiles({path, "/ignored.csv"});
+    QTreeWidget* list = page.List();
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(list->headerItem()->text(1), "Printer name");
+    EXPECT_EQ(list->headerItem()->text(5), "Execute date");
+    EXPECT_EQ(list->topLevelItem(0)->text(0), "OK");
+    EXPECT_EQ(list->topLevelItem(1)->text(0), "NG");
+    EXPECT_EQ(list->topLevelItem(0)->text(5), "01/09/2006 08:05");
+    EXPECT_EQ(state_.HistoryFile, path);
+
+    state_.Language = kLangJapanese;
+    page.FillHistoryList();
+    EXPECT_EQ(list->headerItem()->text(1), "プリンタ名");
+    EXPECT_EQ(list->topLevelItem(0)->text(5), "2006/01/09 08:05");
+    EXPECT_EQ(list->topLevelItem(0)->text(0), "○");
+
+    list->topLevelItem(0)->setSelected(true);
+    list->topLevelItem(2)->setSelected(true);
+    page.DeleteSelected();
+    EXPECT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(ReadAll(path), "0,QV-B,-,b.mot,COM2,2007/02/03 04:05,02/03/2007 04:05,0,,\r\n");
+
+    page.DropFiles({dir_.Write("notes.txt", "x")});
+    ASSERT_EQ(host_.boxes.size(), 1u);
+    EXPECT_EQ(host_.boxes[0].text, GetMessageText(80, kLangJapanese));
+
+    // A read-only history file shows an empty list.
+    const std::string ro = dir_.Write("ro.csv", "1,X,-,x.mot,COM1,a,b,0,,\r\n");
+    ::chmod(ro.c_str(), 0444);
+    page.LoadHistory(ro);
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+}
+
+} // namespace
+} // namespace qv
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

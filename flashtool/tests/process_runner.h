@@ -1,0 +1,93 @@
+#pragma once
+// Starts the Romburn program as a child process with an environment and
+// folder the test controls, and collects its exit status and standard error.
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace qv::testing_support {
+
+class Child {
+public:
+    // Never leaves a process behind: a child still running is ended and reaped.
+    ~Child()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    bool Start(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+               const std::vector<std::string>& env, const std::string& stderrPath)
+    {
+        std::vector<std::string> argvStore{program};
+        argvStore.insert(argvStore.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : argvStore)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> envStore = env;
+        std::vector<char*> envp;
+        for (auto& e : envStore)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        pid_ = ::fork();
+        if (pid_ < 0)
+            return false;
+        if (pid_ == 0) {
+            const int fd = ::open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd >= 0) {
+                ::dup2(fd, 2);
+                ::dup2(fd, 1);
+            }
+            if (::chdir(cwd.c_str()) != 0)
+                ::_exit(126);
+            ::execve(program.c_str(), argv.data(), envp.data());
+            ::_exit(127);
+        }
+        return true;
+    }
+
+    // The exit status, or -1 when the process did not end in time (it is then killed).
+    int Wait(std::chrono::milliseconds limit = std::chrono::seconds(60))
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (true) {
+            const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+            if (r == pid_)
+                break;
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, nullptr, 0);
+                pid_ = -1;
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        pid_ = -1;
+        if (WIFEXITED(status))
+            return WEXITSTATUS(status);
+        return 1000 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    }
+
+    // Ends a running instance and reaps it.
+    void Terminate()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            Wait(std::chrono::seconds(20));
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+} // namespace qv::testing_support

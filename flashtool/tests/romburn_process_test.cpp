@@ -1,0 +1,139 @@
+// The Romburn program as a process: single instance, unattended ends and their
+// exit codes. Each test runs a link to the program in a folder of its own, so
+// the settings file next to it and the instance lock are the test's.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <thread>
+
+#include "process_runner.h"
+#include "temp_dir.h"
+
+namespace qv {
+namespace {
+
+using testing_support::Child;
+using testing_support::ReadAll;
+using testing_support::TempDir;
+namespace fs = std::filesystem;
+
+class RomburnProcess : public ::testing::Test {
+protected:
+    RomburnProcess()
+    {
+        fs::create_symlink(ROMBURN_PATH, Program());
+    }
+
+    std::string Program() const { return dir_ / "Romburn"; }
+    std::string OwnSettings() const { return dir_ / "Romburn.ini"; }
+
+    std::vector<std::string> Env() const
+    {
+        return {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime_.Path(), "HOME=" + dir_.Path(),
+                "LANG=C", "PATH=/usr/bin:/bin"};
+    }
+
+    bool Start(Child& child, const std::vector<std::string>& args, const std::string& log)
+    {
+        return child.Start(Program(), args, dir_.Path(), Env(), dir_ / log);
+    }
+
+    int Run(const std::vector<std::string>& args, const std::string& log = "run.log")
+    {
+        Child child;
+        if (!Start(child, args, log))
+            return -2;
+        return child.Wait();
+    }
+
+    // The first instance holds its lock and listens once the socket exists.
+    bool WaitForListener(std::chrono::seconds limit = std::chrono::seconds(30)) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (fs::exists(runtime_ / "RomburnMutex.sock"))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    TempDir dir_;
+    TempDir runtime_;
+};
+
+TEST_F(RomburnProcess, SecondInstanceExits255AndTheFirstIsRaised)
+{
+    dir_.Write("Romburn.ini", "[Application]\r\nWindowState=1\r\n");
+    Child first;
+    ASSERT_TRUE(Start(first, {}, "first.log"));
+    ASSERT_TRUE(WaitForListener());
+
+    // A second instance never reads its command line: even an unattended start ends with -1.
+    dir_.Write("fw.mot", "x");
+    EXPECT_EQ(Run({"-c", "2", "fw.mot"}, "second.log"), 255);
+    const std::string said = ReadAll(dir_ / "second.log");
+    EXPECT_NE(said.find("asked to come to the front (raised restored)"), std::string::npos) << said;
+    // Once restored, a further request raises it without restoring.
+    EXPECT_EQ(Run({}, "third.log"), 255);
+    EXPECT_NE(ReadAll(dir_ / "third.log").find("(raised)"), std::string::npos);
+    first.Terminate();
+}
+
+TEST_F(RomburnProcess, MutexOffLetsInstancesRunSideBySide)
+{
+    dir_.Write("fw.mot", "x");
+    for (const char* mutex : {"0", "1"}) {
+        SCOPED_TRACE(std::string("Mutex=") + mutex);
+        dir_.Write("Romburn.ini", std::string("[Application]\r\nMutex=") + mutex + "\r\n");
+        // Each start waits two seconds before its write, so the two overlap.
+        Child a, b;
+        ASSERT_TRUE(Start(a, {"-c", "2", "fw.mot"}, "a.log"));
+        ASSERT_TRUE(Start(b, {"-c", "2", "fw.mot"}, "b.log"));
+        std::vector<int> codes{a.Wait(), b.Wait()};
+        std::sort(codes.begin(), codes.end());
+        // 99: the run had no write engine to run, which never reads as success.
+        if (std::string(mutex) == "0")
+            EXPECT_EQ(codes, (std::vector<int>{99, 99}));
+        else
+            EXPECT_EQ(codes, (std::vector<int>{99, 255}));
+    }
+}
+
+TEST_F(RomburnProcess, OptionStartWithoutItsFirmwareFileFailsUnattended)
+{
+    EXPECT_EQ(Run({"-c", "2", "missing.mot"}), 12);
+    EXPECT_NE(ReadAll(dir_ / "run.log").find("File not found."), std::string::npos);
+    EXPECT_EQ(Run({"-u", "fw.mot"}), 12);
+    EXPECT_EQ(Run({"-c", "2", std::string(600, 'a')}), 12);
+    EXPECT_FALSE(fs::exists(OwnSettings())); // nothing written beside the program
+}
+
+TEST_F(RomburnProcess, UnattendedSettingsFileRunWithoutEngineIsNotSuccess)
+{
+    const std::string fw = dir_.Write("work/main.mot", "x");
+    dir_.Write("Romburn.ini", "[Application]\r\nAutoWrite=2\r\n");
+    const std::string upload = dir_.Write(
+        "work/Upload.ini", "[Application]\r\nLanguage=2\r\nWindowState=1\r\nUserLevel=1\r\nAutoWrite=2\r\n"
+                           "ResetMode=1\r\n[Communication]\r\nIF=0\r\nByteSize=4\r\nStopBit=0\r\nCOMPort=0\r\n"
+                           "BaudRate=8\r\nParity=0\r\n[File]\r\nFile0=" + fw + "\r\nSheet=1\r\n");
+    EXPECT_EQ(Run({upload}), 99);
+    // No success: the one-shot AutoWrite stays set, and the own file is untouched.
+    EXPECT_EQ(ReadAll(OwnSettings()), "[Application]\r\nAutoWrite=2\r\n");
+
+    // Notification area only: no window at all, and the run still starts and ends.
+    const std::string hidden = dir_.Write(
+        "work/Hidden.ini", "[Application]\r\nWindowState=2\r\nAutoWrite=1\r\n[File]\r\nFile0=" + fw + "\r\nSheet=1\r\n");
+    EXPECT_EQ(Run({hidden}), 99);
+}
+
+TEST_F(RomburnProcess, DefinitionFileMismatchEndsUnattendedWith12)
+{
+    const std::string def = dir_.Write("work/job.def", "[Application]\r\nAutoWrite=1\r\n[File]\r\nSheet=1\r\n"
+                                                       "File0=/nowhere/absent.mot\r\n");
+    EXPECT_EQ(Run({def}), 12);
+}
+
+} // namespace
+} // namespace qv

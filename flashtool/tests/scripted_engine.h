@@ -1,0 +1,87 @@
+#pragma once
+// A write engine whose answers the test sets: identification before and after
+// the files, per-file results, and a log of what the run asked for.
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run_driver.h"
+
+namespace qv {
+
+class ScriptedEngine : public RunEngine {
+public:
+    void SetCommSettings(const TCommFile&) override { ++commSets; }
+    std::int32_t CommTest(bool keep, bool full) override
+    {
+        EXPECT_TRUE(keep);
+        EXPECT_TRUE(full);
+        return commTestResult;
+    }
+    // The identification before the run, or the one made after a file was written in this run.
+    PrinterIdentity PrinterInfo() override { return wroteInRun ? after : before; }
+    bool BootTypeEW() override { return bootTypeEW; }
+    void ClearBootTypeEW() override
+    {
+        bootTypeEW = false;
+        wroteInRun = false; // the run's first step
+    }
+    std::int32_t LeaveWriteMode() override
+    {
+        log.push_back("leave");
+        return 1;
+    }
+    void SendWriteModeExit() override { log.push_back("exit"); }
+    std::int32_t ResumeCheck(std::uint8_t header, std::uint8_t bootId, const std::string& ver) override
+    {
+        log.push_back("resume " + std::to_string(header) + " " + std::to_string(bootId) + " " + ver);
+        return resumeResult;
+    }
+    std::int32_t WriteFirmware(const std::string& path, bool last) override
+    {
+        written.push_back(path + (last ? "!" : ""));
+        wroteInRun = true;
+        if (onWrite)
+            onWrite(path);
+        auto it = results.find(path);
+        const std::int32_t r = it == results.end() ? kIdSuccess : it->second;
+        if (progress)
+            progress(500, 2);
+        if (status)
+            status(r == kIdSuccess ? 1 : 0); // one report per file, with its outcome
+        return r;
+    }
+    void SetStopRequest(bool stop) override { stopRequest = stop; }
+    void SetProgressTarget(int) override {}
+    void SetTimer5s(bool) override {}
+    void SetReconnectBudget(int b) override { budget = b; }
+    void SetExtendedWait(int s) override { extendedWait = s; }
+    bool PortIsNetwork() override { return network; }
+    bool PortIsUsb() override { return usb; }
+    std::string NetProductName() override { return netProduct; }
+    std::string ZelpRevision() override { return zelpRev; }
+    void BindEvents(ProgressFn p, TimeFn t, StatusFn s) override
+    {
+        progress = std::move(p);
+        time = std::move(t);
+        status = std::move(s);
+    }
+    ProgressFn progress;
+    TimeFn time;
+    StatusFn status;
+
+    std::int32_t commTestResult = kIdCommTestOk;
+    PrinterIdentity before, after;
+    bool bootTypeEW = false, network = false, usb = false, stopRequest = false, wroteInRun = false;
+    std::int32_t resumeResult = 80;
+    std::map<std::string, std::int32_t> results;
+    std::function<void(const std::string&)> onWrite;
+    std::vector<std::string> written, log;
+    int commSets = 0, budget = 0, extendedWait = -1;
+    std::string netProduct, zelpRev;
+};
+
+} // namespace qv

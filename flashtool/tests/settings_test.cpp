@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include "fake_host.h"
+#include "profile_file.h"
+#include "settings.h"
+#include "temp_dir.h"
+
+namespace qv {
+namespace {
+
+using testing_support::ReadAll;
+using testing_support::TempDir;
+
+class Settings : public ::testing::Test {
+protected:
+    Settings() : scope_(host_) {}
+    SettingsEnv Env() const { return SettingsEnv{programDir_.Path(), {}}; }
+
+    FakeHost host_;
+    ScopedHost scope_;
+    TempDir programDir_;
+    TempDir work_;
+};
+
+TEST_F(Settings, MissingFileGivesEveryDefault)
+{
+    MainState s;
+    const LoadOutcome out = LoadSettings(s, work_ / "none.ini", true, Env());
+    EXPECT_FALSE(out.fileRead);
+    EXPECT_TRUE(out.startupBlockRead);
+    EXPECT_EQ(s.Language, 0);
+    EXPECT_EQ(s.WindowState, 0);
+    EXPECT_EQ(s.AutoWrite, 0);
+    EXPECT_EQ(s.ResetMode, 1);
+    EXPECT_EQ(s.Comm.IF, kIfSerial);
+    EXPECT_EQ(s.Comm.COMPort, 0);
+    EXPECT_EQ(s.Comm.BaudRate, 8);
+    EXPECT_EQ(s.Comm.ByteSize, 4);
+    EXPECT_EQ(s.Comm.Parity, 0);
+    EXPECT_EQ(s.Comm.StopBit, 0);
+    EXPECT_EQ(s.Comm.Negotiation, 0);
+    EXPECT_EQ(s.Comm.IP, (std::array<std::uint8_t, 4>{192, 168, 192, 168}));
+    EXPECT_TRUE(s.COMItem);
+    EXPECT_FALSE(s.LPTItem);
+    EXPECT_TRUE(s.USBItem);
+    EXPECT_FALSE(s.EthernetItem);
+    EXPECT_EQ(s.DebugPages, 0);
+    EXPECT_EQ(s.PtrIDCheck, 1);
+    EXPECT_TRUE(s.Files.empty());
+    ASSERT_TRUE(s.MesDialogs[0].has_value());
+    EXPECT_EQ(s.MesDialogs[0]->MessageText, "");
+    EXPECT_EQ(s.MesDialogs[0]->DialogFlag, 0);
+    EXPECT_FALSE(s.MesDialogs[1].has_value());
+    EXPECT_TRUE(host_.boxes.empty());
+}
+
+TEST_F(Settings, RangesHexAndBools)
+{
+    const std::string path = work_.Write(
+        "r.ini", "[Communication]\nBaudRate=13\nCOMPort=128\nIP1=300\nIP2=0x10\nUSBPort=$7E\nParity=-1\n"
+                 "[Application]\nResetMode=3\nLanguage=7\nWindowState=2\nVersionComp=5\nAutoWrite=abc\n"
+                 "COMItem=0\nUSBItem=0\nDebugMode=1\nPtrIDCheck=0\n");
+    MainState s;
+    LoadSettings(s, path, true, Env());
+    EXPECT_EQ(s.Comm.BaudRate, 0);
+    EXPECT_EQ(s.Comm.COMPort, 0);
+    EXPECT_EQ(s.Comm.IP[0], 44);
+    EXPECT_EQ(s.Comm.IP[1], 16);
+    EXPECT_EQ(s.Comm.USBPort, 126);
+    EXPECT_EQ(s.Comm.Parity, 0);
+    EXPECT_EQ(s.ResetMode, 0);
+    EXPECT_EQ(s.Language, 0);
+    EXPECT_EQ(s.WindowState, 2);
+    EXPECT_EQ(s.VersionComp, 1);
+    EXPECT_EQ(s.AutoWrite, 0);
+    // No port item ticked: all four come back.
+    EXPECT_TRUE(s.COMItem && s.LPTItem && s.USBItem && s.EthernetItem);
+    EXPECT_EQ(s.DebugPages, 1);
+    EXPECT_TRUE(s.IFInformationItem);
+    EXPECT_EQ(s.PtrIDCheck, 0);
+}
+
+// The file Kalvane writes for an unattended upload, byte for byte.
+TEST_F(Settings, UploadIniFromKalvane)
+{
+    const std::string fw = work_.Write("fw/main.mot", "S0030000FC\r\n");
+    const std::string path = work_.Write(
+        "Upload.ini", "[Application]\r\nLanguage=2\r\nWindowState=1\r\nUserLevel=1\r\nAutoWrite=2\r\nResetMode=1\r\n"
+                      "[Communication]\r\nIF=0\r\nByteSize=4\r\nStopBit=0\r\nCOMPort=2\r\nBaudRate=12\r\nParity=2\r\n"
+                      "[File]\r\nFile0=" + fw + "\r\nSheet=1\r\n");
+    MainState s;
+    LoadSettings(s, path, true, Env());
+    EXPECT_EQ(s.Language, kLangEnglish);
+    EXPECT_EQ(s.WindowState, 1);
+    EXPECT_EQ(s.UserLevel, 1);
+    EXPECT_EQ(s.AutoWrite, 2);
+    EXPECT_EQ(s.ResetMode, 1);
+    EXPECT_EQ(s.Comm.IF, kIfSerial);
+    EXPECT_EQ(s.Comm.COMPort, 2);
+    EXPECT_EQ(s.Comm.BaudRate, 12);
+    EXPECT_EQ(s.Comm.Parity, 2);
+    EXPECT_EQ(s.Comm.Negotiation, 0);
+    EXPECT_EQ(s.Comm.FlowControl, 0);
+    ASSERT_EQ(s.Files.size(), 1u);
+    EXPECT_EQ(s.Files[0], fw);
+    EXPECT_EQ(s.RunResult, 0);
+    EXPECT_FALSE(s.CloseRequested);
+}
+
+TEST_F(Settings, FileLookupOrderAndDefaultZero)
+{
+    programDir_.Write("a.mot", "x");
+    const std::string besideFile = work_.Write("b.mot", "x");
+    const std::string written = work_.Write("elsewhere/a.mot", "x");
+    const std::string text = "[Application]\nDefault=0\nLanguage=1\n[File]\nSheet=3\nFile0=" + written +
+                             "\nFile1=/no/such/b.mot\nFile2=/no/such/c.mot\n";
+    const std::string path = work_.Write("list.ini", text);
+
+    MainState s;
+    s.Language = 2;
+    const LoadOutcome out = LoadSettings(s, path, false, Env());
+    EXPECT_FALSE(out.startupBlockRead);
+    EXPECT_EQ(s.Language, 2); // start-up block skipped
+    // Default=0: not at the written path; beside the program first, then beside the file.
+    ASSERT_EQ(s.Files.size(), 2u);
+    EXPECT_EQ(s.Files[0], programDir_ / "a.mot");
+    EXPECT_EQ(s.Files[1], besideFile);
+
+    MainState t;
+    const std::string withDefault = work_.Write("list2.ini", "[File]\nSheet=1\nFile0=" + written + "\n");
+    EXPECT_TRUE(LoadSettings(t, withDefault, false, Env()).startupBlockRead);
+    ASSERT_EQ(t.Files.size(), 1u);
+    EXPECT_EQ(t.Files[0], written);
+    EXPECT_EQ(t.Language, 0);
+}
+
+TEST_F(Settings, MessageSlotsAndLineBreaksAtAnyLength)
+{
+    const std::string longText = std::string(600, 'x') + "\\n" + "end";
+    std::string text = "[Message]\nCount=40\nMes0=first\\nline\nMes1=A\\nB\nMes2=" + longText + "\n";
+    text += "[MesDialog]\nDialog1=0\n";
+    MainState s;
+    LoadSettings(s, work_.Write("m.ini", text), true, Env());
+    for (int i = 0; i < kMessageSlots; ++i)
+        EXPECT_TRUE(s.MesDialogs[static_cast<std::size_t>(i)].has_value()) << i;
+    EXPECT_EQ(s.MesDialogs[0]->MessageText, "first\r\nline");
+    EXPECT_EQ(s.MesDialogs[1]->MessageText, "A\r\nB");
+    EXPECT_EQ(s.MesDialogs[1]->DialogFlag, 0);
+    EXPECT_EQ(s.MesDialogs[2]->DialogFlag, 1);
+    EXPECT_EQ(s.MesDialogs[2]->MessageText, std::string(600, 'x') + "\r\nend");
+
+    MainState z;
+    LoadSettings(z, work_.Write("z.ini", "[Message]\nCount=0\nMes0=a\\nb\n"), true, Env());
+    EXPECT_EQ(z.MesDialogs[0]->MessageText, "a\\nb"); // below Count only
+    EXPECT_EQ(EscapeMessage("a\r\nb\nc\rd"), "a\\nb\\nc\\nd");
+    EXPECT_EQ(UnescapeMessage(EscapeMessage(std::string(700, 'y') + "\r\nz")), std::string(700, 'y') + "\r\nz");
+}
+
+TEST_F(Settings, SaveThenLoadKeepsHandEditedKeys)
+{
+    const std::string fw0 = work_.Write("one.mot", "x");
+    const std::string fw1 = work_.Write("two.zip", "x");
+    const std::string path = work_.Write(
+        "own.ini", "; hand-written notes\r\n[Application]\r\nMutex=0\r\nShowDebug=1\r\nPtrIDCheck=0\r\n"
+                   "Custom=keep\r\n[BootIDCheck]\r\nEnabled=1\r\nBootID=0x20\r\nRewtFile=0\r\nBootFile=1\r\n"
+                   "MainFile=2\r\nBootVerStr=B1.0\r\n[File]\r\nSheet=5\r\nFile4=stale.mot\r\n");
+    MainState s;
+    LoadSettings(s, path, true, Env());
+    s.Language = kLangJapanese;
+    s.Comm.IF = kIfEthernet;
+    s.Comm.IP = {10, 0, 0, 7};
+    s.Comm.Negotiation = 1;
+    s.COMItem = false;
+    s.Files = {fw0, fw1};
+    s.MesDialogs[1] = TMesDialog{0, "line1\r\nline2"};
+    s.HistoryFile = "/var/tmp/h.csv";
+    ASSERT_TRUE(SaveSettings(s, path));
+    EXPECT_EQ(s.MesDialogs[1]->MessageText, "line1\r\nline2"); // memory unchanged
+
+    const std::string saved = ReadAll(path);
+    EXPECT_EQ(saved.rfind("; hand-written notes\r\n", 0), 0u);
+    EXPECT_NE(saved.find("Mutex=0\r\n"), std::string::npos);
+    EXPECT_NE(saved.find("Custom=keep\r\n"), std::string::npos);
+    EXPECT_NE(saved.find("Mes1=line1\\nline2\r\n"), std::string::npos);
+    EXPECT_EQ(saved.find("File4"), std::string::npos);
+    EXPECT_EQ(saved.find("\n\n"), std::string::npos);
+
+    MainState t;
+    LoadSettings(t, path, true, Env());
+    EXPECT_EQ(t.Language, kLangJapanese);
+    EXPECT_EQ(t.Comm.IF, kIfEthernet);
+    EXPECT_EQ(t.Comm.IP, (std::array<std::uint8_t, 4>{10, 0, 0, 7}));
+    EXPECT_EQ(t.Comm.Negotiation, 1);
+    EXPECT_EQ(t.Files, s.Files);
+    EXPECT_EQ(t.HistoryFile, "/var/tmp/h.csv");
+    EXPECT_EQ(t.MesDialogs[1]->MessageText, "line1\r\nline2");
+    EXPECT_EQ(t.MesDialogs[1]->DialogFlag, 0);
+    EXPECT_FALSE(t.MesDialogs[3].has_value()); // Count is files + 1
+    EXPECT_TRUE(t.EthernetItem);              // the record's interface keeps its tab
+    EXPECT_EQ(t.DebugPages, 1);
+    EXPECT_EQ(t.PtrIDCheck, 0);
+    EXPECT_EQ(t.BootIDCheck.Enabled, 1);
+    EXPECT_EQ(t.BootIDCheck.BootID, 0x20);
+    EXPECT_EQ(t.BootIDCheck.MainFile, 2);
+    EXPECT_EQ(t.BootIDCheck.BootVerStr, "B1.0");
+    EXPECT_FALSE(ReadMutexSetting(path));
+}
+
+TEST_F(Settings, DefinitionFileCheck)
+{
+    const std::string main = work_.Write("main.mot", "x");
+    const std::string boot = work_.Write("boot.mot", "x");
+    const std::string def = work_.Write("set.DEF", "[File]\nSheet=3\nFile0=" + main + "\nFile1=" + boot +
+                                                      "\nFile2=missing.mot\n");
+    MainState attended;
+    const LoadOutcome a = LoadSettings(attended, def, false, Env());
+    EXPECT_EQ(a.defMismatches, std::vector<int>{2});
+    ASSERT_EQ(host_.boxes.size(), 1u);
+    EXPECT_EQ(host_.boxes[0].text, GetMessageText(58, attended.Language));
+    EXPECT_EQ(host_.boxes[0].kind, BoxKind::Caution);
+    EXPECT_EQ(attended.RunResult, 0);
+
+    host_.boxes.clear();
+    const std::string unattendedDef =
+        work_.Write("u.def", "[Application]\nAutoWrite=1\n[File]\nSheet=2\nFile0=" + main + "\nFile1=nothere.mot\n");
+    MainState unattended;
+    LoadSettings(unattended, unattendedDef, true, Env());
+    EXPECT_TRUE(host_.boxes.empty());
+    EXPECT_EQ(unattended.RunResult, 12);
+    EXPECT_TRUE(unattended.CloseRequested);
+
+    // By position: the list holding the names in another order fails.
+    EXPECT_EQ(DefinitionFileMismatches({"/a/MAIN.mot", "/a/boot.mot"}, {"x/main.mot", "boot.mot"}, 2),
+              std::vector<int>{});
+    EXPECT_EQ(DefinitionFileMismatches({"/a/boot.mot", "/a/main.mot"}, {"main.mot", "boot.mot"}, 2),
+              (std::vector<int>{0, 1}));
+    EXPECT_EQ(DefinitionFileMismatches(std::vector<std::string>(32, "a.mot"), std::vector<std::string>(33, "a.mot"), 33),
+              std::vector<int>{32});
+}
+
+TEST_F(Settings, DefinitionFilesThatListEachOtherDoNotRecurse)
+{
+    const std::string a = work_.Write("a.def", "[File]\nSheet=1\nFile0=" + (work_ / "b.def") + "\n");
+    work_.Write("b.def", "[File]\nSheet=1\nFile0=" + a + "\n");
+    int loads = 0;
+    SettingsEnv env{programDir_.Path(), {}};
+    env.addFiles = [&](MainState& st, const std::vector<std::string>& names) {
+        for (const auto& n : names)
+            if (LowerExtension(n) == ".def" && std::filesystem::exists(n)) {
+                ++loads;
+                LoadSettings(st, n, false, env);
+            }
+    };
+    MainState s;
+    const LoadOutcome out = LoadSettings(s, a, false, env);
+    EXPECT_TRUE(out.loaded);
+    EXPECT_LT(loads, 20);
+    // Once a.def is being loaded, loading it again is refused.
+    int inner = 0;
+    SettingsEnv probe{programDir_.Path(), {}};
+    probe.addFiles = [&](MainState& st, const std::vector<std::string>&) {
+        inner += LoadSettings(st, a, false, SettingsEnv{programDir_.Path(), [](MainState&, const std::vector<std::string>&) {}}).loaded ? 1 : 0;
+    };
+    LoadSettings(s, a, false, probe);
+    EXPECT_EQ(inner, 0);
+}
+
+TEST(BootIDCheck, Usable)
+{
+    const struct {
+        TBootIDCheck c;
+        int files;
+        bool usable;
+    } cases[] = {
+        {{1, 0, 0, 1, 2, ""}, 3, true},
+        {{1, 255, 0, 1, 2, ""}, 3, true},
+        {{0, 0, 0, 1, 2, ""}, 3, false},
+        {{1, 256, 0, 1, 2, ""}, 3, false},
+        {{1, -1, 0, 1, 2, ""}, 3, false},
+        {{1, 0, 0, 1, 2, ""}, 2, false},
+        {{1, 0, -1, 1, 2, ""}, 3, false},
+        {{1, 0, 1, 1, 2, ""}, 3, false},
+        {{1, 0, 0, 2, 1, ""}, 3, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BootIDCheckUsable(c.c, c.files), c.usable);
+}
+
+TEST(OneShotAutoWrite, ResetWritesOnlyAutoWrite)
+{
+    TempDir dir;
+    const std::string path = dir.Write("Romburn.ini", "[Application]\nAutoWrite=2\nLanguage=1\n[File]\nSheet=0\n");
+    ASSERT_TRUE(ResetOneShotAutoWrite(path));
+    EXPECT_EQ(ReadAll(path), "[Application]\r\nAutoWrite=0\r\nLanguage=1\r\n[File]\r\nSheet=0\r\n");
+    const std::string fresh = dir / "fresh.ini";
+    ASSERT_TRUE(ResetOneShotAutoWrite(fresh));
+    EXPECT_EQ(ReadAll(fresh), "[Application]\r\nAutoWrite=0\r\n");
+}
+
+} // namespace
+} // namespace qv

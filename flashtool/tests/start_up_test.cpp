@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "fake_host.h"
+#include "start_up.h"
+#include "temp_dir.h"
+
+namespace qv {
+namespace {
+
+using testing_support::TempDir;
+
+// Runs the start in a current folder of its own, as the program does.
+class StartUp : public ::testing::Test {
+protected:
+    StartUp() : scope_(host_)
+    {
+        char buf[4096];
+        oldCwd_ = ::getcwd(buf, sizeof buf) ? buf : "/";
+        if (::chdir(cwd_.Path().c_str()) != 0)
+            ADD_FAILURE() << "chdir";
+    }
+    ~StartUp() override
+    {
+        if (::chdir(oldCwd_.c_str()) != 0)
+            ADD_FAILURE() << "chdir back";
+    }
+    StartEnv Env(bool japanese = false) const
+    {
+        return StartEnv{program_.Path(), program_ / "Romburn.ini", japanese, {}};
+    }
+
+    FakeHost host_;
+    ScopedHost scope_;
+    TempDir program_;
+    TempDir cwd_;
+    std::string oldCwd_;
+};
+
+TEST_F(StartUp, OwnSettingsPath)
+{
+    EXPECT_EQ(OwnSettingsPath("/opt/bench/Romburn"), "/opt/bench/Romburn.ini");
+    EXPECT_EQ(OwnSettingsPath("/opt/bench/Romburn.bin"), "/opt/bench/Romburn.ini");
+}
+
+TEST_F(StartUp, NoArgumentLoadsOwnFileAndTheOnlyDefinitionFile)
+{
+    program_.Write("Romburn.ini", "[Application]\nLanguage=2\nWindowState=1\n");
+    program_.Write("fw.mot", "x");
+    program_.Write("only.def", "[Application]\nDefault=0\n[File]\nSheet=1\nFile0=fw.mot\n");
+    MainState s;
+    const StartOutcome out = ParseCommandLine(s, "", Env());
+    EXPECT_EQ(out.kind, StartKind::NoArgument);
+    EXPECT_TRUE(out.ownSettingsLoaded);
+    EXPECT_EQ(out.definitionFile, program_ / "only.def");
+    EXPECT_EQ(s.WindowState, 1);
+    ASSERT_EQ(s.Files.size(), 1u);
+    EXPECT_EQ(s.SaveOnExit, 1);
+    EXPECT_EQ(s.Language, kLangEnglish);
+
+    program_.Write("second.DEF", "[File]\nSheet=0\n");
+    MainState t;
+    const StartOutcome two = ParseCommandLine(t, "", Env());
+    EXPECT_TRUE(two.definitionFile.empty());
+    EXPECT_TRUE(t.Files.empty());
+}
+
+TEST_F(StartUp, MotFileStartsAttendedWithoutReadingOwnSettings)
+{
+    program_.Write("Romburn.ini", "[Application]\nAutoWrite=1\nLanguage=2\n");
+    cwd_.Write("fw.mot", "x");
+    MainState s;
+    const StartOutcome out = ParseCommandLine(s, "fw.mot", Env(true));
+    EXPECT_EQ(out.kind, StartKind::SingleFile);
+    EXPECT_FALSE(out.ownSettingsLoaded);
+    EXPECT_EQ(s.AutoWrite, 0);
+    EXPECT_EQ(s.UserLevel, 0);
+    EXPECT_EQ(s.Language, kLangJapanese); // follows the system
+    EXPECT_EQ(s.Comm.Negotiation, 1);
+    EXPECT_EQ(s.Comm.BaudRate, 8);
+    ASSERT_EQ(s.Files.size(), 1u);
+}
+
+TEST_F(StartUp, SettingsFileNamedOnTheCommandLine)
+{
+    const std::string fw = cwd_.Write("dir with blank/fw.mot", "x");
+    const std::string ini = cwd_.Write("dir with blank/Upload.ini",
+                                       "[Application]\nLanguage=2\nWindowState=1\nUserLevel=1\nAutoWrite=2\n"
+                                       "ResetMode=1\nShowDebug=1\n[File]\nFile0=" + fw + "\nSheet=1\n");
+    MainState s;
+    const StartOutcome out = ParseCommandLine(s, ini, Env());
+    EXPECT_EQ(out.kind, StartKind::SingleFile);
+    EXPECT_FALSE(out.ownSettingsLoaded);
+    EXPECT_EQ(s.AutoWrite, 2);
+    EXPECT_EQ(s.UserLevel, 1);
+    EXPECT_EQ(s.WindowState, 1);
+    EXPECT_EQ(s.DebugPages, 1); // the file's debug keys show the controls again
+    EXPECT_EQ(s.Files.size(), 1u);
+}
+
+TEST_F(StartUp, OptionStart)
+{
+    program_.Write("fw.mot", "x");
+    MainState s;
+    // The file exists only beside the program: the option start finds it there.
+    const StartOutcome out = ParseCommandLine(s, "-c3 -b115200 -pe -t m fw.mot", Env());
+    EXPECT_EQ(out.kind, StartKind::Options);
+    EXPECT_FALSE(out.optionFileMissing);
+    EXPECT_EQ(s.AutoWrite, 1);
+    EXPECT_EQ(s.UserLevel, 1);
+    EXPECT_EQ(s.Comm.COMPort, 2);
+    EXPECT_EQ(s.Comm.BaudRate, 12);
+    EXPECT_EQ(s.Comm.Parity, 2);
+    EXPECT_EQ(s.Comm.Negotiation, 0);
+    EXPECT_TRUE(s.CheckBox12Checked);
+    EXPECT_FALSE(s.CheckBox11Visible);
+    EXPECT_TRUE(s.QVPrinterItem);
+    ASSERT_EQ(s.Files.size(), 1u);
+    EXPECT_EQ(s.Files[0], program_ / "fw.mot");
+    EXPECT_EQ(s.RunResult, 0);
+    EXPECT_FALSE(s.CloseRequested);
+}
+
+TEST_F(StartUp, OptionStartWithoutFirmwareEndsAsFailure)
+{
+    const char* texts[] = {"-c 2 missing.mot", "-u fw.mot", "-c 2", "\"/some path/x.ini\""};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        MainState s;
+        const StartOutcome out = ParseCommandLine(s, text, Env());
+        EXPECT_TRUE(out.optionFileMissing);
+        EXPECT_EQ(s.RunResult, kIdFileNotFound);
+        EXPECT_TRUE(s.CloseRequested);
+        EXPECT_NE(s.AutoWrite, 0); // unattended: no box may wait
+        EXPECT_TRUE(s.Files.empty());
+        EXPECT_EQ(s.Comm.COMPort, 0); // nothing applied
+    }
+    MainState s;
+    cwd_.Write("fw.mot", "x");
+    ParseCommandLine(s, std::string(600, 'a') + " fw.mot", Env());
+    EXPECT_EQ(s.RunResult, kIdFileNotFound);
+    EXPECT_TRUE(host_.boxes.empty());
+}
+
+} // namespace
+} // namespace qv

@@ -1,0 +1,49 @@
+#pragma once
+// The history page: a history file shown as a list, with open, save-as and
+// delete, and a .csv file dropped on the list opened.
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "main_state.h"
+
+class QTreeWidget;
+class QPushButton;
+
+namespace qv {
+
+class HistoryPage : public QWidget {
+    Q_OBJECT
+public:
+    HistoryPage(MainState& state, QWidget* parent = nullptr);
+
+    // The writer's default file, which the page shares.
+    void SetDefaultPath(std::string path) { defaultPath_ = std::move(path); }
+
+    // Loads a file (empty: the current history file, else the default one).
+    void LoadHistory(const std::string& name);
+    void FillHistoryList();
+    void DeleteSelected();
+    bool SaveAs(const std::string& path);
+    // Files dropped on the list: the first one is opened when it is a .csv.
+    void DropFiles(const std::vector<std::string>& names);
+
+    QTreeWidget* List() const { return list_; }
+    const std::vector<std::string>& HistoryLines() const { return lines_; }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    MainState& state_;
+    std::string defaultPath_;
+    std::vector<std::string> lines_;
+    QTreeWidget* list_ = nullptr;
+    QPushButton* openFile_ = nullptr;
+    QPushButton* saveFile_ = nullptr;
+    QPushButton* deleteFileButton_ = nullptr;
+};
+
+} // namespace qv

@@ -1,0 +1,72 @@
+#include "qt_host.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QWidget>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace qv {
+
+void QtHost::Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void QtHost::Sleep(int ms)
+{
+    if (ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::int64_t QtHost::NowMs() { return MonotonicMs(); }
+
+BoxAnswer QtHost::ShowBox(const std::string& text, const std::string& caption, BoxKind kind)
+{
+    if (Unattended()) {
+        std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
+        DebugText(caption + ": " + text);
+        return kind == BoxKind::Question ? BoxAnswer::Yes : BoxAnswer::Ok;
+    }
+    QWidget* parent = owner ? owner() : nullptr;
+    if (parent)
+        parent->setFocus(); // a window that cannot take the focus still gets its box
+    QMessageBox box(parent);
+    box.setWindowTitle(QString::fromStdString(caption));
+    box.setText(QString::fromStdString(text));
+    switch (kind) {
+    case BoxKind::Caution:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case BoxKind::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case BoxKind::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case BoxKind::Question:
+        box.setIcon(QMessageBox::Question);
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        return box.exec() == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;
+    }
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+    return BoxAnswer::Ok;
+}
+
+void QtHost::PlainBox(const std::string& text, const std::string& caption)
+{
+    if (Unattended()) {
+        std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
+        DebugText(caption + ": " + text);
+        return;
+    }
+    QMessageBox::information(owner ? owner() : nullptr, QString::fromStdString(caption),
+                             QString::fromStdString(text));
+}
+
+void QtHost::DebugText(const std::string& text)
+{
+    if (debugSink)
+        debugSink(text);
+}
+
+} // namespace qv

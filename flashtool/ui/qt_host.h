@@ -1,0 +1,33 @@
+#pragma once
+// The host of the Qt-free core inside the Qt program: pumping is Qt's event
+// processing, boxes are message boxes, and an unattended run gets no box at
+// all (its texts go to standard error and the debug sink instead).
+#include <functional>
+
+#include "host.h"
+
+class QWidget;
+
+namespace qv {
+
+class QtHost : public Host {
+public:
+    void Pump() override;
+    void Sleep(int ms) override;
+    std::int64_t NowMs() override;
+    BoxAnswer ShowBox(const std::string& text, const std::string& caption, BoxKind kind) override;
+    void PlainBox(const std::string& text, const std::string& caption) override;
+    void DebugText(const std::string& text) override;
+
+    // Whether the run is unattended right now (read at every box).
+    std::function<bool()> unattended;
+    // The window that owns the boxes.
+    std::function<QWidget*()> owner;
+    // The debug monitor's input, once it exists.
+    std::function<void(const std::string&)> debugSink;
+
+private:
+    bool Unattended() const { return unattended && unattended(); }
+};
+
+} // namespace qv

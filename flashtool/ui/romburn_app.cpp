@@ -1,0 +1,143 @@
+#include "romburn_app.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <climits>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+#include "command_line.h"
+#include "exit_code.h"
+#include "main_window.h"
+#include "message_table.h"
+#include "qt_host.h"
+#include "settings.h"
+#include "single_instance.h"
+#include "write_page.h"
+#include "start_up.h"
+
+namespace qv {
+
+std::string ProgramPath(const char* argv0)
+{
+    const std::string a = argv0 ? argv0 : "";
+    if (a.find('/') != std::string::npos) {
+        std::error_code ec;
+        const auto abs = std::filesystem::absolute(a, ec);
+        if (!ec)
+            return abs.lexically_normal().string();
+    }
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n > 0)
+        return std::string(buf, static_cast<std::size_t>(n));
+    return a;
+}
+
+namespace {
+
+// The program's remaining windows; the pages and dialogs that fill them come later.
+QDialog* CreateDialog(QWidget* owner, const char* name)
+{
+    auto* d = new QDialog(owner);
+    d->setObjectName(QString::fromLatin1(name));
+    return d;
+}
+
+} // namespace
+
+int RunRomburn(int argc, char** argv, const std::function<RunBinding()>& bind)
+{
+    // The command line as given, taken before Qt removes its own options.
+    const std::string text = JoinCommandLine(argc, argv);
+    const std::string programPath = ProgramPath(argc > 0 ? argv[0] : nullptr);
+    const std::string programDir = FolderPart(programPath);
+    const std::string ownSettings = OwnSettingsPath(programPath);
+
+    const bool exclusive = ReadMutexSetting(ownSettings);
+    SingleInstance instance;
+    if (exclusive) {
+        switch (instance.Acquire()) {
+        case SingleInstance::State::Acquired:
+            break;
+        case SingleInstance::State::Failed:
+            return kSecondInstanceExit & 0xFF;
+        case SingleInstance::State::AlreadyRunning: {
+            QCoreApplication app(argc, argv);
+            const QString reply = instance.AskToRaise(5000);
+            if (reply.startsWith(QLatin1String("raised")))
+                std::fprintf(stderr, "Romburn is already running; it was asked to come to the front (%s).\n",
+                             qPrintable(reply));
+            else
+                std::fprintf(stderr, "Romburn is already running.\n");
+            return kSecondInstanceExit & 0xFF;
+        }
+        }
+    }
+
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        app.setApplicationName(QStringLiteral("Romburn"));
+        app.setQuitOnLastWindowClosed(false); // the close handler decides, then quits
+        MainState state;
+        QtHost host;
+        ScopedHost scope(host);
+        host.unattended = [&state] { return state.AutoWrite != 0; };
+        try {
+            // Created once, in this order, living until the end.
+            MainWindow mainForm(state);
+            host.owner = [&mainForm] { return static_cast<QWidget*>(&mainForm); };
+            RunBinding firmWriter = bind ? bind() : RunBinding{};
+            CreateDialog(&mainForm, "AboutDialog");
+            CreateDialog(&mainForm, "MessEditForm");
+            CreateDialog(&mainForm, "FileInfoForm");
+            CreateDialog(&mainForm, "ScriptSaveDialog");
+            CreateDialog(&mainForm, "DebugForm");
+            mainForm.SetProgramPath(programPath);
+            std::unique_ptr<WriteRun> run;
+            if (firmWriter.engine && firmWriter.entries) {
+                run = std::make_unique<WriteRun>(state, *firmWriter.engine, *mainForm.Writer());
+                mainForm.Writer()->SetRun(run.get());
+                mainForm.SetRunStep([&run, &firmWriter, &mainForm](MainState& s) {
+                    mainForm.Writer()->ShowCommPort(s.Comm);
+                    return run->DownLoadButtonClick(firmWriter.entries(s), s.Comm);
+                });
+            }
+            if (exclusive)
+                instance.Listen([&mainForm] { return mainForm.RaiseFromOtherInstance(); });
+
+            const StartEnv env{programDir, ownSettings, SystemLocaleIsJapanese(), {}};
+            const StartOutcome start = ParseCommandLine(state, text, env);
+            mainForm.SetOwnSettings(ownSettings, start.ownSettingsLoaded);
+            if (start.optionFileMissing)
+                std::fprintf(stderr, "Romburn: %s\n", GetMessageText(kIdFileNotFound, kLangEnglish).c_str());
+            mainForm.ApplyLanguage();
+            mainForm.ApplyUserLevel();
+            if (state.CloseRequested) {
+                mainForm.CloseWindowDeferred();
+            } else {
+                mainForm.ApplyWindowState();
+                if (state.AutoWrite != 0)
+                    mainForm.PostAutoWrite();
+            }
+            app.exec();
+        } catch (const std::exception& e) {
+            ShowMessageBox(e.what(), BoxKind::Error, state.Boxes());
+            if (ProcessExitStatus(state.RunResult) == 0)
+                state.RunResult = kIdApplicationError; // a failure never reads as success
+        } catch (...) {
+            if (ProcessExitStatus(state.RunResult) == 0)
+                state.RunResult = kIdApplicationError;
+        }
+        status = ProcessExitStatus(state.RunResult);
+    }
+    instance.Release();
+    return status;
+}
+
+} // namespace qv

@@ -1,0 +1,103 @@
+#pragma once
+// The write page: printer, port and file labels, the four progress bars with
+// their per-mille texts, the time-out count-down, the elapsed clock and the
+// Execute, Stop and Prev buttons. It is the run driver's view.
+#include <QElapsedTimer>
+#include <QWidget>
+#include <array>
+#include <functional>
+
+#include "main_state.h"
+#include "run_driver.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QPlainTextEdit;
+class QTimer;
+
+namespace qv {
+
+class WritePage : public QWidget, public RunView {
+    Q_OBJECT
+public:
+    WritePage(MainState& state, std::string defaultHistoryPath, QWidget* parent = nullptr);
+
+    void SetDefaultHistoryPath(std::string path) { defaultHistoryPath_ = std::move(path); }
+    // The run this page shows (bound once the write engine exists).
+    void SetRun(WriteRun* run) { run_ = run; }
+    // Enters and leaves the main window's busy mode.
+    std::function<void(bool)> setBusy;
+    // The application title (empty restores the idle title).
+    std::function<void(const std::string&)> setAppTitle;
+
+    // RunView
+    void BeginWriteState() override;
+    void EndWriteState() override;
+    void ShowFileLabels(const std::vector<RunFileEntry>& list, int index) override;
+    void ShowPrinterName(const std::string& text) override;
+    void ShowPrinterSerial(const std::string& text) override;
+    void ResetProgress() override { ShowProgress(0, 100); }
+    void StartClock() override;
+    void StopClock() override;
+    void Pump() override;
+    void WriteHistoryRecord(int flag) override;
+
+    // Engine events.
+    void ShowProgress(int position, int phase) override;
+    void ShowTimeout(int seconds, bool visible, int state) override;
+    void AdvanceProgress(int step, int progressTarget);
+    void ShowCommPort(const TCommFile& comm);
+
+    // Asks whether to stop the running write; true when a stop was requested.
+    bool RequestStop();
+    bool StopFlag() const { return run_ ? run_->StopFlag : localStop_; }
+
+    void ApplyLanguage();
+
+    QPushButton* DownLoadButton() const { return downLoadButton_; }
+    QPushButton* StopButton() const { return stopButton_; }
+    QPushButton* BeforeButton() const { return beforeButton_; }
+    QProgressBar* Bar(int i) const { return bars_[static_cast<std::size_t>(i)]; }
+    QLabel* BarLabel(int i) const { return barLabels_[static_cast<std::size_t>(i)]; }
+    QLabel* StartLabel() const { return startLabel_; }
+    QLabel* TimeOutLabel(int i) const { return timeOutLabels_[static_cast<std::size_t>(i)]; }
+    QLabel* AllTimerLabel() const { return allTimerLabel_; }
+    QLabel* PortLabel() const { return labelIF_; }
+    const std::string& PortName() const { return portName_; }
+
+signals:
+    void downLoadClicked();
+
+private:
+    void AllTimerTimer();
+
+    MainState& state_;
+    std::string defaultHistoryPath_;
+    WriteRun* run_ = nullptr;
+    bool localStop_ = false;
+
+    QLabel* printerNameLabel_ = nullptr;
+    QLabel* printerSerialLabel_ = nullptr;
+    QLabel* labelIF_ = nullptr;
+    QLabel* fileNameLabel_ = nullptr;
+    QPlainTextEdit* titleMemo_ = nullptr;
+    QLabel* startLabel_ = nullptr;
+    std::array<QProgressBar*, 4> bars_{};
+    std::array<QLabel*, 4> barLabels_{};
+    std::array<QLabel*, 2> timeOutLabels_{};
+    QLabel* allTimerLabel_ = nullptr;
+    QLabel* baudRateLabel_ = nullptr;
+    QPushButton* downLoadButton_ = nullptr;
+    QPushButton* stopButton_ = nullptr;
+    QPushButton* beforeButton_ = nullptr;
+    QTimer* allTimer_ = nullptr;
+    QElapsedTimer runClock_; // monotonic: midnight and month ends do not matter
+
+    std::string portName_ = "CommPort";
+    std::int32_t portKind_ = 0;
+    bool inProgress_ = false;
+    bool inTimeout_ = false;
+};
+
+} // namespace qv
