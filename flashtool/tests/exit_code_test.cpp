@@ -32,8 +32,9 @@ TEST(ExitCodeMap, ProcessStatusNeverReadsZeroAfterFailure)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ProcessExitStatus(c.result), c.status) << "RunResult " << c.result;
-        if (c.result != 0 && c.result != 100)
+        if (c.result != 0 && c.result != 100) {
             EXPECT_NE(ProcessExitStatus(c.result), 0) << "RunResult " << c.result;
+        }
     }
 }
 

@@ -406,8 +406,9 @@ TEST_F(Run, FinalCheckTruthTableAndTexts)
             ASSERT_FALSE(host.boxes.empty());
             const auto& last = host.boxes.back();
             EXPECT_EQ(last.kind, c.result == 100 ? BoxKind::Information : BoxKind::Caution);
-            if (c.en)
+            if (c.en) {
                 EXPECT_EQ(last.text, lang == kLangJapanese ? c.ja : c.en);
+            }
         }
     }
 }

@@ -224,8 +224,9 @@ TEST(WaitStatus, SilenceEndsWithinItsDeadlineInEveryState)
         EXPECT_FALSE(rig.engine.TimerIsOn());
         ASSERT_GE(times.size(), 3u);
         EXPECT_EQ(times.back(), std::make_tuple(0, false, 100));
-        if (c.state != 0)
+        if (c.state != 0) {
             EXPECT_EQ(times.front(), std::make_tuple(c.n == 2 ? 29 : 1, true, int(c.state)));
+        }
     }
 }
 
