@@ -1,8 +1,11 @@
 // The parallel port against a pseudo-terminal standing in for /dev/lp0.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_host.h"
@@ -90,7 +93,7 @@ TEST_F(LptRig, ThreadedReadFromTheRing)
     FakeHost host;
     qv::ScopedHost scoped(host);
     lpt.TIMEOUTS = {5, 50, 5, 2000};
-    int received = 0;
+    std::atomic<int> received{0};
     lpt.OnReceived = [&](TQVCCC*, int n) { received += n; };
     ASSERT_EQ(lpt.Open(), 0);
     pty.Send("0123456789");
@@ -106,6 +109,9 @@ TEST_F(LptRig, ThreadedReadFromTheRing)
     EXPECT_EQ(got, 10);
     EXPECT_EQ(std::string(buf, 10), "0123456789");
     EXPECT_EQ(std::string(buf + 10, 90), std::string(90, '\0'));
+    // Raised after the bytes are in the ring: the reader may get there first.
+    while (received < 10 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(received, 10);
 
     // Nothing received: waits constant + multiplier x length in 10 ms steps.

@@ -302,7 +302,7 @@ TEST(QvNetData, RoundTripThroughASmallRingLosesNothing)
     Rig rig("127.0.9.2");
     rig.Start();
     rig.net.ReceiveBufferSize = 64;
-    int received = 0;
+    std::atomic<int> received{0};
     rig.net.OnReceived = [&](TQVCCC* sender, int n) {
         received += n;
         sender->GetReceiveDataSize(); // would deadlock if raised inside the lock
@@ -324,7 +324,8 @@ TEST(QvNetData, RoundTripThroughASmallRingLosesNothing)
     EXPECT_EQ(rig.net.Write(payload.data(), static_cast<int>(payload.size()), &written), 0);
     EXPECT_EQ(written, 1000);
     EXPECT_EQ(ReadAll(rig.net, payload.size()), payload); // 1000 bytes through a ring of 64
-    EXPECT_EQ(received, 1000);
+    // Raised after the bytes are in the ring: the reader may get there first.
+    EXPECT_TRUE(WaitUntil([&] { return received == 1000; })) << received;
     ASSERT_FALSE(debug.empty());
     EXPECT_EQ(debug.front(), "0:" + payload);
 
