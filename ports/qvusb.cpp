@@ -1,5 +1,7 @@
 #include "qvusb.h"
 
+#include <cstdlib>
+
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -64,10 +66,13 @@ std::string TQVUSB::EnumeratedPath() const
             continue;
         if (VendorId != 0) {
             const std::string vid = ReadText(e.path() / "device/../idVendor");
-            if (vid.empty() || std::stoul(vid, nullptr, 16) != VendorId)
+            // strtoul, not stoul: odd sysfs text must skip the device, not throw.
+            if (vid.empty() || std::strtoul(vid.c_str(), nullptr, 16) != VendorId)
                 continue;
         }
-        numbers.push_back(std::stoi(name.substr(2)));
+        if (name.size() > 6)
+            continue; // no such minor number; keeps the conversion in range
+        numbers.push_back(std::atoi(name.c_str() + 2));
     }
     std::sort(numbers.begin(), numbers.end());
     if (Port < 0 || Port >= static_cast<int>(numbers.size()))
