@@ -33,6 +33,16 @@ TEST_F(FiscalTransport, FirstFrameIsSequenceOneAndNinetyNineWraps)
     EXPECT_EQ(printer->SendCommand("108801"), 0);
     EXPECT_EQ(printer->RequestFrame().substr(1, 2), "01");
     EXPECT_EQ(printer->ReplyData(), "108801");
+    // A frame that never left (the port could not be opened) still took its
+    // number; the printer takes the next one after the gap.
+    sim.ClearViolations();
+    printer->ClosePrinterPort();
+    printer->SelectComPort(4);
+    EXPECT_EQ(printer->SendCommand("108801"), -1);
+    printer->SelectComPort(1);
+    EXPECT_EQ(printer->SendCommand("108801"), 0);
+    EXPECT_EQ(printer->RequestFrame().substr(1, 2), "03");
+    EXPECT_TRUE(sim.Violations().empty());
 }
 
 TEST_F(FiscalTransport, PrinterErrorReplies)

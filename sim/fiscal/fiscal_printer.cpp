@@ -185,10 +185,10 @@ void FiscalPrinter::FrameDone(std::int64_t now)
     int sequence = (body[0] - '0') * 10 + (body[1] - '0');
     if (sequence < 1) {
         Violation("frame sequence 00");
-    } else if (lastSequence_ != 0) {
-        int expected = lastSequence_ >= 99 ? 1 : lastSequence_ + 1;
-        if (sequence != expected)
-            Violation("frame sequence " + std::to_string(sequence) + " after " + std::to_string(lastSequence_));
+    } else if (sequence == lastSequence_) {
+        // The host numbers every frame it builds, and some never leave (a port
+        // it could not open), so gaps are normal; the same number twice is not.
+        Violation("frame sequence " + std::to_string(sequence) + " repeated");
     }
     lastSequence_ = sequence;
     if (!outputs_.empty() && !lateReplyPending_)

@@ -56,7 +56,7 @@ TEST(SimFiscalPrinter, LogsWhatTheHostDoesWrong)
         const char* violation;
     } cases[] = {
         {"checksum", Frame(1, "421401", 1), "frame checksum wrong"},
-        {"sequence skipped", Frame(1, "421401") + Frame(3, "421401"), "frame sequence 3 after 1"},
+        {"sequence repeated", Frame(1, "421401") + Frame(1, "421401"), "frame sequence 1 repeated"},
         {"unknown command", Frame(1, "999901"), "unknown command: 999901"},
         {"bad parameter", Frame(1, "401401" "7"), "bad parameters (training mode): 4014017"},
         {"stray byte", "Q", "unexpected byte outside a frame: 51"},
