@@ -34,10 +34,8 @@ std::int32_t ZelpVersionNumber(const std::string& version)
         int digit;
         if (c >= '0' && c <= '9')
             digit = c - '0';
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
+        else if ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))
+            digit = 9;
         else
             return 0;
         value = value * 10 + digit;

@@ -234,7 +234,8 @@ TEST(NetInfo, VersionsMacAndTypeCodes)
     EXPECT_EQ(FormatZelpVersion(0x1A, 5), "1A.05");
     EXPECT_EQ(ZelpVersionNumber("1.20"), 120);
     EXPECT_EQ(ZelpVersionNumber("1.11"), 111);
-    EXPECT_EQ(ZelpVersionNumber("1.2A"), 130);
+    EXPECT_EQ(ZelpVersionNumber("1.2A"), 129);
+    EXPECT_LT(ZelpVersionNumber("1.1F"), ZelpVersionNumber("1.20"));
     const std::uint8_t mac[6] = {0x00, 0x1B, 0xA2, 0x0C, 0xFF, 0x01};
     EXPECT_EQ(FormatMac(mac, true), "00:1B:A2:0C:FF:01");
     EXPECT_EQ(FormatMac(mac, false), "001BA20CFF01");
