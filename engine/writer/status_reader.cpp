@@ -49,8 +49,14 @@ int ReadStatusByte(const StatusSource& src)
         for (int attempt = 1; attempt <= 11; ++attempt) {
             int got = 0;
             port.Read(local, int(sizeof local), &got);
-            if (got > 0 && ClassifyStatusByte(std::uint8_t(local[0])) != 0) {
-                src.queue->PutBlock(local, got);
+            // Flow bytes go; the reply bytes read with them stay.
+            int kept = 0;
+            for (int i = 0; i < got; ++i) {
+                if (ClassifyStatusByte(std::uint8_t(local[i])) != 0)
+                    local[kept++] = local[i];
+            }
+            if (kept > 0) {
+                src.queue->PutBlock(local, kept);
                 src.queue->Get(b);
                 return b;
             }

@@ -51,6 +51,19 @@ TEST(SyncAndWriteMode, SilentPrinterDoesNotSynchronise)
     EXPECT_EQ(rig.engine.SyncPrinter(), kIdNoSync);
 }
 
+TEST(SyncAndWriteMode, UsbRepliesWithFlowBytesAreRead)
+{
+    // A USB read hands over the flow bytes together with the reply behind them.
+    SimRig rig(Options(), kIfUsb);
+    rig.AddFault("identify:1=flow,0x13");
+    ASSERT_EQ(rig.engine.OpenPort(), kStepOk);
+    ASSERT_EQ(rig.engine.SyncPrinter(), kStepOk);
+    EXPECT_EQ(rig.engine.InWriteMode, 0);
+    TFirmFile entry;
+    entry.HeaderID = rig.printer.Identity().printerId;
+    EXPECT_EQ(rig.engine.EnterWriteMode(entry), kStepOk);
+}
+
 struct EntryCase {
     const char* name;
     const char* fault;   // nullptr: none

@@ -79,6 +79,7 @@ TEST(ReadStatusReply, Table)
         {"silence on network", kIfEthernet, "", kReplyNone, ""},
         {"block that never ends", kIfSerial, std::string("_") + std::string(50, 'x'), kReplyNone, ""},
         {"USB status reply", kIfUsb, B({'1', 0x81, 0}), kReplyBlock, B({'1', 0x81, 0})},
+        {"USB read opening with a flow byte", kIfUsb, B({0x11, '1', 0x81, 0x13, 0}), kReplyBlock, B({'1', 0x81, 0})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
