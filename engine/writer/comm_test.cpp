@@ -215,7 +215,7 @@ int Test::Run(bool keepWriteMode, bool fullQuery)
                     break;
                 }
                 if (read < kProbeReads) {
-                    CurrentHost().Sleep(500);
+                    WaitForInput(port, 500);
                     CurrentHost().Pump();
                 }
             }
@@ -269,6 +269,23 @@ int CommTest(TFirmWriter& engine, TCommTestPage& page, bool keepWriteMode, bool 
 {
     Test test(engine, page);
     return test.Run(keepWriteMode, fullQuery);
+}
+
+std::uint32_t UsbInterfaceCode(std::uint8_t exFlowFlag, std::uint32_t driverVerCode, std::uint8_t onBoardType)
+{
+    if (driverVerCode == 0)
+        return 0;
+    return std::uint32_t(exFlowFlag) + (driverVerCode << 8) + (std::uint32_t(onBoardType) << 24);
+}
+
+std::uint32_t NetInterfaceCode(std::uint8_t flag1, std::int32_t versionNumber)
+{
+    return std::uint32_t(flag1) + (std::uint32_t(versionNumber) << 16);
+}
+
+void SetInterfaceFlags(TQVIDFile& info, std::uint32_t value)
+{
+    info.InterfaceCode = (info.InterfaceCode & 0xFFFF0000u) | (value & 0xFFFFu);
 }
 
 std::string VersionSummary(const TQVIDFile& info)

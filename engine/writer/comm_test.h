@@ -66,6 +66,14 @@ public:
 // not written, 41 no usable answer or write mode not confirmed.
 int CommTest(TFirmWriter& engine, TCommTestPage& page, bool keepWriteMode, bool fullQuery);
 
+// Interface codes of the identification record.
+// USB: extended-flow flag, driver version code << 8, on-board type << 24; 0 while the driver version is unknown.
+std::uint32_t UsbInterfaceCode(std::uint8_t exFlowFlag, std::uint32_t driverVerCode, std::uint8_t onBoardType);
+// Ethernet: the board's extended-flow flag plus its version number << 16.
+std::uint32_t NetInterfaceCode(std::uint8_t flag1, std::int32_t versionNumber);
+// Keeps the upper 16 bits of the code and puts `value` in the lower 16.
+void SetInterfaceFlags(TQVIDFile& info, std::uint32_t value);
+
 // The text of the version summary box.
 std::string VersionSummary(const TQVIDFile& info);
 

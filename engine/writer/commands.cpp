@@ -15,47 +15,47 @@ int ClassifyStatusByte(std::uint8_t b)
     return 4;
 }
 
-const Bytes& InitSequence()
+const FrameBytes& InitSequence()
 {
-    static const Bytes frame("\x00\x00\x00\x00\x00\x1B\x3D\x01\x1B\x40\x1D\x61\x00\x1D\x6A\x00", 16);
+    static const FrameBytes frame("\x00\x00\x00\x00\x00\x1B\x3D\x01\x1B\x40\x1D\x61\x00\x1D\x6A\x00", 16);
     return frame;
 }
 
-Bytes IdentifyQuery(std::uint8_t n)
+FrameBytes IdentifyQuery(std::uint8_t n)
 {
-    Bytes frame("\x1D\x49", 2);
+    FrameBytes frame("\x1D\x49", 2);
     frame.push_back(char(n));
     return frame;
 }
 
-const Bytes& PathThroughSwitch()
+const FrameBytes& PathThroughSwitch()
 {
-    static const Bytes frame("\x1D\x28\x7A\x01\x00\x30", 6);
+    static const FrameBytes frame("\x1D\x28\x7A\x01\x00\x30", 6);
     return frame;
 }
 
-const Bytes& WriteModeEntry()
+const FrameBytes& WriteModeEntry()
 {
-    static const Bytes frame = Bytes("\x1C\x7C\x4D\xA0", 4) + kWriteModeEntryGuard;
+    static const FrameBytes frame = FrameBytes("\x1C\x7C\x4D\xA0", 4) + kWriteModeEntryGuard;
     return frame;
 }
 
-const Bytes& WriteModeExit()
+const FrameBytes& WriteModeExit()
 {
-    static const Bytes frame = Bytes("\x1C\x7C\x4D\xA1", 4) + kWriteModeExitGuard;
+    static const FrameBytes frame = FrameBytes("\x1C\x7C\x4D\xA1", 4) + kWriteModeExitGuard;
     return frame;
 }
 
-Bytes WriteModeQuery(std::uint8_t n)
+FrameBytes WriteModeQuery(std::uint8_t n)
 {
-    Bytes frame("\x1C\x7C\x4D\xA2", 4);
+    FrameBytes frame("\x1C\x7C\x4D\xA2", 4);
     frame.push_back(char(n));
     return frame;
 }
 
-Bytes SpeedChange(std::uint8_t r, std::uint8_t p)
+FrameBytes SpeedChange(std::uint8_t r, std::uint8_t p)
 {
-    Bytes frame("\x1C\x68\x00", 3);
+    FrameBytes frame("\x1C\x68\x00", 3);
     frame.push_back(char(r));
     frame.push_back(char(p));
     frame.append("\x01\x01", 2);

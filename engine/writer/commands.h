@@ -6,7 +6,7 @@
 
 namespace qv {
 
-using Bytes = std::string; // raw bytes; std::string keeps NULs and knows its length
+using FrameBytes = std::string; // raw bytes; std::string keeps NULs and knows its length
 
 // Fixed texts of the boot loader that follow the write-mode entry and exit commands.
 inline constexpr char kWriteModeEntryGuard[] = "QVBOOT";  // 6 letters
@@ -71,14 +71,14 @@ enum : int {
 // 3 start of a NUL-terminated block, 4 any other byte.
 int ClassifyStatusByte(std::uint8_t b);
 
-const Bytes& InitSequence();
-Bytes IdentifyQuery(std::uint8_t n);
-const Bytes& PathThroughSwitch();
-const Bytes& WriteModeEntry();
-const Bytes& WriteModeExit();
-Bytes WriteModeQuery(std::uint8_t n);
+const FrameBytes& InitSequence();
+FrameBytes IdentifyQuery(std::uint8_t n);
+const FrameBytes& PathThroughSwitch();
+const FrameBytes& WriteModeEntry();
+const FrameBytes& WriteModeExit();
+FrameBytes WriteModeQuery(std::uint8_t n);
 // r: new speed / 2400; p: parity code (1 none, 3 odd, 2 even).
-Bytes SpeedChange(std::uint8_t r, std::uint8_t p);
+FrameBytes SpeedChange(std::uint8_t r, std::uint8_t p);
 
 inline constexpr int kZeroFillPiece = 2048;
 inline constexpr int kRecordZeroFill = 256;

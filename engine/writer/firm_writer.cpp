@@ -6,7 +6,10 @@
 #include <cstdlib>
 
 #include "absent_port.h"
+#include "component_controls.h"
 #include "qvcom_control.h"
+#include "qvlpt.h"
+#include "qvusb.h"
 #include "commands.h"
 #include "firmware_image.h"
 #include "host.h"
@@ -56,12 +59,42 @@ TFirmWriter::TFirmWriter()
     auto control = std::make_unique<TQVCOMControl>(*com);
     SetSerialComponent(std::move(com), control.get());
     comControl_ = std::move(control);
+
+    auto lpt = std::make_unique<TQVLPT>();
+    lpt->ReceiveBufferSize = 1024;
+    lpt->TIMEOUTS = TTIMEOUTS{5, 50, 5, 2000};
+    TQVLPT& lptRef = *lpt;
+    SetComponent(kLpt, std::move(lpt));
+    lptControl_ = std::make_unique<TPortNumberControl<TQVLPT>>(lptRef);
+    numbered_[kLpt] = lptControl_.get();
+
+    auto usb = std::make_unique<TQVUSB>();
+    usb->ReceiveBufferSize = 1024;
+    usb->TIMEOUTS = TTIMEOUTS{5, 50, 5, 2000};
+    TQVUSB& usbRef = *usb;
+    SetComponent(kUsb, std::move(usb));
+    usbControl_ = std::make_unique<TPortNumberControl<TQVUSB>>(usbRef);
+    numbered_[kUsb] = usbControl_.get();
+
+    auto net = std::make_unique<TQVNET>();
+    net->ReceiveBufferSize = 4092;
+    net->TIMEOUTS.ReadTimeoutConstant = 10000;
+    net->TIMEOUTS.WriteTimeoutConstant = 3000;
+    TQVNET& netRef = *net;
+    SetComponent(kNet, std::move(net));
+    netOwnControl_ = std::make_unique<TQVNETControl>(netRef);
+    netControl_ = netOwnControl_.get();
 }
 
 TFirmWriter::~TFirmWriter()
 {
     if (ports_[kNet])
         ports_[kNet]->Close();
+    // Controls first: they refer to the components.
+    comControl_.reset();
+    lptControl_.reset();
+    usbControl_.reset();
+    netOwnControl_.reset();
 }
 
 void TFirmWriter::BindDebug(TQVCCC* port)
@@ -98,12 +131,27 @@ void TFirmWriter::UseComponent(Slot slot, TQVCCC* port)
 
 void TFirmWriter::DropComControl(Slot slot)
 {
-    // The built-in control speaks to the built-in serial component only.
-    if (slot != kCom || !comControl_)
-        return;
-    if (serialControl_ == comControl_.get())
-        serialControl_ = nullptr;
-    comControl_.reset();
+    // The built-in controls speak to the built-in components only.
+    if (slot == kCom && comControl_) {
+        if (serialControl_ == comControl_.get())
+            serialControl_ = nullptr;
+        comControl_.reset();
+    }
+    if (slot == kLpt && lptControl_) {
+        if (numbered_[kLpt] == lptControl_.get())
+            numbered_[kLpt] = nullptr;
+        lptControl_.reset();
+    }
+    if (slot == kUsb && usbControl_) {
+        if (numbered_[kUsb] == usbControl_.get())
+            numbered_[kUsb] = nullptr;
+        usbControl_.reset();
+    }
+    if (slot == kNet && netOwnControl_) {
+        if (netControl_ == netOwnControl_.get())
+            netControl_ = nullptr;
+        netOwnControl_.reset();
+    }
 }
 
 void TFirmWriter::SetNumberedControl(Slot slot, TNumberedControl* control)
@@ -226,9 +274,10 @@ void TFirmWriter::Pump()
     if (!timerOn_)
         return;
     const std::int64_t now = host.NowMs();
-    // A handler run by a tick may switch the clock off: re-check every round.
-    while (timerOn_ && now >= nextTickMs_) {
-        nextTickMs_ += 1000;
+    // Ticks missed while nothing pumped (a long block write) fall together
+    // into one, as a message timer's do: they must not use up the next wait.
+    if (now >= nextTickMs_) {
+        nextTickMs_ += 1000 * (1 + (now - nextTickMs_) / 1000);
         TimerTimer();
     }
 }

@@ -198,6 +198,9 @@ private:
     std::array<TQVCCC*, 4> ports_{};
     std::array<TNumberedControl*, 4> numbered_{};
     std::unique_ptr<TSerialControl> comControl_;
+    std::unique_ptr<TNumberedControl> lptControl_;
+    std::unique_ptr<TNumberedControl> usbControl_;
+    std::unique_ptr<TNetControl> netOwnControl_;
     TSerialControl* serialControl_ = nullptr;
     TNetControl* netControl_ = nullptr;
     Slot current_ = kCom;

@@ -177,5 +177,16 @@ TEST(CommTest, VersionSummaryAndPathThrough)
     EXPECT_EQ(VersionSummary(page.PrinterInfo).substr(0, 12), " Main Ver: [");
 }
 
+TEST(CommTest, InterfaceCodes)
+{
+    EXPECT_EQ(UsbInterfaceCode(1, 0x0203, 4), 0x04020301u);
+    EXPECT_EQ(UsbInterfaceCode(1, 0, 4), 0u);
+    EXPECT_EQ(NetInterfaceCode(5, 120), (120u << 16) + 5);
+    TQVIDFile info;
+    info.InterfaceCode = 0x12345678;
+    SetInterfaceFlags(info, 0x10);
+    EXPECT_EQ(info.InterfaceCode, 0x12340010u);
+}
+
 } // namespace
 } // namespace qv

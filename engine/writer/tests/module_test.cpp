@@ -84,13 +84,17 @@ TEST(FirmWriterModule, ClockTicksOnlyWhilePumping)
     std::vector<std::tuple<int, bool, int>> times;
     engine.OnTime = [&](int s, bool v, int st) { times.emplace_back(s, v, st); };
     engine.TimerOn();
-    host.Advance(3500);
+    host.Advance(1000);
     EXPECT_TRUE(times.empty());
     engine.Pump();
-    // Idle: every tick clears both displays.
-    EXPECT_EQ(times.size(), 6u);
-    EXPECT_EQ(times[0], std::make_tuple(0, false, 1));
+    // Idle: a tick clears both displays.
+    EXPECT_EQ(times, (std::vector<std::tuple<int, bool, int>>{{0, false, 1}, {0, false, 2}}));
     EXPECT_EQ(engine.Seconds, 0u);
+    // Ticks missed while nothing pumped come as one.
+    times.clear();
+    host.Advance(3500);
+    engine.Pump();
+    EXPECT_EQ(times.size(), 2u);
     times.clear();
     engine.State = 2;
     host.Advance(1000);
@@ -99,6 +103,22 @@ TEST(FirmWriterModule, ClockTicksOnlyWhilePumping)
     engine.EndSession();
     EXPECT_FALSE(engine.TimerIsOn());
     EXPECT_EQ(engine.State, 0u);
+}
+
+TEST(FirmWriterModule, LongWriteWithoutPumpingDoesNotEatTheNextWait)
+{
+    FakeHost host;
+    ScopedHost scope(host);
+    testing::ScriptPort port;
+    TFirmWriter engine;
+    engine.UseComponent(TFirmWriter::kCom, &port);
+    engine.SetCommSettings(TCommFile{});
+    ASSERT_EQ(engine.OpenPort(), kStepOk);
+    engine.State = 2;
+    engine.TimerOn();
+    host.Advance(70000); // a 64 KB block at 9600 bit/s, written without a pump
+    port.Arrive(std::string("1\x84", 2) + std::string(1, '\0'), 5000);
+    EXPECT_EQ(engine.WaitStatus(10), 0x84);
 }
 
 TEST(FirmWriterModule, EventsWithoutHandlersAreDropped)

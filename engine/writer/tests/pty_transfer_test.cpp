@@ -83,6 +83,11 @@ struct StatusCase {
     int id;
 };
 
+void PrintTo(const StatusCase& c, std::ostream* os)
+{
+    *os << c.fault << " -> " << c.id;
+}
+
 class PtyStatusMap : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(PtyStatusMap, GivesItsId)
@@ -110,18 +115,20 @@ INSTANTIATE_TEST_SUITE_P(EveryStatus, PtyStatusMap, ::testing::Values(
     StatusCase{"header#1=status,0xFF", false, 414},
     StatusCase{"record#1=status,0x55", true, 22}));
 
-TEST(PtyTransfer, RecoveriesEndWithFlashEqualToTheFile)
+class PtyRecovery : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PtyRecovery, EndsWithFlashEqualToTheFile)
 {
     // Lost statuses cost a whole status wait: the host's clock runs fast.
-    for (const char* fault : {"header#2=lose", "data#2=lose", "data#2=crc"}) {
-        SCOPED_TRACE(fault);
-        PtyTransfer t(Options(4), 0x5000, 16);
-        t.rig->AddFault(fault);
-        EXPECT_EQ(t.Run(), kStepOk);
-        EXPECT_TRUE(t.FlashEqualsFile());
-        EXPECT_GT(t.rig->ZeroBytes(), 0u);
-    }
+    PtyTransfer t(Options(4), 0x5000, 16);
+    t.rig->AddFault(GetParam());
+    EXPECT_EQ(t.Run(), kStepOk);
+    EXPECT_TRUE(t.FlashEqualsFile());
+    EXPECT_GT(t.rig->ZeroBytes(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(LostHeaderStatusLostDataStatusCrcError, PtyRecovery,
+                         ::testing::Values("header#2=lose", "data#2=lose", "data#2=crc"));
 
 TEST(PtyTransfer, SecondFailureGivesItsId)
 {

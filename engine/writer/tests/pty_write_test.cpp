@@ -116,36 +116,45 @@ TEST(PtyWrite, PrinterFoundInWriteModeIsFinished)
     w.rig->printer->With([](sim::BootPrinter& p) { EXPECT_TRUE(p.LogOf(sim::Frame::WriteModeEntry).empty()); });
 }
 
-TEST(PtyWrite, ResetInTheMiddleOfABlockNeverEndsInFalseSuccess)
+// At the configured speed the printer comes back in write mode and the
+// recovery finishes the file; after a negotiated speed it comes back at its
+// power-on speed, no longer understands us, and the write fails.
+struct ResetCase {
+    bool negotiate;
+    int afterBytes;
+    int expected;
+};
+
+void PrintTo(const ResetCase& c, std::ostream* os)
 {
-    // At the configured speed the printer comes back in write mode and the
-    // recovery finishes the file; after a negotiated speed it comes back at
-    // its power-on speed, no longer understands us, and the write fails.
-    struct Case {
-        bool negotiate;
-        int afterBytes;
-        int expected;
-    };
-    for (const Case& c : {Case{false, 100, kIdFileWritten}, Case{false, 3000, kIdFileWritten},
-                          Case{true, 3000, kIdNoValidStatus}}) {
-        SCOPED_TRACE(::testing::Message() << "negotiate " << c.negotiate << " after " << c.afterBytes);
-        sim::BootOptions o;
-        o.identity.items[20] = 8;
-        o.maxBlockKB = 4;
-        PtyWrite w(o, 16);
-        w.rig->settings.Negotiation = c.negotiate ? 1 : 0;
-        w.rig->AddFault("data#2=reset," + std::to_string(c.afterBytes));
-        const auto fw = Firmware('M', "2.00", 0x6000);
-        const int rc = w.WriteFile(fw, "main.mot", true);
-        EXPECT_EQ(rc, c.expected);
-        if (rc == kIdFileWritten) {
-            EXPECT_TRUE(w.FlashHolds(fw));
-            EXPECT_EQ(w.statuses, (std::vector<int>{1}));
-        } else {
-            EXPECT_EQ(w.statuses, (std::vector<int>{0}));
-        }
+    *os << (c.negotiate ? "negotiated, " : "configured speed, ") << "reset after " << c.afterBytes << " bytes";
+}
+
+class PtyResetMidBlock : public ::testing::TestWithParam<ResetCase> {};
+
+TEST_P(PtyResetMidBlock, NeverEndsInFalseSuccess)
+{
+    const ResetCase& c = GetParam();
+    sim::BootOptions o;
+    o.identity.items[20] = 8;
+    o.maxBlockKB = 4;
+    PtyWrite w(o, 16);
+    w.rig->settings.Negotiation = c.negotiate ? 1 : 0;
+    w.rig->AddFault("data#2=reset," + std::to_string(c.afterBytes));
+    const auto fw = Firmware('M', "2.00", 0x6000);
+    const int rc = w.WriteFile(fw, "main.mot", true);
+    EXPECT_EQ(rc, c.expected);
+    if (rc == kIdFileWritten) {
+        EXPECT_TRUE(w.FlashHolds(fw));
+        EXPECT_EQ(w.statuses, (std::vector<int>{1}));
+    } else {
+        EXPECT_EQ(w.statuses, (std::vector<int>{0}));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, PtyResetMidBlock, ::testing::Values(
+    ResetCase{false, 100, kIdFileWritten}, ResetCase{false, 3000, kIdFileWritten},
+    ResetCase{true, 3000, kIdNoValidStatus}));
 
 } // namespace
 } // namespace qv

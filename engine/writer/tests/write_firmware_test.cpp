@@ -106,6 +106,22 @@ TEST(WriteFirmware, EventsOfASuccessfulWrite)
     EXPECT_EQ(w.Phase(1).front(), 130);
 }
 
+TEST(WriteFirmware, EventsOfAFailedWrite)
+{
+    Write w;
+    auto path = w.File(Main());
+    w.rig->printer.MutableIdentity().printerId ^= 1;
+    EXPECT_EQ(w.rig->engine.WriteFirmware(path, false), kIdPrinterIdDiffers);
+    EXPECT_EQ(w.progress, (std::vector<std::pair<int, int>>{{110, 1}, {130, 1}, {800, 1}, {850, 1}}));
+    EXPECT_EQ(w.statuses, (std::vector<int>{0}));
+    // The entry's status wait ran outside the transfer: only idle ticks, then the clean-up.
+    const std::vector<std::tuple<int, bool, int>> tail = {{0, false, 1}, {0, false, 2}, {0, false, 100}};
+    ASSERT_GE(w.times.size(), 3u);
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), w.times.end() - 3));
+    for (const auto& [seconds, visible, state] : w.times)
+        EXPECT_FALSE(visible);
+}
+
 TEST(WriteFirmware, FailuresReportOnceAndCleanUp)
 {
     struct Case {
