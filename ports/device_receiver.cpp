@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "host.h"
+
 namespace qv {
 
 void DeviceReceiver::Start(int fd, int ringSize, int chunk, std::function<void(int)> onReceived)
@@ -39,6 +41,23 @@ int DeviceReceiver::Take(void* buffer, int n)
         return 0;
     }
     return ring_->GetBlock(buffer, n);
+}
+
+int DeviceReceiver::TakeWaiting(char* buffer, int n, std::int64_t budgetMs, const std::function<bool()>& stillOpen)
+{
+    std::int64_t waited = 0;
+    for (;;) {
+        const int got = Take(buffer, n);
+        if (got > 0 || waited >= budgetMs)
+            return got;
+        CurrentHost().Pump();
+        if (!stillOpen()) {
+            std::fill_n(buffer, n, 0);
+            return -1;
+        }
+        CurrentHost().Sleep(10);
+        waited += 10;
+    }
 }
 
 int DeviceReceiver::Count()

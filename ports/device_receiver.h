@@ -3,6 +3,7 @@
 // what the device sends into the ring, taking only what fits (the rest waits
 // in the device), and raises OnReceived outside the lock.
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,11 @@ public:
     void SetFd(int fd) { fd_ = fd; }
 
     int Take(void* buffer, int n); // ring's GetBlock under the lock; 0 without a ring
+    // A threaded port's Read: takes what came, waiting up to `budgetMs` in
+    // 10 ms steps with the host pumped between them. When `stillOpen` answers
+    // false after a pump (a handler closed the port) the buffer is zeroed and
+    // -1 answered.
+    int TakeWaiting(char* buffer, int n, std::int64_t budgetMs, const std::function<bool()>& stillOpen);
     int Count();
     void FreeRing();
 

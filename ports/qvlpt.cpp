@@ -1,6 +1,5 @@
 #include "qvlpt.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -123,20 +122,11 @@ int TQVLPT::Read(char* buffer, int length, int* read)
         got = DeviceRead(fd_, buffer, length, static_cast<int>(TIMEOUTS.ReadTotal(length)), kLptReadIntervalMs, error);
     } else {
         const unsigned generation = generation_;
-        const std::int64_t budget = TIMEOUTS.ReadTotal(length);
-        std::int64_t waited = 0;
-        for (;;) {
-            got = receiver_.Take(buffer, length);
-            if (got > 0 || waited >= budget)
-                break;
-            CurrentHost().Pump();
-            if (fd_ < 0 || generation_ != generation) { // closed by a handler meanwhile
-                std::fill_n(buffer, length, 0);
-                SetCount(read, 0);
-                return 1;
-            }
-            CurrentHost().Sleep(10);
-            waited += 10;
+        got = receiver_.TakeWaiting(buffer, length, TIMEOUTS.ReadTotal(length),
+                                    [&] { return fd_ >= 0 && generation_ == generation; });
+        if (got < 0) { // closed by a handler meanwhile
+            SetCount(read, 0);
+            return 1;
         }
     }
     RaiseDebugPrint(buffer, got, 1);

@@ -334,10 +334,8 @@ bool TQVNET::Await(const Bytes& request, int port, const std::function<bool(cons
     }
 }
 
-bool TQVNET::ZelpIsVix()
+void TQVNET::ExpectIdentity()
 {
-    if (!NetworkAvailable())
-        return false;
     replies_.SetTarget(IPAddress);
     replies_.With([](ZelpSlots& s) {
         s.identityAnswered = false;
@@ -345,6 +343,13 @@ bool TQVNET::ZelpIsVix()
         s.wired = false;
         s.identity.clear();
     });
+}
+
+bool TQVNET::ZelpIsVix()
+{
+    if (!NetworkAvailable())
+        return false;
+    ExpectIdentity();
     if (!ValidTarget())
         return false;
     return Await(ZelpIdentityRequest(), Settings.ZelpPort, [](const ZelpSlots& s) { return s.identityAnswered; });
@@ -359,13 +364,7 @@ int TQVNET::GetIFInfo(TNetInfo* info)
         return 0;
 
     // Identity: versions, MAC and the board family.
-    replies_.SetTarget(IPAddress);
-    replies_.With([](ZelpSlots& s) {
-        s.identityAnswered = false;
-        s.identityReceived = false;
-        s.wired = false;
-        s.identity.clear();
-    });
+    ExpectIdentity();
     if (!ValidTarget())
         return 0;
     std::uint8_t major = 0;

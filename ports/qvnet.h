@@ -85,6 +85,8 @@ public:
 
 private:
     bool ValidTarget() const;
+    // Takes replies from IPAddress only and forgets an earlier identity answer.
+    void ExpectIdentity();
     // Sends `request` to the board and polls until `done` holds (4 s, one resend at 1 s).
     bool Await(const Bytes& request, int port, const std::function<bool(const ZelpSlots&)>& done);
     void ReceiveLoop(int fd);

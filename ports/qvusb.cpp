@@ -207,20 +207,11 @@ int TQVUSB::Read(char* buffer, int length, int* read)
                          error);
     } else {
         const unsigned generation = generation_;
-        const std::int64_t budget = TIMEOUTS.ReadTotal(length);
-        std::int64_t waited = 0;
-        for (;;) {
-            got = receiver_.Take(buffer, length);
-            if (got > 0 || waited >= budget)
-                break;
-            CurrentHost().Pump();
-            if (current_ < 0 || generation_ != generation) {
-                std::fill_n(buffer, length, 0);
-                SetCount(read, 0);
-                return 1;
-            }
-            CurrentHost().Sleep(10);
-            waited += 10;
+        got = receiver_.TakeWaiting(buffer, length, TIMEOUTS.ReadTotal(length),
+                                    [&] { return current_ >= 0 && generation_ == generation; });
+        if (got < 0) {
+            SetCount(read, 0);
+            return 1;
         }
     }
     RaiseDebugPrint(buffer, got, 1);

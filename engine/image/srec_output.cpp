@@ -1,44 +1,22 @@
 #include "srec_output.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "file_bytes.h"
 #include "firmware_image.h"
+#include "fresh_file.h"
 
 namespace qv {
 
 namespace {
 
-bool WriteAll(int fd, const char* p, std::size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) {
-            continue;
-        }
-        if (w <= 0) {
-            return false;
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
 // Writes `text` to a new file beside `path` and renames it over `path`, so a failure leaves
 // any existing file untouched.
 bool ReplaceFile(const std::string& path, const std::string& text) {
     std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) {
-            return false;
-        }
-    }
+    const int fd = CreateFreshFile(AT_FDCWD, path + ".tmp", "_", temp);
     if (fd < 0) {
         return false;
     }

@@ -9,6 +9,8 @@
 #include <vector>
 #include <zip.h>
 
+#include "fresh_file.h"
+
 namespace qv {
 
 namespace {
@@ -228,21 +230,6 @@ Fd OpenFolder(int dir, const std::string& name) {
     return Fd(::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-bool WriteAll(int fd, const char* p, std::size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) {
-            continue;
-        }
-        if (w <= 0) {
-            return false;
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
 int ExtractMember(zip_t* z, const Entry& e, int root) {
     Fd dir(::dup(root));
     if (!dir.ok()) {
@@ -267,14 +254,7 @@ int ExtractMember(zip_t* z, const Entry& e, int root) {
     // (even a link) is replaced, never written through.
     const std::string& target = e.parts.back();
     std::string temp;
-    Fd out;
-    for (int attempt = 0; attempt < 100 && !out.ok(); ++attempt) {
-        temp = ".qv-unzip-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        out = Fd(::openat(dir.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-        if (!out.ok() && errno != EEXIST) {
-            break;
-        }
-    }
+    Fd out(CreateFreshFile(dir.get(), ".qv-unzip-", "-", temp));
     if (!out.ok()) {
         return kZipWriteError;
     }

@@ -1,19 +1,16 @@
 #include "pty_printer.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
 
 #include "host.h"
 #include "in_process_port.h"
-#include "tty_speed.h"
+#include "line_speed.h"
+#include "pty_open.h"
 
 namespace sim {
 
@@ -32,7 +29,7 @@ SeenLine ReadSeenLine(int fd)
     termios t{};
     if (fd < 0 || ::tcgetattr(fd, &t) != 0)
         return seen;
-    seen.baud = std::max(0, GetTtySpeed(fd));
+    seen.baud = std::max(0, qv::GetLineSpeed(fd));
     seen.parity = (t.c_cflag & PARODD) ? 1 : -1;
     int data = 8;
     switch (t.c_cflag & CSIZE) {
@@ -62,35 +59,18 @@ std::int64_t PtyPrinter::Now() const { return pty_.clock ? pty_.clock() : qv::Mo
 
 bool PtyPrinter::Start(std::string* error)
 {
-    auto fail = [&](const char* what) {
-        if (error)
-            *error = std::string(what) + ": " + std::strerror(errno);
-        if (master_ >= 0)
-            ::close(master_);
-        master_ = -1;
+    PtyEnds ends;
+    if (!OpenPty(ends, error))
         return false;
-    };
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0)
-        return fail("posix_openpt");
-    if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
-        return fail("grantpt/unlockpt");
-    char name[128];
-    if (::ptsname_r(master_, name, sizeof name) != 0)
-        return fail("ptsname");
-    slavePath_ = name;
-    // Raw at the printer's speed, so a program that opens the port first sees a quiet line.
-    int slave = ::open(name, O_RDWR | O_NOCTTY);
-    if (slave < 0)
-        return fail("open slave");
+    master_ = ends.master;
+    slavePath_ = ends.slavePath;
+    // At the printer's speed, so a program that opens the port first sees a quiet line.
     termios t{};
-    ::tcgetattr(slave, &t);
-    ::cfmakeraw(&t);
+    ::tcgetattr(ends.slave, &t);
     t.c_cflag |= CLOCAL | CREAD;
-    ::tcsetattr(slave, TCSANOW, &t);
-    SetTtySpeed(slave, printer_.Line().baud);
-    ::close(slave);
-    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    ::tcsetattr(ends.slave, TCSANOW, &t);
+    qv::SetLineSpeed(ends.slave, printer_.Line().baud);
+    ::close(ends.slave);
     stop_ = false;
     thread_ = std::thread([this] { Loop(); });
     return true;

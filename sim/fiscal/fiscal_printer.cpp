@@ -41,15 +41,7 @@ void FiscalPrinter::Receive(const std::uint8_t* bytes, int count, std::int64_t n
         return;
     for (int i = 0; i < count; ++i) {
         // A gap inside a frame or a pass-through ends it before this byte counts.
-        if (input_ == Input::Frame && nowMs - lastByteMs_ > kFrameGapMs) {
-            Violation("incomplete frame abandoned (" + std::to_string(pending_.size()) + " bytes)");
-            input_ = Input::Idle;
-            pending_.clear();
-        } else if (input_ == Input::PassThrough && nowMs - lastByteMs_ > kPassThroughGapMs) {
-            Violation("pass-through ended early: " + std::to_string(passThroughLeft_) + " bytes missing");
-            input_ = Input::Idle;
-            passThrough_.clear();
-        }
+        EndAfterGap(nowMs);
         lastByteMs_ = nowMs;
         ReceiveByte(bytes[i], nowMs);
         if (closed_)
@@ -60,6 +52,11 @@ void FiscalPrinter::Receive(const std::uint8_t* bytes, int count, std::int64_t n
 void FiscalPrinter::Tick(std::int64_t nowMs)
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    EndAfterGap(nowMs);
+}
+
+void FiscalPrinter::EndAfterGap(std::int64_t nowMs)
+{
     if (input_ == Input::Frame && nowMs - lastByteMs_ > kFrameGapMs) {
         Violation("incomplete frame abandoned (" + std::to_string(pending_.size()) + " bytes)");
         input_ = Input::Idle;
@@ -342,35 +339,15 @@ void FiscalPrinter::ClearFaults()
     faults_.clear();
 }
 
-void FiscalPrinter::SetLongCommandDelayMs(int ms)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    longCommandDelayMs_ = ms;
-}
+void FiscalPrinter::SetLongCommandDelayMs(int ms) { SetLocked(longCommandDelayMs_, ms); }
 
-void FiscalPrinter::SetLogoBusyMs(int ms)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    logoBusyMs_ = ms;
-}
+void FiscalPrinter::SetLogoBusyMs(int ms) { SetLocked(logoBusyMs_, ms); }
 
-void FiscalPrinter::SetPrintBusyMs(int ms)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    printBusyMs_ = ms;
-}
+void FiscalPrinter::SetPrintBusyMs(int ms) { SetLocked(printBusyMs_, ms); }
 
-void FiscalPrinter::SetCts(bool on)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    cts_ = on;
-}
+void FiscalPrinter::SetCts(bool on) { SetLocked(cts_, on); }
 
-bool FiscalPrinter::Cts() const
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return cts_;
-}
+bool FiscalPrinter::Cts() const { return GetLocked(cts_); }
 
 void FiscalPrinter::CloseLine()
 {
@@ -379,35 +356,15 @@ void FiscalPrinter::CloseLine()
     outputs_.clear();
 }
 
-bool FiscalPrinter::LineClosed() const
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return closed_;
-}
+bool FiscalPrinter::LineClosed() const { return GetLocked(closed_); }
 
-FiscalState FiscalPrinter::State() const
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return state_;
-}
+FiscalState FiscalPrinter::State() const { return GetLocked(state_); }
 
-void FiscalPrinter::SetState(const FiscalState& state)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    state_ = state;
-}
+void FiscalPrinter::SetState(const FiscalState& state) { SetLocked(state_, state); }
 
-int FiscalPrinter::FramesReceived() const
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return framesReceived_;
-}
+int FiscalPrinter::FramesReceived() const { return GetLocked(framesReceived_); }
 
-std::vector<std::string> FiscalPrinter::Violations() const
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return violations_;
-}
+std::vector<std::string> FiscalPrinter::Violations() const { return GetLocked(violations_); }
 
 void FiscalPrinter::AddViolation(const std::string& text)
 {

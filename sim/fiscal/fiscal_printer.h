@@ -84,6 +84,8 @@ private:
         std::vector<std::uint8_t> bytes;
     };
 
+    // Abandons a frame or pass-through whose bytes stopped too long ago (lock held).
+    void EndAfterGap(std::int64_t nowMs);
     void ReceiveByte(std::uint8_t b, std::int64_t now);
     void IdleByte(std::uint8_t b, std::int64_t now);
     void RawQuery(std::int64_t now);
@@ -96,6 +98,20 @@ private:
     void Queue(std::int64_t due, std::vector<std::uint8_t> bytes);
     bool TakeFault(const std::string& data, Fault& out);
     bool IsLongCommand(const std::string& data) const;
+
+    // One field written or read under the lock the pty thread shares.
+    template <typename T>
+    void SetLocked(T& field, const T& value)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        field = value;
+    }
+    template <typename T>
+    T GetLocked(const T& field) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return field;
+    }
 
     mutable std::mutex mutex_;
     FiscalState state_;

@@ -1,14 +1,13 @@
 #include "fiscal_pty.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
+
+#include "pty_open.h"
 
 namespace sim {
 
@@ -26,32 +25,18 @@ FiscalPty::~FiscalPty() { Stop(); }
 
 bool FiscalPty::Start(std::string* error)
 {
-    auto fail = [&](const char* what) {
-        if (error)
-            *error = std::string(what) + ": " + std::strerror(errno);
-        CloseFds();
+    PtyEnds ends;
+    if (!OpenPty(ends, error))
         return false;
-    };
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0)
-        return fail("posix_openpt");
-    if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
-        return fail("grantpt/unlockpt");
-    char name[128];
-    if (::ptsname_r(master_, name, sizeof name) != 0)
-        return fail("ptsname");
-    slavePath_ = name;
-    slave_ = ::open(name, O_RDWR | O_NOCTTY);
-    if (slave_ < 0)
-        return fail("open slave");
-    // Raw at a speed the program must change: echo would turn replies into input.
+    master_ = ends.master;
+    slave_ = ends.slave;
+    slavePath_ = ends.slavePath;
+    // At a speed the program must change.
     termios t{};
     ::tcgetattr(slave_, &t);
-    ::cfmakeraw(&t);
     ::cfsetispeed(&t, B9600);
     ::cfsetospeed(&t, B9600);
     ::tcsetattr(slave_, TCSANOW, &t);
-    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
     stop_ = false;
     thread_ = std::thread([this] { Run(); });
     return true;

@@ -8,9 +8,9 @@
 #include <chrono>
 
 #include "host.h"
+#include "line_speed.h"
 #include "pty_printer.h"
 #include "sim_test_util.h"
-#include "tty_speed.h"
 
 using namespace simtest;
 
@@ -116,7 +116,7 @@ TEST(PtyOddSpeed, RatesWithoutAConstantAreSeenToo)
     ::tcgetattr(fd, &t);
     ::cfmakeraw(&t);
     ::tcsetattr(fd, TCSANOW, &t);
-    ASSERT_TRUE(sim::SetTtySpeed(fd, 14400));
+    ASSERT_TRUE(qv::SetLineSpeed(fd, 14400));
     std::string q = Identify(1);
     ASSERT_EQ(::write(fd, q.data(), q.size()), ssize_t(q.size()));
     std::string got;
