@@ -307,5 +307,20 @@ TEST_F(RomburnWrite, TerminationDuringTheTransferStopsWith70)
     });
 }
 
+TEST_F(RomburnWrite, TerminationBeforeTheWriteStartsIsAStopToo)
+{
+    StartPrinter({});
+    const std::string file = WriteFirmware("main.mot", Firmware('M', "2.00"));
+
+    Child child;
+    ASSERT_TRUE(Start(child, {"-c", "1", "-b", "9600", file}));
+    // The instance socket exists once the program handles termination; the
+    // write waits two seconds after that.
+    ASSERT_TRUE(WaitFor([this] { return fs::exists(runtime_ / "RomburnMutex.sock"); }));
+    child.Signal(SIGTERM);
+    EXPECT_EQ(child.Wait(std::chrono::seconds(30)), 70) << Said();
+    EXPECT_TRUE(Flash().empty());
+}
+
 } // namespace
 } // namespace qv
