@@ -18,7 +18,7 @@ enum : std::int32_t {
     kIdDefFileMismatch = 58,
     kIdNextFileQuestion = 60,
     kIdAbortQuestion = 61,
-    kIdStopped = 70,
+    kIdUserStop = 70,
     kIdVersionMismatch = 90,
     kIdSuccess = 100,
     kIdCommTestOk = 101,

@@ -229,8 +229,8 @@ std::int32_t WriteRun::CheckBeforeWrite()
                 engine_.SetReconnectBudget(64);
             } else {
                 engine_.LeaveWriteMode();
-                state_.RunResult = kIdStopped;
-                return kIdStopped;
+                state_.RunResult = kIdUserStop;
+                return kIdUserStop;
             }
         }
     }
@@ -253,8 +253,8 @@ std::int32_t WriteRun::CheckBeforeWrite()
                                   ".\r\nIf QVUSB device driver is before Ver1.50, rewriting is not possible.",
                  BoxKind::Error);
             engine_.LeaveWriteMode();
-            state_.RunResult = kIdStopped;
-            return kIdStopped;
+            state_.RunResult = kIdUserStop;
+            return kIdUserStop;
         }
     }
 
@@ -424,7 +424,7 @@ void WriteRun::EndRun()
 std::int32_t WriteRun::DownLoadButtonClick(const std::vector<RunFileEntry>& list, const TCommFile& comm)
 {
     if (running_)
-        return kIdStopped; // a run never starts inside another
+        return kIdUserStop; // a run never starts inside another
     running_ = true;
     const bool attended = state_.AutoWrite == 0;
 
@@ -505,7 +505,7 @@ std::int32_t WriteRun::DownLoadButtonClick(const std::vector<RunFileEntry>& list
         view_.ShowFileLabels(List, i);
         view_.Pump();
         if (StopFlag) {
-            result = kIdStopped;
+            result = kIdUserStop;
             view_.WriteHistoryRecord(0);
             endedEarly = true;
             break;
@@ -514,8 +514,8 @@ std::int32_t WriteRun::DownLoadButtonClick(const std::vector<RunFileEntry>& list
         const bool isLast = i == kMaxFirmFiles - 1 || i + 1 >= count;
         const std::int32_t r = engine_.WriteFirmware(List[static_cast<std::size_t>(i)].FilePath, isLast);
         view_.Pump();
-        if (StopFlag && (r == kIdSuccess || r == kIdStopped)) {
-            result = kIdStopped;
+        if (StopFlag && (r == kIdSuccess || r == kIdUserStop)) {
+            result = kIdUserStop;
             endedEarly = true;
             break;
         }

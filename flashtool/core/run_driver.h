@@ -41,6 +41,9 @@ struct PrinterIdentity {
     std::uint32_t InterfaceCode = 0;
 };
 
+class WriteRun;
+class RunView;
+
 // The write engine and the port set-up page as the run uses them.
 class RunEngine {
 public:
@@ -71,6 +74,9 @@ public:
     using TimeFn = std::function<void(int seconds, bool visible, int state)>;
     using StatusFn = std::function<void(int flag)>;
     virtual void BindEvents(ProgressFn onProgress, TimeFn onTime, StatusFn onStatus) {}
+    // The run whose flags the engine reads while it writes (the version check)
+    // and the page it moves step by step; both outlive the engine's use.
+    virtual void AttachRun(const WriteRun& run, RunView& view) {}
 };
 
 // The write page and main window as the run drives them.
@@ -85,6 +91,11 @@ public:
     virtual void ResetProgress() {}
     virtual void ShowProgress(int position, int phase) {}
     virtual void ShowTimeout(int seconds, bool visible, int state) {}
+    // Moves the bar the engine's progress target names (1 first, 2 third) by `step`; pumps.
+    virtual void AdvanceProgress(int step, int progressTarget) {}
+    // The negotiated speed (debug mode) and the main window's status text.
+    virtual void ShowBaudRate(const std::string& text) {}
+    virtual void ShowStatusText(const std::string& text) {}
     virtual void StartClock() {}
     virtual void StopClock() {}
     virtual void Pump() {}

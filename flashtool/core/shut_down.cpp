@@ -14,7 +14,7 @@ CloseDecision DecideClose(const CloseInput& in)
     d.close = true;
     std::int32_t result = in.runResult;
     if (in.autoWrite != 0 && !in.writeStarted && result == 0) {
-        result = kIdStopped;
+        result = kIdUserStop;
         d.runResult = result;
     }
     if (in.saveOnExit != 0)

@@ -139,7 +139,7 @@ TEST_F(MainWindowTest, UnattendedCloseBeforeTheWriteIsAStop)
     MainWindow w(state_);
     w.show();
     w.CloseWindow();
-    EXPECT_EQ(state_.RunResult, kIdStopped);
+    EXPECT_EQ(state_.RunResult, kIdUserStop);
 }
 
 // An unattended start through the window: the start message, the wait, the

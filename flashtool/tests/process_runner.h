@@ -77,6 +77,13 @@ public:
         return 1000 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     }
 
+    // Sends a signal to the running child.
+    void Signal(int sig)
+    {
+        if (pid_ > 0)
+            ::kill(pid_, sig);
+    }
+
     // Ends a running instance and reaps it.
     void Terminate()
     {

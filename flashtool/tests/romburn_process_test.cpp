@@ -93,11 +93,11 @@ TEST_F(RomburnProcess, MutexOffLetsInstancesRunSideBySide)
         ASSERT_TRUE(Start(b, {"-c", "2", "fw.mot"}, "b.log"));
         std::vector<int> codes{a.Wait(), b.Wait()};
         std::sort(codes.begin(), codes.end());
-        // 99: the run had no write engine to run, which never reads as success.
+        // 12: "x" is no firmware file, so the list is empty; never success.
         if (std::string(mutex) == "0")
-            EXPECT_EQ(codes, (std::vector<int>{99, 99}));
+            EXPECT_EQ(codes, (std::vector<int>{12, 12}));
         else
-            EXPECT_EQ(codes, (std::vector<int>{99, 255}));
+            EXPECT_EQ(codes, (std::vector<int>{12, 255}));
     }
 }
 
@@ -110,7 +110,7 @@ TEST_F(RomburnProcess, OptionStartWithoutItsFirmwareFileFailsUnattended)
     EXPECT_FALSE(fs::exists(OwnSettings())); // nothing written beside the program
 }
 
-TEST_F(RomburnProcess, UnattendedSettingsFileRunWithoutEngineIsNotSuccess)
+TEST_F(RomburnProcess, UnattendedSettingsFileRunOfAnUnloadableFileIsNotSuccess)
 {
     const std::string fw = dir_.Write("work/main.mot", "x");
     dir_.Write("Romburn.ini", "[Application]\r\nAutoWrite=2\r\n");
@@ -118,14 +118,15 @@ TEST_F(RomburnProcess, UnattendedSettingsFileRunWithoutEngineIsNotSuccess)
         "work/Upload.ini", "[Application]\r\nLanguage=2\r\nWindowState=1\r\nUserLevel=1\r\nAutoWrite=2\r\n"
                            "ResetMode=1\r\n[Communication]\r\nIF=0\r\nByteSize=4\r\nStopBit=0\r\nCOMPort=0\r\n"
                            "BaudRate=8\r\nParity=0\r\n[File]\r\nFile0=" + fw + "\r\nSheet=1\r\n");
-    EXPECT_EQ(Run({upload}), 99);
+    // The list page refuses a file that does not load: the run finds an empty list.
+    EXPECT_EQ(Run({upload}), 12);
     // No success: the one-shot AutoWrite stays set, and the own file is untouched.
     EXPECT_EQ(ReadAll(OwnSettings()), "[Application]\r\nAutoWrite=2\r\n");
 
     // Notification area only: no window at all, and the run still starts and ends.
     const std::string hidden = dir_.Write(
         "work/Hidden.ini", "[Application]\r\nWindowState=2\r\nAutoWrite=1\r\n[File]\r\nFile0=" + fw + "\r\nSheet=1\r\n");
-    EXPECT_EQ(Run({hidden}), 99);
+    EXPECT_EQ(Run({hidden}), 12);
 }
 
 TEST_F(RomburnProcess, DefinitionFileMismatchEndsUnattendedWith12)

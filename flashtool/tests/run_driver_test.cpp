@@ -221,8 +221,8 @@ TEST_F(Run, StopsKeepTheTruth)
     engine_.before = Printer(120, "B2.00", 32, "M3.00");
     // A stop during the first file: the run ends with 70 and writes nothing more.
     engine_.onWrite = [&](const std::string&) { run_.RequestStop(); };
-    engine_.results["/fw/rewt.mot"] = kIdStopped; // the engine ends the file at its stop test
-    EXPECT_EQ(Go(ThreeFiles()), kIdStopped);
+    engine_.results["/fw/rewt.mot"] = kIdUserStop; // the engine ends the file at its stop test
+    EXPECT_EQ(Go(ThreeFiles()), kIdUserStop);
     EXPECT_EQ(engine_.written.size(), 1u);
     EXPECT_TRUE(engine_.stopRequest);
     EXPECT_EQ(view_.history, std::vector<int>{0}); // the engine's report; the page adds none
@@ -452,8 +452,8 @@ TEST_F(Run, OldUsbDriverAndSlowNetworkBoard)
     engine_.before = Printer(120, "B2.00", 32, "M3.00");
     engine_.after = engine_.before;
     engine_.before.InterfaceCode = 0x01014900; // driver 1.49 on an on-board interface
-    EXPECT_EQ(Go(ThreeFiles()), kIdStopped);
-    EXPECT_EQ(state_.RunResult, kIdStopped); // also in an attended run
+    EXPECT_EQ(Go(ThreeFiles()), kIdUserStop);
+    EXPECT_EQ(state_.RunResult, kIdUserStop); // also in an attended run
     EXPECT_EQ(host_.boxes.back().text,
               "QVUSB device driver is Ver1.49.\r\nIf QVUSB device driver is before Ver1.50, rewriting is not possible.");
     EXPECT_TRUE(engine_.written.empty());
@@ -484,7 +484,7 @@ TEST_F(Run, OldUsbDriverAndSlowNetworkBoard)
         const auto texts = BoxTexts();
         const bool asked = b.text && std::find(texts.begin(), texts.end(), b.text) != texts.end();
         EXPECT_EQ(asked, b.text != nullptr) << b.version;
-        EXPECT_EQ(r, b.text ? kIdStopped : kIdSuccess) << b.version;
+        EXPECT_EQ(r, b.text ? kIdUserStop : kIdSuccess) << b.version;
         host_.answers.clear();
     }
     engine_.zelpRev = "revi";

@@ -1,8 +1,7 @@
+#include "firm_writer_engine.h"
 #include "romburn_app.h"
 
 int main(int argc, char** argv)
 {
-    // The write engine binds here once it is part of the program; until then
-    // an unattended start ends as a failure, never as success.
-    return qv::RunRomburn(argc, argv, {});
+    return qv::RunRomburn(argc, argv, [](qv::MainState& state) { return qv::MakeFirmWriterBinding(state); });
 }

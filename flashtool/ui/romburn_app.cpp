@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "close_signals.h"
 #include "command_line.h"
 #include "exit_code.h"
 #include "main_window.h"
@@ -50,7 +51,7 @@ QDialog* CreateDialog(QWidget* owner, const char* name)
 
 } // namespace
 
-int RunRomburn(int argc, char** argv, const std::function<RunBinding()>& bind)
+int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)>& bind)
 {
     // The command line as given, taken before Qt removes its own options.
     const std::string text = JoinCommandLine(argc, argv);
@@ -92,7 +93,7 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding()>& bind)
             // Created once, in this order, living until the end.
             MainWindow mainForm(state);
             host.owner = [&mainForm] { return static_cast<QWidget*>(&mainForm); };
-            RunBinding firmWriter = bind ? bind() : RunBinding{};
+            RunBinding firmWriter = bind ? bind(state) : RunBinding{};
             CreateDialog(&mainForm, "AboutDialog");
             CreateDialog(&mainForm, "MessEditForm");
             CreateDialog(&mainForm, "FileInfoForm");
@@ -102,12 +103,15 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding()>& bind)
             std::unique_ptr<WriteRun> run;
             if (firmWriter.engine && firmWriter.entries) {
                 run = std::make_unique<WriteRun>(state, *firmWriter.engine, *mainForm.Writer());
+                firmWriter.engine->AttachRun(*run, *mainForm.Writer());
                 mainForm.Writer()->SetRun(run.get());
                 mainForm.SetRunStep([&run, &firmWriter, &mainForm](MainState& s) {
                     mainForm.Writer()->ShowCommPort(s.Comm);
                     return run->DownLoadButtonClick(firmWriter.entries(s), s.Comm);
                 });
             }
+            // A termination request is a close of the window: a running write stops (70).
+            CloseOnSignal closer([&mainForm] { mainForm.CloseWindow(); });
             if (exclusive)
                 instance.Listen([&mainForm] { return mainForm.RaiseFromOtherInstance(); });
 

@@ -14,8 +14,8 @@ namespace qv {
 std::string ProgramPath(const char* argv0);
 
 // Runs the program; answers the process exit status (0..255). `bind` supplies
-// the write engine once the windows exist; without an engine an unattended
-// start ends as a failure.
-int RunRomburn(int argc, char** argv, const std::function<RunBinding()>& bind);
+// the write engine over the main window's state once the windows exist;
+// without an engine an unattended start ends as a failure.
+int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)>& bind);
 
 } // namespace qv

@@ -237,6 +237,8 @@ void WritePage::AdvanceProgress(int step, int progressTarget)
         ShowProgress(std::min(1000, bars_[2]->value() + step), kPhaseFinish);
 }
 
+void WritePage::ShowBaudRate(const std::string& text) { baudRateLabel_->setText(Q(text)); }
+
 bool WritePage::RequestStop()
 {
     if (run_)

@@ -46,7 +46,8 @@ public:
     // Engine events.
     void ShowProgress(int position, int phase) override;
     void ShowTimeout(int seconds, bool visible, int state) override;
-    void AdvanceProgress(int step, int progressTarget);
+    void AdvanceProgress(int step, int progressTarget) override;
+    void ShowBaudRate(const std::string& text) override;
     void ShowCommPort(const TCommFile& comm);
 
     // Asks whether to stop the running write; true when a stop was requested.

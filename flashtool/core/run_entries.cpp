@@ -1,0 +1,82 @@
+#include "run_entries.h"
+
+#include "message_table.h"
+
+namespace qv {
+
+int FirmFileRefusal(const TFirmFile& e)
+{
+    const bool complete = !e.FilePath.empty() && !e.FileName.empty() && !e.FileExt.empty() &&
+                          !e.FileDateYMD.empty() && !e.FileDateMDY.empty() && !e.Title.empty() &&
+                          e.FileSize != 0xFFFFFFFFu && e.FileSize != 0 && e.FormatCode != 0 && e.FormatCode != 19 &&
+                          e.HeaderID != 0;
+    if (complete)
+        return 0;
+    if (e.FormatCode == 0)
+        return 54;
+    if (e.FormatCode == 19)
+        return 55;
+    return 51;
+}
+
+int KindOrderPosition(const std::vector<TFirmFile>& list, const TFirmFile& e)
+{
+    auto before = [&e](const TFirmFile& x) {
+        switch (e.FileType) {
+        case 'R':
+            return x.FileType == 'M' || x.FileType == 'B' || x.FileType == 'F';
+        case 'B':
+            return x.FileType == 'M' || x.FileType == 'F';
+        case 'M':
+            return e.TrueMain == 1 ? ((x.FileType == 'M' && x.TrueMain == 0) || x.FileType == 'F') : x.FileType == 'F';
+        default:
+            return false;
+        }
+    };
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (before(list[i]))
+            return static_cast<int>(i);
+    return static_cast<int>(list.size());
+}
+
+RunFileEntry ToRunEntry(const TFirmFile& e)
+{
+    RunFileEntry r;
+    r.FilePath = e.FilePath;
+    r.FileName = e.FileName;
+    r.Title = e.Title;
+    r.PtrName = e.PtrName;
+    r.FileType = e.FileType;
+    r.VerID = e.VerID;
+    r.VerStr = e.VerStr;
+    r.HasInfo06 = e.HasInfo06 == 1;
+    r.TrueMain = e.TrueMain == 1;
+    r.HeaderID = e.HeaderID;
+    return r;
+}
+
+std::vector<RunFileEntry> LoadRunEntries(const MainState& state)
+{
+    std::vector<TFirmFile> list;
+    for (const std::string& path : state.Files) {
+        if (static_cast<int>(list.size()) >= kMaxFirmFiles)
+            break;
+        TFirmFile e;
+        if (LoadFirmFile(path, e) != 0)
+            continue;
+        if (const int refusal = FirmFileRefusal(e)) {
+            ShowMessageId(refusal, BoxKind::Caution, state.Boxes());
+            continue;
+        }
+        e.Valid = 1;
+        const int at = KindOrderPosition(list, e);
+        list.insert(list.begin() + at, std::move(e));
+    }
+    std::vector<RunFileEntry> entries;
+    entries.reserve(list.size());
+    for (const TFirmFile& e : list)
+        entries.push_back(ToRunEntry(e));
+    return entries;
+}
+
+} // namespace qv

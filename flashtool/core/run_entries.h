@@ -1,0 +1,29 @@
+#pragma once
+// The firmware list's entries for a run, made from the listed files the way
+// the file list page makes them: each file loaded into an image, checked for
+// a complete description, and placed in kind order (boot rewrite program,
+// boot program, main program, others).
+#include <string>
+#include <vector>
+
+#include "firm_file.h"
+#include "main_state.h"
+#include "run_driver.h"
+
+namespace qv {
+
+// 0 when the loaded entry is complete enough to be listed, else the caution
+// the list shows for it (54 format 0, 55 S1 format, 51 otherwise).
+int FirmFileRefusal(const TFirmFile& entry);
+
+// Where a new entry appended behind `list` moves to (its index).
+int KindOrderPosition(const std::vector<TFirmFile>& list, const TFirmFile& entry);
+
+RunFileEntry ToRunEntry(const TFirmFile& entry);
+
+// The state's listed files as the run sees them. Files that do not load are
+// left out silently, as when they were dropped on the list; incomplete ones
+// are left out with their caution.
+std::vector<RunFileEntry> LoadRunEntries(const MainState& state);
+
+} // namespace qv

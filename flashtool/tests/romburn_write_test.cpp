@@ -1,0 +1,326 @@
+// Unattended writes of the Romburn program, run as a child process against the
+// simulated boot-loader printer on a pseudo-terminal that the port map names
+// as a COM port. Each case checks the exit code, the history lines (date
+// fields aside) and what the printer received.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <thread>
+
+#include "process_runner.h"
+#include "pty_printer.h"
+#include "temp_dir.h"
+#include "test_firmware.h"
+
+namespace qv {
+namespace {
+
+using testing_support::Child;
+using testing_support::ReadAll;
+using testing_support::TempDir;
+namespace fs = std::filesystem;
+
+// What every history line of these runs holds about the printer before the
+// write: the simulator's main version 1.00, main ID 3, boot version B1.00 and
+// boot ID 16; a serial port has no interface text.
+constexpr const char* kBeforeFields = "0,1.00,3,B1.00,16,,";
+
+sim::TestFirmware Firmware(char kind, const std::string& version)
+{
+    sim::TestFirmware fw;
+    fw.kind = kind;
+    fw.version = version;
+    fw.verId = 3;     // the file names the program ID its version block carries
+    fw.programId = 3;
+    fw.size = 0x3000;
+    fw.seed = static_cast<std::uint32_t>(kind);
+    return fw;
+}
+
+class RomburnWrite : public ::testing::Test {
+protected:
+    RomburnWrite() { fs::create_symlink(ROMBURN_PATH, Program()); }
+    ~RomburnWrite() override
+    {
+        if (printer_)
+            printer_->Stop();
+    }
+
+    std::string Program() const { return dir_ / "Romburn"; }
+
+    // The printer on a pty, reached as COMn through the test's port map.
+    void StartPrinter(sim::BootOptions options, int comPort = 1)
+    {
+        printer_ = std::make_unique<sim::PtyPrinter>(std::move(options));
+        std::string error;
+        ASSERT_TRUE(printer_->Start(&error)) << error;
+        fs::create_symlink(printer_->SlavePath(), ports_ / ("COM" + std::to_string(comPort)));
+    }
+    template <class F>
+    decltype(auto) Printer(F&& f)
+    {
+        return printer_->With(std::forward<F>(f));
+    }
+
+    std::string WriteFirmware(const std::string& name, const sim::TestFirmware& fw)
+    {
+        const std::string path = dir_ / ("fw/" + name);
+        fs::create_directories(fs::path(path).parent_path());
+        std::string error;
+        EXPECT_TRUE(sim::WriteTestFirmware(path, fw, &error)) << error;
+        return path;
+    }
+
+    std::vector<std::string> Env() const
+    {
+        return {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime_.Path(), "HOME=" + dir_.Path(),
+                "LANG=C",                    "PATH=/usr/bin:/bin",                 "QV_PORT_DIR=" + ports_.Path()};
+    }
+
+    bool Start(Child& child, const std::vector<std::string>& args)
+    {
+        return child.Start(Program(), args, dir_.Path(), Env(), dir_ / "run.log");
+    }
+    int Run(const std::vector<std::string>& args)
+    {
+        Child child;
+        if (!Start(child, args))
+            return -2;
+        return child.Wait(std::chrono::seconds(120));
+    }
+    std::string Said() const { return ReadAll(dir_ / "run.log"); }
+
+    // The history beside the program, each line with its two date fields
+    // checked for their form and replaced by "<date>".
+    std::vector<std::string> History() const
+    {
+        const std::string text = ReadAll(dir_ / "Romburn.csv");
+        std::vector<std::string> lines;
+        static const std::regex dated(R"(^((?:[^,]*,){5})(\d{4}/\d\d/\d\d \d\d:\d\d),(\d\d/\d\d/\d{4} \d\d:\d\d),(.*)$)");
+        std::size_t at = 0;
+        while (at < text.size()) {
+            const std::size_t end = text.find("\r\n", at);
+            if (end == std::string::npos) {
+                lines.push_back("unterminated: " + text.substr(at));
+                break;
+            }
+            const std::string line = text.substr(at, end - at);
+            std::smatch m;
+            lines.push_back(std::regex_match(line, m, dated) ? m[1].str() + "<date>,<date>," + m[4].str()
+                                                              : "undated: " + line);
+            at = end + 2;
+        }
+        return lines;
+    }
+
+    // The bytes in the printer's flash, by address.
+    std::map<std::uint32_t, std::uint8_t> Flash()
+    {
+        return Printer([](sim::BootPrinter& p) { return p.Flash().Bytes(); });
+    }
+    std::size_t Logged(sim::Frame f)
+    {
+        return Printer([f](sim::BootPrinter& p) { return p.LogOf(f).size(); });
+    }
+
+    // A settings file in the form Kalvane writes for an upload, with the
+    // listed files.
+    std::string UploadIni(int comPortIndex, int baudIndex, int parity, const std::vector<std::string>& files)
+    {
+        std::string text = "[Application]\r\nLanguage=2\r\nWindowState=1\r\nUserLevel=1\r\nAutoWrite=2\r\n"
+                           "ResetMode=1\r\n[Communication]\r\nIF=0\r\nByteSize=4\r\nStopBit=0\r\n";
+        text += "COMPort=" + std::to_string(comPortIndex) + "\r\nBaudRate=" + std::to_string(baudIndex) +
+                "\r\nParity=" + std::to_string(parity) + "\r\n[File]\r\n";
+        for (std::size_t i = 0; i < files.size(); ++i)
+            text += "File" + std::to_string(i) + "=" + files[i] + "\r\n";
+        text += "Sheet=" + std::to_string(files.size()) + "\r\n";
+        return dir_.Write("Upload.ini", text);
+    }
+
+    static bool WaitFor(const std::function<bool()>& ready, std::chrono::seconds limit = std::chrono::seconds(60))
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!ready()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    TempDir dir_;
+    TempDir runtime_;
+    TempDir ports_;
+    std::unique_ptr<sim::PtyPrinter> printer_;
+};
+
+TEST_F(RomburnWrite, OptionStartWritesTheFileOverTheChosenPortAndLine)
+{
+    sim::BootOptions o;
+    o.line = sim::LineParams{38400, 0};
+    StartPrinter(o, 3);
+    const auto fw = Firmware('M', "2.00");
+    const std::string file = WriteFirmware("main.mot", fw);
+
+    // COM3 at 38400 bit/s: any other speed garbles every byte.
+    EXPECT_EQ(Run({"-c", "3", "-b", "38400", "-p", "n", file}), 0) << Said();
+    EXPECT_EQ(History(), (std::vector<std::string>{"1,QV-T100,S0000001,main.mot,COM3,<date>,<date>," +
+                                                   std::string(kBeforeFields)}));
+    EXPECT_EQ(Flash(), sim::TestFirmwareData(fw));
+    EXPECT_EQ(printer_->HostLine().baud, 38400);
+    Printer([](sim::BootPrinter& p) {
+        EXPECT_FALSE(p.LogOf(sim::Frame::BlockHeader).empty()); // the block protocol was offered and used
+        EXPECT_FALSE(p.LogOf(sim::Frame::WriteModeExit).empty());
+        EXPECT_GE(p.Restarts(), 1);
+        // The printer runs the new firmware and says so.
+        EXPECT_EQ(p.Identity().mainVersion, "2.00");
+    });
+}
+
+TEST_F(RomburnWrite, SettingsFileStartAsKalvaneWritesIt)
+{
+    sim::BootOptions o;
+    o.line = sim::LineParams{57600, 0};
+    StartPrinter(o, 2);
+    const auto fw = Firmware('M', "2.10");
+    const std::string file = WriteFirmware("upload.mot", fw);
+    dir_.Write("Romburn.ini", "[Application]\r\nAutoWrite=2\r\n");
+    // COMPort 1 is COM2; speed index 11 is 57600 bit/s.
+    const std::string ini = UploadIni(1, 11, 0, {file});
+
+    EXPECT_EQ(Run({ini}), 0) << Said();
+    EXPECT_EQ(History(), (std::vector<std::string>{"1,QV-T100,S0000001,upload.mot,COM2,<date>,<date>," +
+                                                   std::string(kBeforeFields)}));
+    EXPECT_EQ(Flash(), sim::TestFirmwareData(fw));
+    EXPECT_EQ(printer_->HostLine().baud, 57600);
+    // A clean one-shot run resets AutoWrite in the program's own file only.
+    EXPECT_NE(ReadAll(dir_ / "Romburn.ini").find("AutoWrite=0"), std::string::npos);
+    EXPECT_NE(ReadAll(ini).find("AutoWrite=2"), std::string::npos);
+}
+
+TEST_F(RomburnWrite, VersionMismatchAfterTheWriteEnds90)
+{
+    StartPrinter({});
+    // The file names main ID 7, but its data makes the printer report ID 3.
+    auto fw = Firmware('M', "2.00");
+    fw.verId = 7;
+    const std::string file = WriteFirmware("main.mot", fw);
+
+    EXPECT_EQ(Run({"-c", "1", "-b", "9600", file}), 90) << Said();
+    // The file was written; the run's verdict is the version check's.
+    EXPECT_EQ(History(), (std::vector<std::string>{"1,QV-T100,S0000001,main.mot,COM1,<date>,<date>," +
+                                                   std::string(kBeforeFields)}));
+    EXPECT_EQ(Flash(), sim::TestFirmwareData(fw));
+    Printer([](sim::BootPrinter& p) { EXPECT_EQ(p.Identity().mainId, 3); });
+}
+
+TEST_F(RomburnWrite, EmptyListEnds12WithoutTouchingThePrinter)
+{
+    StartPrinter({});
+    const std::string ini = UploadIni(0, 6, 0, {});
+
+    EXPECT_EQ(Run({ini}), 12) << Said();
+    EXPECT_EQ(History(), (std::vector<std::string>{"0,Printer,-,File,COM1,<date>,<date>,0,-,-,-,-,,"}));
+    EXPECT_EQ(Printer([](sim::BootPrinter& p) { return p.Log().size(); }), 0u);
+}
+
+TEST_F(RomburnWrite, SilentPrinterEndsWithTheIdentificationsId)
+{
+    sim::BootOptions o;
+    StartPrinter(o);
+    Printer([](sim::BootPrinter& p) {
+        sim::Fault f;
+        ASSERT_TRUE(sim::ParseFault("identify*-1=none", f));
+        p.AddFault(f);
+    });
+    const std::string file = WriteFirmware("main.mot", Firmware('M', "2.00"));
+
+    // No answer to the printer-ID query: id 41, exit code 11.
+    EXPECT_EQ(Run({"-c", "1", "-b", "9600", file}), 11) << Said();
+    EXPECT_EQ(History(), (std::vector<std::string>{"0,QV-T100,-,main.mot,COM1,<date>,<date>,0,-,-,-,-,,"}));
+    EXPECT_GE(Logged(sim::Frame::Init), 1u);
+    EXPECT_GE(Logged(sim::Frame::Identify), 1u);
+    EXPECT_EQ(Logged(sim::Frame::WriteModeEntry), 0u);
+    EXPECT_TRUE(Flash().empty());
+}
+
+TEST_F(RomburnWrite, FailingFileInAListOfThreeLeavesWriteModeAndStops)
+{
+    sim::BootOptions o;
+    o.identity.items[20] = 2; // the main ROM capacity item
+    StartPrinter(o);
+    const auto rewrite = Firmware('R', "R1.10");
+    auto boot = Firmware('B', "B2.00");
+    boot.checks = {{20, 2, 4}}; // needs item 20 >= 4
+    const auto main = Firmware('M', "2.00");
+    const std::string ini = UploadIni(0, 6, 0, {WriteFirmware("rewrite.mot", rewrite), WriteFirmware("boot.mot", boot),
+                                                WriteFirmware("main.mot", main)});
+
+    // Information check of item 20 failed: id 10303, exit code 43.
+    EXPECT_EQ(Run({ini}), 43) << Said();
+    EXPECT_EQ(History(),
+              (std::vector<std::string>{"1,QV-T100,S0000001,rewrite.mot,COM1,<date>,<date>," + std::string(kBeforeFields),
+                                        "0,QV-T100,S0000001,boot.mot,COM1,<date>,<date>," + std::string(kBeforeFields)}));
+    // Only the first file reached the flash.
+    EXPECT_EQ(Flash(), sim::TestFirmwareData(rewrite));
+    Printer([](sim::BootPrinter& p) {
+        // The boot loader was taken out of write mode after the failed check.
+        const auto& log = p.Log();
+        ASSERT_FALSE(log.empty());
+        auto last = log.rbegin();
+        while (last != log.rend() && last->frame != sim::Frame::WriteModeQuery && last->frame != sim::Frame::WriteModeExit)
+            ++last;
+        ASSERT_NE(last, log.rend());
+        EXPECT_EQ(last->frame, sim::Frame::WriteModeExit);
+        // Two exits in all: after the first file and after the failed second.
+        EXPECT_EQ(p.LogOf(sim::Frame::WriteModeExit).size(), 2u);
+    });
+}
+
+TEST_F(RomburnWrite, TerminationDuringTheTransferStopsWith70)
+{
+    StartPrinter({});
+    Printer([](sim::BootPrinter& p) {
+        sim::Fault f;
+        ASSERT_TRUE(sim::ParseFault("data#0=late,60000", f)); // the first block's status never comes in time
+        p.AddFault(f);
+    });
+    const auto fw = Firmware('M', "2.00");
+    const std::string file = WriteFirmware("main.mot", fw);
+
+    Child child;
+    ASSERT_TRUE(Start(child, {"-c", "1", "-b", "9600", file}));
+    ASSERT_TRUE(WaitFor([this] { return Logged(sim::Frame::BlockData) >= 1; }));
+    // What a caller does to end a run: the window's close, as SIGTERM.
+    child.Signal(SIGTERM);
+    EXPECT_EQ(child.Wait(std::chrono::seconds(30)), 70) << Said();
+    EXPECT_EQ(History(), (std::vector<std::string>{"0,QV-T100,S0000001,main.mot,COM1,<date>,<date>," +
+                                                   std::string(kBeforeFields)}));
+    Printer([](sim::BootPrinter& p) {
+        EXPECT_EQ(p.LogOf(sim::Frame::BlockData).size(), 1u); // nothing sent after the stop
+        EXPECT_FALSE(p.TransferEnded());
+    });
+}
+
+TEST_F(RomburnWrite, TerminationBeforeTheWriteStartsIsAStopToo)
+{
+    StartPrinter({});
+    const std::string file = WriteFirmware("main.mot", Firmware('M', "2.00"));
+
+    Child child;
+    ASSERT_TRUE(Start(child, {"-c", "1", "-b", "9600", file}));
+    // The instance socket exists once the program handles termination; the
+    // write waits two seconds after that.
+    ASSERT_TRUE(WaitFor([this] { return fs::exists(runtime_ / "RomburnMutex.sock"); }));
+    child.Signal(SIGTERM);
+    EXPECT_EQ(child.Wait(std::chrono::seconds(30)), 70) << Said();
+    EXPECT_TRUE(Flash().empty());
+}
+
+} // namespace
+} // namespace qv
