@@ -170,7 +170,10 @@ bool SerialLine::Apply(const LineSettings& s)
     tio.c_cc[VSTART] = static_cast<cc_t>(s.xonChar);
     tio.c_cc[VSTOP] = static_cast<cc_t>(s.xoffChar);
 
-    if (::tcsetattr(fd_, TCSANOW, &tio) != 0)
+    // A pty drops the parity enable; when that was the only change, nothing
+    // took and tcsetattr says EINVAL although the line is as a pty can be.
+    // The read-back below still judges the frame.
+    if (::tcsetattr(fd_, TCSANOW, &tio) != 0 && !(errno == EINVAL && IsPseudoTerminal(fd_)))
         return false;
     if (!SetLineSpeed(fd_, s.baud))
         return false;

@@ -162,13 +162,13 @@ protected:
 TEST_F(RomburnWrite, OptionStartWritesTheFileOverTheChosenPortAndLine)
 {
     sim::BootOptions o;
-    o.line = sim::LineParams{38400, 0};
+    o.line = sim::LineParams{38400, 1};
     StartPrinter(o, 3);
     const auto fw = Firmware('M', "2.00");
     const std::string file = WriteFirmware("main.mot", fw);
 
-    // COM3 at 38400 bit/s: any other speed garbles every byte.
-    EXPECT_EQ(Run({"-c", "3", "-b", "38400", "-p", "n", file}), 0) << Said();
+    // COM3 at 38400 bit/s, odd parity: any other speed or parity garbles every byte.
+    EXPECT_EQ(Run({"-c", "3", "-b", "38400", "-p", "o", file}), 0) << Said();
     EXPECT_EQ(History(), (std::vector<std::string>{"1,QV-T100,S0000001,main.mot,COM3,<date>,<date>," +
                                                    std::string(kBeforeFields)}));
     EXPECT_EQ(Flash(), sim::TestFirmwareData(fw));

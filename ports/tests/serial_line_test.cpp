@@ -105,6 +105,19 @@ TEST_F(SerialLineOnPty, SettingsAreSeenFromTheMaster)
     }
 }
 
+TEST_F(SerialLineOnPty, EveryParityIsAcceptedWhateverCameBefore)
+{
+    // On a pty, asking for even parity on a line without parity changes
+    // nothing the driver keeps; that must still count as applied.
+    const int sequence[] = {0, 1, 2, 1, 0, 2, 2, 0, 3, 4, 2, 0};
+    for (int parity : sequence) {
+        LineSettings s;
+        s.baud = 9600;
+        s.parity = parity;
+        EXPECT_TRUE(line.Apply(s)) << "parity " << parity;
+    }
+}
+
 TEST_F(SerialLineOnPty, SecondOpenIsRefusedUntilTheFirstCloses)
 {
     SerialLine second;
