@@ -115,7 +115,7 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
             if (exclusive)
                 instance.Listen([&mainForm] { return mainForm.RaiseFromOtherInstance(); });
 
-            const StartEnv env{programDir, ownSettings, SystemLocaleIsJapanese(), {}};
+            const StartEnv env{programDir, ownSettings, SystemLocaleIsJapanese(), firmWriter.addFiles};
             const StartOutcome start = ParseCommandLine(state, text, env);
             mainForm.SetOwnSettings(ownSettings, start.ownSettingsLoaded);
             if (start.optionFileMissing)
