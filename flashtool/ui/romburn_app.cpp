@@ -131,6 +131,7 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
             }
             app.exec();
         } catch (const std::exception& e) {
+            host.owner = nullptr; // the main window is gone: the box has no owner
             ShowMessageBox(e.what(), BoxKind::Error, state.Boxes());
             if (ProcessExitStatus(state.RunResult) == 0)
                 state.RunResult = kIdApplicationError; // a failure never reads as success
