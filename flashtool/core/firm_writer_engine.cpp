@@ -155,6 +155,7 @@ RunBinding MakeFirmWriterBinding(MainState& state)
     RunBinding b;
     b.engine = std::make_unique<FirmWriterEngine>(state);
     b.entries = [](const MainState& s) { return LoadRunEntries(s); };
+    b.addFiles = AddListedFirmFiles;
     return b;
 }
 

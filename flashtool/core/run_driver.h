@@ -112,6 +112,8 @@ public:
 struct RunBinding {
     std::unique_ptr<RunEngine> engine;
     std::function<std::vector<RunFileEntry>(const MainState&)> entries;
+    // The firmware list's adder for the start's settings and files; empty: the plain one.
+    std::function<void(MainState&, const std::vector<std::string>&)> addFiles;
 };
 
 // Results that end a file with the boot loader still in write mode.

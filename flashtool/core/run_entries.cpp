@@ -1,6 +1,7 @@
 #include "run_entries.h"
 
 #include "message_table.h"
+#include "settings.h"
 
 namespace qv {
 
@@ -53,6 +54,34 @@ RunFileEntry ToRunEntry(const TFirmFile& e)
     r.TrueMain = e.TrueMain == 1;
     r.HeaderID = e.HeaderID;
     return r;
+}
+
+void AddListedFirmFiles(MainState& s, const std::vector<std::string>& names)
+{
+    std::vector<TFirmFile> listed;
+    for (const std::string& path : s.Files) {
+        TFirmFile e;
+        LoadFirmFile(path, e); // one that no longer loads counts as a plain main program
+        listed.push_back(std::move(e));
+    }
+    for (const std::string& name : names) {
+        const std::size_t before = s.Files.size();
+        AddFirmFiles(s, {name});
+        if (s.Files.size() == before)
+            continue;
+        const std::string path = s.Files.back();
+        s.Files.pop_back();
+        TFirmFile e;
+        if (LoadFirmFile(path, e) != 0)
+            continue;
+        if (const int refusal = FirmFileRefusal(e)) {
+            ShowMessageId(refusal, BoxKind::Caution, s.Boxes());
+            continue;
+        }
+        const int at = KindOrderPosition(listed, e);
+        s.Files.insert(s.Files.begin() + at, path);
+        listed.insert(listed.begin() + at, std::move(e));
+    }
 }
 
 std::vector<RunFileEntry> LoadRunEntries(const MainState& state)

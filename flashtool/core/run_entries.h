@@ -21,6 +21,12 @@ int KindOrderPosition(const std::vector<TFirmFile>& list, const TFirmFile& entry
 
 RunFileEntry ToRunEntry(const TFirmFile& entry);
 
+// Adds files to the state's list as the file list page does: after the plain
+// adder's checks, a file that does not load drops out, an incomplete one is
+// refused with its caution, and the rest take their place in kind order. The
+// definition-file check then compares the list the run will write.
+void AddListedFirmFiles(MainState& state, const std::vector<std::string>& names);
+
 // The state's listed files as the run sees them. Files that do not load are
 // left out silently, as when they were dropped on the list; incomplete ones
 // are left out with their caution.

@@ -101,11 +101,12 @@ StartOutcome ParseCommandLine(MainState& s, const std::string& text, const Start
         }
         s.Comm = opts.record;
         s.QVPrinterItem = s.QVPrinterItem || opts.qvPrinter;
-        AddFiles(s, env, {file});
         s.WindowState = 0;
         s.Language = kLangSystem;
         s.UserLevel = 1;
+        // Unattended before the file is added: a refusal by the list is no box to wait on.
         s.AutoWrite = 1;
+        AddFiles(s, env, {file});
         break;
     }
     }

@@ -110,6 +110,12 @@ TEST_F(Pages, HistoryLineFromThePage)
     const std::string after = ReadAll(dir_ / "Romburn.csv");
     EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 2);
     EXPECT_EQ(after.rfind(text, 0), 0u); // the first line is still there
+
+    // Neither file can be written: the default still becomes the history file.
+    WritePage nowhere(state_, dir_ / "gone/Romburn.csv");
+    state_.HistoryFile = dir_ / "gone/h.csv";
+    nowhere.WriteHistoryRecord(1);
+    EXPECT_EQ(state_.HistoryFile, dir_ / "gone/Romburn.csv");
 }
 
 TEST_F(Pages, HistoryPageColumnsDropAndDelete)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "run_entries.h"
+#include "settings.h"
 #include "temp_dir.h"
 #include "test_firmware.h"
 
@@ -58,6 +59,39 @@ TEST(RunEntries, LoadedInKindOrderAndUnloadableFilesLeftOut)
     EXPECT_EQ(main.HeaderID, 0x20);
     EXPECT_FALSE(e[3].TrueMain);
     EXPECT_EQ(e[1].FileType, 'B');
+}
+
+TEST(RunEntries, DefinitionFileIsCheckedAgainstTheListAsItIsKept)
+{
+    TempDir dir;
+    ASSERT_TRUE(sim::WriteTestFirmware(dir / "boot.mot", Fw('B', "B2.00")));
+    ASSERT_TRUE(sim::WriteTestFirmware(dir / "main.mot", Fw('M', "2.00")));
+    dir.Write("broken.mot", "not an S-record file\r\n");
+    const SettingsEnv env{dir.Path(), AddListedFirmFiles};
+    auto load = [&](const std::string& files) {
+        MainState s;
+        const std::string def = dir.Write("job.def", "[Application]\r\nAutoWrite=1\r\n[File]\r\n" + files);
+        LoadSettings(s, def, false, env);
+        return s;
+    };
+
+    MainState inOrder = load("Sheet=2\r\nFile0=boot.mot\r\nFile1=main.mot\r\n");
+    EXPECT_EQ(inOrder.RunResult, 0);
+    EXPECT_FALSE(inOrder.CloseRequested);
+    EXPECT_EQ(inOrder.Files, (std::vector<std::string>{dir / "boot.mot", dir / "main.mot"}));
+
+    // The list puts the boot program first: position 0 no longer holds main.mot.
+    MainState reordered = load("Sheet=2\r\nFile0=main.mot\r\nFile1=boot.mot\r\n");
+    EXPECT_EQ(reordered.Files, (std::vector<std::string>{dir / "boot.mot", dir / "main.mot"}));
+    EXPECT_EQ(reordered.RunResult, 12);
+    EXPECT_TRUE(reordered.CloseRequested);
+
+    // A listed file that does not load never enters the list: the unattended
+    // start ends with 12 instead of writing the rest as if complete.
+    MainState broken = load("Sheet=2\r\nFile0=boot.mot\r\nFile1=broken.mot\r\n");
+    EXPECT_EQ(broken.Files, (std::vector<std::string>{dir / "boot.mot"}));
+    EXPECT_EQ(broken.RunResult, 12);
+    EXPECT_TRUE(broken.CloseRequested);
 }
 
 TEST(RunEntries, KindOrderAndRefusalRules)

@@ -143,5 +143,23 @@ TEST_F(StartUp, OptionStartWithoutFirmwareEndsAsFailure)
     EXPECT_TRUE(host_.boxes.empty());
 }
 
+TEST_F(StartUp, OptionStartAddsItsFileAsAnUnattendedStart)
+{
+    cwd_.Write("fw.mot", "x");
+    StartEnv env = Env();
+    int autoWriteSeen = -1;
+    // The list page refuses an incomplete file with a caution, which an
+    // unattended start must not wait on.
+    env.addFiles = [&](MainState& s, const std::vector<std::string>&) {
+        autoWriteSeen = s.AutoWrite;
+        ShowMessageId(54, BoxKind::Caution, s.Boxes());
+    };
+    MainState s;
+    ParseCommandLine(s, "-c 2 fw.mot", env);
+    EXPECT_EQ(autoWriteSeen, 1);
+    EXPECT_TRUE(host_.boxes.empty());
+    EXPECT_EQ(s.AutoWrite, 1);
+}
+
 } // namespace
 } // namespace qv

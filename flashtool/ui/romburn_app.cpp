@@ -115,7 +115,7 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
             if (exclusive)
                 instance.Listen([&mainForm] { return mainForm.RaiseFromOtherInstance(); });
 
-            const StartEnv env{programDir, ownSettings, SystemLocaleIsJapanese(), {}};
+            const StartEnv env{programDir, ownSettings, SystemLocaleIsJapanese(), firmWriter.addFiles};
             const StartOutcome start = ParseCommandLine(state, text, env);
             mainForm.SetOwnSettings(ownSettings, start.ownSettingsLoaded);
             if (start.optionFileMissing)
@@ -131,6 +131,7 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
             }
             app.exec();
         } catch (const std::exception& e) {
+            host.owner = nullptr; // the main window is gone: the box has no owner
             ShowMessageBox(e.what(), BoxKind::Error, state.Boxes());
             if (ProcessExitStatus(state.RunResult) == 0)
                 state.RunResult = kIdApplicationError; // a failure never reads as success

@@ -266,8 +266,9 @@ void WritePage::WriteHistoryRecord(int flag)
     std::tm local{};
     localtime_r(&now, &local);
     const HistoryWriteResult w = AppendHistoryLine(state_.HistoryFile, defaultHistoryPath_, BuildHistoryLine(r, local));
-    if (w.outcome == HistoryWrite::AppendedFallback)
-        state_.HistoryFile = w.file;
+    // After a failed write the default is the history file, whether or not it took the line.
+    if (w.outcome == HistoryWrite::AppendedFallback || w.outcome == HistoryWrite::Failed)
+        state_.HistoryFile = defaultHistoryPath_;
 }
 
 } // namespace qv
