@@ -15,8 +15,19 @@ bool AutoWriteGate::Accept(MainState& s, int lParam)
 
 std::int32_t RunWrite(MainState& s, const RunStep& step)
 {
-    const std::int32_t result = step ? step(s) : kIdApplicationError;
-    if (!step)
+    std::int32_t result = kIdApplicationError;
+    bool failed = !step;
+    if (step) {
+        // A fault inside the run must not cross the event loop, nor read as success.
+        try {
+            result = step(s);
+        } catch (...) {
+            result = kIdApplicationError;
+            s.Busy = 0;
+            failed = true;
+        }
+    }
+    if (failed)
         ShowMessageId(result, BoxKind::Error, s.Boxes());
     if (s.AutoWrite != 0) {
         s.RunResult = result;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "auto_write.h"
 #include "fake_host.h"
 #include "shut_down.h"
@@ -95,6 +97,15 @@ TEST(AutoWrite, RunWithoutEngineNeverSucceeds)
     bound.AutoWrite = 2;
     EXPECT_EQ(RunWrite(bound, [](MainState&) { return kIdSuccess; }), kIdSuccess);
     EXPECT_EQ(bound.RunResult, kIdSuccess);
+
+    MainState throwing;
+    throwing.AutoWrite = 2;
+    throwing.Busy = 1;
+    EXPECT_EQ(RunWrite(throwing, [](MainState&) -> std::int32_t { throw std::runtime_error("port gone"); }),
+              kIdApplicationError);
+    EXPECT_EQ(throwing.RunResult, kIdApplicationError);
+    EXPECT_EQ(throwing.Busy, 0);
+    EXPECT_TRUE(throwing.CloseRequested);
 }
 
 } // namespace
