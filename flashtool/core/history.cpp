@@ -174,18 +174,9 @@ bool ReadHistoryLines(const std::string& path, std::vector<std::string>& lines)
     buf << in.rdbuf();
     const std::string text = buf.str();
     lines.clear();
-    std::size_t start = 0;
-    while (start < text.size()) {
-        auto end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        // Lines are judged one by one: older lines may be in the Japanese code page.
-        lines.push_back(IsValidUtf8(line) ? line : DecodeFileText(line));
-        start = end + 1;
-    }
+    // Lines are judged one by one: older lines may be in the Japanese code page.
+    for (std::string& line : SplitLines(text))
+        lines.push_back(IsValidUtf8(line) ? std::move(line) : DecodeFileText(line));
     return true;
 }
 

@@ -138,18 +138,7 @@ bool ProfileFile::Load()
 
 void ProfileFile::SetText(const std::string& text)
 {
-    lines_.clear();
-    std::size_t start = 0;
-    while (start < text.size()) {
-        auto end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines_.push_back(std::move(line));
-        start = end + 1;
-    }
+    lines_ = SplitLines(text);
 }
 
 long ProfileFile::SectionLine(const std::string& section) const
