@@ -90,7 +90,7 @@ int InProcessPort::Read(char* buffer, int length, int* read)
     rx_.erase(0, std::size_t(n));
     RaiseDebugPrint(buffer, n, 1);
     SetCount(read, n);
-    return qv::kPortOk;
+    return n == length ? qv::kPortOk : 2; // 2: fewer bytes than asked, as every port answers
 }
 
 int InProcessPort::GetReceiveDataSize()

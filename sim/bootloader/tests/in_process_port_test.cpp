@@ -24,7 +24,8 @@ protected:
         EXPECT_EQ(n, int(bytes.size()));
         port_.TIMEOUTS.ReadTimeoutConstant = waitMs;
         std::string buf(std::size_t(readLength), '\0');
-        EXPECT_EQ(port_.Read(buf.data(), readLength, &n), 0);
+        const int result = port_.Read(buf.data(), readLength, &n);
+        EXPECT_EQ(result, n == readLength ? 0 : 2) << "a short read answers 2";
         buf.resize(std::size_t(n));
         return buf;
     }
