@@ -215,7 +215,6 @@ private:
 
     std::unique_ptr<TFile> image_;
     TFirmFile entry_;
-    bool aborted_ = false;
 
     std::uint8_t reply_[kReplyBufferSize] = {};
     std::uint32_t replyLength_ = 0;
