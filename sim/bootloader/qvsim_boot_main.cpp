@@ -2,8 +2,6 @@
 // demo and for tests that drive a program from outside. Prints the slave path
 // on one line, then serves until SIGINT or SIGTERM. SIGUSR1 writes the flash
 // dump now, SIGUSR2 pulls the interface reset line.
-#include <signal.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -17,6 +15,7 @@
 
 #include "boot_faults.h"
 #include "pty_printer.h"
+#include "signal_wait.h"
 #include "test_firmware.h"
 
 namespace fs = std::filesystem;
@@ -266,12 +265,7 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    // Signals are taken by sigwait below, never by the printer's thread.
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2})
-        sigaddset(&set, s);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    sim::SignalWait signals({SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2});
 
     sim::PtyPrinter printer(opt, sim::PtyOptions{pace, {}});
     if (!loadPath.empty()) {
@@ -333,9 +327,7 @@ int main(int argc, char** argv)
     };
 
     for (;;) {
-        int sig = 0;
-        if (sigwait(&set, &sig) != 0)
-            continue;
+        int sig = signals.Next();
         if (sig == SIGUSR1) {
             dump();
             continue;

@@ -2,18 +2,15 @@
 // device path to open and serves until SIGINT or SIGTERM.
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "fiscal_pty.h"
+#include "signal_wait.h"
 
 namespace {
-volatile std::sig_atomic_t g_stop = 0;
-void OnSignal(int) { g_stop = 1; }
-
 void Usage()
 {
     std::fprintf(stderr,
@@ -65,6 +62,7 @@ int main(int argc, char** argv)
         }
     }
 
+    sim::SignalWait signals; // before the printer's thread starts
     sim::FiscalPrinter printer(state);
     if (longDelay >= 0)
         printer.SetLongCommandDelayMs(longDelay);
@@ -84,10 +82,7 @@ int main(int argc, char** argv)
     std::printf("%s\n", pty.SlavePath().c_str());
     std::fflush(stdout);
 
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
-    while (!g_stop)
-        ::usleep(100000);
+    signals.Next();
     pty.Stop();
     if (!link.empty())
         ::unlink(link.c_str());

@@ -1,20 +1,16 @@
 // qvsim-net: runs a simulated network board, with a boot-loader printer behind
 // its data port, on loopback until interrupted.
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "boot_printer.h"
 #include "net_board.h"
 #include "printer_bridge.h"
+#include "signal_wait.h"
 
 namespace {
-volatile std::sig_atomic_t g_stop = 0;
-void OnSignal(int) { g_stop = 1; }
-
 void Usage()
 {
     std::fprintf(stderr,
@@ -75,6 +71,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    sim::SignalWait signals; // before the board's thread starts
     sim::NetBoard board(config);
     sim::BootPrinter printer;
     sim::BridgeToBootPrinter(board, printer);
@@ -83,13 +80,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "qvsim-net: %s\n", error.c_str());
         return 1;
     }
-    std::signal(SIGINT, OnSignal); // before the endpoints are announced
-    std::signal(SIGTERM, OnSignal);
     std::printf("management %s:%d snmp %s:%d data %s:%d\n", config.address.c_str(), board.ZelpPort(),
                 config.address.c_str(), board.SnmpPort(), config.address.c_str(), board.TcpPort());
     std::fflush(stdout);
-    while (!g_stop)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    signals.Next();
     board.Stop();
     return 0;
 }
