@@ -1,9 +1,9 @@
 #include "boot_printer.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "crc32.h"
+#include "srecord_line.h"
 #include "version_block.h"
 
 namespace sim {
@@ -703,23 +703,7 @@ void BootPrinter::HandleReadBackByte(std::uint8_t b, std::int64_t now)
 void BootPrinter::SendReadBackRecord(std::int64_t now)
 {
     std::uint32_t n = std::min<std::uint32_t>(readRemaining_, std::uint32_t(std::max(1, options_.readBackRecordBytes)));
-    std::vector<std::uint8_t> body;
-    body.push_back(std::uint8_t(n + 4));
-    body.push_back(std::uint8_t(readAddress_ >> 16));
-    body.push_back(std::uint8_t(readAddress_ >> 8));
-    body.push_back(std::uint8_t(readAddress_));
-    for (std::uint8_t v : flash_.Read(readAddress_, n))
-        body.push_back(v);
-    unsigned sum = 0;
-    for (std::uint8_t v : body)
-        sum += v;
-    body.push_back(std::uint8_t(~sum));
-    std::string text = "S2";
-    char hex[4];
-    for (std::uint8_t v : body) {
-        std::snprintf(hex, sizeof hex, "%02X", v);
-        text += hex;
-    }
+    std::string text = SRecordLine('2', readAddress_, flash_.Read(readAddress_, n).data(), n);
     readAddress_ += n;
     readRemaining_ -= n;
     readAwaitAck_ = true;

@@ -1,7 +1,8 @@
 #include "flash_image.h"
 
 #include <algorithm>
-#include <cstdio>
+
+#include "srecord_line.h"
 
 namespace sim {
 
@@ -128,30 +129,9 @@ std::string FlashImage::ToSRecords() const
 {
     auto regions = Regions();
     bool wide = !regions.empty() && (regions.rbegin()->first + regions.rbegin()->second.size()) > 0x1000000u;
-    int alen = wide ? 4 : 3;
     std::string out;
-    char hex[8];
     auto emit = [&](char type, std::uint32_t address, const std::uint8_t* data, std::size_t n) {
-        unsigned count = unsigned(alen + n + 1);
-        unsigned sum = count;
-        out += 'S';
-        out += type;
-        std::snprintf(hex, sizeof hex, "%02X", count);
-        out += hex;
-        for (int i = alen - 1; i >= 0; --i) {
-            unsigned b = (address >> (8 * i)) & 0xFF;
-            sum += b;
-            std::snprintf(hex, sizeof hex, "%02X", b);
-            out += hex;
-        }
-        for (std::size_t i = 0; i < n; ++i) {
-            sum += data[i];
-            std::snprintf(hex, sizeof hex, "%02X", data[i]);
-            out += hex;
-        }
-        std::snprintf(hex, sizeof hex, "%02X", (~sum) & 0xFF);
-        out += hex;
-        out += "\r\n";
+        out += SRecordLine(type, address, data, n) + "\r\n";
     };
     for (const auto& [start, bytes] : regions)
         for (std::size_t off = 0; off < bytes.size(); off += 32)

@@ -1,9 +1,9 @@
 #include "test_firmware.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 
+#include "srecord_line.h"
 #include "version_block.h"
 
 namespace sim {
@@ -34,28 +34,7 @@ public:
 private:
     void Line(char type, std::uint32_t address, const std::vector<std::uint8_t>& data)
     {
-        int alen = wide_ ? 4 : 3;
-        unsigned count = unsigned(alen + data.size() + 1);
-        unsigned sum = count;
-        char hex[4];
-        text_ += 'S';
-        text_ += type;
-        std::snprintf(hex, sizeof hex, "%02X", count);
-        text_ += hex;
-        for (int i = alen - 1; i >= 0; --i) {
-            unsigned b = (address >> (8 * i)) & 0xFF;
-            sum += b;
-            std::snprintf(hex, sizeof hex, "%02X", b);
-            text_ += hex;
-        }
-        for (std::uint8_t b : data) {
-            sum += b;
-            std::snprintf(hex, sizeof hex, "%02X", b);
-            text_ += hex;
-        }
-        std::snprintf(hex, sizeof hex, "%02X", (~sum) & 0xFF);
-        text_ += hex;
-        text_ += "\r\n";
+        text_ += SRecordLine(type, address, data.data(), data.size()) + "\r\n";
     }
     bool wide_;
     std::string text_;
