@@ -4,20 +4,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 
+#include "host.h"
 #include "pty_open.h"
 
 namespace sim {
-
-namespace {
-std::int64_t NowMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-} // namespace
 
 FiscalPty::FiscalPty(FiscalPrinter& printer) : printer_(printer) {}
 
@@ -84,14 +77,14 @@ void FiscalPty::Run()
             ::usleep(5000);
             continue;
         }
-        std::int64_t now = NowMs();
+        std::int64_t now = qv::MonotonicMs();
         std::int64_t due = printer_.NextDueMs();
         int waitMs = 5;
         if (due >= 0)
             waitMs = static_cast<int>(std::max<std::int64_t>(0, std::min<std::int64_t>(waitMs, due - now)));
         pollfd p{master_, POLLIN, 0};
         int r = ::poll(&p, 1, waitMs);
-        now = NowMs();
+        now = qv::MonotonicMs();
         if (r > 0 && (p.revents & POLLIN)) {
             ssize_t n = ::read(master_, buffer, sizeof buffer);
             if (n > 0) {

@@ -8,20 +8,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
+
+#include "host.h"
 
 namespace sim {
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-long long NowMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 int BoundUdp(const std::string& address, int port, bool reuse, std::string* error)
 {
@@ -295,7 +290,7 @@ void NetBoard::Reply(const Bytes& bytes, const std::string& ip, int port, int fd
         out.resize(10);
     const int sendFd = faults.foreignReplies ? foreignFd_ : fd;
     std::lock_guard<std::mutex> lock(mutex_);
-    pending_.push_back({NowMs() + faults.replyDelayMs, sendFd, std::move(out), ip, port});
+    pending_.push_back({qv::MonotonicMs() + faults.replyDelayMs, sendFd, std::move(out), ip, port});
 }
 
 void NetBoard::Flush(bool all)
@@ -303,7 +298,7 @@ void NetBoard::Flush(bool all)
     std::vector<Pending> due;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        const long long now = NowMs();
+        const long long now = qv::MonotonicMs();
         auto it = std::stable_partition(pending_.begin(), pending_.end(),
                                         [&](const Pending& p) { return !(all || p.due <= now); });
         due.assign(std::make_move_iterator(it), std::make_move_iterator(pending_.end()));
@@ -325,7 +320,7 @@ void NetBoard::StartReset()
     CloseFd(listenFd_);
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        silentUntil_ = NowMs() + config_.resetSilentMs;
+        silentUntil_ = qv::MonotonicMs() + config_.resetSilentMs;
         outgoing_.clear();
         if (resetHandler_)
             resetHandler_();
@@ -349,7 +344,7 @@ void NetBoard::OnManagement(int fd)
     const int length = buf[12] << 8 | buf[13];
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (NowMs() < silentUntil_)
+        if (qv::MonotonicMs() < silentUntil_)
             return; // rebooting
         ++requests_[{type, function}];
     }
@@ -406,7 +401,7 @@ void NetBoard::OnSnmp()
         return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (NowMs() < silentUntil_)
+        if (qv::MonotonicMs() < silentUntil_)
             return;
         ++requests_[{'S', 0}];
     }
@@ -425,7 +420,7 @@ void NetBoard::Run()
         bool silent;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            silent = NowMs() < silentUntil_;
+            silent = qv::MonotonicMs() < silentUntil_;
         }
         // The data port follows the reset and the refusal knob.
         if ((faults.refuseTcp || silent) && listenFd_ >= 0)
