@@ -16,6 +16,7 @@
 #include "boot_faults.h"
 #include "pty_printer.h"
 #include "signal_wait.h"
+#include "slave_link.h"
 #include "test_firmware.h"
 
 namespace fs = std::filesystem;
@@ -297,19 +298,8 @@ int main(int argc, char** argv)
 
     bool linked = false;
     if (!link.empty()) {
-        std::error_code ec;
-        fs::path lp(link);
-        if (lp.has_parent_path())
-            fs::create_directories(lp.parent_path(), ec);
-        if (fs::is_symlink(fs::symlink_status(lp, ec)))
-            fs::remove(lp, ec);
-        else if (fs::exists(fs::symlink_status(lp, ec))) {
-            std::fprintf(stderr, "qvsim-boot: %s exists and is not a link; left alone\n", link.c_str());
-            return 1;
-        }
-        fs::create_symlink(printer.SlavePath(), lp, ec);
-        if (ec) {
-            std::fprintf(stderr, "qvsim-boot: cannot link %s: %s\n", link.c_str(), ec.message().c_str());
+        if (!sim::MakeSlaveLink(link, printer.SlavePath(), &error)) {
+            std::fprintf(stderr, "qvsim-boot: %s\n", error.c_str());
             return 1;
         }
         linked = true;
@@ -346,10 +336,7 @@ int main(int argc, char** argv)
         if (!WriteFileAtomically(logPath, text))
             std::fprintf(stderr, "qvsim-boot: cannot write %s\n", logPath.c_str());
     }
-    if (linked) {
-        std::error_code ec;
-        if (fs::read_symlink(link, ec) == fs::path(printer.SlavePath()))
-            fs::remove(link, ec);
-    }
+    if (linked)
+        sim::RemoveSlaveLink(link, printer.SlavePath());
     return 0;
 }

@@ -1,14 +1,12 @@
 // qvsim-fiscal: the simulated fiscal printer on a pseudo-terminal. Prints the
 // device path to open and serves until SIGINT or SIGTERM.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "fiscal_pty.h"
 #include "signal_wait.h"
+#include "slave_link.h"
 
 namespace {
 void Usage()
@@ -72,12 +70,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "qvsim-fiscal: %s\n", error.c_str());
         return 1;
     }
-    if (!link.empty()) {
-        ::unlink(link.c_str());
-        if (::symlink(pty.SlavePath().c_str(), link.c_str()) != 0) {
-            std::fprintf(stderr, "qvsim-fiscal: cannot link %s: %s\n", link.c_str(), std::strerror(errno));
-            return 1;
-        }
+    if (!link.empty() && !sim::MakeSlaveLink(link, pty.SlavePath(), &error)) {
+        std::fprintf(stderr, "qvsim-fiscal: %s\n", error.c_str());
+        return 1;
     }
     std::printf("%s\n", pty.SlavePath().c_str());
     std::fflush(stdout);
@@ -85,7 +80,7 @@ int main(int argc, char** argv)
     signals.Next();
     pty.Stop();
     if (!link.empty())
-        ::unlink(link.c_str());
+        sim::RemoveSlaveLink(link, pty.SlavePath());
     if (printViolations)
         for (const auto& v : printer.Violations())
             std::fprintf(stderr, "violation: %s\n", v.c_str());
