@@ -86,14 +86,6 @@ const char* FrameName(Frame frame)
     return "?";
 }
 
-const char* FaultActionName(FaultAction action)
-{
-    for (const auto& [name, a] : kActionNames)
-        if (a == action)
-            return name;
-    return "?";
-}
-
 bool ParseFault(const std::string& text, Fault& out, std::string* error)
 {
     Fault f;

@@ -46,8 +46,6 @@ enum class FaultAction {
     FailEcho,   // the second byte of the echo pair is echoed wrong
 };
 
-const char* FaultActionName(FaultAction action);
-
 struct Fault {
     Frame frame = Frame::BlockData;
     int occurrence = -1; // number of the frame among frames of its kind (from 0); -1 any

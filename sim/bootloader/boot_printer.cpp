@@ -583,7 +583,6 @@ void BootPrinter::HandleWrite(Frame frame, const std::string& bytes, const Appli
         if (last) {
             ended_ = true;
             interrupted_ = false;
-            entryAddress_ = address;
             break;
         }
         blockAddress_ = address;
@@ -623,7 +622,6 @@ void BootPrinter::HandleWrite(Frame frame, const std::string& bytes, const Appli
         if (terminator) {
             ended_ = true;
             interrupted_ = false;
-            entryAddress_ = address;
         }
         break;
     }

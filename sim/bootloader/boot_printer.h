@@ -96,7 +96,6 @@ public:
     std::vector<OutputChunk> TakeReady(std::int64_t nowMs);
     // The time the next reply chunk is due, or -1 when none is queued.
     std::int64_t NextReadyAt() const;
-    bool HasPendingOutput() const { return !out_.empty(); }
 
     BootMode Mode(std::int64_t nowMs);
     BootMode Mode() const { return mode_; }
@@ -111,11 +110,8 @@ public:
     void ReloadIdentityFromFlash();
 
     void AddFault(const Fault& fault) { faults_.push_back(fault); }
-    void ClearFaults() { faults_.clear(); }
-    const std::vector<Fault>& Faults() const { return faults_; }
 
     const std::vector<LoggedFrame>& Log() const { return log_; }
-    void ClearLog() { log_.clear(); }
     // Frames of one kind in the log.
     std::vector<LoggedFrame> LogOf(Frame frame) const;
 
@@ -124,8 +120,6 @@ public:
     bool TransferEnded() const { return ended_; }
     // A write session programmed flash and has not reached its end status.
     bool Interrupted() const { return interrupted_; }
-    // The entry address of the last terminator record or 'Z' header.
-    std::uint32_t EntryAddress() const { return entryAddress_; }
 
 private:
     enum class State { Command, BlockData, Echo, ReadBack };
@@ -195,7 +189,6 @@ private:
     std::set<std::uint32_t> erased_;
     bool interrupted_ = false;
     bool ended_ = false;
-    std::uint32_t entryAddress_ = 0;
     int restarts_ = 0;
 
     std::deque<OutputChunk> out_;

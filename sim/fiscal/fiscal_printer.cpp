@@ -333,12 +333,6 @@ void FiscalPrinter::AddFault(const Fault& fault)
     faults_.push_back(fault);
 }
 
-void FiscalPrinter::ClearFaults()
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    faults_.clear();
-}
-
 void FiscalPrinter::SetLongCommandDelayMs(int ms) { SetLocked(longCommandDelayMs_, ms); }
 
 void FiscalPrinter::SetLogoBusyMs(int ms) { SetLocked(logoBusyMs_, ms); }

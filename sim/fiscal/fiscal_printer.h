@@ -52,7 +52,6 @@ public:
     void Tick(std::int64_t nowMs);
 
     void AddFault(const Fault& fault);
-    void ClearFaults();
     // Long commands (serial number, journal format, journal report) take this long.
     void SetLongCommandDelayMs(int ms);
     // After a logo, frames get no answer for this long (the printer stores it).
