@@ -7,9 +7,7 @@
 
 using namespace simtest;
 using sim::BootMode;
-using sim::BootOptions;
 using sim::BootPrinter;
-using sim::Fault;
 using sim::FaultAction;
 using sim::Frame;
 
