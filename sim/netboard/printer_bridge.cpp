@@ -1,20 +1,15 @@
 #include "printer_bridge.h"
 
-#include <chrono>
 #include <string_view>
+
+#include "host.h"
 
 namespace sim {
 
 namespace {
-std::int64_t NowMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 void TakeDue(BootPrinter& printer, std::vector<std::uint8_t>& reply)
 {
-    for (const auto& chunk : printer.TakeReady(NowMs()))
+    for (const auto& chunk : printer.TakeReady(qv::MonotonicMs()))
         reply.insert(reply.end(), chunk.bytes.begin(), chunk.bytes.end());
 }
 } // namespace
@@ -22,14 +17,14 @@ void TakeDue(BootPrinter& printer, std::vector<std::uint8_t>& reply)
 void BridgeToBootPrinter(NetBoard& board, BootPrinter& printer)
 {
     board.SetDataHandler([&printer](const std::uint8_t* data, std::size_t n, std::vector<std::uint8_t>& reply) {
-        printer.Receive(std::string_view(reinterpret_cast<const char*>(data), n), NowMs());
+        printer.Receive(std::string_view(reinterpret_cast<const char*>(data), n), qv::MonotonicMs());
         TakeDue(printer, reply);
     });
     board.SetPollHandler([&printer](std::vector<std::uint8_t>& reply) {
-        printer.Poll(NowMs());
+        printer.Poll(qv::MonotonicMs());
         TakeDue(printer, reply);
     });
-    board.SetResetHandler([&printer] { printer.ResetLine(NowMs()); });
+    board.SetResetHandler([&printer] { printer.ResetLine(qv::MonotonicMs()); });
 }
 
 } // namespace sim
