@@ -20,7 +20,7 @@ public:
 
     void SetCommSettings(const TCommFile& comm) override;
     std::int32_t CommTest(bool keepWriteMode, bool fullQuery) override;
-    PrinterIdentity PrinterInfo() override;
+    TQVIDFile PrinterInfo() override;
     bool BootTypeEW() override;
     void ClearBootTypeEW() override;
     std::int32_t LeaveWriteMode() override;

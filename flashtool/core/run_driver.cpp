@@ -86,7 +86,7 @@ std::int32_t WriteRun::CheckBeforeWrite()
 {
     engine_.SetCommSettings(Comm);
     const std::int32_t r = engine_.CommTest(true, true);
-    const PrinterIdentity id = engine_.PrinterInfo();
+    const TQVIDFile id = engine_.PrinterInfo();
     view_.ShowPrinterName(id.ModelName);
     view_.ShowPrinterSerial(id.SerialNumber);
 
@@ -322,7 +322,7 @@ bool WriteRun::ConfirmNextFile(int index)
 
 std::int32_t WriteRun::FinalVersionCheck(std::int32_t result)
 {
-    const PrinterIdentity id = engine_.PrinterInfo();
+    const TQVIDFile id = engine_.PrinterInfo();
     view_.ShowPrinterName(id.ModelName);
     view_.ShowPrinterSerial(id.SerialNumber);
     After.MainVersion = id.MainVersion;
@@ -402,7 +402,7 @@ std::int32_t WriteRun::FinalVersionCheck(std::int32_t result)
 
 void WriteRun::BootTypeCheck()
 {
-    const PrinterIdentity id = engine_.PrinterInfo();
+    const TQVIDFile id = engine_.PrinterInfo();
     view_.ShowPrinterName(id.ModelName);
     view_.ShowPrinterSerial(id.SerialNumber);
     After.BootVersion = id.BootVersion;
