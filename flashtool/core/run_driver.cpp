@@ -51,13 +51,7 @@ bool NeedsWriteModeExit(std::int32_t r)
 
 int WriteRun::Show(const std::string& text, BoxKind kind) { return ShowMessageBox(text, kind, state_.Boxes()); }
 
-int WriteRun::ListCount() const
-{
-    int n = 0;
-    while (n < kMaxFirmFiles && n < static_cast<int>(List.size()))
-        ++n;
-    return n;
-}
+int WriteRun::ListCount() const { return std::min(kMaxFirmFiles, static_cast<int>(List.size())); }
 
 std::string WriteRun::ListText(int index, bool confirm) const
 {
