@@ -86,8 +86,6 @@ FirmWriterEngine::~FirmWriterEngine()
     writer_.BindSwitches(nullptr);
 }
 
-TCommTestPage& FirmWriterEngine::PortPage() { return *page_; }
-
 void FirmWriterEngine::SetCommSettings(const TCommFile& comm) { writer_.SetCommSettings(comm); }
 
 std::int32_t FirmWriterEngine::CommTest(bool keepWriteMode, bool fullQuery)

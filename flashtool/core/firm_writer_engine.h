@@ -15,9 +15,6 @@ public:
     explicit FirmWriterEngine(MainState& state);
     ~FirmWriterEngine() override;
 
-    TFirmWriter& Writer() { return writer_; }
-    TCommTestPage& PortPage();
-
     void SetCommSettings(const TCommFile& comm) override;
     std::int32_t CommTest(bool keepWriteMode, bool fullQuery) override;
     TQVIDFile PrinterInfo() override;
