@@ -86,8 +86,6 @@ FirmWriterEngine::~FirmWriterEngine()
     writer_.BindSwitches(nullptr);
 }
 
-TCommTestPage& FirmWriterEngine::PortPage() { return *page_; }
-
 void FirmWriterEngine::SetCommSettings(const TCommFile& comm) { writer_.SetCommSettings(comm); }
 
 std::int32_t FirmWriterEngine::CommTest(bool keepWriteMode, bool fullQuery)
@@ -95,20 +93,7 @@ std::int32_t FirmWriterEngine::CommTest(bool keepWriteMode, bool fullQuery)
     return qv::CommTest(writer_, *page_, keepWriteMode, fullQuery);
 }
 
-PrinterIdentity FirmWriterEngine::PrinterInfo()
-{
-    const TQVIDFile& i = page_->PrinterInfo;
-    PrinterIdentity id;
-    id.PrinterID = i.PrinterID;
-    id.MainID = i.MainID;
-    id.MainVersion = i.MainVersion;
-    id.BootID = i.BootID;
-    id.BootVersion = i.BootVersion;
-    id.ModelName = i.ModelName;
-    id.SerialNumber = i.SerialNumber;
-    id.InterfaceCode = i.InterfaceCode;
-    return id;
-}
+TQVIDFile FirmWriterEngine::PrinterInfo() { return page_->PrinterInfo; }
 
 bool FirmWriterEngine::BootTypeEW() { return page_->BootTypeEW == 1; }
 void FirmWriterEngine::ClearBootTypeEW() { page_->BootTypeEW = 0; }

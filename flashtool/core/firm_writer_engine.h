@@ -15,12 +15,9 @@ public:
     explicit FirmWriterEngine(MainState& state);
     ~FirmWriterEngine() override;
 
-    TFirmWriter& Writer() { return writer_; }
-    TCommTestPage& PortPage();
-
     void SetCommSettings(const TCommFile& comm) override;
     std::int32_t CommTest(bool keepWriteMode, bool fullQuery) override;
-    PrinterIdentity PrinterInfo() override;
+    TQVIDFile PrinterInfo() override;
     bool BootTypeEW() override;
     void ClearBootTypeEW() override;
     std::int32_t LeaveWriteMode() override;

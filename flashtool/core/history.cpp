@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fresh_file.h"
 #include "message_table.h"
 #include "profile_file.h"
 #include "text_codec.h"
@@ -121,17 +122,7 @@ AppendResult AppendTo(const std::string& path, const std::string& line)
             ::close(rd);
         }
     }
-    std::size_t done = 0;
-    bool ok = true;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<std::size_t>(n);
-    }
+    bool ok = WriteAll(fd, bytes.data(), bytes.size());
     ok = (::close(fd) == 0) && ok;
     return ok ? AppendResult::Ok : AppendResult::Failed;
 }

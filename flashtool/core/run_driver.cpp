@@ -27,6 +27,16 @@ std::string VersionBox(const char* title, const TVerCheckFile& v)
            "\r\n Vix Info : " + Hex8(v.InterfaceCode);
 }
 
+// The versions and interface code the identification found.
+void TakeVersions(const TQVIDFile& id, TVerCheckFile& v)
+{
+    v.MainVersion = id.MainVersion;
+    v.MainID = id.MainID;
+    v.BootVersion = id.BootVersion;
+    v.BootID = id.BootID;
+    v.InterfaceCode = id.InterfaceCode;
+}
+
 } // namespace
 
 bool NeedsWriteModeExit(std::int32_t r)
@@ -41,13 +51,7 @@ bool NeedsWriteModeExit(std::int32_t r)
 
 int WriteRun::Show(const std::string& text, BoxKind kind) { return ShowMessageBox(text, kind, state_.Boxes()); }
 
-int WriteRun::ListCount() const
-{
-    int n = 0;
-    while (n < kMaxFirmFiles && n < static_cast<int>(List.size()))
-        ++n;
-    return n;
-}
+int WriteRun::ListCount() const { return std::min(kMaxFirmFiles, static_cast<int>(List.size())); }
 
 std::string WriteRun::ListText(int index, bool confirm) const
 {
@@ -86,7 +90,7 @@ std::int32_t WriteRun::CheckBeforeWrite()
 {
     engine_.SetCommSettings(Comm);
     const std::int32_t r = engine_.CommTest(true, true);
-    const PrinterIdentity id = engine_.PrinterInfo();
+    const TQVIDFile id = engine_.PrinterInfo();
     view_.ShowPrinterName(id.ModelName);
     view_.ShowPrinterSerial(id.SerialNumber);
 
@@ -103,11 +107,7 @@ std::int32_t WriteRun::CheckBeforeWrite()
     Target.Clear();
     After.Clear();
     Before.PrinterName = id.ModelName;
-    Before.MainVersion = id.MainVersion;
-    Before.MainID = id.MainID;
-    Before.BootVersion = id.BootVersion;
-    Before.BootID = id.BootID;
-    Before.InterfaceCode = id.InterfaceCode;
+    TakeVersions(id, Before);
     Before.StartIndex = 0;
     engine_.SetReconnectBudget(32);
     VersionCheckPossible = false;
@@ -322,14 +322,10 @@ bool WriteRun::ConfirmNextFile(int index)
 
 std::int32_t WriteRun::FinalVersionCheck(std::int32_t result)
 {
-    const PrinterIdentity id = engine_.PrinterInfo();
+    const TQVIDFile id = engine_.PrinterInfo();
     view_.ShowPrinterName(id.ModelName);
     view_.ShowPrinterSerial(id.SerialNumber);
-    After.MainVersion = id.MainVersion;
-    After.MainID = id.MainID;
-    After.BootVersion = id.BootVersion;
-    After.BootID = id.BootID;
-    After.InterfaceCode = id.InterfaceCode;
+    TakeVersions(id, After);
 
     const bool bootOK = (After.BootID == Target.BootID &&
                          (After.BootID < 100 || EqualsNoCase(After.BootVersion, Target.BootVersion))) ||
@@ -402,7 +398,7 @@ std::int32_t WriteRun::FinalVersionCheck(std::int32_t result)
 
 void WriteRun::BootTypeCheck()
 {
-    const PrinterIdentity id = engine_.PrinterInfo();
+    const TQVIDFile id = engine_.PrinterInfo();
     view_.ShowPrinterName(id.ModelName);
     view_.ShowPrinterSerial(id.SerialNumber);
     After.BootVersion = id.BootVersion;

@@ -12,6 +12,7 @@
 #include "comm_file.h"
 #include "main_state.h"
 #include "ver_check_file.h"
+#include "writer/comm_test.h" // TQVIDFile, the identification record
 
 namespace qv {
 
@@ -29,18 +30,6 @@ struct RunFileEntry {
     std::uint8_t HeaderID = 0;
 };
 
-// What the identification learnt about the printer.
-struct PrinterIdentity {
-    std::uint8_t PrinterID = 0;
-    std::uint8_t MainID = 255;
-    std::string MainVersion;
-    std::uint8_t BootID = 255;
-    std::string BootVersion;
-    std::string ModelName;
-    std::string SerialNumber;
-    std::uint32_t InterfaceCode = 0;
-};
-
 class WriteRun;
 class RunView;
 
@@ -50,7 +39,7 @@ public:
     virtual ~RunEngine() = default;
     virtual void SetCommSettings(const TCommFile& comm) = 0;
     virtual std::int32_t CommTest(bool keepWriteMode, bool fullQuery) = 0;
-    virtual PrinterIdentity PrinterInfo() = 0;
+    virtual TQVIDFile PrinterInfo() = 0;
     virtual bool BootTypeEW() = 0;
     virtual void ClearBootTypeEW() = 0;
     virtual std::int32_t LeaveWriteMode() = 0;

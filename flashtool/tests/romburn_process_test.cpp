@@ -5,39 +5,20 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <thread>
 
-#include "process_runner.h"
-#include "temp_dir.h"
+#include "romburn_folder.h"
 
 namespace qv {
 namespace {
 
 using testing_support::Child;
 using testing_support::ReadAll;
-using testing_support::TempDir;
+using testing_support::RomburnFolder;
 namespace fs = std::filesystem;
 
-class RomburnProcess : public ::testing::Test {
+class RomburnProcess : public RomburnFolder {
 protected:
-    RomburnProcess()
-    {
-        fs::create_symlink(ROMBURN_PATH, Program());
-    }
-
-    std::string Program() const { return dir_ / "Romburn"; }
     std::string OwnSettings() const { return dir_ / "Romburn.ini"; }
-
-    std::vector<std::string> Env() const
-    {
-        return {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime_.Path(), "HOME=" + dir_.Path(),
-                "LANG=C", "PATH=/usr/bin:/bin"};
-    }
-
-    bool Start(Child& child, const std::vector<std::string>& args, const std::string& log)
-    {
-        return child.Start(Program(), args, dir_.Path(), Env(), dir_ / log);
-    }
 
     int Run(const std::vector<std::string>& args, const std::string& log = "run.log")
     {
@@ -50,17 +31,8 @@ protected:
     // The first instance holds its lock and listens once the socket exists.
     bool WaitForListener(std::chrono::seconds limit = std::chrono::seconds(30)) const
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (fs::exists(runtime_ / "RomburnMutex.sock"))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        return WaitFor([this] { return fs::exists(runtime_ / "RomburnMutex.sock"); }, limit);
     }
-
-    TempDir dir_;
-    TempDir runtime_;
 };
 
 TEST_F(RomburnProcess, SecondInstanceExits255AndTheFirstIsRaised)

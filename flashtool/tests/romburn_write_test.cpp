@@ -7,14 +7,11 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <regex>
-#include <thread>
 
-#include "process_runner.h"
 #include "pty_printer.h"
-#include "temp_dir.h"
+#include "romburn_folder.h"
 #include "test_firmware.h"
 
 namespace qv {
@@ -22,6 +19,7 @@ namespace {
 
 using testing_support::Child;
 using testing_support::ReadAll;
+using testing_support::RomburnFolder;
 using testing_support::TempDir;
 namespace fs = std::filesystem;
 
@@ -42,16 +40,13 @@ sim::TestFirmware Firmware(char kind, const std::string& version)
     return fw;
 }
 
-class RomburnWrite : public ::testing::Test {
+class RomburnWrite : public RomburnFolder {
 protected:
-    RomburnWrite() { fs::create_symlink(ROMBURN_PATH, Program()); }
     ~RomburnWrite() override
     {
         if (printer_)
             printer_->Stop();
     }
-
-    std::string Program() const { return dir_ / "Romburn"; }
 
     // The printer on a pty, reached as COMn through the test's port map.
     void StartPrinter(sim::BootOptions options, int comPort = 1)
@@ -76,15 +71,11 @@ protected:
         return path;
     }
 
-    std::vector<std::string> Env() const
+    std::vector<std::string> Env() const override
     {
-        return {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime_.Path(), "HOME=" + dir_.Path(),
-                "LANG=C",                    "PATH=/usr/bin:/bin",                 "QV_PORT_DIR=" + ports_.Path()};
-    }
-
-    bool Start(Child& child, const std::vector<std::string>& args)
-    {
-        return child.Start(Program(), args, dir_.Path(), Env(), dir_ / "run.log");
+        std::vector<std::string> env = RomburnFolder::Env();
+        env.push_back("QV_PORT_DIR=" + ports_.Path());
+        return env;
     }
     int Run(const std::vector<std::string>& args)
     {
@@ -142,19 +133,6 @@ protected:
         return dir_.Write("Upload.ini", text);
     }
 
-    static bool WaitFor(const std::function<bool()>& ready, std::chrono::seconds limit = std::chrono::seconds(60))
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!ready()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
-
-    TempDir dir_;
-    TempDir runtime_;
     TempDir ports_;
     std::unique_ptr<sim::PtyPrinter> printer_;
 };

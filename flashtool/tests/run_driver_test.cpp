@@ -39,9 +39,9 @@ RunFileEntry Entry(const std::string& name, char type, std::uint8_t id, const st
     return e;
 }
 
-PrinterIdentity Printer(std::uint8_t bootId, const std::string& bootVer, std::uint8_t mainId, const std::string& mainVer)
+TQVIDFile Printer(std::uint8_t bootId, const std::string& bootVer, std::uint8_t mainId, const std::string& mainVer)
 {
-    PrinterIdentity p;
+    TQVIDFile p;
     p.PrinterID = 0x20;
     p.ModelName = "QV-R30F";
     p.SerialNumber = "S1";
@@ -82,7 +82,7 @@ TEST_F(Run, StartIndexFromThePrinterVersions)
 {
     const struct {
         const char* what;
-        PrinterIdentity printer;
+        TQVIDFile printer;
         int versionComp;
         std::vector<std::string> written;
         int start, filesInRun;
@@ -180,7 +180,7 @@ TEST_F(Run, EmptyListAndSilentPrinter)
     } silent[] = {{41, 0, 41}, {10, 255, 10}, {11, 0, 11}, {kIdCommTestOk, 255, 11}, {kIdCommTestOk, 0, 11}};
     for (const auto& s : silent) {
         engine_.commTestResult = s.commTest;
-        engine_.before = PrinterIdentity{};
+        engine_.before = TQVIDFile{};
         engine_.before.PrinterID = s.printerId;
         EXPECT_EQ(Go(ThreeFiles()), s.result) << s.commTest;
         EXPECT_TRUE(engine_.written.empty());
@@ -261,7 +261,7 @@ TEST_F(Run, RunWorksOnACopyAndClearsOldRecords)
     EXPECT_EQ(engine_.written.size(), 3u);
 
     // The next run with a silent printer shows nothing of the run before.
-    engine_.before = PrinterIdentity{};
+    engine_.before = TQVIDFile{};
     engine_.onWrite = nullptr;
     EXPECT_EQ(Go(ThreeFiles()), 11);
     EXPECT_EQ(run_.Before.MainVersion, "");
@@ -356,7 +356,7 @@ TEST_F(Run, BootTypeCheckAndStartMessage)
 
 struct FinalCase {
     const char* what;
-    PrinterIdentity after;
+    TQVIDFile after;
     std::int32_t result;
     const char* en;
     const char* ja;

@@ -22,7 +22,7 @@ public:
         return commTestResult;
     }
     // The identification before the run, or the one made after a file was written in this run.
-    PrinterIdentity PrinterInfo() override { return wroteInRun ? after : before; }
+    TQVIDFile PrinterInfo() override { return wroteInRun ? after : before; }
     bool BootTypeEW() override { return bootTypeEW; }
     void ClearBootTypeEW() override
     {
@@ -74,7 +74,7 @@ public:
     StatusFn status;
 
     std::int32_t commTestResult = kIdCommTestOk;
-    PrinterIdentity before, after;
+    TQVIDFile before, after;
     bool bootTypeEW = false, network = false, usb = false, stopRequest = false, wroteInRun = false;
     std::int32_t resumeResult = 80;
     std::map<std::string, std::int32_t> results;
