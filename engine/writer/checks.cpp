@@ -4,6 +4,7 @@
 
 #include "commands.h"
 #include "firm_writer.h"
+#include "letter_case.h"
 
 namespace qv {
 namespace {
@@ -121,11 +122,8 @@ int TFirmWriter::ResumeCheck(std::uint8_t filePrinterId, std::uint8_t bootId, co
     Send(IdentifyQuery(kQueryVersion));
     int result = kIdResumeFirstFile;
     if (ReadStatusReply(reply, length) == kReplyBlock && length > 1 && reply[0] == '1') {
-        std::string text(reinterpret_cast<const char*>(reply) + 1, length - 2);
-        std::string a = text, b = bootVersion;
-        for (char& c : a) c = char(std::tolower(static_cast<unsigned char>(c)));
-        for (char& c : b) c = char(std::tolower(static_cast<unsigned char>(c)));
-        if (a == b)
+        const std::string text(reinterpret_cast<const char*>(reply) + 1, length - 2);
+        if (EqualsNoCase(text, bootVersion))
             result = kIdResumeMainFile;
     }
     EndSession();

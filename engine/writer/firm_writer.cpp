@@ -1,7 +1,6 @@
 #include "firm_writer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,6 +12,7 @@
 #include "commands.h"
 #include "firmware_image.h"
 #include "host.h"
+#include "letter_case.h"
 
 namespace qv {
 namespace {
@@ -28,18 +28,6 @@ int WriteMultiplierFor(int bps)
     if (bps <= 0)
         return 1;
     return std::max(1, (2 * 12000 + bps - 1) / bps);
-}
-
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-bool EqualsNoCase(const std::string& a, const std::string& b)
-{
-    return Lower(a) == Lower(b);
 }
 
 } // namespace

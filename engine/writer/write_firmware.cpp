@@ -1,23 +1,15 @@
 // Write of one firmware file: preparation, transfer, restart and re-identification.
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "firm_file.h"
 #include "firm_writer.h"
 #include "firmware_image.h"
 #include "host.h"
+#include "letter_case.h"
 
 namespace qv {
 namespace {
-
-bool SameLabel(const std::string& a, const char* b)
-{
-    std::string x = a, y = b;
-    for (char& c : x) c = char(std::tolower(static_cast<unsigned char>(c)));
-    for (char& c : y) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return x == y;
-}
 
 int LoadResultToId(int load)
 {
@@ -236,7 +228,7 @@ int TFirmWriter::ResetPath(bool /*lastFile*/, bool identify)
         DoProgress(100, 3);
         CurrentHost().Sleep(5000);
         if (current_ == kNet) {
-            if (SameLabel(switches_->BoardLabel(), "LXX")) {
+            if (EqualsNoCase(switches_->BoardLabel(), "LXX")) {
                 int rc = LeaveWriteMode();
                 if (rc != kStepOk)
                     return Fail(rc);
@@ -287,7 +279,7 @@ int TFirmWriter::ResetPath(bool /*lastFile*/, bool identify)
 int TFirmWriter::ExitPath(bool lastFile, bool identify)
 {
     TQVCCC* net = ports_[kNet];
-    const bool lxx = SameLabel(switches_->BoardLabel(), "LXX");
+    const bool lxx = EqualsNoCase(switches_->BoardLabel(), "LXX");
     int rc = LeaveWriteMode();
     if (rc != kStepOk)
         return Fail(rc);
@@ -331,7 +323,7 @@ int TFirmWriter::ExitPath(bool lastFile, bool identify)
         if (current_ == kNet && identify) {
             ProgressTarget = 2;
             QV_STOP_CHECK();
-            if (SameLabel(switches_->RevisionLabel(), "RevD")) {
+            if (EqualsNoCase(switches_->RevisionLabel(), "RevD")) {
                 CallCommTest(true, true);
             }
             QV_STOP_CHECK();
@@ -354,7 +346,7 @@ int TFirmWriter::ExitPath(bool lastFile, bool identify)
                 QV_STOP_CHECK();
             }
             ProgressTarget = 0;
-            if (SameLabel(switches_->RevisionLabel(), "RevI"))
+            if (EqualsNoCase(switches_->RevisionLabel(), "RevI"))
                 CurrentHost().Sleep(500);
             rc = Reconnect(600, 800, 3);
             if (rc != kStepOk) {
@@ -369,7 +361,7 @@ int TFirmWriter::ExitPath(bool lastFile, bool identify)
                     netControl_->GetIFInfo(flag1);
                 if (SetInterfaceFlags)
                     SetInterfaceFlags(flag1);
-                if (SameLabel(switches_->RevisionLabel(), "RevI")) {
+                if (EqualsNoCase(switches_->RevisionLabel(), "RevI")) {
                     CurrentHost().Sleep(500);
                     CallCommTest(false, true);
                 }
