@@ -71,7 +71,7 @@ int TFirmWriter::CheckInfoRecord03(const TFirmFile& entry)
         if (!Send(WriteModeQuery(item)))
             return kIdCheckGeneral;
         const int kind = ReadStatusReply(reply, length);
-        if (kind != kReplyBlock || length != 3 || reply[0] != '1' || reply[2] != kNUL)
+        if (!IsStatusReply(kind, reply, length))
             return kIdCheckGeneral;
         if (!OperatorPasses(op, reply[1], value))
             return FailureOfItem(item);
@@ -111,7 +111,7 @@ int TFirmWriter::ResumeCheck(std::uint8_t filePrinterId, std::uint8_t bootId, co
     }
     Send(WriteModeQuery(kItemBootID));
     const int kind = ReadStatusReply(reply, length);
-    if (kind != kReplyBlock || length != 3 || reply[0] != '1' || reply[2] != kNUL || reply[1] != bootId) {
+    if (!IsStatusReply(kind, reply, length) || reply[1] != bootId) {
         EndSession();
         return kIdResumeFirstFile;
     }

@@ -334,7 +334,7 @@ int TFirmWriter::SyncPrinter()
         InWriteMode = 0;
         return kStepOk;
     }
-    if (kind == kReplyBlock && replyLength_ == 3 && reply_[0] == '1' && reply_[2] == kNUL) {
+    if (IsStatusReply(kind, reply_, replyLength_)) {
         InWriteMode = 1;
         return kStepOk;
     }
@@ -353,7 +353,7 @@ int TFirmWriter::EnterWriteMode(const TFirmFile& entry)
     if (!Send(IdentifyQuery(kQueryPrinterID)))
         return kIdWriteModeNotEntered;
     const int kind = ReadStatusReply(reply_, replyLength_);
-    const bool writeModeForm = kind == kReplyBlock && replyLength_ == 3 && reply_[0] == '1' && reply_[2] == kNUL;
+    const bool writeModeForm = IsStatusReply(kind, reply_, replyLength_);
     if (switches_->PtrIDCheck() == 1)
         return writeModeForm && reply_[1] == entry.HeaderID ? kStepOk : kIdPrinterIdDiffers;
     CurrentHost().PlainBox("Printer ID Check Enabled == false", "Romburn");
@@ -495,7 +495,7 @@ int TFirmWriter::CheckPrinterID(std::uint8_t id)
 {
     Send(IdentifyQuery(kQueryPrinterID));
     const int kind = ReadStatusReply(reply_, replyLength_);
-    if (kind == kReplyBlock && replyLength_ == 3 && reply_[0] == '1' && reply_[2] == kNUL)
+    if (IsStatusReply(kind, reply_, replyLength_))
         return reply_[1] == id ? 1 : -1;
     if (kind == kReplyByte && replyLength_ == 1)
         return 0;
@@ -542,7 +542,7 @@ bool TFirmWriter::QueryBootType(int& type)
     if (!Send(WriteModeQuery(kItemBootType)))
         return false;
     const int kind = ReadStatusReply(reply_, replyLength_);
-    if (kind == kReplyBlock && replyLength_ == 3 && reply_[0] == '1' && reply_[2] == kNUL) {
+    if (IsStatusReply(kind, reply_, replyLength_)) {
         const char letter = char(reply_[1]);
         if (letter == 'E' || letter == 'W' || letter == 'e' || letter == 'w')
             type = 0;
