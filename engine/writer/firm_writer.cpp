@@ -48,21 +48,17 @@ TFirmWriter::TFirmWriter()
     SetSerialComponent(std::move(com), control.get());
     comControl_ = std::move(control);
 
-    auto lpt = std::make_unique<TQVLPT>();
-    lpt->ReceiveBufferSize = 1024;
-    lpt->TIMEOUTS = TTIMEOUTS{5, 50, 5, 2000};
-    TQVLPT& lptRef = *lpt;
-    SetComponent(kLpt, std::move(lpt));
-    lptControl_ = std::make_unique<TPortNumberControl<TQVLPT>>(lptRef);
-    numbered_[kLpt] = lptControl_.get();
-
-    auto usb = std::make_unique<TQVUSB>();
-    usb->ReceiveBufferSize = 1024;
-    usb->TIMEOUTS = TTIMEOUTS{5, 50, 5, 2000};
-    TQVUSB& usbRef = *usb;
-    SetComponent(kUsb, std::move(usb));
-    usbControl_ = std::make_unique<TPortNumberControl<TQVUSB>>(usbRef);
-    numbered_[kUsb] = usbControl_.get();
+    auto addNumbered = [this](Slot slot, auto port) {
+        using Component = typename decltype(port)::element_type;
+        port->ReceiveBufferSize = 1024;
+        port->TIMEOUTS = TTIMEOUTS{5, 50, 5, 2000};
+        auto control = std::make_unique<TPortNumberControl<Component>>(*port);
+        SetComponent(slot, std::move(port));
+        numbered_[slot] = control.get();
+        numberedOwn_[slot] = std::move(control);
+    };
+    addNumbered(kLpt, std::make_unique<TQVLPT>());
+    addNumbered(kUsb, std::make_unique<TQVUSB>());
 
     auto net = std::make_unique<TQVNET>();
     net->ReceiveBufferSize = 4092;
@@ -80,8 +76,8 @@ TFirmWriter::~TFirmWriter()
         ports_[kNet]->Close();
     // Controls first: they refer to the components.
     comControl_.reset();
-    lptControl_.reset();
-    usbControl_.reset();
+    for (auto& control : numberedOwn_)
+        control.reset();
     netOwnControl_.reset();
 }
 
@@ -125,15 +121,10 @@ void TFirmWriter::DropComControl(Slot slot)
             serialControl_ = nullptr;
         comControl_.reset();
     }
-    if (slot == kLpt && lptControl_) {
-        if (numbered_[kLpt] == lptControl_.get())
-            numbered_[kLpt] = nullptr;
-        lptControl_.reset();
-    }
-    if (slot == kUsb && usbControl_) {
-        if (numbered_[kUsb] == usbControl_.get())
-            numbered_[kUsb] = nullptr;
-        usbControl_.reset();
+    if (numberedOwn_[slot]) {
+        if (numbered_[slot] == numberedOwn_[slot].get())
+            numbered_[slot] = nullptr;
+        numberedOwn_[slot].reset();
     }
     if (slot == kNet && netOwnControl_) {
         if (netControl_ == netOwnControl_.get())

@@ -198,8 +198,8 @@ private:
     std::array<TQVCCC*, 4> ports_{};
     std::array<TNumberedControl*, 4> numbered_{};
     std::unique_ptr<TSerialControl> comControl_;
-    std::unique_ptr<TNumberedControl> lptControl_;
-    std::unique_ptr<TNumberedControl> usbControl_;
+    // The built-in parallel and USB components' controls, by slot.
+    std::array<std::unique_ptr<TNumberedControl>, 4> numberedOwn_;
     std::unique_ptr<TNetControl> netOwnControl_;
     TSerialControl* serialControl_ = nullptr;
     TNetControl* netControl_ = nullptr;
