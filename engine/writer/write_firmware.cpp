@@ -201,8 +201,7 @@ int TFirmWriter::Restart(bool lastFile)
 {
     const bool identify = lastFile
         && (switches_->VersionCheckPossible() || entry_.FileType == 'F' || switches_->BootTypeEW());
-    const bool resetPath = switches_->ResetMode() == 2
-        && (current_ == kUsb || current_ == kNet || (current_ == kCom && VirtualComPort));
+    const bool resetPath = switches_->ResetMode() == 2 && ReconnectingPort();
     return resetPath ? ResetPath(lastFile, identify) : ExitPath(lastFile, identify);
 }
 
