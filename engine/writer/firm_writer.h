@@ -186,6 +186,7 @@ private:
     int Restart(bool lastFile);
     int ResetPath(bool lastFile, bool identify);
     int ExitPath(bool lastFile, bool identify);
+    int RestartNetBoard(bool lxx, int pauseMs);
     int CallCommTest(bool keepWriteMode, bool fullQuery);
 
     int BlockTransfer(TFile& image);

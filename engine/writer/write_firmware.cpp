@@ -212,9 +212,26 @@ int TFirmWriter::Restart(bool lastFile)
             return Stop();     \
     } while (0)
 
-int TFirmWriter::ResetPath(bool /*lastFile*/, bool identify)
+// Restarts the network board; an LXX board only once the printer has left
+// write mode, and after a longer pause. Answers the exit's failure id.
+int TFirmWriter::RestartNetBoard(bool lxx, int pauseMs)
 {
     TQVCCC* net = ports_[kNet];
+    if (lxx) {
+        const int rc = LeaveWriteMode();
+        if (rc != kStepOk)
+            return rc;
+        pauseMs = 5000;
+    }
+    net->Close();
+    if (pauseMs > 0)
+        CurrentHost().Sleep(pauseMs);
+    net->Reset();
+    return kStepOk;
+}
+
+int TFirmWriter::ResetPath(bool /*lastFile*/, bool identify)
+{
     DoProgress(50, 3);
     QV_STOP_CHECK();
     if (entry_.FileType == 'B') {
@@ -227,18 +244,9 @@ int TFirmWriter::ResetPath(bool /*lastFile*/, bool identify)
         DoProgress(100, 3);
         CurrentHost().Sleep(5000);
         if (current_ == kNet) {
-            if (EqualsNoCase(switches_->BoardLabel(), "LXX")) {
-                int rc = LeaveWriteMode();
-                if (rc != kStepOk)
-                    return Fail(rc);
-                net->Close();
-                CurrentHost().Sleep(5000);
-                net->Reset();
-            } else {
-                net->Close();
-                CurrentHost().Sleep(100);
-                net->Reset();
-            }
+            const int rc = RestartNetBoard(EqualsNoCase(switches_->BoardLabel(), "LXX"), 100);
+            if (rc != kStepOk)
+                return Fail(rc);
         }
         if (ExtendedWait == 5) {
             for (int pos : {120, 130, 150, 200, 250, 300, 350, 400, 450, 500})
@@ -326,17 +334,9 @@ int TFirmWriter::ExitPath(bool lastFile, bool identify)
                 CallCommTest(true, true);
             }
             QV_STOP_CHECK();
-            if (lxx) {
-                rc = LeaveWriteMode();
-                if (rc != kStepOk)
-                    return Fail(rc);
-                net->Close();
-                CurrentHost().Sleep(5000);
-                net->Reset();
-            } else {
-                net->Close();
-                net->Reset();
-            }
+            rc = RestartNetBoard(lxx, 0);
+            if (rc != kStepOk)
+                return Fail(rc);
             const int pauses = ExtendedWait == 5 ? 14 : 4;
             for (int i = 0; i < pauses; ++i) {
                 CurrentHost().Sleep(500);
