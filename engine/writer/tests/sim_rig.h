@@ -76,14 +76,20 @@ struct SimRig {
         printer.AddFault(f);
     }
 
+    // A file entry whose header ID is the printer's own.
+    TFirmFile OwnEntry()
+    {
+        TFirmFile entry;
+        entry.HeaderID = printer.Identity().printerId;
+        return entry;
+    }
+
     // Opens, synchronises and enters write mode with the printer's own ID.
     void IntoWriteMode()
     {
         ASSERT_EQ(engine.OpenPort(), kStepOk);
         ASSERT_EQ(engine.SyncPrinter(), kStepOk);
-        TFirmFile entry;
-        entry.HeaderID = printer.Identity().printerId;
-        ASSERT_EQ(engine.EnterWriteMode(entry), kStepOk);
+        ASSERT_EQ(engine.EnterWriteMode(OwnEntry()), kStepOk);
     }
 };
 
