@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "baud_code.h"
 #include "boot_printer.h"
 #include "fake_host.h"
 #include "firm_writer.h"
@@ -55,18 +56,10 @@ struct SimRig {
         engine.SetSerialControl(&serial);
         engine.BindSwitches(&switches);
         settings.IF = ifKind;
-        settings.BaudRate = CodeOf(printer.Line().baud);
+        settings.BaudRate = BaudCode(printer.Line().baud);
         settings.Parity = printer.Line().parity;
         port.SetHostLine(printer.Line());
         engine.SetCommSettings(settings);
-    }
-
-    static int CodeOf(int bps)
-    {
-        for (int code = 0; code <= kBR256000; ++code)
-            if (BaudRateOfCode(code) == bps)
-                return code;
-        return kBR9600;
     }
 
     void AddFault(const std::string& text)
