@@ -1,6 +1,5 @@
 // Information-record check and resume check.
 #include <algorithm>
-#include <cstring>
 
 #include "commands.h"
 #include "firm_writer.h"
