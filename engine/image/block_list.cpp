@@ -4,6 +4,7 @@
 #include <new>
 
 #include "crc32.h"
+#include "hex_digits.h"
 
 namespace qv {
 
@@ -42,11 +43,7 @@ std::array<std::uint8_t, 16> FillBlockHeader(bool last, std::uint32_t address, s
     PutBE32(&h[3], address);
     PutBE32(&h[7], length);
     PutBE32(&h[11], crc);
-    unsigned sum = 0;
-    for (int i = 2; i <= 14; ++i) {
-        sum += h[i];
-    }
-    h[15] = static_cast<std::uint8_t>(~sum);
+    h[15] = ChecksumOf(&h[2], 13);
     return h;
 }
 

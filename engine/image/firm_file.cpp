@@ -2,10 +2,6 @@
 
 namespace qv {
 
-std::uint8_t ComputeTrueMain(const TFirmFile& e) {
-    return (e.FileType == 'M' && e.HasInfo06 == 1 && !e.VerStr.empty() && e.VerID < 255) ? 1 : 0;
-}
-
 TFirmFile FirmFileFromImage(const TFile& image) {
     TFirmFile e;
     e.FilePath = image.FilePath;
@@ -46,7 +42,6 @@ int LoadFirmFile(const std::string& path, TFirmFile& entry) {
         return result;
     }
     entry = FirmFileFromImage(image);
-    entry.TrueMain = ComputeTrueMain(entry);
     return result;
 }
 

@@ -35,15 +35,12 @@ struct TFirmFile {
     std::vector<std::uint8_t> CheckEntries; // CheckCount entries of 3 bytes; empty when none
 };
 
-// 1 exactly for a main program with a known version.
-std::uint8_t ComputeTrueMain(const TFirmFile& entry);
-
-// The engine's entry for the file it writes: copied from its loaded image, TrueMain as the
-// image has it; DataStart, Expanded and Valid 0.
+// The entry of a loaded image: its description copied, TrueMain as the loader decided it
+// (1 exactly for a main program with a known version); DataStart, Expanded and Valid 0.
 TFirmFile FirmFileFromImage(const TFile& image);
 
-// The file list's fill: loads the file into a temporary image and, on result 0, copies it
-// (TrueMain recomputed). Any other result leaves the entry at its defaults.
+// The file list's fill: loads the file into a temporary image and, on result 0, copies it.
+// Any other result leaves the entry at its defaults.
 int LoadFirmFile(const std::string& path, TFirmFile& entry);
 
 } // namespace qv

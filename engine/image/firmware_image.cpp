@@ -62,14 +62,6 @@ std::size_t FindRecordStart(const std::uint8_t* t, std::size_t from, std::size_t
     return n;
 }
 
-std::uint8_t ChecksumOf(const std::uint8_t* countByte, std::size_t n) {
-    unsigned sum = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        sum += countByte[i];
-    }
-    return static_cast<std::uint8_t>(~sum);
-}
-
 } // namespace
 
 TFile::TFile() : KeyPrefix(DefaultMoxKeyPrefix()) {}

@@ -14,11 +14,7 @@ bool WellFormed(const TRecordRef& ref, std::uint8_t type) {
     if (ref.Length < 4 || r[0] != 'S' || r[1] != type || r[2] + 3u != ref.Length) {
         return false;
     }
-    unsigned sum = 0;
-    for (std::uint32_t i = 2; i + 1 < ref.Length; ++i) {
-        sum += r[i];
-    }
-    return static_cast<std::uint8_t>(~sum) == r[ref.Length - 1];
+    return ChecksumOf(r + 2, ref.Length - 3) == r[ref.Length - 1];
 }
 
 // Bytes 0..3 of a header or tag: v, ~v, reversed v, ~reversed v.

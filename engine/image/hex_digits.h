@@ -1,6 +1,7 @@
 #pragma once
 // Small byte conversions of the firmware image.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace qv {
@@ -27,6 +28,16 @@ constexpr int HexToByte(unsigned char first, unsigned char second) {
     const int hi = HexDigit(first);
     const int lo = HexDigit(second);
     return (hi < 0 || lo < 0) ? -1 : (hi << 4) | lo;
+}
+
+// One's complement of the 8-bit sum of n bytes: the check byte of S-records (from their count
+// byte) and of block headers.
+constexpr std::uint8_t ChecksumOf(const std::uint8_t* bytes, std::size_t n) {
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        sum += bytes[i];
+    }
+    return static_cast<std::uint8_t>(~sum);
 }
 
 // Bit 0 becomes bit 7 and so on.

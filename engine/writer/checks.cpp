@@ -1,9 +1,9 @@
 // Information-record check and resume check.
 #include <algorithm>
-#include <cstring>
 
 #include "commands.h"
 #include "firm_writer.h"
+#include "letter_case.h"
 
 namespace qv {
 namespace {
@@ -70,7 +70,7 @@ int TFirmWriter::CheckInfoRecord03(const TFirmFile& entry)
         if (!Send(WriteModeQuery(item)))
             return kIdCheckGeneral;
         const int kind = ReadStatusReply(reply, length);
-        if (kind != kReplyBlock || length != 3 || reply[0] != '1' || reply[2] != kNUL)
+        if (!IsStatusReply(kind, reply, length))
             return kIdCheckGeneral;
         if (!OperatorPasses(op, reply[1], value))
             return FailureOfItem(item);
@@ -110,7 +110,7 @@ int TFirmWriter::ResumeCheck(std::uint8_t filePrinterId, std::uint8_t bootId, co
     }
     Send(WriteModeQuery(kItemBootID));
     const int kind = ReadStatusReply(reply, length);
-    if (kind != kReplyBlock || length != 3 || reply[0] != '1' || reply[2] != kNUL || reply[1] != bootId) {
+    if (!IsStatusReply(kind, reply, length) || reply[1] != bootId) {
         EndSession();
         return kIdResumeFirstFile;
     }
@@ -121,11 +121,8 @@ int TFirmWriter::ResumeCheck(std::uint8_t filePrinterId, std::uint8_t bootId, co
     Send(IdentifyQuery(kQueryVersion));
     int result = kIdResumeFirstFile;
     if (ReadStatusReply(reply, length) == kReplyBlock && length > 1 && reply[0] == '1') {
-        std::string text(reinterpret_cast<const char*>(reply) + 1, length - 2);
-        std::string a = text, b = bootVersion;
-        for (char& c : a) c = char(std::tolower(static_cast<unsigned char>(c)));
-        for (char& c : b) c = char(std::tolower(static_cast<unsigned char>(c)));
-        if (a == b)
+        const std::string text(reinterpret_cast<const char*>(reply) + 1, length - 2);
+        if (EqualsNoCase(text, bootVersion))
             result = kIdResumeMainFile;
     }
     EndSession();

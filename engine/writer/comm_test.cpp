@@ -16,10 +16,7 @@ struct Reply {
     std::uint32_t length = 0;
     int kind = kReplyNone;
 
-    bool IsBlock3(std::uint8_t first) const
-    {
-        return kind == kReplyBlock && length == 3 && bytes[0] == first && bytes[2] == kNUL;
-    }
+    bool IsStatus() const { return IsStatusReply(kind, bytes, length); }
     // A text answer: a block that begins with `lead`, its text up to the NUL.
     bool Text(std::initializer_list<char> leads, std::string& out) const
     {
@@ -60,7 +57,7 @@ private:
         TQVIDFile& info = page_.PrinterInfo;
         info.BootID = 255;
         Ask(WriteModeQuery(kItemBootID));
-        if (reply_.IsBlock3('1'))
+        if (reply_.IsStatus())
             info.BootID = reply_.bytes[1];
         int type = 1;
         engine_.QueryBootType(type);
@@ -134,10 +131,10 @@ int Test::Run(bool keepWriteMode, bool fullQuery)
         info.WriteModePrinterID = 0;
         if (info.PrinterID == 0x6A && page_.QVPrinterItem()) {
             Ask(PathThroughSwitch());
-            if (!(reply_.IsBlock3('1') && reply_.bytes[1] == 0x01))
+            if (!(reply_.IsStatus() && reply_.bytes[1] == 0x01))
                 CurrentHost().PlainBox("Error: Can't change to PathThroughMode.", "Romburn");
         }
-    } else if (reply_.IsBlock3('1')) {
+    } else if (reply_.IsStatus()) {
         foundInWriteMode = true;
         info.PrinterID = reply_.bytes[1];
         info.WriteModePrinterID = 0;
@@ -210,7 +207,7 @@ int Test::Run(bool keepWriteMode, bool fullQuery)
             for (int read = 1; read <= kProbeReads; ++read) {
                 reply_.kind = engine_.ReadStatusReply(reply_.bytes, reply_.length);
                 // The boot loader confirms with 0x81, or 0xFF as the write-mode entry takes it.
-                if (reply_.IsBlock3('1') && (reply_.bytes[1] == kStatusRecordOk || reply_.bytes[1] == kStatusEnd)) {
+                if (reply_.IsStatus() && (reply_.bytes[1] == kStatusRecordOk || reply_.bytes[1] == kStatusEnd)) {
                     confirmed = true;
                     break;
                 }
@@ -228,7 +225,7 @@ int Test::Run(bool keepWriteMode, bool fullQuery)
                 return Fail(kIdNoPrinterAnswer);
             }
             Ask(IdentifyQuery(kQueryPrinterID));
-            info.WriteModePrinterID = reply_.IsBlock3('1') ? reply_.bytes[1] : 0;
+            info.WriteModePrinterID = reply_.IsStatus() ? reply_.bytes[1] : 0;
             Ask(IdentifyQuery(kQueryVersion));
             if (!reply_.Text({'_', '1'}, info.BootVersion))
                 info.BootVersion.clear();

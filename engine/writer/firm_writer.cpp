@@ -1,7 +1,6 @@
 #include "firm_writer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,6 +12,7 @@
 #include "commands.h"
 #include "firmware_image.h"
 #include "host.h"
+#include "letter_case.h"
 
 namespace qv {
 namespace {
@@ -28,18 +28,6 @@ int WriteMultiplierFor(int bps)
     if (bps <= 0)
         return 1;
     return std::max(1, (2 * 12000 + bps - 1) / bps);
-}
-
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-bool EqualsNoCase(const std::string& a, const std::string& b)
-{
-    return Lower(a) == Lower(b);
 }
 
 } // namespace
@@ -60,21 +48,17 @@ TFirmWriter::TFirmWriter()
     SetSerialComponent(std::move(com), control.get());
     comControl_ = std::move(control);
 
-    auto lpt = std::make_unique<TQVLPT>();
-    lpt->ReceiveBufferSize = 1024;
-    lpt->TIMEOUTS = TTIMEOUTS{5, 50, 5, 2000};
-    TQVLPT& lptRef = *lpt;
-    SetComponent(kLpt, std::move(lpt));
-    lptControl_ = std::make_unique<TPortNumberControl<TQVLPT>>(lptRef);
-    numbered_[kLpt] = lptControl_.get();
-
-    auto usb = std::make_unique<TQVUSB>();
-    usb->ReceiveBufferSize = 1024;
-    usb->TIMEOUTS = TTIMEOUTS{5, 50, 5, 2000};
-    TQVUSB& usbRef = *usb;
-    SetComponent(kUsb, std::move(usb));
-    usbControl_ = std::make_unique<TPortNumberControl<TQVUSB>>(usbRef);
-    numbered_[kUsb] = usbControl_.get();
+    auto addNumbered = [this](Slot slot, auto port) {
+        using Component = typename decltype(port)::element_type;
+        port->ReceiveBufferSize = 1024;
+        port->TIMEOUTS = TTIMEOUTS{5, 50, 5, 2000};
+        auto control = std::make_unique<TPortNumberControl<Component>>(*port);
+        SetComponent(slot, std::move(port));
+        numbered_[slot] = control.get();
+        numberedOwn_[slot] = std::move(control);
+    };
+    addNumbered(kLpt, std::make_unique<TQVLPT>());
+    addNumbered(kUsb, std::make_unique<TQVUSB>());
 
     auto net = std::make_unique<TQVNET>();
     net->ReceiveBufferSize = 4092;
@@ -92,8 +76,8 @@ TFirmWriter::~TFirmWriter()
         ports_[kNet]->Close();
     // Controls first: they refer to the components.
     comControl_.reset();
-    lptControl_.reset();
-    usbControl_.reset();
+    for (auto& control : numberedOwn_)
+        control.reset();
     netOwnControl_.reset();
 }
 
@@ -137,15 +121,10 @@ void TFirmWriter::DropComControl(Slot slot)
             serialControl_ = nullptr;
         comControl_.reset();
     }
-    if (slot == kLpt && lptControl_) {
-        if (numbered_[kLpt] == lptControl_.get())
-            numbered_[kLpt] = nullptr;
-        lptControl_.reset();
-    }
-    if (slot == kUsb && usbControl_) {
-        if (numbered_[kUsb] == usbControl_.get())
-            numbered_[kUsb] = nullptr;
-        usbControl_.reset();
+    if (numberedOwn_[slot]) {
+        if (numbered_[slot] == numberedOwn_[slot].get())
+            numbered_[slot] = nullptr;
+        numberedOwn_[slot].reset();
     }
     if (slot == kNet && netOwnControl_) {
         if (netControl_ == netOwnControl_.get())
@@ -346,7 +325,7 @@ int TFirmWriter::SyncPrinter()
         InWriteMode = 0;
         return kStepOk;
     }
-    if (kind == kReplyBlock && replyLength_ == 3 && reply_[0] == '1' && reply_[2] == kNUL) {
+    if (IsStatusReply(kind, reply_, replyLength_)) {
         InWriteMode = 1;
         return kStepOk;
     }
@@ -365,7 +344,7 @@ int TFirmWriter::EnterWriteMode(const TFirmFile& entry)
     if (!Send(IdentifyQuery(kQueryPrinterID)))
         return kIdWriteModeNotEntered;
     const int kind = ReadStatusReply(reply_, replyLength_);
-    const bool writeModeForm = kind == kReplyBlock && replyLength_ == 3 && reply_[0] == '1' && reply_[2] == kNUL;
+    const bool writeModeForm = IsStatusReply(kind, reply_, replyLength_);
     if (switches_->PtrIDCheck() == 1)
         return writeModeForm && reply_[1] == entry.HeaderID ? kStepOk : kIdPrinterIdDiffers;
     CurrentHost().PlainBox("Printer ID Check Enabled == false", "Romburn");
@@ -507,7 +486,7 @@ int TFirmWriter::CheckPrinterID(std::uint8_t id)
 {
     Send(IdentifyQuery(kQueryPrinterID));
     const int kind = ReadStatusReply(reply_, replyLength_);
-    if (kind == kReplyBlock && replyLength_ == 3 && reply_[0] == '1' && reply_[2] == kNUL)
+    if (IsStatusReply(kind, reply_, replyLength_))
         return reply_[1] == id ? 1 : -1;
     if (kind == kReplyByte && replyLength_ == 1)
         return 0;
@@ -554,7 +533,7 @@ bool TFirmWriter::QueryBootType(int& type)
     if (!Send(WriteModeQuery(kItemBootType)))
         return false;
     const int kind = ReadStatusReply(reply_, replyLength_);
-    if (kind == kReplyBlock && replyLength_ == 3 && reply_[0] == '1' && reply_[2] == kNUL) {
+    if (IsStatusReply(kind, reply_, replyLength_)) {
         const char letter = char(reply_[1]);
         if (letter == 'E' || letter == 'W' || letter == 'e' || letter == 'w')
             type = 0;

@@ -186,6 +186,7 @@ private:
     int Restart(bool lastFile);
     int ResetPath(bool lastFile, bool identify);
     int ExitPath(bool lastFile, bool identify);
+    int RestartNetBoard(bool lxx, int pauseMs);
     int CallCommTest(bool keepWriteMode, bool fullQuery);
 
     int BlockTransfer(TFile& image);
@@ -198,8 +199,8 @@ private:
     std::array<TQVCCC*, 4> ports_{};
     std::array<TNumberedControl*, 4> numbered_{};
     std::unique_ptr<TSerialControl> comControl_;
-    std::unique_ptr<TNumberedControl> lptControl_;
-    std::unique_ptr<TNumberedControl> usbControl_;
+    // The built-in parallel and USB components' controls, by slot.
+    std::array<std::unique_ptr<TNumberedControl>, 4> numberedOwn_;
     std::unique_ptr<TNetControl> netOwnControl_;
     TSerialControl* serialControl_ = nullptr;
     TNetControl* netControl_ = nullptr;

@@ -1,14 +1,17 @@
 #include "port_controls.h"
 
+#include "qvcom.h"
+
 namespace qv {
+
+static_assert(kBR110 == BR____110 && kBR19200 == BR__19200 && kBR256000 == BR_256000,
+              "the engine's speed codes are the serial component's indexes");
 
 int BaudRateOfCode(int code)
 {
-    static const int rates[] = {110, 300, 600, 1200, 2400, 4800, 9600, 14400,
-                                19200, 38400, 56000, 57600, 115200, 128000, 256000};
-    if (code < 0 || code >= int(sizeof rates / sizeof rates[0]))
+    if (code < 0 || code > BR_256000)
         return 0;
-    return rates[code];
+    return BaudRateValue(eBaudRate(code));
 }
 
 } // namespace qv

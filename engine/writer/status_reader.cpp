@@ -148,6 +148,11 @@ int ReadStatusReply(const StatusSource& src, std::uint8_t* buffer, std::uint32_t
     }
 }
 
+bool IsStatusReply(int kind, const std::uint8_t* reply, std::uint32_t length)
+{
+    return kind == kReplyBlock && length == 3 && reply[0] == '1' && reply[2] == kNUL;
+}
+
 void DrainInput(const StatusSource& src)
 {
     if (src.queue)

@@ -31,6 +31,9 @@ int ReadByteRetry(const StatusSource& src);
 // (kReplyNone..kReplyByte); `length` gets the bytes stored.
 int ReadStatusReply(const StatusSource& src, std::uint8_t* buffer, std::uint32_t& length);
 
+// A status reply: the three-byte block '1', status, NUL.
+bool IsStatusReply(int kind, const std::uint8_t* reply, std::uint32_t length);
+
 // Drops whatever the port holds now (bounded) and the USB reply queue.
 void DrainInput(const StatusSource& src);
 

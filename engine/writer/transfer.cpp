@@ -10,8 +10,8 @@
 namespace qv {
 namespace {
 
-// Result id of a status byte that has no place after the step, or 0 when the
-// byte is not one of the listed failures.
+// Result id of a status byte that has no place after the step: a listed
+// failure's own id, any other byte a bad status.
 int FailureOfStatus(int status)
 {
     switch (status) {
@@ -23,7 +23,7 @@ int FailureOfStatus(int status)
     case kStatusAddressError: return kIdAddressStatus;
     case kStatusOverwrite: return kIdOverwriteStatus;
     case kStatusWriteError: return kIdWriteStatus;
-    default: return 0;
+    default: return kIdBadStatus;
     }
 }
 
@@ -105,10 +105,8 @@ int TFirmWriter::BlockTransfer(TFile& image)
                 return kIdRecordOkInBlocks;
             } else if (status == kStatusDataOk) {
                 return kIdDataOkAfterHeader;
-            } else if (int id = FailureOfStatus(status); id != 0) {
-                return id;
             } else {
-                return kIdBadStatus;
+                return FailureOfStatus(status);
             }
 
             // Data
@@ -153,10 +151,7 @@ int TFirmWriter::BlockTransfer(TFile& image)
             case kStatusChecksum: return kIdChecksumStatus;
             case kStatusRecordOk: return kIdRecordOkInBlocks;
             case kStatusHeaderOk: return kIdHeaderOkAfterData;
-            default:
-                if (int id = FailureOfStatus(status); id != 0)
-                    return id;
-                return kIdBadStatus;
+            default: return FailureOfStatus(status);
             }
         }
     }
@@ -204,19 +199,13 @@ int TFirmWriter::RecordTransfer(TFile& image)
                 case kStatusHeaderOk: return kIdHeaderOkAfterData;
                 case kStatusDataOk: return kIdDataOkAfterHeader;
                 case kStatusEnd: return kIdEndMisplaced;
-                default:
-                    if (int id = FailureOfStatus(after); id != 0)
-                        return id;
-                    return kIdBadStatus;
+                default: return FailureOfStatus(after);
                 }
             }
             switch (status) {
             case kStatusHeaderOk: return kIdHeaderOkAfterData;
             case kStatusDataOk: return kIdDataOkAfterHeader;
-            default:
-                if (int id = FailureOfStatus(status); id != 0)
-                    return id;
-                return kIdBadStatus;
+            default: return FailureOfStatus(status);
             }
         }
     }

@@ -1,23 +1,15 @@
 // Write of one firmware file: preparation, transfer, restart and re-identification.
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "firm_file.h"
 #include "firm_writer.h"
 #include "firmware_image.h"
 #include "host.h"
+#include "letter_case.h"
 
 namespace qv {
 namespace {
-
-bool SameLabel(const std::string& a, const char* b)
-{
-    std::string x = a, y = b;
-    for (char& c : x) c = char(std::tolower(static_cast<unsigned char>(c)));
-    for (char& c : y) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return x == y;
-}
 
 int LoadResultToId(int load)
 {
@@ -209,8 +201,7 @@ int TFirmWriter::Restart(bool lastFile)
 {
     const bool identify = lastFile
         && (switches_->VersionCheckPossible() || entry_.FileType == 'F' || switches_->BootTypeEW());
-    const bool resetPath = switches_->ResetMode() == 2
-        && (current_ == kUsb || current_ == kNet || (current_ == kCom && VirtualComPort));
+    const bool resetPath = switches_->ResetMode() == 2 && ReconnectingPort();
     return resetPath ? ResetPath(lastFile, identify) : ExitPath(lastFile, identify);
 }
 
@@ -221,9 +212,26 @@ int TFirmWriter::Restart(bool lastFile)
             return Stop();     \
     } while (0)
 
-int TFirmWriter::ResetPath(bool /*lastFile*/, bool identify)
+// Restarts the network board; an LXX board only once the printer has left
+// write mode, and after a longer pause. Answers the exit's failure id.
+int TFirmWriter::RestartNetBoard(bool lxx, int pauseMs)
 {
     TQVCCC* net = ports_[kNet];
+    if (lxx) {
+        const int rc = LeaveWriteMode();
+        if (rc != kStepOk)
+            return rc;
+        pauseMs = 5000;
+    }
+    net->Close();
+    if (pauseMs > 0)
+        CurrentHost().Sleep(pauseMs);
+    net->Reset();
+    return kStepOk;
+}
+
+int TFirmWriter::ResetPath(bool /*lastFile*/, bool identify)
+{
     DoProgress(50, 3);
     QV_STOP_CHECK();
     if (entry_.FileType == 'B') {
@@ -236,18 +244,9 @@ int TFirmWriter::ResetPath(bool /*lastFile*/, bool identify)
         DoProgress(100, 3);
         CurrentHost().Sleep(5000);
         if (current_ == kNet) {
-            if (SameLabel(switches_->BoardLabel(), "LXX")) {
-                int rc = LeaveWriteMode();
-                if (rc != kStepOk)
-                    return Fail(rc);
-                net->Close();
-                CurrentHost().Sleep(5000);
-                net->Reset();
-            } else {
-                net->Close();
-                CurrentHost().Sleep(100);
-                net->Reset();
-            }
+            const int rc = RestartNetBoard(EqualsNoCase(switches_->BoardLabel(), "LXX"), 100);
+            if (rc != kStepOk)
+                return Fail(rc);
         }
         if (ExtendedWait == 5) {
             for (int pos : {120, 130, 150, 200, 250, 300, 350, 400, 450, 500})
@@ -287,7 +286,7 @@ int TFirmWriter::ResetPath(bool /*lastFile*/, bool identify)
 int TFirmWriter::ExitPath(bool lastFile, bool identify)
 {
     TQVCCC* net = ports_[kNet];
-    const bool lxx = SameLabel(switches_->BoardLabel(), "LXX");
+    const bool lxx = EqualsNoCase(switches_->BoardLabel(), "LXX");
     int rc = LeaveWriteMode();
     if (rc != kStepOk)
         return Fail(rc);
@@ -331,21 +330,13 @@ int TFirmWriter::ExitPath(bool lastFile, bool identify)
         if (current_ == kNet && identify) {
             ProgressTarget = 2;
             QV_STOP_CHECK();
-            if (SameLabel(switches_->RevisionLabel(), "RevD")) {
+            if (EqualsNoCase(switches_->RevisionLabel(), "RevD")) {
                 CallCommTest(true, true);
             }
             QV_STOP_CHECK();
-            if (lxx) {
-                rc = LeaveWriteMode();
-                if (rc != kStepOk)
-                    return Fail(rc);
-                net->Close();
-                CurrentHost().Sleep(5000);
-                net->Reset();
-            } else {
-                net->Close();
-                net->Reset();
-            }
+            rc = RestartNetBoard(lxx, 0);
+            if (rc != kStepOk)
+                return Fail(rc);
             const int pauses = ExtendedWait == 5 ? 14 : 4;
             for (int i = 0; i < pauses; ++i) {
                 CurrentHost().Sleep(500);
@@ -354,7 +345,7 @@ int TFirmWriter::ExitPath(bool lastFile, bool identify)
                 QV_STOP_CHECK();
             }
             ProgressTarget = 0;
-            if (SameLabel(switches_->RevisionLabel(), "RevI"))
+            if (EqualsNoCase(switches_->RevisionLabel(), "RevI"))
                 CurrentHost().Sleep(500);
             rc = Reconnect(600, 800, 3);
             if (rc != kStepOk) {
@@ -369,7 +360,7 @@ int TFirmWriter::ExitPath(bool lastFile, bool identify)
                     netControl_->GetIFInfo(flag1);
                 if (SetInterfaceFlags)
                     SetInterfaceFlags(flag1);
-                if (SameLabel(switches_->RevisionLabel(), "RevI")) {
+                if (EqualsNoCase(switches_->RevisionLabel(), "RevI")) {
                     CurrentHost().Sleep(500);
                     CallCommTest(false, true);
                 }

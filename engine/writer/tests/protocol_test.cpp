@@ -24,9 +24,7 @@ TEST(SyncAndWriteMode, NormalPrinterEntersWriteMode)
     ASSERT_EQ(rig.engine.OpenPort(), kStepOk);
     ASSERT_EQ(rig.engine.SyncPrinter(), kStepOk);
     EXPECT_EQ(rig.engine.InWriteMode, 0);
-    TFirmFile entry;
-    entry.HeaderID = rig.printer.Identity().printerId;
-    EXPECT_EQ(rig.engine.EnterWriteMode(entry), kStepOk);
+    EXPECT_EQ(rig.engine.EnterWriteMode(rig.OwnEntry()), kStepOk);
     EXPECT_EQ(rig.printer.Mode(), sim::BootMode::Write);
     EXPECT_EQ(rig.printer.LogOf(sim::Frame::WriteModeEntry).size(), 1u);
 }
@@ -37,9 +35,7 @@ TEST(SyncAndWriteMode, PrinterAlreadyInWriteModeGetsNoEntry)
     ASSERT_EQ(rig.engine.OpenPort(), kStepOk);
     ASSERT_EQ(rig.engine.SyncPrinter(), kStepOk);
     EXPECT_EQ(rig.engine.InWriteMode, 1);
-    TFirmFile entry;
-    entry.HeaderID = rig.printer.Identity().printerId;
-    EXPECT_EQ(rig.engine.EnterWriteMode(entry), kStepOk);
+    EXPECT_EQ(rig.engine.EnterWriteMode(rig.OwnEntry()), kStepOk);
     EXPECT_TRUE(rig.printer.LogOf(sim::Frame::WriteModeEntry).empty());
 }
 
@@ -59,9 +55,7 @@ TEST(SyncAndWriteMode, UsbRepliesWithFlowBytesAreRead)
     ASSERT_EQ(rig.engine.OpenPort(), kStepOk);
     ASSERT_EQ(rig.engine.SyncPrinter(), kStepOk);
     EXPECT_EQ(rig.engine.InWriteMode, 0);
-    TFirmFile entry;
-    entry.HeaderID = rig.printer.Identity().printerId;
-    EXPECT_EQ(rig.engine.EnterWriteMode(entry), kStepOk);
+    EXPECT_EQ(rig.engine.EnterWriteMode(rig.OwnEntry()), kStepOk);
 }
 
 struct EntryCase {
@@ -111,9 +105,7 @@ TEST(SyncAndWriteMode, SilentEntryEndsWithinItsDeadlineOutsideAWrite)
     ASSERT_EQ(rig.engine.SyncPrinter(), kStepOk);
     ASSERT_EQ(rig.engine.State, 0u);
     const auto t0 = rig.host.NowMs();
-    TFirmFile entry;
-    entry.HeaderID = rig.printer.Identity().printerId;
-    EXPECT_EQ(rig.engine.EnterWriteMode(entry), kIdWriteModeNotEntered);
+    EXPECT_EQ(rig.engine.EnterWriteMode(rig.OwnEntry()), kIdWriteModeNotEntered);
     EXPECT_GE(rig.host.NowMs() - t0, 30000);
     EXPECT_LE(rig.host.NowMs() - t0, 34000);
 }

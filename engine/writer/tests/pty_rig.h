@@ -9,19 +9,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "baud_code.h"
 #include "firm_writer.h"
 #include "pty_printer.h"
 #include "warp_host.h"
 
 namespace qv::testing {
-
-inline int BaudCode(int bps)
-{
-    for (int code = 0; code <= kBR256000; ++code)
-        if (BaudRateOfCode(code) == bps)
-            return code;
-    return kBR9600;
-}
 
 struct PtyRig {
     WarpHost host;

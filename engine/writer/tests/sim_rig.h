@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "baud_code.h"
 #include "boot_printer.h"
 #include "fake_host.h"
 #include "firm_writer.h"
@@ -55,18 +56,10 @@ struct SimRig {
         engine.SetSerialControl(&serial);
         engine.BindSwitches(&switches);
         settings.IF = ifKind;
-        settings.BaudRate = CodeOf(printer.Line().baud);
+        settings.BaudRate = BaudCode(printer.Line().baud);
         settings.Parity = printer.Line().parity;
         port.SetHostLine(printer.Line());
         engine.SetCommSettings(settings);
-    }
-
-    static int CodeOf(int bps)
-    {
-        for (int code = 0; code <= kBR256000; ++code)
-            if (BaudRateOfCode(code) == bps)
-                return code;
-        return kBR9600;
     }
 
     void AddFault(const std::string& text)
@@ -76,14 +69,20 @@ struct SimRig {
         printer.AddFault(f);
     }
 
+    // A file entry whose header ID is the printer's own.
+    TFirmFile OwnEntry()
+    {
+        TFirmFile entry;
+        entry.HeaderID = printer.Identity().printerId;
+        return entry;
+    }
+
     // Opens, synchronises and enters write mode with the printer's own ID.
     void IntoWriteMode()
     {
         ASSERT_EQ(engine.OpenPort(), kStepOk);
         ASSERT_EQ(engine.SyncPrinter(), kStepOk);
-        TFirmFile entry;
-        entry.HeaderID = printer.Identity().printerId;
-        ASSERT_EQ(engine.EnterWriteMode(entry), kStepOk);
+        ASSERT_EQ(engine.EnterWriteMode(OwnEntry()), kStepOk);
     }
 };
 

@@ -1,0 +1,20 @@
+#pragma once
+// Letter-case helpers for the labels and texts the engine compares.
+#include <cctype>
+#include <string>
+
+namespace qv {
+
+inline std::string Lower(std::string s)
+{
+    for (char& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+inline bool EqualsNoCase(const std::string& a, const std::string& b)
+{
+    return Lower(a) == Lower(b);
+}
+
+} // namespace qv
