@@ -4,7 +4,7 @@
 
 namespace qv {
 
-static_assert(kBR110 == BR____110 && kBR19200 == BR__19200 && kBR256000 == BR_256000,
+static_assert(int(kBR110) == int(BR____110) && int(kBR19200) == int(BR__19200) && int(kBR256000) == int(BR_256000),
               "the engine's speed codes are the serial component's indexes");
 
 int BaudRateOfCode(int code)
