@@ -6,25 +6,11 @@
 #include <string>
 
 #include "comm_file.h"
+#include "qvid_file.h"
 
 namespace qv {
 
 class TFirmWriter;
-
-// What the communication test learns about the printer.
-struct TQVIDFile {
-    std::uint8_t PrinterID = 0;
-    std::uint8_t TypeID = 0;
-    std::uint8_t MainID = 255;
-    std::string MainVersion;
-    std::uint8_t BootID = 255;
-    std::string BootVersion;
-    std::string ModelName;
-    std::string SerialNumber;
-    std::string ExtraInfo;
-    std::uint32_t InterfaceCode = 0;
-    std::uint8_t WriteModePrinterID = 0;
-};
 
 // Result ids of the test.
 enum : int {

@@ -12,7 +12,7 @@
 #include "comm_file.h"
 #include "main_state.h"
 #include "ver_check_file.h"
-#include "writer/comm_test.h" // TQVIDFile, the identification record
+#include "qvid_file.h"
 
 namespace qv {
 
