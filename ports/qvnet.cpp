@@ -205,14 +205,8 @@ bool TQVNET::SendAll(const char* data, int length, int& sent)
 
 int TQVNET::Write(const char* data, int length, int* written)
 {
-    if (!NetworkAvailable() || !open_) {
-        SetCount(written, 0);
-        return 1;
-    }
-    if (length < 1 || !data) {
-        SetCount(written, 0);
-        return 0;
-    }
+    if (const int early = CheckTransfer(NetworkAvailable() && open_, data, length, written); early >= 0)
+        return early;
     int sent = 0;
     SendAll(data, length, sent);
     if (open_)
@@ -223,14 +217,8 @@ int TQVNET::Write(const char* data, int length, int* written)
 
 int TQVNET::Read(char* buffer, int length, int* read)
 {
-    if (!NetworkAvailable() || !open_) {
-        SetCount(read, 0);
-        return 1;
-    }
-    if (length <= 0 || !buffer) {
-        SetCount(read, 0);
-        return 0;
-    }
+    if (const int early = CheckTransfer(NetworkAvailable() && open_, buffer, length, read); early >= 0)
+        return early;
     int got;
     {
         std::lock_guard<std::mutex> lock(lock_);
