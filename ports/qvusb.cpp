@@ -96,7 +96,6 @@ int TQVUSB::Open()
 {
     if (current_ >= 0)
         return 0;
-    directTransmission_ = false;
     const bool wantPrinter = OpenType == 0 || OpenType == 1;
     // The customer-display interface has no device node of its own here.
     if (wantPrinter) {
@@ -134,11 +133,10 @@ int TQVUSB::Close()
 {
     if (current_ < 0 && printer_ < 0 && display_ < 0)
         return 0;
-    if (threaded_)
+    if (threaded_) {
         receiver_.Stop();
-    SetDirectTransmission(false);
-    if (threaded_)
         receiver_.FreeRing();
+    }
     CloseDevice(printer_);
     CloseDevice(display_);
     current_ = -1;
