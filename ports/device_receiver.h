@@ -24,7 +24,6 @@ public:
     void Start(int fd, int ringSize, int chunk, std::function<void(int)> onReceived, bool stream = false);
     // Asks the thread to stop and joins it. The ring stays until FreeRing.
     void Stop();
-    bool Running() const { return thread_.joinable(); }
     // The descriptor read from now on (the USB port's current interface).
     void SetFd(int fd) { fd_ = fd; }
 
