@@ -1,6 +1,5 @@
 #include "qvlpt.h"
 
-#include <cstring>
 #include <string>
 
 #include "device_file.h"

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <thread>
 
 #include "fake_host.h"
