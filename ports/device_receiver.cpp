@@ -13,7 +13,7 @@
 
 namespace qv {
 
-void DeviceReceiver::Start(int fd, int ringSize, int chunk, std::function<void(int)> onReceived)
+void DeviceReceiver::Start(int fd, int ringSize, int chunk, std::function<void(int)> onReceived, bool stream)
 {
     Stop();
     {
@@ -23,7 +23,7 @@ void DeviceReceiver::Start(int fd, int ringSize, int chunk, std::function<void(i
     }
     fd_ = fd;
     stop_ = false;
-    thread_ = std::thread([this, chunk, cb = std::move(onReceived)] { Run(chunk, cb); });
+    thread_ = std::thread([this, chunk, cb = std::move(onReceived), stream] { Run(chunk, cb, stream); });
 }
 
 void DeviceReceiver::Stop()
@@ -72,7 +72,7 @@ void DeviceReceiver::FreeRing()
     ring_.reset();
 }
 
-void DeviceReceiver::Run(int chunk, std::function<void(int)> onReceived)
+void DeviceReceiver::Run(int chunk, std::function<void(int)> onReceived, bool stream)
 {
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::max(1, chunk)));
     while (!stop_) {
@@ -91,6 +91,8 @@ void DeviceReceiver::Run(int chunk, std::function<void(int)> onReceived)
         if (stop_)
             return;
         if (r <= 0 || !(q.revents & POLLIN)) {
+            if (r > 0 && stream)
+                return; // hang-up or error on a socket: nothing more will come
             if (r > 0) // hang-up or error: nothing to read, do not spin
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
@@ -103,6 +105,8 @@ void DeviceReceiver::Run(int chunk, std::function<void(int)> onReceived)
             }
             if (onReceived)
                 onReceived(static_cast<int>(n));
+        } else if (stream && (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))) {
+            return; // the peer closed the connection, or it failed
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

@@ -1,7 +1,8 @@
 #pragma once
-// The receive thread of the parallel and USB ports in threaded mode: it moves
-// what the device sends into the ring, taking only what fits (the rest waits
-// in the device), and raises OnReceived outside the lock.
+// The receive thread of the parallel and USB ports in threaded mode and of the
+// network port's connection: it moves what the device sends into the ring,
+// taking only what fits (the rest waits in the device), and raises OnReceived
+// outside the lock.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -18,10 +19,11 @@ public:
     ~DeviceReceiver() { Stop(); }
 
     // Creates the ring on first use; reads at most `chunk` bytes at a time.
-    void Start(int fd, int ringSize, int chunk, std::function<void(int)> onReceived);
+    // `stream` (a socket): the peer's end of stream or an error ends the
+    // thread, as nothing more can come; a device is read on regardless.
+    void Start(int fd, int ringSize, int chunk, std::function<void(int)> onReceived, bool stream = false);
     // Asks the thread to stop and joins it. The ring stays until FreeRing.
     void Stop();
-    bool Running() const { return thread_.joinable(); }
     // The descriptor read from now on (the USB port's current interface).
     void SetFd(int fd) { fd_ = fd; }
 
@@ -35,7 +37,7 @@ public:
     void FreeRing();
 
 private:
-    void Run(int chunk, std::function<void(int)> onReceived);
+    void Run(int chunk, std::function<void(int)> onReceived, bool stream);
 
     std::mutex lock_;
     std::unique_ptr<TQueueBuffer> ring_;

@@ -70,6 +70,16 @@ protected:
         if (count)
             *count = value;
     }
+    // The checks a Write or Read starts with: a closed port answers
+    // kPortNotOpen and nothing to move answers kPortOk, each with the count
+    // set to 0; -1 lets the call go on.
+    static int CheckTransfer(bool open, const void* bytes, int length, int* count)
+    {
+        if (open && length > 0 && bytes)
+            return -1;
+        SetCount(count, 0);
+        return open ? kPortOk : kPortNotOpen;
+    }
 
     bool synchronous_ = false;
     bool debugFlag_ = false;

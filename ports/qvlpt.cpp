@@ -1,6 +1,5 @@
 #include "qvlpt.h"
 
-#include <cstring>
 #include <string>
 
 #include "device_file.h"
@@ -75,14 +74,8 @@ int TQVLPT::Close()
 
 int TQVLPT::Write(const char* data, int length, int* written)
 {
-    if (fd_ < 0) {
-        SetCount(written, 0);
-        return 1;
-    }
-    if (length <= 0 || !data) {
-        SetCount(written, 0);
-        return 0;
-    }
+    if (const int early = CheckTransfer(fd_ >= 0, data, length, written); early >= 0)
+        return early;
     int error = 0;
     int sent;
     if (threaded_) {
@@ -108,14 +101,8 @@ int TQVLPT::Write(const char* data, int length, int* written)
 
 int TQVLPT::Read(char* buffer, int length, int* read)
 {
-    if (fd_ < 0) {
-        SetCount(read, 0);
-        return 1;
-    }
-    if (length <= 0 || !buffer) {
-        SetCount(read, 0);
-        return 0;
-    }
+    if (const int early = CheckTransfer(fd_ >= 0, buffer, length, read); early >= 0)
+        return early;
     int got = 0;
     if (!threaded_) {
         int error = 0;

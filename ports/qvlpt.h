@@ -30,7 +30,7 @@ public:
     // Entry n is n when LPT(n + 1) exists, else -1. Opens nothing and keeps
     // Port; leaves synchronous mode on.
     void Find(int list[4]);
-    void SetDirectTransmission(bool) { directTransmission_ = false; }
+    void SetDirectTransmission(bool) {} // no direct mode here: data always goes through the driver
     static std::uint32_t GetVersion() { return 50240240; }
 
     int Port = 0; // LPT1 is 0
@@ -41,7 +41,6 @@ private:
 
     int fd_ = -1;
     bool threaded_ = false; // the mode the port was opened in
-    bool directTransmission_ = false;
     unsigned generation_ = 0;
     DeviceReceiver receiver_;
 };

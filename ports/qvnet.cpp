@@ -18,6 +18,7 @@ namespace {
 constexpr int kReplyTimeoutMs = 4000;
 constexpr int kResendAfterMs = 1000;
 constexpr int kPollStepMs = 10;
+constexpr int kReceiveChunk = 4096;
 
 bool ParseAddress(const std::string& ip, int port, sockaddr_in& out)
 {
@@ -69,12 +70,6 @@ int TQVNET::Open()
         return 1;
     if (open_) // a handler run during the identity wait opened the port
         return 0;
-    {
-        std::lock_guard<std::mutex> lock(lock_);
-        if (!ring_)
-            ring_ = std::make_unique<TQueueBuffer>(ReceiveBufferSize);
-        ring_->Clear();
-    }
     sockaddr_in to;
     if (!ParseAddress(IPAddress, Settings.TcpPort, to))
         return 1;
@@ -97,8 +92,10 @@ int TQVNET::Open()
         return 1;
     }
     fd_ = fd;
-    recvStop_ = false;
-    recvThread_ = std::thread([this, fd] { ReceiveLoop(fd); });
+    receiver_.Start(fd, ReceiveBufferSize, kReceiveChunk, [this](int n) {
+        if (OnReceived && open_)
+            OnReceived(this, n);
+    }, true);
     CurrentHost().Sleep(100);
     ++generation_;
     open_ = true;
@@ -125,55 +122,14 @@ int TQVNET::Close()
     ++generation_;
     StopKeepAlive();
     // Shut down first so the receive thread's wait ends, join it, then close.
-    recvStop_ = true;
     shutdown(fd_, SHUT_RDWR);
-    if (recvThread_.joinable())
-        recvThread_.join();
+    receiver_.Stop();
+    receiver_.FreeRing();
     close(fd_);
     fd_ = -1;
-    {
-        std::lock_guard<std::mutex> lock(lock_);
-        if (ring_)
-            ring_->Clear();
-    }
     if (OnDisconnect)
         OnDisconnect(this);
     return 0;
-}
-
-void TQVNET::ReceiveLoop(int fd)
-{
-    std::uint8_t buffer[4096];
-    while (!recvStop_) {
-        std::uint32_t room;
-        {
-            std::lock_guard<std::mutex> lock(lock_);
-            room = ring_->Free();
-        }
-        if (room == 0) { // leave the bytes in the socket until the reader makes room
-            std::this_thread::sleep_for(std::chrono::milliseconds(kPollStepMs));
-            continue;
-        }
-        pollfd p{fd, POLLIN, 0};
-        const int r = poll(&p, 1, 50);
-        if (recvStop_)
-            return;
-        if (r <= 0)
-            continue;
-        const ssize_t n = recv(fd, buffer, std::min<std::size_t>(sizeof buffer, room), MSG_DONTWAIT);
-        if (n > 0) {
-            {
-                std::lock_guard<std::mutex> lock(lock_);
-                ring_->PutBlock(buffer, static_cast<int>(n));
-            }
-            if (OnReceived && open_)
-                OnReceived(this, static_cast<int>(n));
-        } else if (n == 0) {
-            return; // the printer closed the connection: nothing more will come
-        } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            return;
-        }
-    }
 }
 
 bool TQVNET::SendAll(const char* data, int length, int& sent)
@@ -205,14 +161,8 @@ bool TQVNET::SendAll(const char* data, int length, int& sent)
 
 int TQVNET::Write(const char* data, int length, int* written)
 {
-    if (!NetworkAvailable() || !open_) {
-        SetCount(written, 0);
-        return 1;
-    }
-    if (length < 1 || !data) {
-        SetCount(written, 0);
-        return 0;
-    }
+    if (const int early = CheckTransfer(NetworkAvailable() && open_, data, length, written); early >= 0)
+        return early;
     int sent = 0;
     SendAll(data, length, sent);
     if (open_)
@@ -223,19 +173,9 @@ int TQVNET::Write(const char* data, int length, int* written)
 
 int TQVNET::Read(char* buffer, int length, int* read)
 {
-    if (!NetworkAvailable() || !open_) {
-        SetCount(read, 0);
-        return 1;
-    }
-    if (length <= 0 || !buffer) {
-        SetCount(read, 0);
-        return 0;
-    }
-    int got;
-    {
-        std::lock_guard<std::mutex> lock(lock_);
-        got = ring_->GetBlock(buffer, length);
-    }
+    if (const int early = CheckTransfer(NetworkAvailable() && open_, buffer, length, read); early >= 0)
+        return early;
+    const int got = receiver_.Take(buffer, length);
     RaiseDebugPrint(buffer, got, 1);
     SetCount(read, got);
     return got == length ? 0 : 2;
@@ -243,10 +183,7 @@ int TQVNET::Read(char* buffer, int length, int* read)
 
 int TQVNET::GetReceiveDataSize()
 {
-    if (!NetworkAvailable())
-        return 0;
-    std::lock_guard<std::mutex> lock(lock_);
-    return ring_ ? static_cast<int>(ring_->Count()) : 0;
+    return NetworkAvailable() ? receiver_.Count() : 0;
 }
 
 bool TQVNET::GetIsOnLine() { return NetworkAvailable() && open_ && ZelpIsOnLine(); }

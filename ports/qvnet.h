@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "device_receiver.h"
 #include "net_info.h"
 #include "qvccc.h"
-#include "queue_buffer.h"
 #include "snmp_descr.h"
 #include "zelp_frames.h"
 #include "zelp_replies.h"
@@ -89,7 +89,6 @@ private:
     void ExpectIdentity();
     // Sends `request` to the board and polls until `done` holds (4 s, one resend at 1 s).
     bool Await(const Bytes& request, int port, const std::function<bool(const ZelpSlots&)>& done);
-    void ReceiveLoop(int fd);
     void KeepAliveLoop(std::string ip, int port, int intervalMs);
     void StopKeepAlive();
     bool SendAll(const char* data, int length, int& sent);
@@ -98,14 +97,10 @@ private:
     std::unique_ptr<TQVUDP> udp_;
     std::atomic<bool> networkAvailable_{false};
 
-    std::mutex lock_; // guards the ring
-    std::unique_ptr<TQueueBuffer> ring_;
-
     std::atomic<bool> open_{false};
     int fd_ = -1;
     std::uint64_t generation_ = 0; // changes at every Open and Close
-    std::thread recvThread_;
-    std::atomic<bool> recvStop_{false};
+    DeviceReceiver receiver_;
 
     std::thread keepAlive_;
     std::mutex keepAliveMutex_;

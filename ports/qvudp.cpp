@@ -66,7 +66,7 @@ void TQVUDP::Run()
     }
 }
 
-int TQVUDP::SendTo(const std::string& ip, int port, const std::vector<std::uint8_t>& data)
+int TQVUDP::Send(const std::string& ip, int port, const std::vector<std::uint8_t>& data)
 {
     if (fd_ < 0 || data.empty() || port <= 0 || port > 65535)
         return 0;
@@ -80,11 +80,6 @@ int TQVUDP::SendTo(const std::string& ip, int port, const std::vector<std::uint8
     return n > 0 ? static_cast<int>(n) : 0;
 }
 
-int TQVUDP::Send(const std::string& ip, int port, const std::vector<std::uint8_t>& data)
-{
-    return SendTo(ip, port, data);
-}
-
 int TQVUDP::Broadcast(const std::string& address, int port, const std::vector<std::uint8_t>& data)
 {
     if (fd_ < 0)
@@ -92,7 +87,7 @@ int TQVUDP::Broadcast(const std::string& address, int port, const std::vector<st
     int on = 1;
     if (setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0)
         return 0;
-    const int n = SendTo(address, port, data);
+    const int n = Send(address, port, data);
     if (n > 0) {
         int off = 0;
         setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &off, sizeof off);

@@ -30,7 +30,6 @@ public:
 
 private:
     void Run();
-    int SendTo(const std::string& ip, int port, const std::vector<std::uint8_t>& data);
 
     Handler handler_;
     int fd_ = -1;

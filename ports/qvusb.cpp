@@ -96,7 +96,6 @@ int TQVUSB::Open()
 {
     if (current_ >= 0)
         return 0;
-    directTransmission_ = false;
     const bool wantPrinter = OpenType == 0 || OpenType == 1;
     // The customer-display interface has no device node of its own here.
     if (wantPrinter) {
@@ -134,11 +133,10 @@ int TQVUSB::Close()
 {
     if (current_ < 0 && printer_ < 0 && display_ < 0)
         return 0;
-    if (threaded_)
+    if (threaded_) {
         receiver_.Stop();
-    SetDirectTransmission(false);
-    if (threaded_)
         receiver_.FreeRing();
+    }
     CloseDevice(printer_);
     CloseDevice(display_);
     current_ = -1;
@@ -151,14 +149,8 @@ int TQVUSB::Close()
 
 int TQVUSB::Write(const char* data, int length, int* written)
 {
-    if (current_ < 0) {
-        SetCount(written, 0);
-        return 1;
-    }
-    if (length <= 0 || !data) {
-        SetCount(written, 0);
-        return 0;
-    }
+    if (const int early = CheckTransfer(current_ >= 0, data, length, written); early >= 0)
+        return early;
     const std::int64_t budget = TIMEOUTS.WriteTotal(length);
     const unsigned generation = generation_;
     std::int64_t waited = 0;
@@ -197,14 +189,8 @@ int TQVUSB::Write(const char* data, int length, int* written)
 
 int TQVUSB::Read(char* buffer, int length, int* read)
 {
-    if (current_ < 0) {
-        SetCount(read, 0);
-        return 1;
-    }
-    if (length <= 0 || !buffer) {
-        SetCount(read, 0);
-        return 0;
-    }
+    if (const int early = CheckTransfer(current_ >= 0, buffer, length, read); early >= 0)
+        return early;
     int got = 0;
     if (!threaded_) {
         int error = 0;

@@ -42,7 +42,7 @@ public:
     std::uint32_t GetDeviceStatus() { return 0; }
     void SetDevice(eUSBDev device);
     bool SetupTimeout() { return true; } // our own waits apply TIMEOUTS
-    void SetDirectTransmission(bool on) { directTransmission_ = false; (void)on; }
+    void SetDirectTransmission(bool) {} // no direct mode here: data always goes through the driver
     bool SetFROMSegment(std::uint16_t) { return false; }
     bool SetFROMOffset(std::uint16_t) { return false; }
     bool SetFROMData(std::uint16_t) { return false; }
@@ -78,7 +78,6 @@ private:
     int display_ = -1;
     int current_ = -1;
     bool threaded_ = false;
-    bool directTransmission_ = false;
     std::string sysfsInterface_; // remembered at Open, to notice removal
     unsigned generation_ = 0;
     DeviceReceiver receiver_;

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "com_rig.h"
+#include "net_rig.h"
 #include "qvccc.h"
 #include "qvcom.h"
 #include "qvlpt.h"
 #include "qvnet.h"
 #include "qvusb.h"
-#include "net_board.h"
 
 namespace {
 
@@ -61,23 +61,9 @@ struct UsbPortRig : PortRig {
 };
 
 struct NetPortRig : PortRig {
-    NetPortRig() : board(Config())
-    {
-        board.Start();
-        net.IPAddress = board.Config().address;
-        net.Settings.ZelpPort = board.ZelpPort();
-        net.Settings.SnmpPort = board.SnmpPort();
-        net.Settings.TcpPort = board.TcpPort();
-    }
-    static sim::NetBoardConfig Config()
-    {
-        sim::NetBoardConfig c;
-        c.address = "127.0.40.2";
-        return c;
-    }
-    qv::TQVCCC& Port() override { return net; }
-    sim::NetBoard board;
-    qv::TQVNET net;
+    NetPortRig() { rig.Start(); }
+    qv::TQVCCC& Port() override { return rig.net; }
+    qvtest::NetRig rig{"127.0.40.2"};
 };
 
 struct PortKind {

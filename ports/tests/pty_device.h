@@ -21,12 +21,6 @@ public:
     }
 };
 
-class PortMapDir : public ScopedPortDir {
-public:
-    void Map(const std::string& name, const std::string& target) { Link(name, target); }
-    std::string Path() const { return Dir().string(); }
-};
-
 // Descriptors open in this process (to show that nothing leaked).
 inline int OpenDescriptorCount()
 {

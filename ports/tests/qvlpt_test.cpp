@@ -21,9 +21,9 @@ struct LptRig : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(pty.Ok());
-        map.Map("LPT1", pty.SlavePath());
+        map.Link("LPT1", pty.SlavePath());
     }
-    qvtest::PortMapDir map;
+    qvtest::ScopedPortDir map;
     PtyDevice pty;
     TQVLPT lpt;
 };
@@ -145,9 +145,9 @@ TEST_F(LptRig, FindListsPortsThatOpen)
 {
     PtyDevice third;
     ASSERT_TRUE(third.Ok());
-    map.Map("LPT2", map.Path() + "/missing");
-    map.Map("LPT3", third.SlavePath());
-    map.Map("LPT4", map.Path() + "/missing");
+    map.Link("LPT2", map.Dir().string() + "/missing");
+    map.Link("LPT3", third.SlavePath());
+    map.Link("LPT4", map.Dir().string() + "/missing");
     TQVLPT holder;
     holder.Port = 2;
     ASSERT_EQ(holder.Open(), 0); // held by another user: still listed

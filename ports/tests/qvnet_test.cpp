@@ -7,12 +7,12 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <thread>
 
 #include "fake_host.h"
 #include "host.h"
 #include "net_board.h"
+#include "net_rig.h"
 #include "qvnet.h"
 
 using namespace qv;
@@ -40,29 +40,7 @@ struct FastHost : FakeHost {
     }
 };
 
-struct Rig {
-    explicit Rig(const std::string& address, sim::BoardFamily family = sim::BoardFamily::Wired)
-    {
-        sim::NetBoardConfig c;
-        c.address = address;
-        c.family = family;
-        board = std::make_unique<sim::NetBoard>(c);
-    }
-    explicit Rig(sim::NetBoardConfig c) : board(std::make_unique<sim::NetBoard>(std::move(c))) {}
-
-    void Start()
-    {
-        std::string error;
-        ASSERT_TRUE(board->Start(&error)) << error;
-        net.IPAddress = board->Config().address;
-        net.Settings.ZelpPort = board->ZelpPort();
-        net.Settings.SnmpPort = board->SnmpPort();
-        net.Settings.TcpPort = board->TcpPort();
-    }
-
-    std::unique_ptr<sim::NetBoard> board;
-    TQVNET net;
-};
+using Rig = qvtest::NetRig;
 
 std::string ReadAll(TQVNET& net, std::size_t want, int ms = 5000)
 {

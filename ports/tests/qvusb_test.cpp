@@ -134,11 +134,11 @@ struct UsbRig : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(pty.Ok());
-        map.Map("QVUSB000", pty.SlavePath());
+        map.Link("QVUSB000", pty.SlavePath());
         usb.SysfsRoot = sysfs.root;
         usb.SetRWMode(true);
     }
-    qvtest::PortMapDir map;
+    qvtest::ScopedPortDir map;
     PtyDevice pty;
     FakeSysfs sysfs{pty.SlavePath()};
     TQVUSB usb;
@@ -262,9 +262,9 @@ TEST_F(UsbRig, ThreadedReadAndFind)
     EXPECT_EQ(std::string(buf, 6), "status");
 
     PtyDevice second, fourth;
-    map.Map("QVUSB001", second.SlavePath());
-    map.Map("QVUSB002", map.Path() + "/missing");
-    map.Map("QVUSB003", fourth.SlavePath());
+    map.Link("QVUSB001", second.SlavePath());
+    map.Link("QVUSB002", map.Dir().string() + "/missing");
+    map.Link("QVUSB003", fourth.SlavePath());
     int list[128];
     usb.Find(list);
     EXPECT_EQ(list[0], 0);
@@ -277,7 +277,7 @@ TEST_F(UsbRig, ThreadedReadAndFind)
 
 TEST_F(UsbRig, EnumerationFallbackByVendor)
 {
-    map.Map("QVUSB000", map.Path() + "/missing");
+    map.Link("QVUSB000", map.Dir().string() + "/missing");
     char tmpl[] = "/tmp/qvdevXXXXXX";
     const std::string dev = mkdtemp(tmpl);
     fs::create_directories(dev + "/usb");
