@@ -1,5 +1,7 @@
 #include "port_map.h"
 
+#include "letter_case.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -17,12 +19,6 @@ struct Parsed {
     std::string kind; // COM, LPT, QVUSB
     int number;
 };
-
-std::string Upper(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
 
 std::optional<Parsed> Parse(const std::string& name)
 {

@@ -1,21 +1,11 @@
 #include "net_info.h"
 
+#include "letter_case.h"
+
 #include <cctype>
 #include <cstdio>
 
 namespace qv {
-
-namespace {
-bool EqualNoCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-} // namespace
 
 std::string FormatZelpVersion(std::uint8_t major, std::uint8_t minor)
 {
@@ -61,9 +51,9 @@ std::uint32_t WiredTypeCode(std::uint8_t major, const std::string& version2)
 {
     switch (major) {
     case 1:
-        if (EqualNoCase(version2, "1.11"))
+        if (EqualsNoCase(version2, "1.11"))
             return 0x10111;
-        if (EqualNoCase(version2, "1.20"))
+        if (EqualsNoCase(version2, "1.20"))
             return 0x10120;
         return 0x10000;
     case 2:
@@ -88,7 +78,7 @@ std::uint32_t SecondFamilyTypeCode(const std::string& model)
         {"GQ-W53", 0x10030000},  {"Orvex GQ-W53", 0x10030000}, {"GQ-W54", 0x10040000}, {"Orvex GQ-W54", 0x10040000},
     };
     for (const auto& e : table)
-        if (EqualNoCase(model, e.name))
+        if (EqualsNoCase(model, e.name))
             return e.code;
     return kTypeSecondFamily;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Letter-case helpers for the labels and texts the engine compares.
+// Letter-case helpers for names, labels and texts compared without case (ASCII).
 #include <cctype>
 #include <string>
 
@@ -9,6 +9,13 @@ inline std::string Lower(std::string s)
 {
     for (char& c : s)
         c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+inline std::string Upper(std::string s)
+{
+    for (char& c : s)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
