@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "crc32.h"
+#include "printer_crc32.h"
 #include "srecord_line.h"
 #include "version_block.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "boot_printer.h"
-#include "crc32.h"
+#include "printer_crc32.h"
 
 namespace simtest {
 

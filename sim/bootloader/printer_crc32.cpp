@@ -1,4 +1,4 @@
-#include "crc32.h"
+#include "printer_crc32.h"
 
 #include <array>
 
