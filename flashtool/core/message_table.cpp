@@ -229,6 +229,21 @@ int ShowMessageBox(const std::string& text, BoxKind kind, const BoxSettings& s)
     return a == BoxAnswer::Yes ? kAnswerYes : kAnswerNo;
 }
 
+std::string PlainBoxCaption()
+{
+    return "Romburn";
+}
+
+std::string SpeedLabelText(int beforeBps, int afterBps)
+{
+    return "BaudRate:" + std::to_string(beforeBps) + "->" + std::to_string(afterBps);
+}
+
+std::string SpeedStatusText(int beforeBps, int afterBps)
+{
+    return "BaudRate:" + std::to_string(beforeBps) + "bps -> " + std::to_string(afterBps) + "bps";
+}
+
 int ShowMessageId(std::int32_t id, BoxKind kind, const BoxSettings& s)
 {
     return ShowMessageBox(GetMessageText(id, s.Language), kind, s);
