@@ -108,8 +108,10 @@ std::vector<RunFileEntry> LoadRunEntries(const MainState& state)
         if (static_cast<int>(list.size()) >= kMaxFirmFiles)
             break;
         TFirmFile e;
-        if (LoadFirmFile(path, e) != 0)
+        if (const int r = LoadFirmFile(path, e); r != 0) {
+            ReportUnattended(LoadFailureId(r), BoxKind::Caution, state.Boxes(), path);
             continue;
+        }
         if (const int refusal = FirmFileRefusal(e)) {
             ShowMessageId(refusal, BoxKind::Caution, state.Boxes(), path);
             continue;

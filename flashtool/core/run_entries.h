@@ -31,8 +31,8 @@ RunFileEntry ToRunEntry(const TFirmFile& entry);
 void AddListedFirmFiles(MainState& state, const std::vector<std::string>& names);
 
 // The state's listed files as the run sees them. Files that do not load are
-// left out silently, as when they were dropped on the list; incomplete ones
-// are left out with their caution.
+// left out without a box, as when they were dropped on the list (an unattended
+// run still reports them); incomplete ones are left out with their caution.
 std::vector<RunFileEntry> LoadRunEntries(const MainState& state);
 
 } // namespace qv
