@@ -11,6 +11,9 @@
 #include "signal_close.h"
 #include "test_logo.h"
 
+// The resources live in a static library: they are registered by hand.
+static void InitKalvaneResources() { Q_INIT_RESOURCE(kalvane); }
+
 namespace kv {
 
 namespace {
@@ -33,6 +36,7 @@ QByteArray Resource(const char* name)
 int RunKalvane(int argc, char** argv, std::string_view romburn)
 {
     QApplication qapp(argc, argv);
+    InitKalvaneResources();
     KalvaneHost host;
     qv::ScopedHost hostScope(host);
     Log().OnFailure = [](const std::string& text) { ShowErrorMessage(text); };

@@ -26,7 +26,7 @@
 namespace kv {
 
 namespace {
-constexpr int kWidth = 640;
+constexpr int kWidth = 700;
 
 QLineEdit* ReadOnlyEdit(const char* name, QWidget* parent)
 {
@@ -174,7 +174,7 @@ void TfrmMain::BuildPanel4()
     row->setContentsMargins(6, 4, 6, 4);
     for (QPushButton* b : {bReport, bLogo, bTrain, bSetDate, bFormatEJ}) {
         b->setFixedHeight(30);
-        row->addWidget(b);
+        row->addWidget(b, b == bReport ? 3 : 2); // the report's text is the longest
     }
     connect(bReport, &QPushButton::clicked, this, [this] { bReportClick(); });
     connect(bLogo, &QPushButton::clicked, this, [this] { bLogoClick(); });

@@ -51,6 +51,15 @@ void TfMsg::Prepare(const QString& text, const QColor& colour)
     const int width = panel1_->width() - 32;
     label1_->setFixedWidth(width);
     label1_->setText(text);
+    // A long list of failed steps would not fit the fixed window: the text
+    // gets smaller instead of being cut.
+    QFont f = label1_->font();
+    for (int px = 19; px >= 10; --px) {
+        f.setPixelSize(px);
+        label1_->setFont(f);
+        if (label1_->heightForWidth(width) <= panel1_->height() - 8)
+            break;
+    }
     label1_->setFixedHeight(std::min(label1_->heightForWidth(width), panel1_->height() - 8));
     QPalette p = palette();
     p.setColor(QPalette::Window, colour);
