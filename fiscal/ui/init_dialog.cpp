@@ -126,8 +126,12 @@ void TfrmInit::FormShow()
 bool TfrmInit::eventFilter(QObject* o, QEvent* e)
 {
     if (o == Edit2) {
-        if (e->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason)
-            Edit2->clear();
+        // Entering the field clears it; coming back to the window (after a box) is no entering.
+        if (e->type() == QEvent::FocusIn) {
+            const Qt::FocusReason r = static_cast<QFocusEvent*>(e)->reason();
+            if (r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason)
+                Edit2->clear();
+        }
         if (e->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(e)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
