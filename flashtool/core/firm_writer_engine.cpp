@@ -1,7 +1,7 @@
 #include "firm_writer_engine.h"
 
 #include "host.h"
-#include "run_entries.h"
+#include "firm_list.h"
 
 namespace qv {
 
@@ -40,12 +40,17 @@ private:
 };
 
 // The port set-up page as the communication test sees it: its record is the
-// main window's port record, its progress steps move the write page's bar.
+// state's live port record, or the run's copy while a run goes on, so the
+// run's identification and its files use one record; its progress steps move
+// the write page's bar.
 class FirmWriterEngine::Page final : public TCommTestPage {
 public:
     explicit Page(FirmWriterEngine& owner) : owner_(owner) {}
 
-    TCommFile& CommSettings() override { return owner_.state_.Comm; }
+    TCommFile& CommSettings() override
+    {
+        return owner_.run_ && owner_.run_->Running() ? owner_.run_->Comm : owner_.state_.Comm;
+    }
     void StepProgress(int n) override
     {
         if (owner_.view_)
@@ -129,7 +134,7 @@ void FirmWriterEngine::BindEvents(ProgressFn onProgress, TimeFn onTime, StatusFn
     writer_.OnStatus = std::move(onStatus);
 }
 
-void FirmWriterEngine::AttachRun(const WriteRun& run, RunView& view)
+void FirmWriterEngine::AttachRun(WriteRun& run, RunView& view)
 {
     run_ = &run;
     view_ = &view;
@@ -139,7 +144,6 @@ RunBinding MakeFirmWriterBinding(MainState& state)
 {
     RunBinding b;
     b.engine = std::make_unique<FirmWriterEngine>(state);
-    b.entries = [](const MainState& s) { return LoadRunEntries(s); };
     b.addFiles = AddListedFirmFiles;
     return b;
 }

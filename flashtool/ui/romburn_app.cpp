@@ -101,13 +101,13 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
             CreateDialog(&mainForm, "DebugForm");
             mainForm.SetProgramPath(programPath);
             std::unique_ptr<WriteRun> run;
-            if (firmWriter.engine && firmWriter.entries) {
+            if (firmWriter.engine) {
                 run = std::make_unique<WriteRun>(state, *firmWriter.engine, *mainForm.Writer());
                 firmWriter.engine->AttachRun(*run, *mainForm.Writer());
                 mainForm.Writer()->SetRun(run.get());
-                mainForm.SetRunStep([&run, &firmWriter, &mainForm](MainState& s) {
+                mainForm.SetRunStep([&run, &mainForm](MainState& s) {
                     mainForm.Writer()->ShowCommPort(s.Comm);
-                    return run->DownLoadButtonClick(firmWriter.entries(s), s.Comm);
+                    return run->DownLoadButtonClick();
                 });
             }
             // A termination request is a close of the window: a running write stops (70).
