@@ -126,18 +126,18 @@ TEST(LoadFileTest, LineEndsDoNotChangeTheRecords) {
 TEST(LoadFileTest, FileSystemResults) {
     TempDir dir;
     TFile missing;
-    EXPECT_EQ(missing.LoadFile(dir.path() + "/missing.bin"), kLoadFileError);
+    EXPECT_EQ(missing.LoadFile(dir.Path() + "/missing.bin"), kLoadFileError);
     EXPECT_EQ(missing.FileName, "missing.bin");
     EXPECT_EQ(missing.FileType, 'N');
     TFile folder;
-    ::mkdir((dir.path() + "/sub.mot").c_str(), 0700);
-    EXPECT_EQ(folder.LoadFile(dir.path() + "/sub.mot"), kLoadFileError);
+    ::mkdir((dir.Path() + "/sub.mot").c_str(), 0700);
+    EXPECT_EQ(folder.LoadFile(dir.Path() + "/sub.mot"), kLoadFileError);
     TFile fifo; // must not wait for a writer
-    ASSERT_EQ(::mkfifo((dir.path() + "/pipe.mot").c_str(), 0600), 0);
-    EXPECT_EQ(fifo.LoadFile(dir.path() + "/pipe.mot"), kLoadFileError);
+    ASSERT_EQ(::mkfifo((dir.Path() + "/pipe.mot").c_str(), 0600), 0);
+    EXPECT_EQ(fifo.LoadFile(dir.Path() + "/pipe.mot"), kLoadFileError);
 
     // The extension is the file name's: a dot in a folder name does not count.
-    ::mkdir((dir.path() + "/v1.mot").c_str(), 0700);
+    ::mkdir((dir.Path() + "/v1.mot").c_str(), 0700);
     TFile inFolder;
     EXPECT_EQ(inFolder.LoadFile(dir.Write("v1.mot/firmware", Basic().Term().Text())), kLoadBadExtension);
     EXPECT_EQ(inFolder.FileName, "firmware");

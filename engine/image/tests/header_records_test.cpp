@@ -179,7 +179,7 @@ TEST(FirmFileTest, FilledFromImage) {
     EXPECT_EQ(plain.TrueMain, 0);
     EXPECT_TRUE(plain.CheckEntries.empty());
     TFirmFile failed;
-    EXPECT_EQ(LoadFirmFile(dir.path() + "/missing.mot", failed), kLoadFileError);
+    EXPECT_EQ(LoadFirmFile(dir.Path() + "/missing.mot", failed), kLoadFileError);
     EXPECT_EQ(failed.FileSize, 0xFFFFFFFFu);
     EXPECT_EQ(failed.VerID, 255);
     EXPECT_EQ(failed.FileType, 'M');
