@@ -17,6 +17,29 @@ namespace {
 constexpr const char* kApp = "Application";
 constexpr const char* kComm = "Communication";
 
+// Entries of the port record in the settings file: the value used when the
+// entry is missing or out of its range.
+struct CommKey {
+    const char* key;
+    std::int32_t TCommFile::*field;
+    std::int32_t fallback, low, high;
+};
+// In the order the file holds them: the line settings, then (after the flow
+// switches) the parallel and USB port numbers.
+constexpr CommKey kLineKeys[] = {
+    {"IF", &TCommFile::IF, 0, 0, 3},
+    {"COMPort", &TCommFile::COMPort, 0, 0, 127},
+    {"BaudRate", &TCommFile::BaudRate, 8, 0, 12},
+    {"ByteSize", &TCommFile::ByteSize, 4, 0, 4},
+    {"Parity", &TCommFile::Parity, 0, 0, 4},
+    {"StopBit", &TCommFile::StopBit, 0, 0, 2},
+    {"FlowControl", &TCommFile::FlowControl, 0, 0, 7},
+};
+constexpr CommKey kPortKeys[] = {
+    {"LPTPort", &TCommFile::LPTPort, 0, 0, 4},
+    {"USBPort", &TCommFile::USBPort, 0, 0, 126},
+};
+
 // Files being loaded right now: a definition file that lists another one which
 // lists the first must not load them in turn forever.
 std::vector<std::string>& ActiveLoads()
@@ -67,17 +90,12 @@ void ReadStartupBlock(MainState& s, const ProfileFile& f)
     s.CBLowSpeed = f.ReadBool(kApp, "LowSpeed", 0);
 
     TCommFile r;
-    r.IF = f.ReadRange(kComm, "IF", 0, 0, 3);
-    r.COMPort = f.ReadRange(kComm, "COMPort", 0, 0, 127);
-    r.BaudRate = f.ReadRange(kComm, "BaudRate", 8, 0, 12);
-    r.ByteSize = f.ReadRange(kComm, "ByteSize", 4, 0, 4);
-    r.Parity = f.ReadRange(kComm, "Parity", 0, 0, 4);
-    r.StopBit = f.ReadRange(kComm, "StopBit", 0, 0, 2);
-    r.FlowControl = f.ReadRange(kComm, "FlowControl", 0, 0, 7);
+    for (const CommKey& k : kLineKeys)
+        r.*k.field = f.ReadRange(kComm, k.key, k.fallback, k.low, k.high);
     r.Negotiation = f.ReadBool(kComm, "Negotiation", 0);
     s.CheckBox12Checked = true;
-    r.LPTPort = f.ReadRange(kComm, "LPTPort", 0, 0, 4);
-    r.USBPort = f.ReadRange(kComm, "USBPort", 0, 0, 126);
+    for (const CommKey& k : kPortKeys)
+        r.*k.field = f.ReadRange(kComm, k.key, k.fallback, k.low, k.high);
     const std::int32_t ipDefaults[4] = {192, 168, 192, 168};
     for (int i = 0; i < 4; ++i)
         r.IP[i] = static_cast<std::uint8_t>(f.ReadInteger(kComm, "IP" + std::to_string(i + 1), ipDefaults[i]) & 0xFF);
@@ -352,17 +370,12 @@ namespace {
 void WriteCommBlock(ProfileFile& f, const MainState& s)
 {
     const TCommFile& r = s.Comm;
-    f.WriteInteger(kComm, "IF", r.IF);
-    f.WriteInteger(kComm, "COMPort", r.COMPort);
-    f.WriteInteger(kComm, "BaudRate", r.BaudRate);
-    f.WriteInteger(kComm, "ByteSize", r.ByteSize);
-    f.WriteInteger(kComm, "Parity", r.Parity);
-    f.WriteInteger(kComm, "StopBit", r.StopBit);
-    f.WriteInteger(kComm, "FlowControl", r.FlowControl);
+    for (const CommKey& k : kLineKeys)
+        f.WriteInteger(kComm, k.key, r.*k.field);
     f.WriteInteger(kComm, "Negotiation", r.Negotiation);
     f.WriteInteger(kComm, "NoFlowControl", s.CheckBox12Checked ? 1 : 0);
-    f.WriteInteger(kComm, "LPTPort", r.LPTPort);
-    f.WriteInteger(kComm, "USBPort", r.USBPort);
+    for (const CommKey& k : kPortKeys)
+        f.WriteInteger(kComm, k.key, r.*k.field);
     for (int i = 0; i < 4; ++i)
         f.WriteInteger(kComm, "IP" + std::to_string(i + 1), r.IP[i]);
 }
