@@ -12,7 +12,7 @@
 #include "orvex_printer.h"
 #include "temp_dir.h"
 
-namespace kvtest {
+namespace qv::testing_support {
 
 class InProcessFixture : public ::testing::Test {
 protected:
@@ -44,4 +44,4 @@ protected:
     const std::filesystem::path dumpDir = dumpFolder_.Path();
 };
 
-} // namespace kvtest
+} // namespace qv::testing_support

@@ -13,7 +13,7 @@
 #include "hex_digits.h"
 #include "temp_dir.h"
 
-namespace qv::test {
+namespace qv::testing_support {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -113,7 +113,4 @@ struct SFile {
     }
 };
 
-using testing_support::ReadAll;
-using testing_support::TempDir;
-
-} // namespace qv::test
+} // namespace qv::testing_support

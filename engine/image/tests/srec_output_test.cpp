@@ -12,9 +12,9 @@
 namespace qv {
 namespace {
 
-using test::Bytes;
-using test::SFile;
-using test::TempDir;
+using testing_support::Bytes;
+using testing_support::SFile;
+using testing_support::TempDir;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> out;
@@ -57,9 +57,9 @@ TEST(SaveOutputDataTest, StatusAndCounts) {
          SaveOutputStatus::FormatError3, kUnset, kUnset},
         {"header guards wrong", SFile::S2().Rec(0, {0x18, 0xE7, 0x18, 0xE6}).Run(0x1000, 4).Term().Text(),
          SaveOutputStatus::FormatError6, 3, kUnset},
-        {"header of 251 bytes", SFile::S2().Rec(0, test::HeaderData(0x18, std::string(247, 'T'))).Run(0x1000, 4).Term().Text(),
+        {"header of 251 bytes", SFile::S2().Rec(0, testing_support::HeaderData(0x18, std::string(247, 'T'))).Run(0x1000, 4).Term().Text(),
          SaveOutputStatus::FormatError4, 3, kUnset},
-        {"information records, then terminator", SFile::S2().Header().Info(test::Guarded(9)).Term().Text(),
+        {"information records, then terminator", SFile::S2().Header().Info(testing_support::Guarded(9)).Term().Text(),
          SaveOutputStatus::FormatError7, 3, kUnset},
     };
     TempDir dir;
@@ -84,13 +84,13 @@ TEST(SaveOutputDataTest, WritesTheRecordsAsSent) {
     ASSERT_EQ(SaveOutputData(dir.Write("in.mot", "S00600004844521B\n" + SFile::S2().Header(0x18, "T").Run(0x1000, 384).Term().Text()),
                              out, before, after),
               SaveOutputStatus::Ok);
-    const auto lines = Lines(test::ReadAll(out));
+    const auto lines = Lines(testing_support::ReadAll(out));
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], test::SRec('2', 0, test::HeaderData(0x18, "T")));
+    EXPECT_EQ(lines[0], testing_support::SRec('2', 0, testing_support::HeaderData(0x18, "T")));
     EXPECT_EQ(lines[1].substr(0, 4), "S2FE");
-    const Bytes data = test::Pattern(384);
-    EXPECT_EQ(lines[1], test::SRec('2', 0x1000, Bytes(data.begin(), data.begin() + 250)));
-    EXPECT_EQ(lines[2], test::SRec('2', 0x1000 + 250, Bytes(data.begin() + 250, data.end())));
+    const Bytes data = testing_support::Pattern(384);
+    EXPECT_EQ(lines[1], testing_support::SRec('2', 0x1000, Bytes(data.begin(), data.begin() + 250)));
+    EXPECT_EQ(lines[2], testing_support::SRec('2', 0x1000 + 250, Bytes(data.begin() + 250, data.end())));
     EXPECT_EQ(lines[3], "S804000000FB");
     EXPECT_EQ(after - before, -10);
 }
@@ -99,11 +99,11 @@ TEST(SaveOutputDataTest, RoundTrip) {
     TempDir dir;
     const std::string texts = std::string("V1\0QV\0", 6);
     const std::string source =
-        dir.Write("fw.mot", SFile::S2().Header().Info(test::Tag6('M', 1, texts)).Run(0x1000, 3000, 37).Run(0x8000, 10).Term(0x1000).Text());
+        dir.Write("fw.mot", SFile::S2().Header().Info(testing_support::Tag6('M', 1, texts)).Run(0x1000, 3000, 37).Run(0x8000, 10).Term(0x1000).Text());
     int before = 0, after = 0;
     ASSERT_EQ(SaveOutputData(source, dir.Path() + "/a.mot", before, after), SaveOutputStatus::Ok);
     ASSERT_EQ(SaveOutputData(dir.Path() + "/a.mot", dir.Path() + "/b.mot", before, after), SaveOutputStatus::Ok);
-    EXPECT_EQ(test::ReadAll(dir.Path() + "/a.mot"), test::ReadAll(dir.Path() + "/b.mot"));
+    EXPECT_EQ(testing_support::ReadAll(dir.Path() + "/a.mot"), testing_support::ReadAll(dir.Path() + "/b.mot"));
     EXPECT_EQ(before, after);
 
     TFile original, converted;
@@ -122,7 +122,7 @@ TEST(SaveOutputDataTest, FailureLeavesTheOutputAlone) {
     const std::string out = dir.Write("out.mot", "previous");
     int before = 1, after = 2;
     EXPECT_EQ(SaveOutputData(dir.Write("bad.mot", SFile::S2().Header().Line("S2080010400102G304AB").Term().Text()), out, before, after), SaveOutputStatus::FormatError3);
-    EXPECT_EQ(test::ReadAll(out), "previous");
+    EXPECT_EQ(testing_support::ReadAll(out), "previous");
     // The output cannot be written: a missing folder, or a folder in the output's place.
     const std::string good = dir.Write("good.mot", SFile::S2().Header().Run(0x1000, 8).Term().Text());
     EXPECT_EQ(SaveOutputData(good, dir.Path() + "/missing/out.mot", before, after), SaveOutputStatus::CannotWrite);
@@ -171,8 +171,8 @@ TEST(SaveOutputDataTest, CrossCheckWithSrecord) {
                   "' -motorola -address-length=3 -disable=header -disable=data-count "
                   "-execution-start-address=0x10000 -obs=32 2>/dev/null"),
               0);
-    const std::string source = dir.Write("in.mot", test::SRec('2', 0, test::HeaderData(0x18, "XCHECK")) + "\r\n" +
-                                                       test::ReadAll(data));
+    const std::string source = dir.Write("in.mot", testing_support::SRec('2', 0, testing_support::HeaderData(0x18, "XCHECK")) + "\r\n" +
+                                                       testing_support::ReadAll(data));
     const std::string out = dir.Path() + "/out.mot";
     int before = 0, after = 0;
     ASSERT_EQ(SaveOutputData(source, out, before, after), SaveOutputStatus::Ok);

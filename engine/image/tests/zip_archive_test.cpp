@@ -12,9 +12,9 @@
 namespace qv {
 namespace {
 
-using test::MakeZip;
-using test::TempDir;
-using test::ZipMember;
+using testing_support::MakeZip;
+using testing_support::TempDir;
+using testing_support::ZipMember;
 
 // Every path below `root`, relative, sorted (folders end in '/').
 std::vector<std::string> Tree(const std::string& root, const std::string& prefix = "") {
@@ -54,8 +54,8 @@ TEST(ZipArchiveTest, ListsAndExtractsInOrder) {
         ASSERT_EQ(::mkdir(out.c_str(), 0700), 0);
         ASSERT_EQ(ZipExtractTo(archive, out), kZipOk);
         EXPECT_EQ(Tree(out), (std::vector<std::string>{"boot/", "boot/b.mot", "fw.mot"}));
-        EXPECT_EQ(test::ReadAll(out + "/fw.mot"), "S2 data");
-        EXPECT_EQ(test::ReadAll(out + "/boot/b.mot"), "boot data");
+        EXPECT_EQ(testing_support::ReadAll(out + "/fw.mot"), "S2 data");
+        EXPECT_EQ(testing_support::ReadAll(out + "/boot/b.mot"), "boot data");
     }
 }
 
@@ -65,8 +65,8 @@ TEST(ZipArchiveTest, SecondExtractionReplacesFiles) {
     ASSERT_EQ(::mkdir(out.c_str(), 0700), 0);
     ASSERT_EQ(ZipExtractTo(dir.Write("a.zip", MakeZip(kFirmware)), out), kZipOk);
     ASSERT_EQ(ZipExtractTo(dir.Write("b.zip", MakeZip({{"fw.mot", "new"}, {"boot/b.mot", "new boot"}})), out), kZipOk);
-    EXPECT_EQ(test::ReadAll(out + "/fw.mot"), "new");
-    EXPECT_EQ(test::ReadAll(out + "/boot/b.mot"), "new boot");
+    EXPECT_EQ(testing_support::ReadAll(out + "/fw.mot"), "new");
+    EXPECT_EQ(testing_support::ReadAll(out + "/boot/b.mot"), "new boot");
     EXPECT_EQ(Tree(out), (std::vector<std::string>{"boot/", "boot/b.mot", "fw.mot"}));
 }
 
@@ -147,8 +147,8 @@ TEST(ZipArchiveTest, LinksInsideTheFolderAreNeverFollowed) {
     ASSERT_EQ(::mkdir(out.c_str(), 0700), 0);
     ASSERT_EQ(::symlink(victim.c_str(), (out + "/fw.mot").c_str()), 0);
     ASSERT_EQ(ZipExtractTo(dir.Write("a.zip", MakeZip({{"fw.mot", "new"}})), out), kZipOk);
-    EXPECT_EQ(test::ReadAll(victim), "keep");
-    EXPECT_EQ(test::ReadAll(out + "/fw.mot"), "new");
+    EXPECT_EQ(testing_support::ReadAll(victim), "keep");
+    EXPECT_EQ(testing_support::ReadAll(out + "/fw.mot"), "new");
     struct stat st {};
     ASSERT_EQ(::lstat((out + "/fw.mot").c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));

@@ -6,7 +6,7 @@
 #include "temp_dir.h"
 #include "test_firmware.h"
 
-namespace qv::testing {
+namespace qv::testing_support {
 
 class FirmwareFolder {
 public:
@@ -25,4 +25,4 @@ private:
     testing_support::TempDir dir_;
 };
 
-} // namespace qv::testing
+} // namespace qv::testing_support

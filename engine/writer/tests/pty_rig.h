@@ -12,7 +12,7 @@
 #include "scoped_port_map.h"
 #include "warp_host.h"
 
-namespace qv::testing {
+namespace qv::testing_support {
 
 struct PtyRig {
     WarpHost host;
@@ -81,4 +81,4 @@ struct PtyRig {
     }
 };
 
-} // namespace qv::testing
+} // namespace qv::testing_support

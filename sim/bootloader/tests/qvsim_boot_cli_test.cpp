@@ -16,12 +16,11 @@
 #include "temp_dir.h"
 #include "test_firmware.h"
 
-using namespace simtest;
+using namespace qv::testing_support;
 namespace fs = std::filesystem;
 
 namespace {
 
-using qv::testing_support::ReadAll;
 
 TEST(QvsimBootCli, ServesOnAPtyAndDumpsFlashAtExit)
 {
