@@ -20,6 +20,20 @@ int FirmFileRefusal(const TFirmFile& e)
     return 51;
 }
 
+int LoadFailureId(int loadResult)
+{
+    switch (loadResult) {
+    case 200:
+        return 12;
+    case 201:
+        return 13;
+    case 203:
+        return 55;
+    default:
+        return 54;
+    }
+}
+
 int KindOrderPosition(const std::vector<TFirmFile>& list, const TFirmFile& e)
 {
     auto before = [&e](const TFirmFile& x) {
@@ -44,10 +58,13 @@ void AddListedFirmFiles(MainState& s, const std::vector<std::string>& names)
 {
     ForEachListable(s, names, FullList::CautionEach, [&s](const std::string& path) {
         TFirmFile e;
-        if (LoadFirmFile(path, e) != 0)
+        if (const int r = LoadFirmFile(path, e); r != 0) {
+            // A drop shows no box for this; an unattended run still says why its list lost the file.
+            ReportUnattended(LoadFailureId(r), BoxKind::Caution, s.Boxes(), path);
             return;
+        }
         if (const int refusal = FirmFileRefusal(e)) {
-            ShowMessageId(refusal, BoxKind::Caution, s.Boxes());
+            ShowMessageId(refusal, BoxKind::Caution, s.Boxes(), path);
             return;
         }
         e.Valid = 1;

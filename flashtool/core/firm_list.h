@@ -15,6 +15,9 @@ namespace qv {
 // the list shows for it (54 format 0, 55 S1 format, 51 otherwise).
 int FirmFileRefusal(const TFirmFile& entry);
 
+// The caution of a file that does not load (12, 13, 54 or 55 for the loader's 200 to 203).
+int LoadFailureId(int loadResult);
+
 // Where a new entry appended behind `list` moves to (its index).
 int KindOrderPosition(const std::vector<TFirmFile>& list, const TFirmFile& entry);
 

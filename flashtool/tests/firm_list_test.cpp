@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "firm_list.h"
+#include "message_sink.h"
+#include "message_table.h"
 #include "settings.h"
 #include "temp_dir.h"
 #include "test_firmware.h"
@@ -33,6 +35,8 @@ TEST(FirmList, LoadedInKindOrderAndUnloadableFilesLeftOut)
     };
     MainState s;
     s.AutoWrite = 1;
+    std::vector<UnshownMessage> said;
+    ScopedMessageSink sink([&said](const UnshownMessage& m) { said.push_back(m); });
     AddListedFirmFiles(s, {write("main.mot", Fw('M', "2.00")),
                            write("other.mot", Fw('F', "9.00")),
                            write("plain.mot", Fw('M', "", 255)), // a main program without a known version
@@ -41,6 +45,11 @@ TEST(FirmList, LoadedInKindOrderAndUnloadableFilesLeftOut)
                            dir / "missing.mot",
                            write("rewrite.mot", Fw('R', "R1.00"))});
 
+    // No box for a file that does not load, but the unattended run says why the list lost it;
+    // a file that does not exist is not listed at all, as when it was dropped.
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].text, GetMessageText(54, kLangEnglish));
+    EXPECT_EQ(said[0].about, dir / "broken.mot");
     const std::vector<TFirmFile>& e = s.FirmFiles;
     std::vector<std::string> names;
     for (const auto& x : e)
