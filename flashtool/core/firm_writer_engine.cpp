@@ -122,9 +122,9 @@ std::int32_t FirmWriterEngine::ResumeCheck(std::uint8_t fileHeaderID, std::uint8
     return writer_.ResumeCheck(fileHeaderID, bootID, bootVerStr);
 }
 
-std::int32_t FirmWriterEngine::WriteFirmware(const std::string& path, bool isLastFile)
+std::int32_t FirmWriterEngine::WriteFirmware(const TFirmFile& entry, bool isLastFile)
 {
-    return writer_.WriteFirmware(path, isLastFile);
+    return writer_.WriteFirmware(entry.FilePath, isLastFile);
 }
 
 void FirmWriterEngine::BindEvents(ProgressFn onProgress, TimeFn onTime, StatusFn onStatus)

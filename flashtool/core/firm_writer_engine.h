@@ -24,7 +24,7 @@ public:
     std::int32_t LeaveWriteMode() override;
     void SendWriteModeExit() override;
     std::int32_t ResumeCheck(std::uint8_t fileHeaderID, std::uint8_t bootID, const std::string& bootVerStr) override;
-    std::int32_t WriteFirmware(const std::string& path, bool isLastFile) override;
+    std::int32_t WriteFirmware(const TFirmFile& entry, bool isLastFile) override;
     void SetStopRequest(bool stop) override { writer_.SetStopRequest(stop); }
     void SetProgressTarget(int target) override { writer_.ProgressTarget = static_cast<std::uint32_t>(target); }
     void SetTimer5s(bool on) override { writer_.Timer5s = on; }

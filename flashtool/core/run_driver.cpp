@@ -499,7 +499,7 @@ bool WriteRun::WriteFiles(int start, std::int32_t& result)
         }
         engine_.SetCommSettings(Comm);
         const bool isLast = i == kMaxFirmFiles - 1 || i + 1 >= count;
-        const std::int32_t r = engine_.WriteFirmware(List[static_cast<std::size_t>(i)].FilePath, isLast);
+        const std::int32_t r = engine_.WriteFirmware(List[static_cast<std::size_t>(i)], isLast);
         view_.Pump();
         if (StopFlag && (r == kIdSuccess || r == kIdUserStop)) {
             result = kIdUserStop;

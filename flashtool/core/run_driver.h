@@ -34,7 +34,9 @@ public:
     // write mode and closes the port; results are not looked at.
     virtual void SendWriteModeExit() = 0;
     virtual std::int32_t ResumeCheck(std::uint8_t fileHeaderID, std::uint8_t bootID, const std::string& bootVerStr) = 0;
-    virtual std::int32_t WriteFirmware(const std::string& path, bool isLastFile) = 0;
+    // Writes the listed file the entry describes; the engine reads the file's
+    // data itself (the list keeps no image).
+    virtual std::int32_t WriteFirmware(const TFirmFile& entry, bool isLastFile) = 0;
     virtual void SetStopRequest(bool stop) = 0;
     virtual void SetProgressTarget(int target) = 0;
     virtual void SetTimer5s(bool on) = 0;
