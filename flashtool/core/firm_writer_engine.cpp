@@ -2,6 +2,7 @@
 
 #include "host.h"
 #include "firm_list.h"
+#include "message_table.h"
 
 namespace qv {
 
@@ -24,18 +25,37 @@ public:
     std::string RevisionLabel() const override { return {}; }
     bool BootTypeEW() const override;
     bool VersionCheckPossible() const override { return owner_.run_ && owner_.run_->VersionCheckPossible; }
-    void SetBaudRateLabel(const std::string& text) override
+
+private:
+    FirmWriterEngine& owner_;
+};
+
+// What the engine shows, worded by the message table and shown on the write page.
+class FirmWriterEngine::Outputs final : public TEngineOutputs {
+public:
+    explicit Outputs(FirmWriterEngine& owner) : owner_(owner) {}
+
+    void Notice(const std::string& text) override { CurrentHost().PlainBox(text, PlainBoxCaption()); }
+    void SpeedNegotiated(int beforeBps, int afterBps) override
     {
-        if (owner_.view_)
-            owner_.view_->ShowBaudRate(text);
+        Show(SpeedLabelText(beforeBps, afterBps), SpeedStatusText(beforeBps, afterBps));
     }
-    void SetStatusBarText(const std::string& text) override
+    void WriteStarted() override { Show(std::string(), std::string()); }
+    void FileWritten() override
     {
         if (owner_.view_)
-            owner_.view_->ShowStatusText(text);
+            owner_.view_->ShowStatusText(std::string());
     }
 
 private:
+    void Show(const std::string& label, const std::string& statusText)
+    {
+        if (!owner_.view_)
+            return;
+        owner_.view_->ShowBaudRate(label);
+        owner_.view_->ShowStatusText(statusText);
+    }
+
     FirmWriterEngine& owner_;
 };
 
@@ -68,9 +88,11 @@ private:
 bool FirmWriterEngine::Switches::BootTypeEW() const { return owner_.page_->BootTypeEW == 1; }
 
 FirmWriterEngine::FirmWriterEngine(MainState& state)
-    : state_(state), switches_(std::make_unique<Switches>(*this)), page_(std::make_unique<Page>(*this))
+    : state_(state), switches_(std::make_unique<Switches>(*this)), outputs_(std::make_unique<Outputs>(*this)),
+      page_(std::make_unique<Page>(*this))
 {
     writer_.BindSwitches(switches_.get());
+    writer_.BindOutputs(outputs_.get());
     writer_.CommTestHook = [this](bool keep, bool full) { return qv::CommTest(writer_, *page_, keep, full); };
     writer_.AdvanceProgress = [this](int step) {
         if (view_)
@@ -89,6 +111,7 @@ FirmWriterEngine::~FirmWriterEngine()
     writer_.OnTime = nullptr;
     writer_.OnStatus = nullptr;
     writer_.BindSwitches(nullptr);
+    writer_.BindOutputs(nullptr);
 }
 
 void FirmWriterEngine::SetCommSettings(const TCommFile& comm) { writer_.SetCommSettings(comm); }
@@ -113,7 +136,8 @@ void FirmWriterEngine::SendWriteModeExit()
     port->Open();
     if (!port->GetIsOpen())
         port->Open();
-    writer_.LeaveWriteMode();
+    // A stop leaves the printer as it can: no outcome to report.
+    static_cast<void>(writer_.LeaveWriteMode());
     port->Close();
 }
 

@@ -112,7 +112,7 @@ std::int32_t WriteRun::IdentifyPrinter(TQVIDFile& id)
     view_.StopClock();
     // A "passed" identification without a usable printer ID must still end
     // the run as a failure: it counts as no answer from the printer.
-    const std::int32_t fail = (r == kIdCommTestOk || r == kIdSuccess || r == 0) ? 11 : r;
+    const std::int32_t fail = (r == kIdCommTestOk || r == kIdSuccess || r == 0) ? kIdNoSync : r;
     ShowMessageId(fail, BoxKind::Caution, state_.Boxes());
     return fail;
 }
@@ -473,10 +473,10 @@ int WriteRun::ResumeStart(std::int32_t& failure)
         return 0;
     const std::int32_t r = engine_.ResumeCheck(List[static_cast<std::size_t>(b.BootFile)].HeaderID,
                                                static_cast<std::uint8_t>(b.BootID), b.BootVerStr);
-    if (r == 81) {
+    if (r == kIdResumeMainFile) {
         view_.ShowFileLabels(List, b.MainFile);
         return b.MainFile;
-    } else if (r != 80) {
+    } else if (r != kIdResumeFirstFile) {
         failure = r;
         return -1;
     }
