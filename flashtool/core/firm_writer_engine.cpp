@@ -12,12 +12,12 @@ public:
     explicit Switches(FirmWriterEngine& owner) : owner_(owner) {}
 
     bool TransferOn() const override { return true; }
-    bool SkipInfoCheck() const override { return false; }
+    bool SkipInfoCheck() const override { return owner_.state_.Check.Info03CheckBox; }
     int ResetMode() const override { return owner_.state_.ResetMode; }
     bool DebugMode() const override { return owner_.state_.DebugPages != 0; }
     int PtrIDCheck() const override { return owner_.state_.PtrIDCheck; }
-    bool KeepPortOpen() const override { return false; }
-    std::string CloseWait() const override { return "20"; }
+    bool KeepPortOpen() const override { return owner_.state_.Check.CloseCheckBox; }
+    std::string CloseWait() const override { return owner_.state_.Check.CloseWait; }
     bool LowSpeed() const override { return owner_.state_.CBLowSpeed; }
     bool NoFlowControl() const override { return owner_.state_.CheckBox12Checked; }
     std::string BoardLabel() const override { return {}; }
@@ -53,6 +53,7 @@ public:
         else
             CurrentHost().Pump();
     }
+    bool CloseCheckBox() const override { return owner_.state_.Check.CloseCheckBox; }
     bool CommTestCheckBox() const override { return owner_.state_.CommTestCheckBox; }
     bool QVPrinterItem() const override { return owner_.state_.QVPrinterItem; }
 
@@ -63,7 +64,8 @@ private:
 bool FirmWriterEngine::Switches::BootTypeEW() const { return owner_.page_->BootTypeEW == 1; }
 
 FirmWriterEngine::FirmWriterEngine(MainState& state)
-    : state_(state), switches_(std::make_unique<Switches>(*this)), page_(std::make_unique<Page>(*this))
+    : state_(state), switches_(std::make_unique<Switches>(*this)), page_(std::make_unique<Page>(*this)),
+      readBack_(std::make_unique<WriterReadBack>(writer_, *page_))
 {
     writer_.BindSwitches(switches_.get());
     writer_.CommTestHook = [this](bool keep, bool full) { return qv::CommTest(writer_, *page_, keep, full); };
@@ -97,6 +99,8 @@ TQVIDFile FirmWriterEngine::PrinterInfo() { return page_->PrinterInfo; }
 
 bool FirmWriterEngine::BootTypeEW() { return page_->BootTypeEW == 1; }
 void FirmWriterEngine::ClearBootTypeEW() { page_->BootTypeEW = 0; }
+
+const TAppSwitches& FirmWriterEngine::AppSwitches() const { return *switches_; }
 
 std::int32_t FirmWriterEngine::LeaveWriteMode() { return writer_.LeaveWriteMode(); }
 

@@ -7,6 +7,7 @@
 #include "comm_test.h"
 #include "firm_writer.h"
 #include "run_driver.h"
+#include "writer_read_back.h"
 
 namespace qv {
 
@@ -37,6 +38,11 @@ public:
     void BindEvents(ProgressFn onProgress, TimeFn onTime, StatusFn onStatus) override;
     void AttachRun(const WriteRun& run, RunView& view) override;
 
+    // What the engine reads of the program's switches right now.
+    const TAppSwitches& AppSwitches() const;
+    // The check sheet's read-back over this engine and its communication test.
+    ReadBackEngine& ReadBack() { return *readBack_; }
+
 private:
     class Switches;
     class Page;
@@ -45,6 +51,7 @@ private:
     TFirmWriter writer_;
     std::unique_ptr<Switches> switches_;
     std::unique_ptr<Page> page_;
+    std::unique_ptr<WriterReadBack> readBack_;
     const WriteRun* run_ = nullptr;
     RunView* view_ = nullptr;
 };

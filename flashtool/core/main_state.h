@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "check_options.h"
 #include "comm_file.h"
 #include "message_table.h"
 
@@ -56,6 +57,8 @@ struct MainState {
     bool CheckBox12Checked = false;
     bool CBLowSpeed = false;
     bool QVPrinterItem = false;
+    // The check sheet's other option boxes.
+    CheckOptions Check;
 
     // The port set-up page's record, the history page's file name, the firmware list.
     TCommFile Comm;
