@@ -247,8 +247,18 @@ OptionStart ParseOptions(const std::string& text)
     TOption opt;
     InitGetopt(opt);
     const auto args = SplitArgs(text);
-    for (int c; (c = GetOpt(opt, args, kOptionString)) != -1;)
+    for (int c;;) {
+        const std::int32_t before = opt.OptInd;
+        if ((c = GetOpt(opt, args, kOptionString)) == -1)
+            break;
         ApplyOption(out, c, opt.OptArg);
+        const bool argumentToken = opt.OptArg && opt.OptInd == before + 2;
+        out.lastUsedToken = args[static_cast<std::size_t>(argumentToken ? before + 1 : before)];
+        out.lastUsedAsArgumentOf = argumentToken ? static_cast<char>(c) : 0;
+    }
+    // A "--" that ended the options leaves nothing to blame: no file followed it.
+    if (opt.OptInd > 0 && args[static_cast<std::size_t>(opt.OptInd - 1)] == "--")
+        out.lastUsedToken.clear();
     if (opt.OptInd < static_cast<std::int32_t>(args.size()))
         out.firmwareToken = args[opt.OptInd];
     return out;
