@@ -12,6 +12,7 @@
 
 #include "comm_test.h"
 #include "debug_form.h"
+#include "qt_host.h"
 #include "sim_rig.h"
 #include "test_page.h"
 
@@ -94,6 +95,19 @@ TEST(DebugForm, KeepsItsLineBound)
     EXPECT_EQ(lines.size(), 50);
     EXPECT_EQ(lines.back(), QStringLiteral("[200] 31 "));
     EXPECT_EQ(lines.front(), QStringLiteral("[151] 31 "));
+}
+
+TEST(DebugForm, UnattendedPlainBoxesReachTheRequestPane)
+{
+    App();
+    DebugLineStore store;
+    DebugForm form(store);
+    QtHost host;
+    host.unattended = [] { return true; };
+    host.debugSink = [&store](const std::string& text) { store.AddRequestText(text); };
+    host.PlainBox("A Error", "Romburn");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(PaneLines(form, DebugPane::Requests), QStringList{QStringLiteral("Romburn: A Error")});
 }
 
 TEST(DebugForm, LayoutOfTheWindow)
