@@ -85,6 +85,7 @@ FirmWriterEngine::~FirmWriterEngine()
     writer_.OnProgress = nullptr;
     writer_.OnTime = nullptr;
     writer_.OnStatus = nullptr;
+    writer_.OnDebugPrint = nullptr;
     writer_.BindSwitches(nullptr);
 }
 
@@ -101,6 +102,13 @@ bool FirmWriterEngine::BootTypeEW() { return page_->BootTypeEW == 1; }
 void FirmWriterEngine::ClearBootTypeEW() { page_->BootTypeEW = 0; }
 
 const TAppSwitches& FirmWriterEngine::AppSwitches() const { return *switches_; }
+
+void FirmWriterEngine::SetDebugPrint(bool on)
+{
+    for (auto slot : {TFirmWriter::kCom, TFirmWriter::kLpt, TFirmWriter::kUsb, TFirmWriter::kNet})
+        if (TQVCCC* port = writer_.Component(slot))
+            port->SetDebugPrint(on);
+}
 
 std::int32_t FirmWriterEngine::LeaveWriteMode() { return writer_.LeaveWriteMode(); }
 

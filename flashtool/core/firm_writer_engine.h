@@ -42,6 +42,15 @@ public:
     const TAppSwitches& AppSwitches() const;
     // The check sheet's read-back over this engine and its communication test.
     ReadBackEngine& ReadBack() { return *readBack_; }
+    // The check sheet's log switch on the serial, parallel, USB and network components.
+    void SetDebugPrint(bool on);
+    // The debug event: every byte the components move while their switch is on.
+    void BindDebugPrint(std::function<void(const char* bytes, int size, int nType)> onDebugPrint)
+    {
+        writer_.OnDebugPrint = std::move(onDebugPrint);
+    }
+    // The current port (the self-test print).
+    TQVCCC* CurrentPort() const { return writer_.CurrentPort(); }
 
 private:
     class Switches;

@@ -8,6 +8,7 @@
 #include "check_texts.h"
 #include "pty_rig.h"
 #include "read_back_rig.h"
+#include "self_test.h"
 #include "test_firmware.h"
 
 namespace qv {
@@ -320,6 +321,19 @@ TEST(ReadBack, UnwritableFolderIsRefusedBeforeThePrinter)
     ASSERT_EQ(rig.host.boxes.size(), 1u);
     EXPECT_EQ(rig.host.boxes[0].text, "Can't make file.");
     EXPECT_TRUE(rig.printer.Log().empty());
+}
+
+TEST(SelfTest, SendsTheTestPageCommandAndClosesThePort)
+{
+    testing::SimRig rig;
+    SendSelfTest(rig.port);
+    std::string seen;
+    for (const auto& f : rig.printer.Log())
+        seen += f.head;
+    EXPECT_EQ(seen, SelfTestCommand());
+    EXPECT_EQ(SelfTestCommand().size(), 8u);
+    EXPECT_FALSE(rig.port.GetIsOpen());
+    EXPECT_EQ(rig.host.NowMs() - 1000000, 200) << "100 ms on each side of the command";
 }
 
 TEST(ReadBackPty, RangeWithARefusedRecordOverAPseudoTerminal)
