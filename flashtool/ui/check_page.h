@@ -57,6 +57,8 @@ public:
     void SetFirmFiles(const std::vector<std::string>& paths);
     // Shows the model's option values (after settings were loaded).
     void RefreshFromState();
+    // The elapsed-time label that the write page's clock also writes.
+    QLabel* TimerLabel() const { return timerLabel_; }
 
     void RadioButtonClick();
     void TestButtonClick();
