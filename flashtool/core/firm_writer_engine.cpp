@@ -1,6 +1,7 @@
 #include "firm_writer_engine.h"
 
 #include "host.h"
+#include "message_table.h"
 #include "run_entries.h"
 
 namespace qv {
@@ -24,18 +25,37 @@ public:
     std::string RevisionLabel() const override { return {}; }
     bool BootTypeEW() const override;
     bool VersionCheckPossible() const override { return owner_.run_ && owner_.run_->VersionCheckPossible; }
-    void SetBaudRateLabel(const std::string& text) override
+
+private:
+    FirmWriterEngine& owner_;
+};
+
+// What the engine shows, worded by the message table and shown on the write page.
+class FirmWriterEngine::Outputs final : public TEngineOutputs {
+public:
+    explicit Outputs(FirmWriterEngine& owner) : owner_(owner) {}
+
+    void Notice(const std::string& text) override { CurrentHost().PlainBox(text, PlainBoxCaption()); }
+    void SpeedNegotiated(int beforeBps, int afterBps) override
     {
-        if (owner_.view_)
-            owner_.view_->ShowBaudRate(text);
+        Show(SpeedLabelText(beforeBps, afterBps), SpeedStatusText(beforeBps, afterBps));
     }
-    void SetStatusBarText(const std::string& text) override
+    void WriteStarted() override { Show(std::string(), std::string()); }
+    void FileWritten() override
     {
         if (owner_.view_)
-            owner_.view_->ShowStatusText(text);
+            owner_.view_->ShowStatusText(std::string());
     }
 
 private:
+    void Show(const std::string& label, const std::string& statusText)
+    {
+        if (!owner_.view_)
+            return;
+        owner_.view_->ShowBaudRate(label);
+        owner_.view_->ShowStatusText(statusText);
+    }
+
     FirmWriterEngine& owner_;
 };
 
@@ -64,10 +84,11 @@ private:
 bool FirmWriterEngine::Switches::BootTypeEW() const { return owner_.page_->BootTypeEW == 1; }
 
 FirmWriterEngine::FirmWriterEngine(MainState& state)
-    : state_(state), switches_(std::make_unique<Switches>(*this)), page_(std::make_unique<Page>(*this)),
-      readBack_(std::make_unique<WriterReadBack>(writer_, *page_))
+    : state_(state), switches_(std::make_unique<Switches>(*this)), outputs_(std::make_unique<Outputs>(*this)),
+      page_(std::make_unique<Page>(*this)), readBack_(std::make_unique<WriterReadBack>(writer_, *page_))
 {
     writer_.BindSwitches(switches_.get());
+    writer_.BindOutputs(outputs_.get());
     writer_.CommTestHook = [this](bool keep, bool full) { return qv::CommTest(writer_, *page_, keep, full); };
     writer_.AdvanceProgress = [this](int step) {
         if (view_)
@@ -87,6 +108,7 @@ FirmWriterEngine::~FirmWriterEngine()
     writer_.OnStatus = nullptr;
     writer_.OnDebugPrint = nullptr;
     writer_.BindSwitches(nullptr);
+    writer_.BindOutputs(nullptr);
 }
 
 void FirmWriterEngine::SetCommSettings(const TCommFile& comm) { writer_.SetCommSettings(comm); }
@@ -105,8 +127,8 @@ const TAppSwitches& FirmWriterEngine::AppSwitches() const { return *switches_; }
 
 void FirmWriterEngine::SetDebugPrint(bool on)
 {
-    for (auto slot : {TFirmWriter::kCom, TFirmWriter::kLpt, TFirmWriter::kUsb, TFirmWriter::kNet})
-        if (TQVCCC* port = writer_.Component(slot))
+    for (Link link : {Link::Serial, Link::Parallel, Link::Usb, Link::Network})
+        if (TQVCCC* port = writer_.Component(link))
             port->SetDebugPrint(on);
 }
 
@@ -120,7 +142,8 @@ void FirmWriterEngine::SendWriteModeExit()
     port->Open();
     if (!port->GetIsOpen())
         port->Open();
-    writer_.LeaveWriteMode();
+    // A stop leaves the printer as it can: no outcome to report.
+    static_cast<void>(writer_.LeaveWriteMode());
     port->Close();
 }
 

@@ -30,8 +30,8 @@ public:
     void SetTimer5s(bool on) override { writer_.Timer5s = on; }
     void SetReconnectBudget(int budget) override { writer_.ReconnectBudget = static_cast<std::uint32_t>(budget); }
     void SetExtendedWait(int seconds) override { writer_.ExtendedWait = static_cast<std::uint32_t>(seconds); }
-    bool PortIsNetwork() override { return writer_.CurrentSlot() == TFirmWriter::kNet; }
-    bool PortIsUsb() override { return writer_.CurrentSlot() == TFirmWriter::kUsb; }
+    bool PortIsNetwork() override { return writer_.CurrentLink() == Link::Network; }
+    bool PortIsUsb() override { return writer_.CurrentLink() == Link::Usb; }
     // The port set-up page's network labels; that page does not fill them yet.
     std::string NetProductName() override { return {}; }
     std::string ZelpRevision() override { return {}; }
@@ -54,11 +54,13 @@ public:
 
 private:
     class Switches;
+    class Outputs;
     class Page;
 
     MainState& state_;
     TFirmWriter writer_;
     std::unique_ptr<Switches> switches_;
+    std::unique_ptr<Outputs> outputs_;
     std::unique_ptr<Page> page_;
     std::unique_ptr<WriterReadBack> readBack_;
     const WriteRun* run_ = nullptr;

@@ -18,11 +18,11 @@ public:
     }
     TQVIDFile PrinterInfo() override { return page_.PrinterInfo; }
     TQVCCC* CurrentPort() override { return writer_.CurrentPort(); }
-    bool CurrentIsSerial() override { return writer_.CurrentSlot() == TFirmWriter::kCom; }
+    bool CurrentIsSerial() override { return writer_.CurrentLink() == Link::Serial; }
     int SerialSpeedCode() override { return writer_.SerialControl() ? writer_.SerialControl()->GetBaudRate() : -1; }
     std::int32_t NegotiateBaudRate() override { return writer_.NegotiateBaudRate(); }
     void SetStopRequest(bool stop) override { writer_.SetStopRequest(stop); }
-    void LeaveWriteMode() override { writer_.LeaveWriteMode(); }
+    void LeaveWriteMode() override { (void)writer_.LeaveWriteMode(); } // the port is closed next whatever it answered
     void ClosePort() override { writer_.ClosePort(); }
 
 private:

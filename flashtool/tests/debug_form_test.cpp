@@ -42,7 +42,7 @@ TEST(DebugForm, ShowsTheTrafficOfACommunicationTest)
     rig.engine.OnDebugPrint = [&store](const char* bytes, int size, int kind) { store.DebugPrint(bytes, size, kind); };
     rig.port.SetDebugPrint(true);
     testing::TestPage page(rig.settings);
-    ASSERT_EQ(CommTest(rig.engine, page, false, false), kIdCommTestPassed);
+    ASSERT_EQ(CommTest(rig.engine, page, false, false), kIdCommTestOk);
     QCoreApplication::processEvents();
 
     const QStringList written = PaneLines(form, DebugPane::Written);
@@ -143,7 +143,7 @@ TEST(DebugForm, Screenshots)
         rig.engine.OnDebugPrint = [&store](const char* bytes, int size, int kind) { store.DebugPrint(bytes, size, kind); };
         rig.port.SetDebugPrint(true);
         testing::TestPage page(rig.settings);
-        ASSERT_EQ(CommTest(rig.engine, page, false, false), kIdCommTestPassed);
+        ASSERT_EQ(CommTest(rig.engine, page, false, false), kIdCommTestOk);
         store.AddRequestText(std::string(language) == "ja" ? "MKHD: ネゴシエーションに失敗しました。"
                                                            : "Romburn: A Error");
         form.resize(720, 420);

@@ -193,7 +193,7 @@ TEST(ReadBack, WorksAfterAStoppedWriteRun)
             rig.view.stop = true; // the write page's flag after a confirmed stop
         }
     };
-    ASSERT_EQ(rig.engine.WriteFirmware(file, true), kIdStopped);
+    ASSERT_EQ(rig.engine.WriteFirmware(file, true), kIdUserStop);
     rig.host.onPump = nullptr;
     ASSERT_TRUE(rig.view.stop);
 

@@ -105,7 +105,7 @@ void WriteOverTheNetwork(const WriteCase& c)
     switches.resetMode = c.resetMode;
     switches.versionCheckPossible = c.versionCheck;
     qv::TFirmWriter engine;
-    engine.UseComponent(qv::TFirmWriter::kNet, &net);
+    engine.UseComponent(qv::Link::Network, &net);
     engine.SetNetControl(&control);
     engine.BindSwitches(&switches);
     int identifications = 0;
@@ -124,7 +124,7 @@ void WriteOverTheNetwork(const WriteCase& c)
     engine.SetCommSettings(settings);
 
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(engine.WriteFirmware(path, true), qv::kIdFileWritten);
+    EXPECT_EQ(engine.WriteFirmware(path, true), qv::kIdSuccess);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     EXPECT_EQ(statuses, std::vector<int>{1});
     EXPECT_GE(board.Connections(), c.minConnections);
