@@ -223,7 +223,8 @@ TEST(Transfer, RecoveryWithoutPrinterAnswerGivesUpAfterTheBudget)
         t.Fault("header#1=lose");
         t.Fault("identify:1*-1=none");
     }), kIdNoValidStatus);
-    EXPECT_EQ(t.ZeroBytes(), 65536u);
+    // The longest block a printer takes, and one piece more.
+    EXPECT_EQ(t.ZeroBytes(), 65536u + 2048u);
 }
 
 TEST(Transfer, ClosingBlockWithoutDataRecovers)
