@@ -79,8 +79,8 @@ void BM_NetworkRecordTurnaround(benchmark::State& state)
         // and the protocol query before the records are no turnaround.
         std::chrono::steady_clock::time_point first, last;
         int statuses = 0;
-        engine.OnProgress = [&](int, int phase) {
-            if (phase != 2)
+        engine.OnProgress = [&](int position, int phase) {
+            if (phase != 2 || position == 0) // position 0 opens the phase, before the set-up
                 return;
             last = std::chrono::steady_clock::now();
             if (statuses++ == 0)
