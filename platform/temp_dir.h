@@ -1,10 +1,12 @@
 #pragma once
 // A private folder for one test, removed with everything in it.
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace qv::testing_support {
 
@@ -28,6 +30,10 @@ public:
     const std::string& Path() const { return path_; }
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
+    std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const
+    {
+        return Write(name, std::string(bytes.begin(), bytes.end()));
+    }
     std::string Write(const std::string& name, const std::string& bytes) const
     {
         const std::string p = *this / name;

@@ -19,7 +19,7 @@ namespace {
 
 using qv::testing_support::ReadAll;
 
-class SequenceTest : public kvtest::InProcessFixture {
+class SequenceTest : public qv::testing_support::InProcessFixture {
 protected:
     SequenceTest()
     {

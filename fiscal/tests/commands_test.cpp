@@ -7,7 +7,7 @@
 #include "sim_fixture.h"
 #include "status_texts.h"
 
-using FiscalCommands = kvtest::InProcessFixture;
+using FiscalCommands = qv::testing_support::InProcessFixture;
 
 namespace {
 std::string WriteBytes(const std::filesystem::path& p, std::size_t size)

@@ -8,7 +8,7 @@
 #include "fiscal_printer.h"
 #include "host.h"
 
-namespace kvtest {
+namespace qv::testing_support {
 
 class InProcessLine : public kv::FiscalLine {
 public:
@@ -82,4 +82,4 @@ private:
     std::vector<std::uint8_t> pending_;
 };
 
-} // namespace kvtest
+} // namespace qv::testing_support

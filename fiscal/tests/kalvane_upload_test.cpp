@@ -13,7 +13,7 @@
 namespace kv {
 namespace {
 
-using kvtest::WindowBase;
+using qv::testing_support::WindowBase;
 namespace fs = std::filesystem;
 
 class UploadDialogTest : public WindowBase {

@@ -20,7 +20,7 @@
 namespace kv {
 namespace {
 
-using kvtest::WindowFixture;
+using qv::testing_support::WindowFixture;
 using qv::testing_support::ReadAll;
 
 class MainWindowTest : public WindowFixture {
@@ -212,7 +212,7 @@ TEST_F(SettingsDialogTest, EmbeddedRomburnIsHiddenAndTheSavedPathKept)
 
 TEST(MessageWindowTest, ColoursAndLinesOfAMessage)
 {
-    kvtest::App();
+    qv::testing_support::App();
     TfMsg m;
     m.Prepare("Birinci\n\nİkinci", TfMsg::kErrorColour);
     EXPECT_EQ(m.palette().color(QPalette::Window), QColor(128, 0, 0));

@@ -13,6 +13,7 @@
 #include "fiscal_pty.h"
 #include "host.h"
 #include "orvex_printer.h"
+#include "scoped_port_map.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -21,22 +22,11 @@ namespace {
 
 class FiscalOnPty : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir_ = fs::temp_directory_path() /
-               ("kv-pty-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-        ::setenv("QV_PORT_DIR", dir_.c_str(), 1);
-    }
     void TearDown() override
     {
         printer_.reset();
         if (pty_)
             pty_->Stop();
-        ::unsetenv("QV_PORT_DIR");
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     // Starts the simulated unit on a pty mapped as COM7 and a client for it.
@@ -46,7 +36,7 @@ protected:
         pty_ = std::make_unique<sim::FiscalPty>(sim_);
         std::string error;
         EXPECT_TRUE(pty_->Start(&error)) << error;
-        fs::create_symlink(pty_->SlavePath(), dir_ / "COM7");
+        map_.Link("COM7", pty_->SlavePath());
         printer_ = std::make_unique<kv::TOrvexPrinter>();
         printer_->SelectComPort(7);
         printer_->Dump().SetPath((dir_ / "PRN_DUMP.TXT").string());
@@ -90,7 +80,8 @@ protected:
         EXPECT_TRUE(v.empty()) << all;
     }
 
-    fs::path dir_;
+    qv::testing_support::ScopedPortMap map_;
+    const fs::path dir_ = map_.Dir();
     sim::FiscalPrinter sim_;
     std::unique_ptr<sim::FiscalPty> pty_;
     std::unique_ptr<kv::TOrvexPrinter> printer_;

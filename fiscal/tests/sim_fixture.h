@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "fake_host.h"
 #include "fiscal_printer.h"
 #include "in_process_line.h"
 #include "orvex_printer.h"
+#include "temp_dir.h"
 
-namespace kvtest {
+namespace qv::testing_support {
 
 class InProcessFixture : public ::testing::Test {
 protected:
@@ -21,15 +21,7 @@ protected:
         auto line = std::make_unique<InProcessLine>(sim);
         line_ = line.get();
         printer = std::make_unique<kv::TOrvexPrinter>(std::move(line));
-        dumpDir = std::filesystem::temp_directory_path() /
-                  ("kv-dump-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dumpDir);
         printer->Dump().SetPath((dumpDir / "PRN_DUMP.TXT").string());
-    }
-    ~InProcessFixture() override
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dumpDir, ec);
     }
 
     // A unit that already has its serial number and a formatted journal.
@@ -48,7 +40,8 @@ protected:
     sim::FiscalPrinter sim;
     InProcessLine* line_ = nullptr;
     std::unique_ptr<kv::TOrvexPrinter> printer;
-    std::filesystem::path dumpDir;
+    qv::testing_support::TempDir dumpFolder_;
+    const std::filesystem::path dumpDir = dumpFolder_.Path();
 };
 
-} // namespace kvtest
+} // namespace qv::testing_support

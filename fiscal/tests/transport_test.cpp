@@ -9,7 +9,7 @@
 #include "fiscal_frame.h"
 #include "status_texts.h"
 
-using kvtest::InProcessFixture;
+using qv::testing_support::InProcessFixture;
 
 namespace {
 std::string ReadFile(const std::filesystem::path& p)

@@ -4,7 +4,7 @@
 #include "fiscal_pty.h"
 #include "window_host.h"
 
-namespace kvtest {
+namespace qv::testing_support {
 
 class WindowFixture : public WindowBase {
 protected:
@@ -43,4 +43,4 @@ protected:
     std::unique_ptr<sim::FiscalPty> pty;
 };
 
-} // namespace kvtest
+} // namespace qv::testing_support

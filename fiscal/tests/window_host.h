@@ -21,7 +21,7 @@
 #include "temp_dir.h"
 #include "test_logo.h"
 
-namespace kvtest {
+namespace qv::testing_support {
 
 class WindowHost : public qv::Host {
 public:
@@ -117,4 +117,4 @@ protected:
     kv::ActionGate gate;
 };
 
-} // namespace kvtest
+} // namespace qv::testing_support

@@ -35,8 +35,11 @@ qv::SettingsEnv Env(const TempDir& dir)
     // The firmware list without the file system: the names are only counted.
     return qv::SettingsEnv{dir.Path(), [](qv::MainState& s, const std::vector<std::string>& names) {
                                for (const auto& n : names)
-                                   if (s.Files.size() < 32 && !n.empty())
-                                       s.Files.push_back(n);
+                                   if (s.FirmFiles.size() < 32 && !n.empty()) {
+                                       qv::TFirmFile e;
+                                       e.FilePath = n;
+                                       s.FirmFiles.push_back(e);
+                                   }
                            }};
 }
 
@@ -51,7 +54,7 @@ void BM_LoadSettings(benchmark::State& state)
     for (auto _ : state) {
         qv::MainState s;
         qv::LoadSettings(s, path, true, Env(dir));
-        benchmark::DoNotOptimize(s.Files.data());
+        benchmark::DoNotOptimize(s.FirmFiles.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
     state.SetComplexityN(static_cast<std::int64_t>(text.size()));

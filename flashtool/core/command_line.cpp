@@ -165,6 +165,33 @@ TCommFile OptionStartRecord()
 
 namespace {
 
+// The options that choose a port: the link and the range of the number given.
+struct PortOption {
+    int letter;
+    std::int32_t link;
+    int first, last;
+    int numberOfFirstPort; // COM1 is 0 in the record; USB numbers are kept as given
+    std::int32_t TCommFile::*port;
+};
+constexpr PortOption kPortOptions[] = {
+    {'c', kIfSerial, 1, 8, 1, &TCommFile::COMPort},
+    {'l', kIfParallel, 1, 4, 1, &TCommFile::LPTPort},
+    {'u', kIfUsb, 0, 15, 0, &TCommFile::USBPort},
+};
+
+void ApplyParity(TCommFile& r, const std::string& a)
+{
+    if (a.empty())
+        return;
+    const char p = a[0];
+    if (p == 'n' || p == 'N')
+        r.Parity = 0;
+    else if (p == 'o' || p == 'O')
+        r.Parity = 1;
+    else if (p == 'e' || p == 'E')
+        r.Parity = 2;
+}
+
 void ApplyOption(OptionStart& out, int c, const std::optional<std::string>& arg)
 {
     const auto lower = (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
@@ -176,15 +203,17 @@ void ApplyOption(OptionStart& out, int c, const std::optional<std::string>& arg)
     if (!arg)
         return; // an option without its argument is ignored
     const std::string& a = *arg;
-    switch (lower) {
-    case 'c': {
+    for (const PortOption& o : kPortOptions) {
+        if (lower != o.letter)
+            continue;
         const auto n = OptionDecimal(a);
-        if (n >= 1 && n <= 8) {
-            r.IF = kIfSerial;
-            r.COMPort = n - 1;
+        if (n >= o.first && n <= o.last) {
+            r.IF = o.link;
+            r.*o.port = n - o.numberOfFirstPort;
         }
-        break;
+        return;
     }
+    switch (lower) {
     case 'b': {
         const std::string two = a.substr(0, 2);
         static const struct {
@@ -197,32 +226,8 @@ void ApplyOption(OptionStart& out, int c, const std::optional<std::string>& arg)
         break;
     }
     case 'p':
-        if (!a.empty()) {
-            const char p = a[0];
-            if (p == 'n' || p == 'N')
-                r.Parity = 0;
-            else if (p == 'o' || p == 'O')
-                r.Parity = 1;
-            else if (p == 'e' || p == 'E')
-                r.Parity = 2;
-        }
+        ApplyParity(r, a);
         break;
-    case 'l': {
-        const auto n = OptionDecimal(a);
-        if (n >= 1 && n <= 4) {
-            r.IF = kIfParallel;
-            r.LPTPort = n - 1;
-        }
-        break;
-    }
-    case 'u': {
-        const auto n = OptionDecimal(a);
-        if (n >= 0 && n <= 15) {
-            r.IF = kIfUsb;
-            r.USBPort = n;
-        }
-        break;
-    }
     case 'e':
         r.IF = kIfEthernet;
         r.IP = OptionAddress(a);

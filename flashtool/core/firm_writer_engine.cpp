@@ -1,8 +1,8 @@
 #include "firm_writer_engine.h"
 
 #include "host.h"
+#include "firm_list.h"
 #include "message_table.h"
-#include "run_entries.h"
 
 namespace qv {
 
@@ -60,12 +60,17 @@ private:
 };
 
 // The port set-up page as the communication test sees it: its record is the
-// main window's port record, its progress steps move the write page's bar.
+// state's live port record, or the run's copy while a run goes on, so the
+// run's identification and its files use one record; its progress steps move
+// the write page's bar.
 class FirmWriterEngine::Page final : public TCommTestPage {
 public:
     explicit Page(FirmWriterEngine& owner) : owner_(owner) {}
 
-    TCommFile& CommSettings() override { return owner_.state_.Comm; }
+    TCommFile& CommSettings() override
+    {
+        return owner_.run_ && owner_.run_->Running() ? owner_.run_->Comm : owner_.state_.Comm;
+    }
     void StepProgress(int n) override
     {
         if (owner_.view_)
@@ -141,9 +146,9 @@ std::int32_t FirmWriterEngine::ResumeCheck(std::uint8_t fileHeaderID, std::uint8
     return writer_.ResumeCheck(fileHeaderID, bootID, bootVerStr);
 }
 
-std::int32_t FirmWriterEngine::WriteFirmware(const std::string& path, bool isLastFile)
+std::int32_t FirmWriterEngine::WriteFirmware(const TFirmFile& entry, bool isLastFile)
 {
-    return writer_.WriteFirmware(path, isLastFile);
+    return writer_.WriteFirmware(entry.FilePath, isLastFile);
 }
 
 void FirmWriterEngine::BindEvents(ProgressFn onProgress, TimeFn onTime, StatusFn onStatus)
@@ -153,7 +158,7 @@ void FirmWriterEngine::BindEvents(ProgressFn onProgress, TimeFn onTime, StatusFn
     writer_.OnStatus = std::move(onStatus);
 }
 
-void FirmWriterEngine::AttachRun(const WriteRun& run, RunView& view)
+void FirmWriterEngine::AttachRun(WriteRun& run, RunView& view)
 {
     run_ = &run;
     view_ = &view;
@@ -163,7 +168,6 @@ RunBinding MakeFirmWriterBinding(MainState& state)
 {
     RunBinding b;
     b.engine = std::make_unique<FirmWriterEngine>(state);
-    b.entries = [](const MainState& s) { return LoadRunEntries(s); };
     b.addFiles = AddListedFirmFiles;
     return b;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The real write engine behind the run: TFirmWriter with its own port
-// components, the port set-up page's communication test over the main
-// window's port record, and the application switches the engine reads.
+// components, the port set-up page's communication test over the live port
+// record (the run's copy while a run goes on), and the application switches
+// the engine reads.
 #include <memory>
 
 #include "comm_test.h"
@@ -23,7 +24,7 @@ public:
     std::int32_t LeaveWriteMode() override;
     void SendWriteModeExit() override;
     std::int32_t ResumeCheck(std::uint8_t fileHeaderID, std::uint8_t bootID, const std::string& bootVerStr) override;
-    std::int32_t WriteFirmware(const std::string& path, bool isLastFile) override;
+    std::int32_t WriteFirmware(const TFirmFile& entry, bool isLastFile) override;
     void SetStopRequest(bool stop) override { writer_.SetStopRequest(stop); }
     void SetProgressTarget(int target) override { writer_.ProgressTarget = static_cast<std::uint32_t>(target); }
     void SetTimer5s(bool on) override { writer_.Timer5s = on; }
@@ -35,7 +36,7 @@ public:
     std::string NetProductName() override { return {}; }
     std::string ZelpRevision() override { return {}; }
     void BindEvents(ProgressFn onProgress, TimeFn onTime, StatusFn onStatus) override;
-    void AttachRun(const WriteRun& run, RunView& view) override;
+    void AttachRun(WriteRun& run, RunView& view) override;
 
 private:
     class Switches;
@@ -47,12 +48,12 @@ private:
     std::unique_ptr<Switches> switches_;
     std::unique_ptr<Outputs> outputs_;
     std::unique_ptr<Page> page_;
-    const WriteRun* run_ = nullptr;
+    WriteRun* run_ = nullptr;
     RunView* view_ = nullptr;
 };
 
 // The binding the program hands to its main window: the engine above and the
-// firmware list's entries loaded from the listed files.
+// firmware list's adder that describes each listed file.
 RunBinding MakeFirmWriterBinding(MainState& state);
 
 } // namespace qv

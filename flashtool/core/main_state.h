@@ -1,6 +1,12 @@
 #pragma once
-// The main window's settings fields and the state of the controls that the
-// settings file and the command line set; the windows mirror this model.
+// MainState: Romburn's one model. It holds the settings fields of the main
+// window, the state of the controls that the settings file and the command
+// line set, the live port record, the firmware list and the message slots.
+// The windows are views of it: they read and write these fields and refresh
+// from them; the run reads the list and the port record from here.
+//
+// Plain data on purpose: copyable, no signals, no locking (everything runs on
+// the UI thread), so a test builds one field by field.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -8,6 +14,7 @@
 #include <vector>
 
 #include "comm_file.h"
+#include "firm_file.h"
 #include "message_table.h"
 
 namespace qv {
@@ -57,10 +64,13 @@ struct MainState {
     bool CBLowSpeed = false;
     bool QVPrinterItem = false;
 
-    // The port set-up page's record, the history page's file name, the firmware list.
+    // The live port record: the one the port set-up page edits and the settings
+    // file saves. A run takes a copy of it when it starts.
     TCommFile Comm;
     std::string HistoryFile;
-    std::vector<std::string> Files;
+    // The firmware list in write order (kind order, at most kMaxFirmFiles): one
+    // entry per file, described when it was listed; the image is not kept.
+    std::vector<TFirmFile> FirmFiles;
 
     // The application's result (the exit code comes from it) and a close asked for
     // while the program starts.

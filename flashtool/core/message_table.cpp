@@ -196,6 +196,78 @@ std::string GetOwnText(OwnText which, std::int32_t language)
     return DefaultMessageText(language);
 }
 
+namespace {
+
+struct RunEntry {
+    RunText which;
+    const char* english;
+    const char* japanese;
+};
+
+#define QV_TEXT_SLOW_BOARD_EN "If GQ-L40 is earlier than Ver1.20,\r\nrewriting will take from 30 to 90 minutes.\r\n\r\nDo you want to execute?"
+#define QV_TEXT_SKIP_QUESTION "Do you skip the rewriting of the following files?\r\n\r\n{1}\r\n\r\n\r\nStart File No : {2}"
+#define QV_TEXT_DONE_JA "ファームウェアの書き換えが終了しました。"
+
+// In the order of RunText.
+constexpr RunEntry kRunTable[] = {
+    {RunText::ThisPrinter, "this printer", "このプリンタ"},
+    {RunText::SkipQuestion, QV_TEXT_SKIP_QUESTION, QV_TEXT_SKIP_QUESTION},
+    {RunText::SkipRewrite, "\r\n\xEF\xBD\xA5{1}\t(Boot rewrite program file)", "\r\n\xEF\xBD\xA5{1}\t(Boot rewrite program file)"},
+    {RunText::SkipBoot, "\r\n\xEF\xBD\xA5{1}\t(Boot program file)", "\r\n\xEF\xBD\xA5{1}\t(Boot program file)"},
+    {RunText::SkipMain, "\r\n\xEF\xBD\xA5{1}\t(Main program file)", "\r\n\xEF\xBD\xA5{1}\t(Main program file)"},
+    {RunText::SlowBoardVersion, "GQ-L40 is Ver{1}.\r\n" QV_TEXT_SLOW_BOARD_EN,
+     "GQ-L40のファームウェアが Ver{1} です。\r\nVer1.20 以上でないとプリンタの書き換えに約30分～約90分かかります。\r\n\r\n"
+     "プリンタの書き換えを実行しますか？"},
+    {RunText::SlowBoard, QV_TEXT_SLOW_BOARD_EN,
+     "GQ-L40のファームウェアがVer1.20 以上でないと\r\nプリンタの書き換えに約30分～約90分かかります。\r\n\r\n"
+     "プリンタの書き換えを実行しますか？"},
+    {RunText::OldUsbDriver,
+     "QVUSB device driver is Ver{1}.\r\nIf QVUSB device driver is before Ver1.50, rewriting is not possible.",
+     "QVUSBデバイスドライバが Ver{1} です。\r\nVer1.50 以上でないと、このプリンタの書き換えができません。"},
+    {RunText::RewriteDoneVersion, "Rewriting was successful.\r\n\r\nFirmware Version {1}",
+     QV_TEXT_DONE_JA "\r\n\r\nFirmware Version {1}"},
+    {RunText::RewriteDone, "Rewriting was successful.", QV_TEXT_DONE_JA},
+    {RunText::VersionMismatch,
+     "Attempted rewrite to the following version of {1}.\r\n\r\n    Firmware Version {2}\r\n    (Boot Version {3})\r\n"
+     "\r\nHowever, this printer's firmware version is as shown below. Rewriting was not successful.\r\n\r\n"
+     "    Firmware Version {4}\r\n    (Boot Version {5})",
+     "{1} のファームウェアを次のバージョンへ書き換えようとしました\r\n\r\n    Firmware Version {2}\r\n    (Boot Version {3})\r\n"
+     "\r\nが、現在以下のバージョンになっています。正常に書き換えられていない可能性があります。\r\n\r\n"
+     "    Firmware Version {4}\r\n    (Boot Version {5})"},
+    {RunText::VersionUnchecked, "Rewriting is finished. Please confirm the firmware version of this printer.",
+     "ファームウェアの書き換えに成功しましたが、バージョンのチェックに失敗しました。\r\n"
+     "手動でセルフテストを実行しファームウェアバージョンを確かめてください。"},
+    {RunText::PowerCycle, "Please turn off this printer.\r\nPlease wait 10 seconds and turn on this printer.",
+     "プリンタの電源を一度切ってください。\r\n10秒待ってから電源を入れてください。"},
+};
+
+} // namespace
+
+std::string GetRunText(RunText which, std::int32_t language)
+{
+    for (const RunEntry& e : kRunTable)
+        if (e.which == which)
+            return language == kLangJapanese ? e.japanese : e.english;
+    return DefaultMessageText(language);
+}
+
+std::string FillText(const std::string& text, const std::vector<std::string>& values)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool mark = text[i] == '{' && i + 2 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9' &&
+                          text[i + 2] == '}';
+        const std::size_t n = mark ? static_cast<std::size_t>(text[i + 1] - '1') : 0;
+        if (mark && n < values.size()) {
+            out += values[n];
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 std::string BoxCaption(BoxKind kind, std::int32_t language)
 {
     const bool ja = language == kLangJapanese;

@@ -26,6 +26,31 @@ std::string DefaultMessageText(std::int32_t language);
 enum class OwnText { SettingsNotSaved };
 std::string GetOwnText(OwnText which, std::int32_t language);
 
+// Texts of the write run that have no id. Where a text carries values, "{1}",
+// "{2}"... mark where FillText puts them.
+enum class RunText {
+    ThisPrinter,        // the printer's name when it gave none
+    SkipQuestion,       // {1} the skip list, {2} the start index (no Japanese form)
+    SkipRewrite,        // one skip list line: {1} the file name
+    SkipBoot,
+    SkipMain,
+    SlowBoardVersion,   // {1} the board's version
+    SlowBoard,
+    OldUsbDriver,       // {1} the driver's version
+    RewriteDoneVersion, // {1} the firmware version
+    RewriteDone,
+    VersionMismatch,    // {1} printer, {2} {3} target main and boot, {4} {5} after main and boot
+    VersionUnchecked,
+    PowerCycle,
+};
+std::string GetRunText(RunText which, std::int32_t language);
+// The text with "{n}" replaced by the n-th value (from 1); values are not rescanned.
+std::string FillText(const std::string& text, const std::vector<std::string>& values);
+inline std::string GetRunText(RunText which, std::int32_t language, const std::vector<std::string>& values)
+{
+    return FillText(GetRunText(which, language), values);
+}
+
 // Answers of the box function: 1 OK (also "no box shown"), 6 Yes, 7 No.
 enum : int { kAnswerOk = 1, kAnswerYes = 6, kAnswerNo = 7 };
 

@@ -37,6 +37,20 @@ void TakeVersions(const TQVIDFile& id, TVerCheckFile& v)
     v.InterfaceCode = id.InterfaceCode;
 }
 
+// The printer's boot matches the target's: same ID, and below ID 100 the IDs
+// alone decide; a list without a boot file matches any boot.
+bool BootMatches(const TVerCheckFile& printer, const TVerCheckFile& target)
+{
+    return (printer.BootID == target.BootID &&
+            (printer.BootID < 100 || EqualsNoCase(printer.BootVersion, target.BootVersion))) ||
+           (target.BootVersion.empty() && target.BootID == 255);
+}
+
+bool MainMatches(const TVerCheckFile& printer, const TVerCheckFile& target)
+{
+    return printer.MainID == target.MainID && EqualsNoCase(printer.MainVersion, target.MainVersion);
+}
+
 } // namespace
 
 bool NeedsWriteModeExit(std::int32_t r)
@@ -86,23 +100,25 @@ bool WriteRun::RequestStop()
     return true;
 }
 
-std::int32_t WriteRun::CheckBeforeWrite()
+std::int32_t WriteRun::IdentifyPrinter(TQVIDFile& id)
 {
     engine_.SetCommSettings(Comm);
     const std::int32_t r = engine_.CommTest(true, true);
-    const TQVIDFile id = engine_.PrinterInfo();
+    id = engine_.PrinterInfo();
     view_.ShowPrinterName(id.ModelName);
     view_.ShowPrinterSerial(id.SerialNumber);
+    if (id.PrinterID != 255 && id.PrinterID != 0)
+        return 0;
+    view_.StopClock();
+    // A "passed" identification without a usable printer ID must still end
+    // the run as a failure: it counts as no answer from the printer.
+    const std::int32_t fail = (r == kIdCommTestOk || r == kIdSuccess || r == 0) ? kIdNoSync : r;
+    ShowMessageId(fail, BoxKind::Caution, state_.Boxes());
+    return fail;
+}
 
-    if (id.PrinterID == 255 || id.PrinterID == 0) {
-        view_.StopClock();
-        // A "passed" identification without a usable printer ID must still end
-        // the run as a failure: it counts as no answer from the printer.
-        const std::int32_t fail = (r == kIdCommTestOk || r == kIdSuccess || r == 0) ? kIdNoSync : r;
-        ShowMessageId(fail, BoxKind::Caution, state_.Boxes());
-        return fail;
-    }
-
+WriteRun::ListShape WriteRun::RecordVersions(const TQVIDFile& id)
+{
     Before.Clear();
     Target.Clear();
     After.Clear();
@@ -112,163 +128,179 @@ std::int32_t WriteRun::CheckBeforeWrite()
     engine_.SetReconnectBudget(32);
     VersionCheckPossible = false;
 
-    const int total = ListCount();
-    int mains = 0, boots = 0, rewts = 0, mainIdx = -1, bootIdx = -1, rewtIdx = -1;
-    for (int i = 0; i < total; ++i) {
-        const RunFileEntry& e = List[static_cast<std::size_t>(i)];
+    ListShape l;
+    l.total = ListCount();
+    for (int i = 0; i < l.total; ++i) {
+        const TFirmFile& e = List[static_cast<std::size_t>(i)];
         if (!e.HasInfo06)
             continue;
         if (e.FileType == 'M' && e.TrueMain) {
-            ++mains;
-            mainIdx = i;
+            ++l.mains;
+            l.mainIdx = i;
             Target.MainVersion = e.VerStr;
             Target.MainID = e.VerID;
             if (id.ModelName.empty())
                 Before.PrinterName = e.PtrName;
         } else if (e.FileType == 'B') {
-            ++boots;
-            bootIdx = i;
+            ++l.boots;
+            l.bootIdx = i;
             Target.BootVersion = e.VerStr;
             Target.BootID = e.VerID;
         } else if (e.FileType == 'R') {
-            ++rewts;
-            rewtIdx = i;
+            ++l.rewts;
+            l.rewtIdx = i;
         }
         VersionCheckPossible = true;
     }
     FileNumber = 0;
-    FilesInRun = total;
+    FilesInRun = l.total;
+    return l;
+}
 
-    if (VersionCheckPossible) {
-        const bool counts = mains <= 1 && boots <= 1 && rewts <= 1;
-        const bool shape = (rewtIdx == 0 && bootIdx == 1 && mainIdx == 2 && total >= 3) ||
-                           (rewtIdx < 0 && bootIdx == 0 && mainIdx == 1 && total >= 2) ||
-                           (rewtIdx < 0 && bootIdx < 0 && mainIdx == 0 && total >= 1);
-        const bool known = !Before.MainVersion.empty() && Before.MainVersion != "Unknown";
-        VersionCheckPossible = counts && shape && known && mains == 1;
+bool WriteRun::ShapeIsCheckable(const ListShape& l) const
+{
+    const bool counts = l.mains <= 1 && l.boots <= 1 && l.rewts <= 1;
+    const bool shape = (l.rewtIdx == 0 && l.bootIdx == 1 && l.mainIdx == 2 && l.total >= 3) ||
+                       (l.rewtIdx < 0 && l.bootIdx == 0 && l.mainIdx == 1 && l.total >= 2) ||
+                       (l.rewtIdx < 0 && l.bootIdx < 0 && l.mainIdx == 0 && l.total >= 1);
+    const bool known = !Before.MainVersion.empty() && Before.MainVersion != "Unknown";
+    return counts && shape && known && l.mains == 1;
+}
+
+std::string WriteRun::SkipList(bool bootSame, bool mainSame) const
+{
+    std::string text;
+    for (int i = 0; i < ListCount(); ++i) {
+        const TFirmFile& e = List[static_cast<std::size_t>(i)];
+        if (e.FileType == 'R' && bootSame)
+            text += GetRunText(RunText::SkipRewrite, state_.Language, {e.FileName});
+        else if (e.FileType == 'B' && bootSame)
+            text += GetRunText(RunText::SkipBoot, state_.Language, {e.FileName});
+        else if (e.FileType == 'M' && e.TrueMain && mainSame)
+            text += GetRunText(RunText::SkipMain, state_.Language, {e.FileName});
     }
+    return text;
+}
 
-    bool bootSame = false, mainSame = false;
-    std::string skipList;
-    if (VersionCheckPossible) {
-        if (view_.ShowVer())
-            CurrentHost().PlainBox(VersionBox("Before", Before), "Romburn");
-        if (Before.PrinterName.empty())
-            Before.PrinterName = Japanese() ? "このプリンタ" : "this printer";
-        bootSame = (Before.BootID == Target.BootID &&
-                    (Before.BootID < 100 || EqualsNoCase(Before.BootVersion, Target.BootVersion))) ||
-                   (Target.BootVersion.empty() && Target.BootID == 255);
-        mainSame = Before.MainID == Target.MainID && EqualsNoCase(Before.MainVersion, Target.MainVersion);
+bool WriteRun::ChooseStartIndex(const ListShape& l)
+{
+    Before.StartIndex = 0;
+    FileNumber = 0;
+    FilesInRun = l.total;
+    if (!VersionCheckPossible)
+        return false;
+    if (view_.ShowVer())
+        CurrentHost().PlainBox(VersionBox("Before", Before), "Romburn");
+    if (Before.PrinterName.empty())
+        Before.PrinterName = GetRunText(RunText::ThisPrinter, state_.Language);
+    if (state_.VersionComp != 0)
+        return false;
+
+    const bool bootSame = BootMatches(Before, Target);
+    const bool mainSame = MainMatches(Before, Target);
+    if (!bootSame)
         Before.StartIndex = 0;
-        for (int i = 0; i < total; ++i) {
-            const RunFileEntry& e = List[static_cast<std::size_t>(i)];
-            if (e.FileType == 'R' && bootSame)
-                skipList += "\r\n\xEF\xBD\xA5" + e.FileName + "\t(Boot rewrite program file)";
-            else if (e.FileType == 'B' && bootSame)
-                skipList += "\r\n\xEF\xBD\xA5" + e.FileName + "\t(Boot program file)";
-            else if (e.FileType == 'M' && e.TrueMain) {
-                if (mainSame)
-                    skipList += "\r\n\xEF\xBD\xA5" + e.FileName + "\t(Main program file)";
-                Before.StartIndex = i;
-            }
-        }
-    }
-
-    if (state_.VersionComp == 0 && VersionCheckPossible) {
-        if (!bootSame)
+    else if (mainSame)
+        Before.StartIndex = l.mainIdx + 1;
+    else
+        Before.StartIndex = l.mainIdx;
+    FilesInRun = l.total - Before.StartIndex;
+    if (view_.SkipDlg()) {
+        const std::string text = GetRunText(RunText::SkipQuestion, state_.Language,
+                                            {SkipList(bootSame, mainSame), std::to_string(Before.StartIndex)});
+        if (Show(text, BoxKind::Question) == kAnswerNo) {
             Before.StartIndex = 0;
-        else if (mainSame)
-            Before.StartIndex = mainIdx + 1;
-        else
-            Before.StartIndex = mainIdx;
-        if (view_.SkipDlg()) {
-            const int a = Show("Do you skip the rewriting of the following files?\r\n\r\n" + skipList +
-                                   "\r\n\r\n\r\nStart File No : " + std::to_string(Before.StartIndex),
-                               BoxKind::Question);
-            if (a == kAnswerNo) {
-                Before.StartIndex = 0;
-                FilesInRun = total;
-            } else {
-                FilesInRun = total - Before.StartIndex;
-            }
-        } else {
-            FilesInRun = total - Before.StartIndex;
+            FilesInRun = l.total;
         }
-        FileNumber = 0;
-        if (Before.StartIndex == total) {
-            engine_.LeaveWriteMode();
-            return 0;
-        }
+    }
+    return Before.StartIndex == l.total;
+}
+
+std::int32_t WriteRun::DeclineWrite()
+{
+    engine_.LeaveWriteMode();
+    state_.RunResult = kIdUserStop;
+    return kIdUserStop;
+}
+
+std::int32_t WriteRun::ConfirmSlowNetworkBoard(const TQVIDFile& id)
+{
+    if (!engine_.PortIsNetwork() || !EqualsNoCase(engine_.NetProductName(), "Orvex GQ-L40"))
+        return 0;
+    const std::uint32_t v = id.InterfaceCode / 65536;
+    if (v >= 120)
+        return 0;
+    const std::uint32_t major = v / 100, minor = v - 100 * major;
+    std::string text;
+    if (major > 0 && minor > 0) {
+        char ver[32];
+        std::snprintf(ver, sizeof ver, "%u.%02u", major, minor);
+        text = GetRunText(RunText::SlowBoardVersion, state_.Language, {ver});
     } else {
-        Before.StartIndex = 0;
-        FileNumber = 0;
-        FilesInRun = total;
+        text = GetRunText(RunText::SlowBoard, state_.Language);
     }
+    if (!IsYesAnswer(Show(text, BoxKind::Question)))
+        return DeclineWrite();
+    engine_.SetReconnectBudget(64);
+    return 0;
+}
 
-    if (engine_.PortIsNetwork() && EqualsNoCase(engine_.NetProductName(), "Orvex GQ-L40")) {
-        const std::uint32_t v = id.InterfaceCode / 65536;
-        if (v < 120) {
-            const std::uint32_t major = v / 100, minor = v - 100 * major;
-            std::string text;
-            if (major > 0 && minor > 0) {
-                char ver[32];
-                std::snprintf(ver, sizeof ver, "%u.%02u", major, minor);
-                text = Japanese() ? std::string("GQ-L40のファームウェアが Ver") + ver +
-                                        " です。\r\nVer1.20 以上でないとプリンタの書き換えに約30分～約90分かかります。\r\n\r\n"
-                                        "プリンタの書き換えを実行しますか？"
-                                  : std::string("GQ-L40 is Ver") + ver +
-                                        ".\r\nIf GQ-L40 is earlier than Ver1.20,\r\nrewriting will take from 30 to 90 "
-                                        "minutes.\r\n\r\nDo you want to execute?";
-            } else {
-                text = Japanese() ? "GQ-L40のファームウェアがVer1.20 以上でないと\r\nプリンタの書き換えに約30分～約90分かかります。"
-                                    "\r\n\r\nプリンタの書き換えを実行しますか？"
-                                  : "If GQ-L40 is earlier than Ver1.20,\r\nrewriting will take from 30 to 90 minutes.\r\n\r\n"
-                                    "Do you want to execute?";
-            }
-            if (IsYesAnswer(Show(text, BoxKind::Question))) {
-                engine_.SetReconnectBudget(64);
-            } else {
-                engine_.LeaveWriteMode();
-                state_.RunResult = kIdUserStop;
-                return kIdUserStop;
-            }
-        }
-    }
-
+void WriteRun::SetBoardWaits()
+{
     engine_.SetExtendedWait(0);
     if (EqualsNoCase(engine_.ZelpRevision(), "RevI")) {
         engine_.SetExtendedWait(5);
         engine_.SetReconnectBudget(64);
     }
+}
 
-    if (engine_.PortIsUsb()) {
-        const std::uint32_t driver = (id.InterfaceCode >> 8) & 0xFFFF;
-        const std::uint32_t onBoard = id.InterfaceCode >> 24;
-        if (driver < 0x0150 && onBoard != 0) {
-            char ver[32];
-            std::snprintf(ver, sizeof ver, "%X.%02X", (id.InterfaceCode >> 16) & 0xFF, (id.InterfaceCode >> 8) & 0xFF);
-            Show(Japanese() ? std::string("QVUSBデバイスドライバが Ver") + ver +
-                                  " です。\r\nVer1.50 以上でないと、このプリンタの書き換えができません。"
-                            : std::string("QVUSB device driver is Ver") + ver +
-                                  ".\r\nIf QVUSB device driver is before Ver1.50, rewriting is not possible.",
-                 BoxKind::Error);
-            engine_.LeaveWriteMode();
-            state_.RunResult = kIdUserStop;
-            return kIdUserStop;
-        }
-    }
+std::int32_t WriteRun::CheckUsbDriver(const TQVIDFile& id)
+{
+    if (!engine_.PortIsUsb())
+        return 0;
+    const std::uint32_t driver = (id.InterfaceCode >> 8) & 0xFFFF;
+    const std::uint32_t onBoard = id.InterfaceCode >> 24;
+    if (driver >= 0x0150 || onBoard == 0)
+        return 0;
+    char ver[32];
+    std::snprintf(ver, sizeof ver, "%X.%02X", (id.InterfaceCode >> 16) & 0xFF, (id.InterfaceCode >> 8) & 0xFF);
+    Show(GetRunText(RunText::OldUsbDriver, state_.Language, {ver}), BoxKind::Error);
+    return DeclineWrite();
+}
 
-    if (!view_.MessageCheckBox()) {
-        for (int i = 1; i <= kMaxFirmFiles; ++i) {
-            auto& slot = state_.MesDialogs[static_cast<std::size_t>(i)];
-            if (!slot)
-                break;
-            if (!VersionCheckPossible)
-                slot->DialogFlag = 1;
-            else if (state_.BootIDCheck.Enabled == 0)
-                slot->DialogFlag = 0;
-        }
+void WriteRun::SetAfterFileMessageMode()
+{
+    if (view_.MessageCheckBox())
+        return;
+    for (int i = 1; i <= kMaxFirmFiles; ++i) {
+        auto& slot = state_.MesDialogs[static_cast<std::size_t>(i)];
+        if (!slot)
+            break;
+        if (!VersionCheckPossible)
+            slot->DialogFlag = 1;
+        else if (state_.BootIDCheck.Enabled == 0)
+            slot->DialogFlag = 0;
     }
+}
+
+std::int32_t WriteRun::CheckBeforeWrite()
+{
+    TQVIDFile id;
+    if (const std::int32_t fail = IdentifyPrinter(id))
+        return fail;
+    const ListShape shape = RecordVersions(id);
+    if (VersionCheckPossible)
+        VersionCheckPossible = ShapeIsCheckable(shape);
+    if (ChooseStartIndex(shape)) {
+        engine_.LeaveWriteMode(); // the printer holds every file
+        return 0;
+    }
+    if (const std::int32_t declined = ConfirmSlowNetworkBoard(id))
+        return declined;
+    SetBoardWaits();
+    if (const std::int32_t refused = CheckUsbDriver(id))
+        return refused;
+    SetAfterFileMessageMode();
     return 0;
 }
 
@@ -320,18 +352,8 @@ bool WriteRun::ConfirmNextFile(int index)
     return true;
 }
 
-std::int32_t WriteRun::FinalVersionCheck(std::int32_t result)
+std::string WriteRun::VersionMismatchText()
 {
-    const TQVIDFile id = engine_.PrinterInfo();
-    view_.ShowPrinterName(id.ModelName);
-    view_.ShowPrinterSerial(id.SerialNumber);
-    TakeVersions(id, After);
-
-    const bool bootOK = (After.BootID == Target.BootID &&
-                         (After.BootID < 100 || EqualsNoCase(After.BootVersion, Target.BootVersion))) ||
-                        (Target.BootVersion.empty() && Target.BootID == 255);
-    const bool mainOK = After.MainID == Target.MainID && EqualsNoCase(After.MainVersion, Target.MainVersion);
-
     std::string afterBootText, targetBootText;
     bool afterBootKnown = true, afterMainKnown = true;
     if (EmptyOrUnknownNoCase(After.BootVersion)) {
@@ -351,48 +373,36 @@ std::int32_t WriteRun::FinalVersionCheck(std::int32_t result)
         After.MainVersion = "Unknown";
         afterMainKnown = false;
     }
+    if (!afterMainKnown && !afterBootKnown)
+        return GetRunText(RunText::VersionUnchecked, state_.Language);
+    return GetRunText(RunText::VersionMismatch, state_.Language,
+                      {Before.PrinterName, Target.MainVersion, Target.BootVersion + targetBootText, After.MainVersion,
+                       After.BootVersion + afterBootText});
+}
 
+std::int32_t WriteRun::FinalVersionCheck(std::int32_t result)
+{
+    const TQVIDFile id = engine_.PrinterInfo();
+    view_.ShowPrinterName(id.ModelName);
+    view_.ShowPrinterSerial(id.SerialNumber);
+    TakeVersions(id, After);
+
+    const bool matched = BootMatches(After, Target) && MainMatches(After, Target);
+    const std::string mismatch = VersionMismatchText(); // also settles the unknown versions shown below
     if (view_.ShowVer())
         CurrentHost().PlainBox(VersionBox("After", After), "Romburn");
-
-    if (bootOK && mainOK) {
-        Show((Japanese() ? "ファームウェアの書き換えが終了しました。\r\n\r\nFirmware Version "
-                         : "Rewriting was successful.\r\n\r\nFirmware Version ") + After.MainVersion,
-             BoxKind::Information);
+    if (matched) {
+        Show(GetRunText(RunText::RewriteDoneVersion, state_.Language, {After.MainVersion}), BoxKind::Information);
     } else {
         result = kIdVersionMismatch;
-        std::string text;
-        if (afterMainKnown || afterBootKnown) {
-            if (Japanese())
-                text = Before.PrinterName + " のファームウェアを次のバージョンへ書き換えようとしました\r\n\r\n" +
-                       "    Firmware Version " + Target.MainVersion + "\r\n" + "    (Boot Version " +
-                       Target.BootVersion + targetBootText + ")\r\n" +
-                       "\r\nが、現在以下のバージョンになっています。正常に書き換えられていない可能性があります。\r\n\r\n" +
-                       "    Firmware Version " + After.MainVersion + "\r\n" + "    (Boot Version " +
-                       After.BootVersion + afterBootText + ")";
-            else
-                text = "Attempted rewrite to the following version of " + Before.PrinterName + ".\r\n\r\n" +
-                       "    Firmware Version " + Target.MainVersion + "\r\n" + "    (Boot Version " +
-                       Target.BootVersion + targetBootText + ")\r\n" +
-                       "\r\nHowever, this printer's firmware version is as shown below. Rewriting was not "
-                       "successful.\r\n\r\n" +
-                       "    Firmware Version " + After.MainVersion + "\r\n" + "    (Boot Version " +
-                       After.BootVersion + afterBootText + ")";
-        } else {
-            text = Japanese() ? "ファームウェアの書き換えに成功しましたが、バージョンのチェックに失敗しました。\r\n"
-                                "手動でセルフテストを実行しファームウェアバージョンを確かめてください。"
-                              : "Rewriting is finished. Please confirm the firmware version of this printer.";
-        }
-        Show(text, BoxKind::Caution);
+        Show(mismatch, BoxKind::Caution);
     }
 
     if (view_.ShowVer())
         CurrentHost().PlainBox("After " + Hex8(After.InterfaceCode) + " == Before " + Hex8(Before.InterfaceCode),
                                "Romburn");
     if (After.InterfaceCode != Before.InterfaceCode)
-        Show(Japanese() ? "プリンタの電源を一度切ってください。\r\n10秒待ってから電源を入れてください。"
-                        : "Please turn off this printer.\r\nPlease wait 10 seconds and turn on this printer.",
-             BoxKind::Caution);
+        Show(GetRunText(RunText::PowerCycle, state_.Language), BoxKind::Caution);
     return result;
 }
 
@@ -403,11 +413,9 @@ void WriteRun::BootTypeCheck()
     view_.ShowPrinterSerial(id.SerialNumber);
     After.BootVersion = id.BootVersion;
     if (EqualsNoCase(Target.MainVersion, After.BootVersion) && !After.BootVersion.empty())
-        Show((Japanese() ? "ファームウェアの書き換えが終了しました。\r\n\r\nFirmware Version "
-                         : "Rewriting was successful.\r\n\r\nFirmware Version ") + After.BootVersion,
-             BoxKind::Information);
+        Show(GetRunText(RunText::RewriteDoneVersion, state_.Language, {After.BootVersion}), BoxKind::Information);
     else
-        Show(Japanese() ? "ファームウェアの書き換えが終了しました。" : "Rewriting was successful.", BoxKind::Information);
+        Show(GetRunText(RunText::RewriteDone, state_.Language), BoxKind::Information);
 }
 
 void WriteRun::EndRun()
@@ -417,15 +425,9 @@ void WriteRun::EndRun()
     running_ = false;
 }
 
-std::int32_t WriteRun::DownLoadButtonClick(const std::vector<RunFileEntry>& list, const TCommFile& comm)
+void WriteRun::BeginRun()
 {
-    if (running_)
-        return kIdUserStop; // a run never starts inside another
-    running_ = true;
-    const bool attended = state_.AutoWrite == 0;
-
     engine_.ClearBootTypeEW();
-    std::int32_t result = 0;
     engine_.SetProgressTarget(0);
     view_.BeginWriteState();
     engine_.BindEvents([this](int p, int phase) { view_.ShowProgress(p, phase); },
@@ -441,60 +443,50 @@ std::int32_t WriteRun::DownLoadButtonClick(const std::vector<RunFileEntry>& list
     FilesInRun = 1;
     engine_.SetTimer5s(false);
 
-    if (attended)
+    if (state_.AutoWrite == 0)
         ShowStartMessage(0);
 
     view_.Pump();
-    // The run works on its own copy: the list page may change while the run pumps.
+    // The run works on its own copies: the pages may change the state while the run pumps.
+    const std::vector<TFirmFile>& list = state_.FirmFiles;
     List.assign(list.begin(), list.begin() + std::min<std::size_t>(list.size(), kMaxFirmFiles));
-    Comm = comm;
+    Comm = state_.Comm;
     engine_.SetCommSettings(Comm);
+}
 
-    if (List.empty()) {
-        ShowMessageId(kIdFileNotFound, BoxKind::Caution, state_.Boxes());
-        view_.WriteHistoryRecord(0);
-        view_.EndWriteState();
-        EndRun();
-        return kIdFileNotFound;
-    }
-
-    engine_.SetProgressTarget(1);
-    const std::int32_t check = CheckBeforeWrite();
-    if (check != 0) {
+std::int32_t WriteRun::EndBeforeFiles(std::int32_t id, bool showLabels)
+{
+    if (showLabels)
         view_.ShowFileLabels(List, 0);
-        view_.WriteHistoryRecord(0);
-        view_.EndWriteState();
-        EndRun();
-        return check;
-    }
+    view_.WriteHistoryRecord(0);
+    view_.EndWriteState();
+    EndRun();
+    return id;
+}
 
-    engine_.SetProgressTarget(0);
-    int start = Before.StartIndex;
+int WriteRun::ResumeStart(std::int32_t& failure)
+{
     const TBootIDCheck& b = state_.BootIDCheck;
-    if (b.Enabled == 1) {
-        start = 0;
-        const int count = ListCount();
-        if (b.RewtFile >= 0 && b.RewtFile < b.BootFile && b.BootFile < b.MainFile && count > b.MainFile &&
-            b.BootID >= 0 && b.BootID <= 255) {
-            const std::int32_t r = engine_.ResumeCheck(List[static_cast<std::size_t>(b.BootFile)].HeaderID,
-                                                       static_cast<std::uint8_t>(b.BootID), b.BootVerStr);
-            if (r == kIdResumeMainFile) {
-                start = b.MainFile;
-                view_.ShowFileLabels(List, b.MainFile);
-            } else if (r != kIdResumeFirstFile) {
-                view_.ShowFileLabels(List, 0);
-                view_.WriteHistoryRecord(0);
-                view_.EndWriteState();
-                if (attended)
-                    ShowFileResult(0, r);
-                EndRun();
-                return r;
-            }
-        }
-    }
-
     const int count = ListCount();
-    bool endedEarly = false;
+    if (!(b.RewtFile >= 0 && b.RewtFile < b.BootFile && b.BootFile < b.MainFile && count > b.MainFile &&
+          b.BootID >= 0 && b.BootID <= 255))
+        return 0;
+    const std::int32_t r = engine_.ResumeCheck(List[static_cast<std::size_t>(b.BootFile)].HeaderID,
+                                               static_cast<std::uint8_t>(b.BootID), b.BootVerStr);
+    if (r == kIdResumeMainFile) {
+        view_.ShowFileLabels(List, b.MainFile);
+        return b.MainFile;
+    } else if (r != kIdResumeFirstFile) {
+        failure = r;
+        return -1;
+    }
+    return 0;
+}
+
+bool WriteRun::WriteFiles(int start, std::int32_t& result)
+{
+    const bool attended = state_.AutoWrite == 0;
+    const int count = ListCount();
     for (int i = start; i < count; ++i) {
         view_.StartClock();
         ++FileNumber;
@@ -503,41 +495,67 @@ std::int32_t WriteRun::DownLoadButtonClick(const std::vector<RunFileEntry>& list
         if (StopFlag) {
             result = kIdUserStop;
             view_.WriteHistoryRecord(0);
-            endedEarly = true;
-            break;
+            return false;
         }
         engine_.SetCommSettings(Comm);
         const bool isLast = i == kMaxFirmFiles - 1 || i + 1 >= count;
-        const std::int32_t r = engine_.WriteFirmware(List[static_cast<std::size_t>(i)].FilePath, isLast);
+        const std::int32_t r = engine_.WriteFirmware(List[static_cast<std::size_t>(i)], isLast);
         view_.Pump();
         if (StopFlag && (r == kIdSuccess || r == kIdUserStop)) {
             result = kIdUserStop;
-            endedEarly = true;
-            break;
+            return false;
         }
         // A stop that arrives right after a failed file keeps that file's error,
         // and the printer is still taken out of write mode.
         result = r;
         if (NeedsWriteModeExit(r))
             engine_.SendWriteModeExit();
-        if (StopFlag) {
-            endedEarly = true;
-            break;
-        }
+        if (StopFlag)
+            return false;
         if (attended)
             ShowFileResult(i, r);
-        if (r != kIdSuccess) {
-            endedEarly = true;
-            break;
-        }
-        if (attended && !ConfirmNextFile(i)) {
-            endedEarly = true;
-            break;
-        }
+        if (r != kIdSuccess)
+            return false;
+        if (attended && !ConfirmNextFile(i))
+            return false;
         view_.ResetProgress();
     }
+    return true;
+}
 
-    if (!endedEarly) {
+std::int32_t WriteRun::DownLoadButtonClick()
+{
+    if (running_)
+        return kIdUserStop; // a run never starts inside another
+    running_ = true;
+    BeginRun();
+    if (List.empty()) {
+        ShowMessageId(kIdFileNotFound, BoxKind::Caution, state_.Boxes());
+        return EndBeforeFiles(kIdFileNotFound, false);
+    }
+
+    engine_.SetProgressTarget(1);
+    if (const std::int32_t check = CheckBeforeWrite())
+        return EndBeforeFiles(check, true);
+    engine_.SetProgressTarget(0);
+
+    int start = Before.StartIndex;
+    if (state_.BootIDCheck.Enabled == 1) {
+        std::int32_t failure = 0;
+        start = ResumeStart(failure);
+        if (start < 0) {
+            view_.ShowFileLabels(List, 0);
+            view_.WriteHistoryRecord(0);
+            view_.EndWriteState();
+            if (state_.AutoWrite == 0)
+                ShowFileResult(0, failure);
+            EndRun();
+            return failure;
+        }
+    }
+
+    std::int32_t result = 0;
+    if (WriteFiles(start, result)) {
         view_.StopClock();
         if (VersionCheckPossible)
             result = FinalVersionCheck(result);

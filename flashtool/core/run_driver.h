@@ -13,22 +13,9 @@
 #include "main_state.h"
 #include "ver_check_file.h"
 #include "qvid_file.h"
+#include "firm_file.h"
 
 namespace qv {
-
-// What the run reads of one firmware list entry.
-struct RunFileEntry {
-    std::string FilePath;
-    std::string FileName;
-    std::string Title;
-    std::string PtrName;
-    char FileType = 'M'; // 'R' boot rewrite program, 'B' boot program, 'M' main program, 'F' other
-    std::uint8_t VerID = 255;
-    std::string VerStr;
-    bool HasInfo06 = false;
-    bool TrueMain = false;
-    std::uint8_t HeaderID = 0;
-};
 
 class WriteRun;
 class RunView;
@@ -47,7 +34,9 @@ public:
     // write mode and closes the port; results are not looked at.
     virtual void SendWriteModeExit() = 0;
     virtual std::int32_t ResumeCheck(std::uint8_t fileHeaderID, std::uint8_t bootID, const std::string& bootVerStr) = 0;
-    virtual std::int32_t WriteFirmware(const std::string& path, bool isLastFile) = 0;
+    // Writes the listed file the entry describes; the engine reads the file's
+    // data itself (the list keeps no image).
+    virtual std::int32_t WriteFirmware(const TFirmFile& entry, bool isLastFile) = 0;
     virtual void SetStopRequest(bool stop) = 0;
     virtual void SetProgressTarget(int target) = 0;
     virtual void SetTimer5s(bool on) = 0;
@@ -63,9 +52,10 @@ public:
     using TimeFn = std::function<void(int seconds, bool visible, int state)>;
     using StatusFn = std::function<void(int flag)>;
     virtual void BindEvents(ProgressFn onProgress, TimeFn onTime, StatusFn onStatus) {}
-    // The run whose flags the engine reads while it writes (the version check)
-    // and the page it moves step by step; both outlive the engine's use.
-    virtual void AttachRun(const WriteRun& run, RunView& view) {}
+    // The run whose flags and port record the engine uses while it writes (the
+    // version check, the identification) and the page it moves step by step;
+    // both outlive the engine's use.
+    virtual void AttachRun(WriteRun& run, RunView& view) {}
 };
 
 // The write page and main window as the run drives them.
@@ -74,7 +64,7 @@ public:
     virtual ~RunView() = default;
     virtual void BeginWriteState() {}
     virtual void EndWriteState() {}
-    virtual void ShowFileLabels(const std::vector<RunFileEntry>& list, int index) {}
+    virtual void ShowFileLabels(const std::vector<TFirmFile>& list, int index) {}
     virtual void ShowPrinterName(const std::string& text) {}
     virtual void ShowPrinterSerial(const std::string& text) {}
     virtual void ResetProgress() {}
@@ -97,10 +87,9 @@ public:
 };
 
 // What the program needs to run writes: the engine, and the firmware list's
-// entries as the engine's image loader describes them.
+// adder that describes each file as it is listed.
 struct RunBinding {
     std::unique_ptr<RunEngine> engine;
-    std::function<std::vector<RunFileEntry>(const MainState&)> entries;
     // The firmware list's adder for the start's settings and files; empty: the plain one.
     std::function<void(MainState&, const std::vector<std::string>&)> addFiles;
 };
@@ -112,8 +101,9 @@ class WriteRun {
 public:
     WriteRun(MainState& state, RunEngine& engine, RunView& view) : state_(state), engine_(engine), view_(view) {}
 
-    // The run: answers its final id (0, 100, 70, 90 or the id that ended it).
-    std::int32_t DownLoadButtonClick(const std::vector<RunFileEntry>& list, const TCommFile& comm);
+    // The run over the state's firmware list and port record: answers its
+    // final id (0, 100, 70, 90 or the id that ended it).
+    std::int32_t DownLoadButtonClick();
     // Asks whether to stop a running write; true when the stop was requested.
     bool RequestStop();
 
@@ -130,16 +120,54 @@ public:
     std::int32_t FilesInRun = 0;
     std::int32_t FileNumber = 0;
 
-    // The run's copy of the list (set by DownLoadButtonClick; tests may set it).
-    std::vector<RunFileEntry> List;
+    // The run's copies of the list and of the port record, taken when it starts:
+    // the pages may change the state's while the run pumps. The identification
+    // of the run uses this record too.
+    std::vector<TFirmFile> List;
     TCommFile Comm;
+    bool Running() const { return running_; }
 
 private:
+    // Where the files with an information record 06 sit in the list.
+    struct ListShape {
+        int total = 0;
+        int mains = 0, boots = 0, rewts = 0;
+        int mainIdx = -1, bootIdx = -1, rewtIdx = -1;
+    };
+
+    // The run's steps.
+    void BeginRun();
+    // Ends a run before any file: history line, write state off.
+    std::int32_t EndBeforeFiles(std::int32_t id, bool showLabels);
+    // The boot-ID check mode's start: 0, the main file, or -1 with the failure.
+    int ResumeStart(std::int32_t& failure);
+    // Writes from `start`; true when the loop ran past the last file.
+    bool WriteFiles(int start, std::int32_t& result);
+
+    // The pre-write check's jobs.
+    // Identifies the printer over the run's record; 0 or the id that ends the run.
+    std::int32_t IdentifyPrinter(TQVIDFile& id);
+    // Before from the printer, Target from the list; the list's shape.
+    ListShape RecordVersions(const TQVIDFile& id);
+    bool ShapeIsCheckable(const ListShape& shape) const;
+    // Sets the start index past the files the printer holds; true when it holds them all.
+    bool ChooseStartIndex(const ListShape& shape);
+    std::string SkipList(bool bootSame, bool mainSame) const;
+    // A network board older than 1.20 writes slowly: 0 to go on, or 70.
+    std::int32_t ConfirmSlowNetworkBoard(const TQVIDFile& id);
+    void SetBoardWaits();
+    // A USB driver older than 1.50 on an on-board interface: 0 to go on, or 70.
+    std::int32_t CheckUsbDriver(const TQVIDFile& id);
+    std::int32_t DeclineWrite();
+    void SetAfterFileMessageMode();
+
+    // The final check's message; settles the unknown versions of After and Target.
+    std::string VersionMismatchText();
+
     int ListCount() const;
     std::string ListText(int index, bool confirm) const;
     void ShowStartMessage(int slot);
     int Show(const std::string& text, BoxKind kind);
-    bool Japanese() const { return state_.Language == kLangJapanese; }
     void EndRun();
 
     MainState& state_;

@@ -1,6 +1,8 @@
 #include "settings.h"
 
 #include <algorithm>
+#include <cstring>
+#include <initializer_list>
 #include <filesystem>
 #include <system_error>
 
@@ -14,6 +16,29 @@ namespace {
 
 constexpr const char* kApp = "Application";
 constexpr const char* kComm = "Communication";
+
+// Entries of the port record in the settings file: the value used when the
+// entry is missing or out of its range.
+struct CommKey {
+    const char* key;
+    std::int32_t TCommFile::*field;
+    std::int32_t fallback, low, high;
+};
+// In the order the file holds them: the line settings, then (after the flow
+// switches) the parallel and USB port numbers.
+constexpr CommKey kLineKeys[] = {
+    {"IF", &TCommFile::IF, 0, 0, 3},
+    {"COMPort", &TCommFile::COMPort, 0, 0, 127},
+    {"BaudRate", &TCommFile::BaudRate, 8, 0, 12},
+    {"ByteSize", &TCommFile::ByteSize, 4, 0, 4},
+    {"Parity", &TCommFile::Parity, 0, 0, 4},
+    {"StopBit", &TCommFile::StopBit, 0, 0, 2},
+    {"FlowControl", &TCommFile::FlowControl, 0, 0, 7},
+};
+constexpr CommKey kPortKeys[] = {
+    {"LPTPort", &TCommFile::LPTPort, 0, 0, 4},
+    {"USBPort", &TCommFile::USBPort, 0, 0, 126},
+};
 
 // Files being loaded right now: a definition file that lists another one which
 // lists the first must not load them in turn forever.
@@ -65,17 +90,12 @@ void ReadStartupBlock(MainState& s, const ProfileFile& f)
     s.CBLowSpeed = f.ReadBool(kApp, "LowSpeed", 0);
 
     TCommFile r;
-    r.IF = f.ReadRange(kComm, "IF", 0, 0, 3);
-    r.COMPort = f.ReadRange(kComm, "COMPort", 0, 0, 127);
-    r.BaudRate = f.ReadRange(kComm, "BaudRate", 8, 0, 12);
-    r.ByteSize = f.ReadRange(kComm, "ByteSize", 4, 0, 4);
-    r.Parity = f.ReadRange(kComm, "Parity", 0, 0, 4);
-    r.StopBit = f.ReadRange(kComm, "StopBit", 0, 0, 2);
-    r.FlowControl = f.ReadRange(kComm, "FlowControl", 0, 0, 7);
+    for (const CommKey& k : kLineKeys)
+        r.*k.field = f.ReadRange(kComm, k.key, k.fallback, k.low, k.high);
     r.Negotiation = f.ReadBool(kComm, "Negotiation", 0);
     s.CheckBox12Checked = true;
-    r.LPTPort = f.ReadRange(kComm, "LPTPort", 0, 0, 4);
-    r.USBPort = f.ReadRange(kComm, "USBPort", 0, 0, 126);
+    for (const CommKey& k : kPortKeys)
+        r.*k.field = f.ReadRange(kComm, k.key, k.fallback, k.low, k.high);
     const std::int32_t ipDefaults[4] = {192, 168, 192, 168};
     for (int i = 0; i < 4; ++i)
         r.IP[i] = static_cast<std::uint8_t>(f.ReadInteger(kComm, "IP" + std::to_string(i + 1), ipDefaults[i]) & 0xFF);
@@ -117,25 +137,63 @@ bool IsFirmwareExtension(const std::string& path)
     return ext == ".mot" || ext == ".mox" || ext == ".zip" || ext == ".exe";
 }
 
-void AddFirmFiles(MainState& s, const std::vector<std::string>& names)
+namespace {
+
+enum class ListCheck { Listable, Skip, Full };
+
+ListCheck CheckListable(const MainState& s, const std::string& name)
+{
+    std::error_code ec;
+    if (name.empty() || !IsFirmwareExtension(name) || !fs::is_regular_file(name, ec))
+        return ListCheck::Skip;
+    if (LowerExtension(name) == ".mox" && s.DebugPages == 0)
+        return ListCheck::Skip; // scrambled files only in debug mode
+    // A file of the same name (letter case ignored) is listed once.
+    const std::string part = FilePart(name);
+    if (std::any_of(s.FirmFiles.begin(), s.FirmFiles.end(),
+                    [&](const TFirmFile& f) { return EqualsNoCase(FilePart(f.FilePath), part); }))
+        return ListCheck::Skip;
+    if (static_cast<int>(s.FirmFiles.size()) >= kMaxFirmFiles)
+        return ListCheck::Full;
+    return ListCheck::Listable;
+}
+
+} // namespace
+
+void ForEachListable(MainState& s, const std::vector<std::string>& names, FullList onFull,
+                     const std::function<void(const std::string& path)>& add)
 {
     for (const auto& name : names) {
-        std::error_code ec;
-        if (name.empty() || !IsFirmwareExtension(name) || !fs::is_regular_file(name, ec))
+        const ListCheck check = CheckListable(s, name);
+        if (check == ListCheck::Skip)
             continue;
-        if (LowerExtension(name) == ".mox" && s.DebugPages == 0)
-            continue; // scrambled files only in debug mode
-        // A file of the same name (letter case ignored) is listed once.
-        const std::string part = FilePart(name);
-        if (std::any_of(s.Files.begin(), s.Files.end(),
-                        [&](const std::string& f) { return EqualsNoCase(FilePart(f), part); }))
-            continue;
-        if (static_cast<int>(s.Files.size()) >= kMaxFirmFiles) {
+        if (check == ListCheck::Full) {
             ShowMessageId(53, BoxKind::Caution, s.Boxes());
-            return;
+            if (onFull == FullList::Stop)
+                return;
+            continue;
         }
-        s.Files.push_back(NormalPath(name));
+        add(NormalPath(name));
     }
+}
+
+void AddFirmFiles(MainState& s, const std::vector<std::string>& names)
+{
+    ForEachListable(s, names, FullList::Stop, [&s](const std::string& path) {
+        TFirmFile e;
+        e.FilePath = path;
+        e.FileName = FilePart(path);
+        s.FirmFiles.push_back(std::move(e));
+    });
+}
+
+std::vector<std::string> ListedPaths(const MainState& s)
+{
+    std::vector<std::string> paths;
+    paths.reserve(s.FirmFiles.size());
+    for (const TFirmFile& f : s.FirmFiles)
+        paths.push_back(f.FilePath);
+    return paths;
 }
 
 std::vector<int> DefinitionFileMismatches(const std::vector<std::string>& files,
@@ -159,35 +217,121 @@ bool BootIDCheckUsable(const TBootIDCheck& c, int fileCount)
            c.MainFile < fileCount && c.BootID >= 0 && c.BootID <= 255;
 }
 
-std::string UnescapeMessage(const std::string& stored)
+namespace {
+
+struct Rewrite {
+    const char* from;
+    const char* to;
+};
+
+// One pass over the text; at each place the first rule whose `from` stands there applies.
+std::string RewriteText(const std::string& text, std::initializer_list<Rewrite> rules)
 {
     std::string out;
-    for (std::size_t i = 0; i < stored.size(); ++i) {
-        if (stored[i] == '\\' && i + 1 < stored.size() && stored[i + 1] == 'n') {
-            out += "\r\n";
-            ++i;
+    for (std::size_t i = 0; i < text.size();) {
+        const Rewrite* hit = nullptr;
+        for (const Rewrite& r : rules)
+            if (text.compare(i, std::strlen(r.from), r.from) == 0) {
+                hit = &r;
+                break;
+            }
+        if (hit) {
+            out += hit->to;
+            i += std::strlen(hit->from);
         } else {
-            out += stored[i];
+            out += text[i++];
         }
     }
     return out;
 }
 
+} // namespace
+
+std::string UnescapeMessage(const std::string& stored) { return RewriteText(stored, {{"\\n", "\r\n"}}); }
+
+// A lone line end would split the entry as well.
 std::string EscapeMessage(const std::string& text)
 {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            out += "\\n";
-            ++i;
-        } else if (text[i] == '\r' || text[i] == '\n') {
-            out += "\\n"; // a lone line end would split the entry
+    return RewriteText(text, {{"\r\n", "\\n"}, {"\r", "\\n"}, {"\n", "\\n"}});
+}
+
+namespace {
+
+std::vector<std::string> ReadListedNames(const ProfileFile& f, int sheet)
+{
+    std::vector<std::string> listed;
+    for (int i = 0; i < sheet; ++i)
+        listed.push_back(f.ReadString("File", "File" + std::to_string(i), ""));
+    return listed;
+}
+
+void ReadMessageSlots(MainState& s, const ProfileFile& f)
+{
+    const int count = f.ReadRange("Message", "Count", 0, 0, 255);
+    for (auto& slot : s.MesDialogs)
+        slot.reset();
+    for (int i = 0; i == 0 || (i < count && i < kMessageSlots); ++i) {
+        TMesDialog d;
+        // Slot 0 too when Count is 0: every slot is saved escaped, so a text read
+        // as stored would change on each load and save.
+        d.MessageText = UnescapeMessage(f.ReadString("Message", "Mes" + std::to_string(i), ""));
+        d.DialogFlag = f.ReadBool("MesDialog", "Dialog" + std::to_string(i), i == 0 ? 0 : 1);
+        s.MesDialogs[static_cast<std::size_t>(i)] = std::move(d);
+    }
+}
+
+TBootIDCheck ReadBootIDCheck(const ProfileFile& f)
+{
+    TBootIDCheck b;
+    b.Enabled = static_cast<std::uint8_t>(f.ReadBool("BootIDCheck", "Enabled", 0));
+    b.BootID = f.ReadInteger("BootIDCheck", "BootID", 0);
+    b.RewtFile = f.ReadInteger("BootIDCheck", "RewtFile", 0);
+    b.BootFile = f.ReadInteger("BootIDCheck", "BootFile", 0);
+    b.MainFile = f.ReadInteger("BootIDCheck", "MainFile", 0);
+    b.BootVerStr = f.ReadString("BootIDCheck", "BootVerStr", "");
+    return b;
+}
+
+// A file is found where the file says, else beside the program, else beside the settings file.
+void AddNamedFiles(MainState& s, const std::vector<std::string>& listed, bool asListed, const std::string& path,
+                   const SettingsEnv& env)
+{
+    const AddFilesFn add = env.addFiles ? env.addFiles : AddFilesFn(AddFirmFiles);
+    if (asListed && !listed.empty())
+        add(s, listed);
+    std::vector<std::string> besideProgram, besideFile;
+    const std::string fileDir = FolderPart(path);
+    for (const auto& name : listed) {
+        const std::string part = FilePart(name);
+        if (part.empty())
+            continue;
+        besideProgram.push_back((fs::path(env.programDir) / part).string());
+        besideFile.push_back((fs::path(fileDir) / part).string());
+    }
+    if (!besideProgram.empty()) {
+        add(s, besideProgram);
+        add(s, besideFile);
+    }
+}
+
+// A definition file's list must be the list as kept: each mismatch is a
+// caution, and ends an unattended start with 12.
+std::vector<int> CheckDefinitionList(MainState& s, const std::vector<std::string>& listed, int sheet)
+{
+    const std::vector<int> mismatches = DefinitionFileMismatches(ListedPaths(s), listed, sheet);
+    for (std::size_t i = 0; i < mismatches.size(); ++i) {
+        if (s.AutoWrite == 0) {
+            ShowMessageId(kIdDefFileMismatch, BoxKind::Caution, s.Boxes());
         } else {
-            out += text[i];
+            s.RunResult = 12;
+            s.CloseRequested = true;
+            break;
         }
     }
-    return out;
+    return mismatches;
 }
+
+} // namespace
 
 LoadOutcome LoadSettings(MainState& s, const std::string& path, bool startupFile, const SettingsEnv& env)
 {
@@ -212,63 +356,48 @@ LoadOutcome LoadSettings(MainState& s, const std::string& path, bool startupFile
     out.startupBlockRead = block;
 
     const int sheet = f.ReadRange("File", "Sheet", 0, 0, 254);
-    std::vector<std::string> listed;
-    for (int i = 0; i < sheet; ++i)
-        listed.push_back(f.ReadString("File", "File" + std::to_string(i), ""));
-
-    const int count = f.ReadRange("Message", "Count", 0, 0, 255);
-    for (auto& slot : s.MesDialogs)
-        slot.reset();
-    for (int i = 0; i == 0 || (i < count && i < kMessageSlots); ++i) {
-        TMesDialog d;
-        // Slot 0 too when Count is 0: every slot is saved escaped, so a text read
-        // as stored would change on each load and save.
-        d.MessageText = UnescapeMessage(f.ReadString("Message", "Mes" + std::to_string(i), ""));
-        d.DialogFlag = f.ReadBool("MesDialog", "Dialog" + std::to_string(i), i == 0 ? 0 : 1);
-        s.MesDialogs[static_cast<std::size_t>(i)] = std::move(d);
-    }
-
-    TBootIDCheck b;
-    b.Enabled = static_cast<std::uint8_t>(f.ReadBool("BootIDCheck", "Enabled", 0));
-    b.BootID = f.ReadInteger("BootIDCheck", "BootID", 0);
-    b.RewtFile = f.ReadInteger("BootIDCheck", "RewtFile", 0);
-    b.BootFile = f.ReadInteger("BootIDCheck", "BootFile", 0);
-    b.MainFile = f.ReadInteger("BootIDCheck", "MainFile", 0);
-    b.BootVerStr = f.ReadString("BootIDCheck", "BootVerStr", "");
-    s.BootIDCheck = b;
-
-    // A file is found where the file says, else beside the program, else beside the settings file.
-    const AddFilesFn add = env.addFiles ? env.addFiles : AddFilesFn(AddFirmFiles);
-    if (block && !listed.empty())
-        add(s, listed);
-    std::vector<std::string> besideProgram, besideFile;
-    const std::string fileDir = FolderPart(path);
-    for (const auto& name : listed) {
-        const std::string part = FilePart(name);
-        if (part.empty())
-            continue;
-        besideProgram.push_back((fs::path(env.programDir) / part).string());
-        besideFile.push_back((fs::path(fileDir) / part).string());
-    }
-    if (!besideProgram.empty()) {
-        add(s, besideProgram);
-        add(s, besideFile);
-    }
-
-    if (LowerExtension(path) == ".def") {
-        out.defMismatches = DefinitionFileMismatches(s.Files, listed, sheet);
-        for (std::size_t i = 0; i < out.defMismatches.size(); ++i) {
-            if (s.AutoWrite == 0) {
-                ShowMessageId(kIdDefFileMismatch, BoxKind::Caution, s.Boxes());
-            } else {
-                s.RunResult = 12;
-                s.CloseRequested = true;
-                break;
-            }
-        }
-    }
+    const std::vector<std::string> listed = ReadListedNames(f, sheet);
+    ReadMessageSlots(s, f);
+    s.BootIDCheck = ReadBootIDCheck(f);
+    AddNamedFiles(s, listed, block, path, env);
+    if (LowerExtension(path) == ".def")
+        out.defMismatches = CheckDefinitionList(s, listed, sheet);
     return out;
 }
+
+namespace {
+
+void WriteCommBlock(ProfileFile& f, const MainState& s)
+{
+    const TCommFile& r = s.Comm;
+    for (const CommKey& k : kLineKeys)
+        f.WriteInteger(kComm, k.key, r.*k.field);
+    f.WriteInteger(kComm, "Negotiation", r.Negotiation);
+    f.WriteInteger(kComm, "NoFlowControl", s.CheckBox12Checked ? 1 : 0);
+    for (const CommKey& k : kPortKeys)
+        f.WriteInteger(kComm, k.key, r.*k.field);
+    for (int i = 0; i < 4; ++i)
+        f.WriteInteger(kComm, "IP" + std::to_string(i + 1), r.IP[i]);
+}
+
+// Slots 0 to n-1: before the first file and after each written one.
+void WriteMessageSlots(ProfileFile& f, const MainState& s, int n)
+{
+    f.EraseSection("Message");
+    for (int i = 0; i < n; ++i) {
+        const auto& slot = s.MesDialogs[static_cast<std::size_t>(i)];
+        f.WriteString("Message", "Mes" + std::to_string(i), slot ? EscapeMessage(slot->MessageText) : "");
+    }
+    f.WriteInteger("Message", "Count", n);
+    f.EraseSection("MesDialog");
+    for (int i = 0; i < n; ++i) {
+        const auto& slot = s.MesDialogs[static_cast<std::size_t>(i)];
+        f.WriteInteger("MesDialog", "Dialog" + std::to_string(i), slot ? slot->DialogFlag : 1);
+    }
+    f.WriteInteger("MesDialog", "Count", n);
+}
+
+} // namespace
 
 bool SaveSettings(const MainState& s, const std::string& path)
 {
@@ -286,45 +415,21 @@ bool SaveSettings(const MainState& s, const std::string& path)
     f.WriteInteger(kApp, "NoFlowItem", s.CheckBox12Visible ? 1 : 0);
     f.WriteInteger(kApp, "LowSpeed", s.CBLowSpeed ? 1 : 0);
 
-    const TCommFile& r = s.Comm;
-    f.WriteInteger(kComm, "IF", r.IF);
-    f.WriteInteger(kComm, "COMPort", r.COMPort);
-    f.WriteInteger(kComm, "BaudRate", r.BaudRate);
-    f.WriteInteger(kComm, "ByteSize", r.ByteSize);
-    f.WriteInteger(kComm, "Parity", r.Parity);
-    f.WriteInteger(kComm, "StopBit", r.StopBit);
-    f.WriteInteger(kComm, "FlowControl", r.FlowControl);
-    f.WriteInteger(kComm, "Negotiation", r.Negotiation);
-    f.WriteInteger(kComm, "NoFlowControl", s.CheckBox12Checked ? 1 : 0);
-    f.WriteInteger(kComm, "LPTPort", r.LPTPort);
-    f.WriteInteger(kComm, "USBPort", r.USBPort);
-    for (int i = 0; i < 4; ++i)
-        f.WriteInteger(kComm, "IP" + std::to_string(i + 1), r.IP[i]);
+    WriteCommBlock(f, s);
 
     f.EraseSection("File");
     int written = 0;
-    for (int i = 0; i < kMaxFirmFiles && i < static_cast<int>(s.Files.size()); ++i) {
-        f.WriteString("File", "File" + std::to_string(i), s.Files[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < kMaxFirmFiles && i < static_cast<int>(s.FirmFiles.size()); ++i) {
+        f.WriteString("File", "File" + std::to_string(i), s.FirmFiles[static_cast<std::size_t>(i)].FilePath);
         ++written;
     }
     f.WriteInteger("File", "Sheet", written);
 
     f.WriteString("History", "HistoryFile", s.HistoryFile);
 
-    const int n = written + 1;
-    f.EraseSection("Message");
-    for (int i = 0; i < n; ++i) {
-        const auto& slot = s.MesDialogs[static_cast<std::size_t>(i)];
-        f.WriteString("Message", "Mes" + std::to_string(i), slot ? EscapeMessage(slot->MessageText) : "");
-    }
-    f.WriteInteger("Message", "Count", n);
-    f.EraseSection("MesDialog");
-    for (int i = 0; i < n; ++i) {
-        const auto& slot = s.MesDialogs[static_cast<std::size_t>(i)];
-        f.WriteInteger("MesDialog", "Dialog" + std::to_string(i), slot ? slot->DialogFlag : 1);
-    }
-    f.WriteInteger("MesDialog", "Count", n);
+    WriteMessageSlots(f, s, written + 1);
 
+    const TCommFile& r = s.Comm;
     f.WriteInteger(kApp, "COMItem", (s.COMItem || r.IF == kIfSerial) ? 1 : 0);
     f.WriteInteger(kApp, "LPTItem", (s.LPTItem || r.IF == kIfParallel) ? 1 : 0);
     f.WriteInteger(kApp, "USBItem", (s.USBItem || r.IF == kIfUsb) ? 1 : 0);

@@ -30,10 +30,21 @@ LoadOutcome LoadSettings(MainState& state, const std::string& path, bool startup
 // Answers false when the file could not be written (nothing partial is left).
 bool SaveSettings(const MainState& state, const std::string& path);
 
-// The plain adder until the firmware list page takes over: a file that
-// exists, with a firmware extension (".mox" only in debug mode), whose name is
-// not yet listed, while the list has room (caution 53 when it is full).
+// Hands `add` the absolute path of each named file the firmware list may
+// take: one that exists, with a firmware extension (".mox" only in debug
+// mode), whose name is not yet listed. A name that finds the list full gets
+// caution 53; then the walk stops, or goes on to caution each further name.
+enum class FullList { Stop, CautionEach };
+void ForEachListable(MainState& state, const std::vector<std::string>& names, FullList onFull,
+                     const std::function<void(const std::string& path)>& add);
+
+// The plain adder, used where no image loader is bound: it lists what
+// ForEachListable hands it without reading the files, so their entries carry
+// the path and name only. The program binds the firmware list's own adder
+// (firm_list.h), which describes each file.
 void AddFirmFiles(MainState& state, const std::vector<std::string>& names);
+// The listed files' paths, in list order.
+std::vector<std::string> ListedPaths(const MainState& state);
 bool IsFirmwareExtension(const std::string& path);
 
 // Positions i < sheet where the list does not hold the i-th listed file's name.

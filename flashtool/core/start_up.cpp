@@ -34,6 +34,77 @@ void AddFiles(MainState& s, const StartEnv& env, const std::vector<std::string>&
 
 SettingsEnv ToSettingsEnv(const StartEnv& env) { return SettingsEnv{env.programDir, env.addFiles}; }
 
+// The own settings file, then the one definition file beside the program.
+void StartWithoutArgument(MainState& s, const StartEnv& env, StartOutcome& out)
+{
+    LoadSettings(s, env.ownSettingsPath, true, ToSettingsEnv(env));
+    out.ownSettingsLoaded = true;
+    std::vector<std::string> defs;
+    std::error_code ec;
+    for (fs::directory_iterator it(env.programDir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        // "*.def" as the file-name pattern matches it: the extension in any case.
+        if (LowerExtension(name) == ".def" && it->is_regular_file(ec))
+            defs.push_back(it->path().string());
+    }
+    if (defs.size() == 1) {
+        s.FirmFiles.clear();
+        LoadSettings(s, defs.front(), false, ToSettingsEnv(env));
+        out.definitionFile = defs.front();
+    }
+}
+
+void StartWithFile(MainState& s, const std::string& text, const StartEnv& env)
+{
+    HideDebugControls(s);
+    const std::string ext = LowerExtension(text);
+    if (ext == ".ini" || ext == ".def") {
+        LoadSettings(s, text, true, ToSettingsEnv(env));
+    } else if (ext == ".mot") {
+        AddFiles(s, env, {text});
+        s.Comm = MotStartRecord();
+        s.WindowState = 0;
+        s.Language = kLangSystem;
+        s.UserLevel = 0;
+        s.AutoWrite = 0;
+    }
+}
+
+void StartWithOptions(MainState& s, const std::string& text, const StartEnv& env, StartOutcome& out)
+{
+    HideDebugControls(s);
+    s.CheckBox12Checked = true;
+    s.CheckBox11Visible = false;
+    s.NegoItem = false;
+    const OptionStart opts = ParseOptions(text);
+    std::string file;
+    if (opts.firmwareToken) {
+        const std::string& token = *opts.firmwareToken;
+        if (Exists(token))
+            file = token;
+        else if (Exists(env.programDir + "/" + token))
+            file = env.programDir + "/" + token;
+    }
+    if (file.empty()) {
+        // Nothing to write: end at once, unattended, and not as success.
+        out.optionFileMissing = true;
+        out.missingFileReason = MissingFirmwareReason(opts, text.size(), env.programDir);
+        s.AutoWrite = 1;
+        s.UserLevel = 1;
+        s.RunResult = kIdFileNotFound;
+        s.CloseRequested = true;
+        return;
+    }
+    s.Comm = opts.record;
+    s.QVPrinterItem = s.QVPrinterItem || opts.qvPrinter;
+    s.WindowState = 0;
+    s.Language = kLangSystem;
+    s.UserLevel = 1;
+    // Unattended before the file is added: a refusal by the list is no box to wait on.
+    s.AutoWrite = 1;
+    AddFiles(s, env, {file});
+}
+
 } // namespace
 
 std::string MissingFirmwareReason(const OptionStart& o, std::size_t textLength, const std::string& programDir)
@@ -59,73 +130,15 @@ StartOutcome ParseCommandLine(MainState& s, const std::string& text, const Start
     out.kind = ChooseStart(text, Exists);
 
     switch (out.kind) {
-    case StartKind::NoArgument: {
-        LoadSettings(s, env.ownSettingsPath, true, ToSettingsEnv(env));
-        out.ownSettingsLoaded = true;
-        std::vector<std::string> defs;
-        std::error_code ec;
-        for (fs::directory_iterator it(env.programDir, ec), end; !ec && it != end; it.increment(ec)) {
-            const std::string name = it->path().filename().string();
-            // "*.def" as the file-name pattern matches it: the extension in any case.
-            if (LowerExtension(name) == ".def" && it->is_regular_file(ec))
-                defs.push_back(it->path().string());
-        }
-        if (defs.size() == 1) {
-            s.Files.clear();
-            LoadSettings(s, defs.front(), false, ToSettingsEnv(env));
-            out.definitionFile = defs.front();
-        }
+    case StartKind::NoArgument:
+        StartWithoutArgument(s, env, out);
         break;
-    }
-    case StartKind::SingleFile: {
-        HideDebugControls(s);
-        const std::string ext = LowerExtension(text);
-        if (ext == ".ini" || ext == ".def") {
-            LoadSettings(s, text, true, ToSettingsEnv(env));
-        } else if (ext == ".mot") {
-            AddFiles(s, env, {text});
-            s.Comm = MotStartRecord();
-            s.WindowState = 0;
-            s.Language = kLangSystem;
-            s.UserLevel = 0;
-            s.AutoWrite = 0;
-        }
+    case StartKind::SingleFile:
+        StartWithFile(s, text, env);
         break;
-    }
-    case StartKind::Options: {
-        HideDebugControls(s);
-        s.CheckBox12Checked = true;
-        s.CheckBox11Visible = false;
-        s.NegoItem = false;
-        const OptionStart opts = ParseOptions(text);
-        std::string file;
-        if (opts.firmwareToken) {
-            const std::string& token = *opts.firmwareToken;
-            if (Exists(token))
-                file = token;
-            else if (Exists(env.programDir + "/" + token))
-                file = env.programDir + "/" + token;
-        }
-        if (file.empty()) {
-            // Nothing to write: end at once, unattended, and not as success.
-            out.optionFileMissing = true;
-            out.missingFileReason = MissingFirmwareReason(opts, text.size(), env.programDir);
-            s.AutoWrite = 1;
-            s.UserLevel = 1;
-            s.RunResult = kIdFileNotFound;
-            s.CloseRequested = true;
-            break;
-        }
-        s.Comm = opts.record;
-        s.QVPrinterItem = s.QVPrinterItem || opts.qvPrinter;
-        s.WindowState = 0;
-        s.Language = kLangSystem;
-        s.UserLevel = 1;
-        // Unattended before the file is added: a refusal by the list is no box to wait on.
-        s.AutoWrite = 1;
-        AddFiles(s, env, {file});
+    case StartKind::Options:
+        StartWithOptions(s, text, env, out);
         break;
-    }
     }
 
     s.Language = ResolveLanguage(s.Language, env.systemLocaleJapanese);

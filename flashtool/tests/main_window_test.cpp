@@ -162,18 +162,19 @@ TEST_F(MainWindowTest, UnattendedRunThroughTheWritePage)
     engine.after.MainVersion = "2.00";
     WriteRun run(state_, engine, *w.Writer());
     w.Writer()->SetRun(&run);
-    RunFileEntry main;
+    TFirmFile main;
     main.FilePath = "/fw/main.mot";
     main.FileName = "main.mot";
     main.FileType = 'M';
-    main.TrueMain = true;
-    main.HasInfo06 = true;
+    main.TrueMain = 1;
+    main.HasInfo06 = 1;
     main.VerID = 32;
     main.VerStr = "2.00";
     main.PtrName = "QV-R30F"; // the page shows the file's model while it writes
+    state_.FirmFiles = {main};
     w.SetRunStep([&](MainState& s) {
         w.Writer()->ShowCommPort(s.Comm);
-        return run.DownLoadButtonClick({main}, s.Comm);
+        return run.DownLoadButtonClick();
     });
     w.ApplyUserLevel();
     w.ApplyWindowState();

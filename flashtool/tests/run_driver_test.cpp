@@ -25,16 +25,16 @@ public:
     bool showVer = false, skipDlg = false, messageCheckBox = false;
 };
 
-RunFileEntry Entry(const std::string& name, char type, std::uint8_t id, const std::string& ver, bool info = true)
+TFirmFile Entry(const std::string& name, char type, std::uint8_t id, const std::string& ver, bool info = true)
 {
-    RunFileEntry e;
+    TFirmFile e;
     e.FilePath = "/fw/" + name;
     e.FileName = name;
     e.FileType = type;
     e.VerID = id;
     e.VerStr = ver;
-    e.HasInfo06 = info;
-    e.TrueMain = type == 'M';
+    e.HasInfo06 = info ? 1 : 0;
+    e.TrueMain = type == 'M' ? 1 : 0;
     e.PtrName = "QV-FILE";
     return e;
 }
@@ -52,7 +52,7 @@ TQVIDFile Printer(std::uint8_t bootId, const std::string& bootVer, std::uint8_t 
     return p;
 }
 
-std::vector<RunFileEntry> ThreeFiles()
+std::vector<TFirmFile> ThreeFiles()
 {
     return {Entry("rewt.mot", 'R', 1, "R1"), Entry("boot.mot", 'B', 120, "B2.00"), Entry("main.mot", 'M', 32, "M3.00")};
 }
@@ -61,7 +61,11 @@ class Run : public ::testing::Test {
 protected:
     Run() : scope_(host_), run_(state_, engine_, view_) { state_.Language = kLangEnglish; }
 
-    std::int32_t Go(const std::vector<RunFileEntry>& list) { return run_.DownLoadButtonClick(list, TCommFile{}); }
+    std::int32_t Go(const std::vector<TFirmFile>& list)
+    {
+        state_.FirmFiles = list;
+        return run_.DownLoadButtonClick();
+    }
     std::vector<std::string> BoxTexts() const
     {
         std::vector<std::string> t;
@@ -109,7 +113,8 @@ TEST_F(Run, StartIndexFromThePrinterVersions)
         engine.after = Printer(120, "B2.00", 32, "M3.00");
         RecordingView view;
         WriteRun run(state, engine, view);
-        EXPECT_EQ(run.DownLoadButtonClick(ThreeFiles(), TCommFile{}), c.result);
+        state.FirmFiles = ThreeFiles();
+        EXPECT_EQ(run.DownLoadButtonClick(), c.result);
         EXPECT_EQ(engine.written, c.written);
         EXPECT_EQ(run.Before.StartIndex, c.start);
         EXPECT_EQ(run.FilesInRun, c.filesInRun);
@@ -255,9 +260,8 @@ TEST_F(Run, RunWorksOnACopyAndClearsOldRecords)
     state_.VersionComp = 1;
     engine_.before = Printer(120, "B2.00", 32, "M3.00");
     engine_.after = engine_.before;
-    auto list = ThreeFiles();
-    engine_.onWrite = [&](const std::string&) { list.clear(); };
-    EXPECT_EQ(Go(list), kIdSuccess);
+    engine_.onWrite = [&](const std::string&) { state_.FirmFiles.clear(); };
+    EXPECT_EQ(Go(ThreeFiles()), kIdSuccess);
     EXPECT_EQ(engine_.written.size(), 3u);
 
     // The next run with a silent printer shows nothing of the run before.
@@ -334,7 +338,7 @@ TEST_F(Run, BootTypeCheckAndStartMessage)
     state_.MesDialogs[2] = TMesDialog{0, ""};
     engine_.before = Printer(120, "B2.00", 32, "M1.00");
     engine_.after = Printer(120, "m3.00", 32, "");
-    std::vector<RunFileEntry> list{Entry("x.mot", 'F', 1, "x", false), Entry("main.mot", 'M', 32, "M3.00", false)};
+    std::vector<TFirmFile> list{Entry("x.mot", 'F', 1, "x", false), Entry("main.mot", 'M', 32, "M3.00", false)};
     // The engine learns the boot type during the run.
     engine_.onWrite = [&](const std::string&) { engine_.bootTypeEW = true; };
     run_.Target.MainVersion = "stale";
@@ -402,7 +406,8 @@ TEST_F(Run, FinalCheckTruthTableAndTexts)
             state.MesDialogs[1] = TMesDialog{0, ""};
             state.MesDialogs[2] = TMesDialog{0, ""};
             view.messageCheckBox = true;
-            EXPECT_EQ(run.DownLoadButtonClick(list, TCommFile{}), c.result);
+            state.FirmFiles = list;
+            EXPECT_EQ(run.DownLoadButtonClick(), c.result);
             ASSERT_FALSE(host.boxes.empty());
             const auto& last = host.boxes.back();
             EXPECT_EQ(last.kind, c.result == 100 ? BoxKind::Information : BoxKind::Caution);
@@ -421,7 +426,7 @@ TEST_F(Run, FinalCheckUnknownBootTexts)
     state_.MesDialogs[1] = TMesDialog{0, ""};
     engine_.before = Printer(255, "", 32, "M1.00");
     engine_.after = Printer(255, "", 32, "M2.00");
-    std::vector<RunFileEntry> list{Entry("main.mot", 'M', 32, "M3.00")};
+    std::vector<TFirmFile> list{Entry("main.mot", 'M', 32, "M3.00")};
     EXPECT_EQ(Go(list), kIdVersionMismatch);
     EXPECT_NE(host_.boxes.back().text.find("    (Boot Version Unknown)\r\n"), std::string::npos);
     EXPECT_NE(host_.boxes.back().text.find("    Firmware Version M2.00\r\n    (Boot Version Unknown)"),
@@ -500,7 +505,7 @@ TEST_F(Run, AfterFileMessageModeAndHistoryOfEarlyEnds)
     for (int i = 1; i <= 3; ++i)
         state_.MesDialogs[static_cast<std::size_t>(i)] = TMesDialog{0, ""};
     engine_.before = Printer(120, "B2.00", 32, "M3.00");
-    std::vector<RunFileEntry> list{Entry("a.mot", 'F', 1, "x"), Entry("main.mot", 'M', 32, "M9")};
+    std::vector<TFirmFile> list{Entry("a.mot", 'F', 1, "x"), Entry("main.mot", 'M', 32, "M9")};
     EXPECT_EQ(Go(list), kIdSuccess);
     EXPECT_FALSE(run_.VersionCheckPossible);
     EXPECT_EQ(state_.MesDialogs[1]->DialogFlag, 1);

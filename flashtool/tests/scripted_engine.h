@@ -40,8 +40,9 @@ public:
         log.push_back("resume " + std::to_string(header) + " " + std::to_string(bootId) + " " + ver);
         return resumeResult;
     }
-    std::int32_t WriteFirmware(const std::string& path, bool last) override
+    std::int32_t WriteFirmware(const TFirmFile& entry, bool last) override
     {
+        const std::string& path = entry.FilePath;
         written.push_back(path + (last ? "!" : ""));
         wroteInRun = true;
         if (onWrite)

@@ -171,9 +171,9 @@ std::string Summary(const MainState& s, bool all)
     for (auto b : c.IP)
         o << ',' << int(b);
     o << "\nhistory " << s.HistoryFile << "\nfiles";
-    for (const auto& f : s.Files)
-        o << '|' << f;
-    const int slots = static_cast<int>(s.Files.size()) + 1;
+    for (const auto& f : s.FirmFiles)
+        o << '|' << f.FilePath;
+    const int slots = static_cast<int>(s.FirmFiles.size()) + 1;
     for (int i = 0; i < slots; ++i) {
         const auto& m = s.MesDialogs[static_cast<std::size_t>(i)];
         o << "\nslot " << i << ' ' << (m ? m->DialogFlag : 1) << ' ' << (m ? m->MessageText : "");
@@ -197,13 +197,17 @@ void CheckSettingsCycle(const std::string& bytes, const TempDir& dir, bool defin
     SettingsEnv env{dir / "program", [](MainState& s, const std::vector<std::string>& names) {
                         // The list page's rules without the file system: distinct file names, at most 32.
                         for (const auto& n : names) {
-                            if (n.empty() || s.Files.size() >= kMaxFirmFiles)
+                            if (n.empty() || s.FirmFiles.size() >= kMaxFirmFiles)
                                 continue;
                             bool listed = false;
-                            for (const auto& f : s.Files)
-                                listed = listed || EqualsNoCase(FilePart(f), FilePart(n));
-                            if (!listed)
-                                s.Files.push_back(n);
+                            for (const auto& f : s.FirmFiles)
+                                listed = listed || EqualsNoCase(FilePart(f.FilePath), FilePart(n));
+                            if (!listed) {
+                                TFirmFile e;
+                                e.FilePath = n;
+                                e.FileName = FilePart(n);
+                                s.FirmFiles.push_back(e);
+                            }
                         }
                     }};
     MainState first, second, third;

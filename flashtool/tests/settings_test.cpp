@@ -48,7 +48,7 @@ TEST_F(Settings, MissingFileGivesEveryDefault)
     EXPECT_FALSE(s.EthernetItem);
     EXPECT_EQ(s.DebugPages, 0);
     EXPECT_EQ(s.PtrIDCheck, 1);
-    EXPECT_TRUE(s.Files.empty());
+    EXPECT_TRUE(s.FirmFiles.empty());
     ASSERT_TRUE(s.MesDialogs[0].has_value());
     EXPECT_EQ(s.MesDialogs[0]->MessageText, "");
     EXPECT_EQ(s.MesDialogs[0]->DialogFlag, 0);
@@ -103,8 +103,8 @@ TEST_F(Settings, UploadIniFromKalvane)
     EXPECT_EQ(s.Comm.Parity, 2);
     EXPECT_EQ(s.Comm.Negotiation, 0);
     EXPECT_EQ(s.Comm.FlowControl, 0);
-    ASSERT_EQ(s.Files.size(), 1u);
-    EXPECT_EQ(s.Files[0], fw);
+    ASSERT_EQ(s.FirmFiles.size(), 1u);
+    EXPECT_EQ(s.FirmFiles[0].FilePath, fw);
     EXPECT_EQ(s.RunResult, 0);
     EXPECT_FALSE(s.CloseRequested);
 }
@@ -124,15 +124,15 @@ TEST_F(Settings, FileLookupOrderAndDefaultZero)
     EXPECT_FALSE(out.startupBlockRead);
     EXPECT_EQ(s.Language, 2); // start-up block skipped
     // Default=0: not at the written path; beside the program first, then beside the file.
-    ASSERT_EQ(s.Files.size(), 2u);
-    EXPECT_EQ(s.Files[0], programDir_ / "a.mot");
-    EXPECT_EQ(s.Files[1], besideFile);
+    ASSERT_EQ(s.FirmFiles.size(), 2u);
+    EXPECT_EQ(s.FirmFiles[0].FilePath, programDir_ / "a.mot");
+    EXPECT_EQ(s.FirmFiles[1].FilePath, besideFile);
 
     MainState t;
     const std::string withDefault = work_.Write("list2.ini", "[File]\nSheet=1\nFile0=" + written + "\n");
     EXPECT_TRUE(LoadSettings(t, withDefault, false, Env()).startupBlockRead);
-    ASSERT_EQ(t.Files.size(), 1u);
-    EXPECT_EQ(t.Files[0], written);
+    ASSERT_EQ(t.FirmFiles.size(), 1u);
+    EXPECT_EQ(t.FirmFiles[0].FilePath, written);
     EXPECT_EQ(t.Language, 0);
 }
 
@@ -166,8 +166,8 @@ TEST_F(Settings, OddAndHostileFilesLoadTheSameOnEveryCycle)
     const std::string notes = work_.Write("notes.txt", "not firmware");
     auto files = [](const MainState& s) {
         std::string all;
-        for (const auto& f : s.Files)
-            all += f + "|";
+        for (const auto& f : s.FirmFiles)
+            all += f.FilePath + "|";
         return all;
     };
     const struct {
@@ -217,7 +217,12 @@ TEST_F(Settings, SaveThenLoadKeepsHandEditedKeys)
     s.Comm.IP = {10, 0, 0, 7};
     s.Comm.Negotiation = 1;
     s.COMItem = false;
-    s.Files = {fw0, fw1};
+    s.FirmFiles.clear();
+    for (const std::string& fw : {fw0, fw1}) {
+        TFirmFile e;
+        e.FilePath = fw;
+        s.FirmFiles.push_back(e);
+    }
     s.MesDialogs[1] = TMesDialog{0, "line1\r\nline2"};
     s.HistoryFile = "/var/tmp/h.csv";
     ASSERT_TRUE(SaveSettings(s, path));
@@ -237,7 +242,7 @@ TEST_F(Settings, SaveThenLoadKeepsHandEditedKeys)
     EXPECT_EQ(t.Comm.IF, kIfEthernet);
     EXPECT_EQ(t.Comm.IP, (std::array<std::uint8_t, 4>{10, 0, 0, 7}));
     EXPECT_EQ(t.Comm.Negotiation, 1);
-    EXPECT_EQ(t.Files, s.Files);
+    EXPECT_EQ(ListedPaths(t), ListedPaths(s));
     EXPECT_EQ(t.HistoryFile, "/var/tmp/h.csv");
     EXPECT_EQ(t.MesDialogs[1]->MessageText, "line1\r\nline2");
     EXPECT_EQ(t.MesDialogs[1]->DialogFlag, 0);

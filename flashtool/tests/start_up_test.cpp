@@ -55,7 +55,7 @@ TEST_F(StartUp, NoArgumentLoadsOwnFileAndTheOnlyDefinitionFile)
     EXPECT_TRUE(out.ownSettingsLoaded);
     EXPECT_EQ(out.definitionFile, program_ / "only.def");
     EXPECT_EQ(s.WindowState, 1);
-    ASSERT_EQ(s.Files.size(), 1u);
+    ASSERT_EQ(s.FirmFiles.size(), 1u);
     EXPECT_EQ(s.SaveOnExit, 1);
     EXPECT_EQ(s.Language, kLangEnglish);
 
@@ -63,7 +63,7 @@ TEST_F(StartUp, NoArgumentLoadsOwnFileAndTheOnlyDefinitionFile)
     MainState t;
     const StartOutcome two = ParseCommandLine(t, "", Env());
     EXPECT_TRUE(two.definitionFile.empty());
-    EXPECT_TRUE(t.Files.empty());
+    EXPECT_TRUE(t.FirmFiles.empty());
 }
 
 TEST_F(StartUp, MotFileStartsAttendedWithoutReadingOwnSettings)
@@ -79,7 +79,7 @@ TEST_F(StartUp, MotFileStartsAttendedWithoutReadingOwnSettings)
     EXPECT_EQ(s.Language, kLangJapanese); // follows the system
     EXPECT_EQ(s.Comm.Negotiation, 1);
     EXPECT_EQ(s.Comm.BaudRate, 8);
-    ASSERT_EQ(s.Files.size(), 1u);
+    ASSERT_EQ(s.FirmFiles.size(), 1u);
 }
 
 TEST_F(StartUp, SettingsFileNamedOnTheCommandLine)
@@ -96,7 +96,7 @@ TEST_F(StartUp, SettingsFileNamedOnTheCommandLine)
     EXPECT_EQ(s.UserLevel, 1);
     EXPECT_EQ(s.WindowState, 1);
     EXPECT_EQ(s.DebugPages, 1); // the file's debug keys show the controls again
-    EXPECT_EQ(s.Files.size(), 1u);
+    EXPECT_EQ(s.FirmFiles.size(), 1u);
 }
 
 TEST_F(StartUp, OptionStart)
@@ -116,8 +116,8 @@ TEST_F(StartUp, OptionStart)
     EXPECT_TRUE(s.CheckBox12Checked);
     EXPECT_FALSE(s.CheckBox11Visible);
     EXPECT_TRUE(s.QVPrinterItem);
-    ASSERT_EQ(s.Files.size(), 1u);
-    EXPECT_EQ(s.Files[0], program_ / "fw.mot");
+    ASSERT_EQ(s.FirmFiles.size(), 1u);
+    EXPECT_EQ(s.FirmFiles[0].FilePath, program_ / "fw.mot");
     EXPECT_EQ(s.RunResult, 0);
     EXPECT_FALSE(s.CloseRequested);
 }
@@ -133,7 +133,7 @@ TEST_F(StartUp, OptionStartWithoutFirmwareEndsAsFailure)
         EXPECT_EQ(s.RunResult, kIdFileNotFound);
         EXPECT_TRUE(s.CloseRequested);
         EXPECT_NE(s.AutoWrite, 0); // unattended: no box may wait
-        EXPECT_TRUE(s.Files.empty());
+        EXPECT_TRUE(s.FirmFiles.empty());
         EXPECT_EQ(s.Comm.COMPort, 0); // nothing applied
     }
     MainState s;

@@ -143,14 +143,14 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
                     report.Progress(stage, perMille, overall);
                 };
             std::unique_ptr<WriteRun> run;
-            if (firmWriter.engine && firmWriter.entries) {
+            if (firmWriter.engine) {
                 run = std::make_unique<WriteRun>(state, *firmWriter.engine, *mainForm.Writer());
                 firmWriter.engine->AttachRun(*run, *mainForm.Writer());
                 mainForm.Writer()->SetRun(run.get());
-                mainForm.SetRunStep([&run, &firmWriter, &mainForm, &report](MainState& s) {
+                mainForm.SetRunStep([&run, &mainForm, &report](MainState& s) {
                     report.RunBegins();
                     mainForm.Writer()->ShowCommPort(s.Comm);
-                    return run->DownLoadButtonClick(firmWriter.entries(s), s.Comm);
+                    return run->DownLoadButtonClick();
                 });
             }
             // A termination request is a close of the window: a running write stops (70).

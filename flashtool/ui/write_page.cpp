@@ -135,14 +135,14 @@ void WritePage::EndWriteState()
     allTimer_->stop();
 }
 
-void WritePage::ShowFileLabels(const std::vector<RunFileEntry>& list, int index)
+void WritePage::ShowFileLabels(const std::vector<TFirmFile>& list, int index)
 {
     if (index < 0 || index >= static_cast<int>(list.size())) {
         fileNameLabel_->setText(QStringLiteral("File"));
         titleMemo_->clear();
         return;
     }
-    const RunFileEntry& e = list[static_cast<std::size_t>(index)];
+    const TFirmFile& e = list[static_cast<std::size_t>(index)];
     if (fileShown)
         fileShown(e.FilePath, index);
     fileNameLabel_->setText(Q(e.FileName));

@@ -38,7 +38,7 @@ public:
     // RunView
     void BeginWriteState() override;
     void EndWriteState() override;
-    void ShowFileLabels(const std::vector<RunFileEntry>& list, int index) override;
+    void ShowFileLabels(const std::vector<TFirmFile>& list, int index) override;
     void ShowPrinterName(const std::string& text) override;
     void ShowPrinterSerial(const std::string& text) override;
     void ResetProgress() override { ShowProgress(0, 100); }

@@ -7,23 +7,14 @@
 #include <filesystem>
 
 #include "port_map.h"
+#include "scoped_port_map.h"
 
 namespace fs = std::filesystem;
 
 class PortMap : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir_ = fs::temp_directory_path() / ("qvports-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-        ::setenv("QV_PORT_DIR", dir_.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        ::unsetenv("QV_PORT_DIR");
-        fs::remove_all(dir_);
-    }
-    fs::path dir_;
+    qv::testing_support::ScopedPortMap map_;
+    const fs::path dir_ = map_.Dir();
 };
 
 TEST_F(PortMap, ExplicitLinkWinsOverDefault)

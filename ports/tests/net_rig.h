@@ -11,7 +11,7 @@
 #include "net_board.h"
 #include "qvnet.h"
 
-namespace qvtest {
+namespace qv::testing_support {
 
 struct NetRig {
     explicit NetRig(const std::string& address, sim::BoardFamily family = sim::BoardFamily::Wired)
@@ -37,4 +37,4 @@ struct NetRig {
     qv::TQVNET net;
 };
 
-} // namespace qvtest
+} // namespace qv::testing_support

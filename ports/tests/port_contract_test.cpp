@@ -29,7 +29,7 @@ struct ComPortRig : PortRig {
         com.SetRWMode(true);
     }
     qv::TQVCCC& Port() override { return com; }
-    qvtest::ComRig rig;
+    qv::testing_support::ComRig rig;
     qv::TQVCOM com;
 };
 
@@ -41,8 +41,8 @@ struct LptPortRig : PortRig {
         lpt.SetRWMode(true);
     }
     qv::TQVCCC& Port() override { return lpt; }
-    qvtest::ScopedPortDir dir;
-    qvtest::PtyPair pty;
+    qv::testing_support::ScopedPortMap dir;
+    qv::testing_support::PtyPair pty;
     qv::TQVLPT lpt;
 };
 
@@ -55,15 +55,15 @@ struct UsbPortRig : PortRig {
         usb.SetRWMode(true);
     }
     qv::TQVCCC& Port() override { return usb; }
-    qvtest::ScopedPortDir dir;
-    qvtest::PtyPair pty;
+    qv::testing_support::ScopedPortMap dir;
+    qv::testing_support::PtyPair pty;
     qv::TQVUSB usb;
 };
 
 struct NetPortRig : PortRig {
     NetPortRig() { rig.Start(); }
     qv::TQVCCC& Port() override { return rig.net; }
-    qvtest::NetRig rig{"127.0.40.2"};
+    qv::testing_support::NetRig rig{"127.0.40.2"};
 };
 
 struct PortKind {

@@ -8,7 +8,7 @@
 #include "com_rig.h"
 #include "pty_pair.h"
 
-namespace qvtest {
+namespace qv::testing_support {
 
 class PtyDevice : public PtyPair {
 public:
@@ -32,4 +32,4 @@ inline int OpenDescriptorCount()
     return n;
 }
 
-} // namespace qvtest
+} // namespace qv::testing_support

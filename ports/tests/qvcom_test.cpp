@@ -13,7 +13,7 @@
 #include "qvcom.h"
 
 using namespace qv;
-using qvtest::ComRig;
+using qv::testing_support::ComRig;
 
 namespace {
 
@@ -35,7 +35,7 @@ protected:
 TEST_F(ComOnPty, EveryByteValuePassesBothWays)
 {
     OpenOrFail();
-    const auto all = qvtest::AllByteValues();
+    const auto all = qv::testing_support::AllByteValues();
     int count = -1;
     ASSERT_EQ(com.Write(reinterpret_cast<const char*>(all.data()), 256, &count), 0);
     EXPECT_EQ(count, 256);

@@ -13,7 +13,7 @@
 #include "qvlpt.h"
 
 using namespace qv;
-using qvtest::PtyDevice;
+using qv::testing_support::PtyDevice;
 
 namespace {
 
@@ -23,7 +23,7 @@ struct LptRig : ::testing::Test {
         ASSERT_TRUE(pty.Ok());
         map.Link("LPT1", pty.SlavePath());
     }
-    qvtest::ScopedPortDir map;
+    qv::testing_support::ScopedPortMap map;
     PtyDevice pty;
     TQVLPT lpt;
 };
@@ -145,9 +145,9 @@ TEST_F(LptRig, FindListsPortsThatOpen)
 {
     PtyDevice third;
     ASSERT_TRUE(third.Ok());
-    map.Link("LPT2", map.Dir().string() + "/missing");
+    map.Link("LPT2", map.Path() + "/missing");
     map.Link("LPT3", third.SlavePath());
-    map.Link("LPT4", map.Dir().string() + "/missing");
+    map.Link("LPT4", map.Path() + "/missing");
     TQVLPT holder;
     holder.Port = 2;
     ASSERT_EQ(holder.Open(), 0); // held by another user: still listed

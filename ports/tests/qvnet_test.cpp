@@ -40,7 +40,7 @@ struct FastHost : FakeHost {
     }
 };
 
-using Rig = qvtest::NetRig;
+using Rig = qv::testing_support::NetRig;
 
 std::string ReadAll(TQVNET& net, std::size_t want, int ms = 5000)
 {

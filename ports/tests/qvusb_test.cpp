@@ -12,11 +12,12 @@
 
 #include "fake_host.h"
 #include "pty_device.h"
+#include "temp_dir.h"
 #include "qvusb.h"
 #include "usb_descriptors.h"
 
 using namespace qv;
-using qvtest::PtyDevice;
+using qv::testing_support::PtyDevice;
 namespace fs = std::filesystem;
 
 namespace {
@@ -100,8 +101,6 @@ namespace {
 struct FakeSysfs {
     explicit FakeSysfs(const std::string& devicePath)
     {
-        char tmpl[] = "/tmp/qvsysfsXXXXXX";
-        root = mkdtemp(tmpl);
         device = fs::path(root) / "devices/usb1/1-1";
         iface = device / "1-1:1.0";
         fs::create_directories(iface);
@@ -121,12 +120,8 @@ struct FakeSysfs {
         fs::create_directories(fs::path(root) / "class/usbmisc/lp0");
         fs::create_directory_symlink(iface, fs::path(root) / "class/usbmisc/lp0/device");
     }
-    ~FakeSysfs()
-    {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-    std::string root;
+    qv::testing_support::TempDir folder;
+    std::string root = folder.Path();
     fs::path device, iface;
 };
 
@@ -138,7 +133,7 @@ struct UsbRig : ::testing::Test {
         usb.SysfsRoot = sysfs.root;
         usb.SetRWMode(true);
     }
-    qvtest::ScopedPortDir map;
+    qv::testing_support::ScopedPortMap map;
     PtyDevice pty;
     FakeSysfs sysfs{pty.SlavePath()};
     TQVUSB usb;
@@ -187,15 +182,15 @@ TEST_F(UsbRig, DataDescriptorsAndStringsFromSysfs)
 
 TEST_F(UsbRig, FailedOpenLeavesNothingOpen)
 {
-    const int before = qvtest::OpenDescriptorCount();
+    const int before = qv::testing_support::OpenDescriptorCount();
     usb.Device = YD; // the display interface has no device here
     usb.OpenType = 0;
     EXPECT_EQ(usb.Open(), 1);
-    EXPECT_EQ(qvtest::OpenDescriptorCount(), before);
+    EXPECT_EQ(qv::testing_support::OpenDescriptorCount(), before);
     usb.Device = QV;
     usb.OpenType = 2;
     EXPECT_EQ(usb.Open(), 1);
-    EXPECT_EQ(qvtest::OpenDescriptorCount(), before);
+    EXPECT_EQ(qv::testing_support::OpenDescriptorCount(), before);
     EXPECT_FALSE(usb.GetIsOpen());
 
     usb.OpenType = 0;
@@ -204,7 +199,7 @@ TEST_F(UsbRig, FailedOpenLeavesNothingOpen)
     EXPECT_EQ(usb.Device, QV);
     EXPECT_EQ(usb.Write("x", 1, nullptr), 0);
     usb.Close();
-    EXPECT_EQ(qvtest::OpenDescriptorCount(), before);
+    EXPECT_EQ(qv::testing_support::OpenDescriptorCount(), before);
 }
 
 TEST_F(UsbRig, NotReadyLongerThanTheBudget)
@@ -263,7 +258,7 @@ TEST_F(UsbRig, ThreadedReadAndFind)
 
     PtyDevice second, fourth;
     map.Link("QVUSB001", second.SlavePath());
-    map.Link("QVUSB002", map.Dir().string() + "/missing");
+    map.Link("QVUSB002", map.Path() + "/missing");
     map.Link("QVUSB003", fourth.SlavePath());
     int list[128];
     usb.Find(list);
@@ -277,9 +272,9 @@ TEST_F(UsbRig, ThreadedReadAndFind)
 
 TEST_F(UsbRig, EnumerationFallbackByVendor)
 {
-    map.Link("QVUSB000", map.Dir().string() + "/missing");
-    char tmpl[] = "/tmp/qvdevXXXXXX";
-    const std::string dev = mkdtemp(tmpl);
+    map.Link("QVUSB000", map.Path() + "/missing");
+    const qv::testing_support::TempDir devFolder;
+    const std::string dev = devFolder.Path();
     fs::create_directories(dev + "/usb");
     fs::create_symlink(pty.SlavePath(), dev + "/usb/lp0");
     usb.DevRoot = dev;
@@ -290,5 +285,4 @@ TEST_F(UsbRig, EnumerationFallbackByVendor)
     EXPECT_EQ(usb.Write("e", 1, nullptr), 0);
     EXPECT_EQ(pty.Take(1), "e");
     usb.Close();
-    fs::remove_all(dev);
 }

@@ -8,7 +8,7 @@
 
 using qv::LineSettings;
 using qv::SerialLine;
-using qvtest::PtyPair;
+using qv::testing_support::PtyPair;
 
 class SerialLineOnPty : public ::testing::Test {
 protected:
@@ -24,7 +24,7 @@ protected:
 
 TEST_F(SerialLineOnPty, EveryByteValuePassesBothWays)
 {
-    const auto all = qvtest::AllByteValues();
+    const auto all = qv::testing_support::AllByteValues();
     ASSERT_EQ(line.Write(all.data(), 256, 2000), 256);
     EXPECT_EQ(pty.Receive(256), all);
 

@@ -11,9 +11,9 @@
 namespace qv {
 namespace {
 
-using test::Bytes;
-using test::SFile;
-using test::TempDir;
+using testing_support::Bytes;
+using testing_support::SFile;
+using testing_support::TempDir;
 
 std::uint32_t BE32(const std::uint8_t* p) {
     return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
@@ -155,7 +155,7 @@ TEST(BlockHeaderTest, KnownVector) {
 TEST(BlockHeaderTest, CheckValueInAHeader) {
     TempDir dir;
     TFile f;
-    ASSERT_EQ(f.LoadFile(dir.Write("fw.mot", SFile::S2().Header().Rec(0x2000, test::Str("123456789")).Term().Text())), 0);
+    ASSERT_EQ(f.LoadFile(dir.Write("fw.mot", SFile::S2().Header().Rec(0x2000, testing_support::Str("123456789")).Term().Text())), 0);
     ASSERT_TRUE(f.MakeBlockList(4096));
     ASSERT_EQ(f.BlockCount, 2u);
     const auto& h = f.Blocks[0].BlockHeader;

@@ -10,12 +10,12 @@
 namespace qv {
 namespace {
 
-using test::Bytes;
-using test::SFile;
-using test::TempDir;
+using testing_support::Bytes;
+using testing_support::SFile;
+using testing_support::TempDir;
 
 // A small loadable S2 file: header, one information record, two data records, terminator.
-SFile Basic() { return SFile::S2().Header().Info(test::Tag6('M', 3, std::string("V1.00\0QV-R30\0", 13))).Run(0x1000, 64); }
+SFile Basic() { return SFile::S2().Header().Info(testing_support::Tag6('M', 3, std::string("V1.00\0QV-R30\0", 13))).Run(0x1000, 64); }
 
 std::vector<std::string> RecordLines(const TFile& f) {
     std::vector<std::string> out;
@@ -23,7 +23,7 @@ std::vector<std::string> RecordLines(const TFile& f) {
         const auto r = f.RecordBytes(i);
         out.push_back(std::string(r.begin(), r.begin() + 2) + [&] {
             std::string h;
-            for (std::size_t k = 2; k < r.size(); ++k) h += test::Hex2(r[k]);
+            for (std::size_t k = 2; k < r.size(); ++k) h += testing_support::Hex2(r[k]);
             return h;
         }());
     }
@@ -87,16 +87,16 @@ TEST(LoadFileTest, ResultsForTextAndNames) {
         {"ends at 24-bit space", "fw.mot", Basic().Rec(0xFFFFE0, Bytes(32, 1)).Term().Text(), kLoadOk},
         {"header only, then terminator", "fw.mot", SFile::S2().Header().Term().Text(), kLoadBadFormat},
         {"information records, then terminator", "fw.mot",
-         SFile::S2().Header().Info(test::Tag6('M', 1, std::string("A\0B\0", 4))).Term().Text(), kLoadBadFormat},
+         SFile::S2().Header().Info(testing_support::Tag6('M', 1, std::string("A\0B\0", 4))).Term().Text(), kLoadBadFormat},
         {"header of three bytes", "fw.mot", SFile::S2().Rec(0, {0x18, 0xE7, 0x18}).Run(0x1000, 4).Term().Text(),
          kLoadBadFormat},
         {"header guards wrong", "fw.mot", SFile::S2().Rec(0, {0x18, 0xE7, 0x18, 0xE6}).Run(0x1000, 4).Term().Text(),
          kLoadBadFormat},
         {"information record of 251 bytes", "fw.mot",
-         SFile::S2().Header().Info(test::Concat(test::Guarded(9), Bytes(247, 1))).Run(0x1000, 4).Term().Text(),
+         SFile::S2().Header().Info(testing_support::Concat(testing_support::Guarded(9), Bytes(247, 1))).Run(0x1000, 4).Term().Text(),
          kLoadBadFormat},
         {"header of 251 bytes", "fw.mot",
-         SFile::S2().Rec(0, test::HeaderData(0x18, std::string(247, 'T'))).Run(0x1000, 4).Term().Text(),
+         SFile::S2().Rec(0, testing_support::HeaderData(0x18, std::string(247, 'T'))).Run(0x1000, 4).Term().Text(),
          kLoadBadFormat},
     };
     TempDir dir;
@@ -126,18 +126,18 @@ TEST(LoadFileTest, LineEndsDoNotChangeTheRecords) {
 TEST(LoadFileTest, FileSystemResults) {
     TempDir dir;
     TFile missing;
-    EXPECT_EQ(missing.LoadFile(dir.path() + "/missing.bin"), kLoadFileError);
+    EXPECT_EQ(missing.LoadFile(dir.Path() + "/missing.bin"), kLoadFileError);
     EXPECT_EQ(missing.FileName, "missing.bin");
     EXPECT_EQ(missing.FileType, 'N');
     TFile folder;
-    ::mkdir((dir.path() + "/sub.mot").c_str(), 0700);
-    EXPECT_EQ(folder.LoadFile(dir.path() + "/sub.mot"), kLoadFileError);
+    ::mkdir((dir.Path() + "/sub.mot").c_str(), 0700);
+    EXPECT_EQ(folder.LoadFile(dir.Path() + "/sub.mot"), kLoadFileError);
     TFile fifo; // must not wait for a writer
-    ASSERT_EQ(::mkfifo((dir.path() + "/pipe.mot").c_str(), 0600), 0);
-    EXPECT_EQ(fifo.LoadFile(dir.path() + "/pipe.mot"), kLoadFileError);
+    ASSERT_EQ(::mkfifo((dir.Path() + "/pipe.mot").c_str(), 0600), 0);
+    EXPECT_EQ(fifo.LoadFile(dir.Path() + "/pipe.mot"), kLoadFileError);
 
     // The extension is the file name's: a dot in a folder name does not count.
-    ::mkdir((dir.path() + "/v1.mot").c_str(), 0700);
+    ::mkdir((dir.Path() + "/v1.mot").c_str(), 0700);
     TFile inFolder;
     EXPECT_EQ(inFolder.LoadFile(dir.Write("v1.mot/firmware", Basic().Term().Text())), kLoadBadExtension);
     EXPECT_EQ(inFolder.FileName, "firmware");
@@ -241,7 +241,7 @@ TEST(ReblockTest, JoinsAndCuts) {
          {{0x1000, 32}, {0x1020, 0}}},
         {"header never joins the data after it", SFile::S2().Header(0x18, "T", 0x1000).Run(0x1005, 32).Term(),
          {{0x1005, 32}, {0, 0}}},
-        {"information records kept whole", SFile::S2().Header().Info(test::Guarded(9)).Info(test::Guarded(8)).Run(
+        {"information records kept whole", SFile::S2().Header().Info(testing_support::Guarded(9)).Info(testing_support::Guarded(8)).Run(
                                                 0xBFFF04, 16).Term(),
          {{0xBFFF00, 4}, {0xBFFF00, 4}, {0xBFFF04, 16}, {0, 0}}},
     };
@@ -263,7 +263,7 @@ TEST(ReblockTest, DataSurvivesByAddress) {
     TempDir dir;
     TFile f;
     ASSERT_EQ(f.LoadFile(dir.Write("fw.mot", SFile::S2().Header().Run(0x3000, 1000, 37, 5).Term().Text())), 0);
-    const Bytes expected = test::Pattern(1000, 5);
+    const Bytes expected = testing_support::Pattern(1000, 5);
     Bytes got;
     for (std::uint32_t i = f.DataStart; i + 1 < f.RecordCount; ++i) {
         const std::uint8_t* r = f.Index[i].Record;

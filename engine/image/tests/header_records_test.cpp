@@ -10,12 +10,12 @@
 namespace qv {
 namespace {
 
-using test::Bytes;
-using test::SFile;
-using test::TempDir;
+using testing_support::Bytes;
+using testing_support::SFile;
+using testing_support::TempDir;
 
 Bytes Tag3(std::size_t entries, std::uint8_t first = 0) {
-    Bytes b = test::Guarded(3);
+    Bytes b = testing_support::Guarded(3);
     for (std::size_t i = 0; i < entries; ++i) {
         b.push_back(static_cast<std::uint8_t>(first + i));
         b.push_back(static_cast<std::uint8_t>(i % 8));
@@ -24,7 +24,7 @@ Bytes Tag3(std::size_t entries, std::uint8_t first = 0) {
     return b;
 }
 
-Bytes Tag1(char letter) { return test::Concat(test::Guarded(1), {static_cast<std::uint8_t>(letter)}); }
+Bytes Tag1(char letter) { return testing_support::Concat(testing_support::Guarded(1), {static_cast<std::uint8_t>(letter)}); }
 
 struct Expect {
     int result = kLoadOk;
@@ -55,46 +55,46 @@ TEST(HeaderRecordsTest, HeaderAndTags) {
         {"NUL in the title", withData(base().Header(0x18, std::string("AB\0CD", 5))), {.title = "AB"}},
         {"blanks before NUL padding", withData(base().Header(0x18, std::string("AB  \0\0\0", 7))), {.title = "AB"}},
         {"main with version",
-         withData(base().Header().Info(test::Tag6('M', 7, texts))),
+         withData(base().Header().Info(testing_support::Tag6('M', 7, texts))),
          {.verId = 7, .verStr = "V1.20", .ptrName = "QV-R30F", .hasInfo06 = 1, .trueMain = 1, .dataStart = 2}},
         {"boot program",
-         withData(base().Header().Info(test::Tag6('B', 7, texts))),
+         withData(base().Header().Info(testing_support::Tag6('B', 7, texts))),
          {.fileType = 'B', .verId = 7, .verStr = "V1.20", .ptrName = "QV-R30F", .hasInfo06 = 1, .dataStart = 2}},
         {"boot rewrite program",
-         withData(base().Header().Info(test::Tag6('R', 1, texts))),
+         withData(base().Header().Info(testing_support::Tag6('R', 1, texts))),
          {.fileType = 'R', .verId = 1, .verStr = "V1.20", .ptrName = "QV-R30F", .hasInfo06 = 1, .dataStart = 2}},
         {"kind X reads as main",
-         withData(base().Header().Info(test::Tag6('X', 7, texts))),
+         withData(base().Header().Info(testing_support::Tag6('X', 7, texts))),
          {.verId = 7, .verStr = "V1.20", .ptrName = "QV-R30F", .hasInfo06 = 1, .trueMain = 1, .dataStart = 2}},
         {"three NULs leave the texts empty",
-         withData(base().Header().Info(test::Tag6('M', 7, std::string("V1\0X\0Y\0", 7)))),
+         withData(base().Header().Info(testing_support::Tag6('M', 7, std::string("V1\0X\0Y\0", 7)))),
          {.verId = 7, .hasInfo06 = 1, .dataStart = 2}},
         {"version ID 255 is no main",
-         withData(base().Header().Info(test::Tag6('M', 255, texts))),
+         withData(base().Header().Info(testing_support::Tag6('M', 255, texts))),
          {.verId = 255, .verStr = "V1.20", .ptrName = "QV-R30F", .hasInfo06 = 1, .dataStart = 2}},
         {"empty version text is no main",
-         withData(base().Header().Info(test::Tag6('M', 3, std::string("\0QV\0", 4)))),
+         withData(base().Header().Info(testing_support::Tag6('M', 3, std::string("\0QV\0", 4)))),
          {.verId = 3, .ptrName = "QV", .hasInfo06 = 1, .dataStart = 2}},
         {"tag 1 with C after tag 6",
-         withData(base().Header().Info(test::Tag6('M', 7, texts)).Info(Tag1('C'))),
+         withData(base().Header().Info(testing_support::Tag6('M', 7, texts)).Info(Tag1('C'))),
          {.fileType = 'F', .verId = 7, .verStr = "V1.20", .ptrName = "QV-R30F", .hasInfo06 = 1, .dataStart = 3}},
         {"tag 6 after tag 1 sets the kind again",
-         withData(base().Header().Info(Tag1('C')).Info(test::Tag6('M', 7, texts))),
+         withData(base().Header().Info(Tag1('C')).Info(testing_support::Tag6('M', 7, texts))),
          {.verId = 7, .verStr = "V1.20", .ptrName = "QV-R30F", .hasInfo06 = 1, .trueMain = 1, .dataStart = 3}},
         {"tag 1 with another letter", withData(base().Header().Info(Tag1('D'))), {.dataStart = 2}},
-        {"unknown tag and broken guards count", withData(base().Header().Info(test::Guarded(9)).Info({6, 0, 0, 0, 'B'})),
+        {"unknown tag and broken guards count", withData(base().Header().Info(testing_support::Guarded(9)).Info({6, 0, 0, 0, 'B'})),
          {.dataStart = 3}},
-        {"tag 3 with 10 bytes", withData(base().Header().Info(test::Concat(Tag3(3), {1}))), {.checkCount = 3, .dataStart = 2}},
+        {"tag 3 with 10 bytes", withData(base().Header().Info(testing_support::Concat(Tag3(3), {1}))), {.checkCount = 3, .dataStart = 2}},
         {"tag 3 records of 60 and 50", withData(base().Header().Info(Tag3(60)).Info(Tag3(50, 100))),
          {.checkCount = 100, .dataStart = 3}},
         {"information record at another address is data",
-         withData(base().Header().Rec(0xBFFF01, test::Tag6('B', 1, texts))), {}},
+         withData(base().Header().Rec(0xBFFF01, testing_support::Tag6('B', 1, texts))), {}},
         {"short information record", withData(base().Header().Info({6, 0xF9})), {.result = kLoadBadFormat}},
-        {"tag 6 without version ID", withData(base().Header().Info(test::Concat(test::Guarded(6), {'M'}))),
+        {"tag 6 without version ID", withData(base().Header().Info(testing_support::Concat(testing_support::Guarded(6), {'M'}))),
          {.result = kLoadBadFormat}},
-        {"tag 1 without its letter", withData(base().Header().Info(test::Guarded(1))), {.result = kLoadBadFormat}},
+        {"tag 1 without its letter", withData(base().Header().Info(testing_support::Guarded(1))), {.result = kLoadBadFormat}},
         {"S3 file with tag 6",
-         SFile::S3().Header(0x01).Info(test::Tag6('M', 9, texts)).Run(0x20000, 16).Term(),
+         SFile::S3().Header(0x01).Info(testing_support::Tag6('M', 9, texts)).Run(0x20000, 16).Term(),
          {.verId = 9, .verStr = "V1.20", .ptrName = "QV-R30F", .hasInfo06 = 1, .trueMain = 1, .dataStart = 2}},
     };
     TempDir dir;
@@ -120,10 +120,10 @@ TEST(HeaderRecordsTest, HeaderAndTags) {
 }
 
 TEST(HeaderRecordsTest, HeaderIdAndGuards) {
-    EXPECT_EQ(test::Guarded(0x18), (Bytes{0x18, 0xE7, 0x18, 0xE7}));
-    EXPECT_EQ(test::Guarded(0x01), (Bytes{0x01, 0xFE, 0x80, 0x7F}));
-    EXPECT_EQ(test::Guarded(0x06), (Bytes{0x06, 0xF9, 0x60, 0x9F}));
-    EXPECT_EQ(test::Guarded(0x03), (Bytes{0x03, 0xFC, 0xC0, 0x3F}));
+    EXPECT_EQ(testing_support::Guarded(0x18), (Bytes{0x18, 0xE7, 0x18, 0xE7}));
+    EXPECT_EQ(testing_support::Guarded(0x01), (Bytes{0x01, 0xFE, 0x80, 0x7F}));
+    EXPECT_EQ(testing_support::Guarded(0x06), (Bytes{0x06, 0xF9, 0x60, 0x9F}));
+    EXPECT_EQ(testing_support::Guarded(0x03), (Bytes{0x03, 0xFC, 0xC0, 0x3F}));
     TempDir dir;
     TFile f;
     ASSERT_EQ(f.LoadFile(dir.Write("fw.mot", SFile::S2().Header(0x01, "X").Run(0x1000, 4).Term().Text())), 0);
@@ -148,7 +148,7 @@ TEST(FirmFileTest, FilledFromImage) {
     TempDir dir;
     const std::string texts = std::string("V2.00\0QV-K4500II\0", 17);
     const std::string path =
-        dir.Write("FW.mot", SFile::S2().Header(0x18, "MAIN").Info(test::Tag6('M', 4, texts)).Info(Tag3(2)).Run(0x1000, 300).Term().Text());
+        dir.Write("FW.mot", SFile::S2().Header(0x18, "MAIN").Info(testing_support::Tag6('M', 4, texts)).Info(Tag3(2)).Run(0x1000, 300).Term().Text());
     TFirmFile e;
     ASSERT_EQ(LoadFirmFile(path, e), kLoadOk);
     EXPECT_EQ(e.FilePath, path);
@@ -179,14 +179,14 @@ TEST(FirmFileTest, FilledFromImage) {
     EXPECT_EQ(plain.TrueMain, 0);
     EXPECT_TRUE(plain.CheckEntries.empty());
     TFirmFile failed;
-    EXPECT_EQ(LoadFirmFile(dir.path() + "/missing.mot", failed), kLoadFileError);
+    EXPECT_EQ(LoadFirmFile(dir.Path() + "/missing.mot", failed), kLoadFileError);
     EXPECT_EQ(failed.FileSize, 0xFFFFFFFFu);
     EXPECT_EQ(failed.VerID, 255);
     EXPECT_EQ(failed.FileType, 'M');
 
     // A kind 'F' file is never a main program.
     TFirmFile kindF;
-    ASSERT_EQ(LoadFirmFile(dir.Write("f.mot", SFile::S2().Header().Info(test::Tag6('M', 4, texts)).Info(Tag1('C')).Run(0x1000, 8).Term().Text()), kindF), 0);
+    ASSERT_EQ(LoadFirmFile(dir.Write("f.mot", SFile::S2().Header().Info(testing_support::Tag6('M', 4, texts)).Info(Tag1('C')).Run(0x1000, 8).Term().Text()), kindF), 0);
     EXPECT_EQ(kindF.FileType, 'F');
     EXPECT_EQ(kindF.TrueMain, 0);
 }

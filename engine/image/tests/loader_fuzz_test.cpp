@@ -16,8 +16,8 @@
 namespace qv {
 namespace {
 
-using test::Bytes;
-using test::SFile;
+using testing_support::Bytes;
+using testing_support::SFile;
 
 struct Rec {
     char type;
@@ -28,25 +28,25 @@ using Recs = std::vector<Rec>;
 
 Recs Seed(int which) {
     const std::string texts = std::string("V1.0\0QV-R30F\0", 13);
-    Bytes tag3 = test::Guarded(3);
+    Bytes tag3 = testing_support::Guarded(3);
     for (int i = 0; i < 12; ++i) tag3.push_back(static_cast<std::uint8_t>(i * 17));
     const bool s3 = which == 1;
     const char d = s3 ? '3' : '2';
     Recs r;
-    r.push_back({d, 0, test::HeaderData(0x18, "FUZZ  ")});
-    r.push_back({d, kInfoRecordAddress, test::Tag6(which == 2 ? 'B' : 'M', 2, texts)});
+    r.push_back({d, 0, testing_support::HeaderData(0x18, "FUZZ  ")});
+    r.push_back({d, kInfoRecordAddress, testing_support::Tag6(which == 2 ? 'B' : 'M', 2, texts)});
     r.push_back({d, kInfoRecordAddress, tag3});
-    r.push_back({d, kInfoRecordAddress, test::Concat(test::Guarded(1), {'C'})});
+    r.push_back({d, kInfoRecordAddress, testing_support::Concat(testing_support::Guarded(1), {'C'})});
     const std::uint32_t base = s3 ? 0x10000000 : (which == 2 ? 0xFFFE00 : 0x1000);
-    for (std::uint32_t off = 0; off < 512; off += 64) r.push_back({d, base + off, test::Pattern(64, off)});
-    r.push_back({d, base + 0x2000, test::Pattern(7)});
+    for (std::uint32_t off = 0; off < 512; off += 64) r.push_back({d, base + off, testing_support::Pattern(64, off)});
+    r.push_back({d, base + 0x2000, testing_support::Pattern(7)});
     r.push_back({s3 ? '7' : '8', base, {}});
     return r;
 }
 
 std::string Emit(const Recs& recs, const std::string& eol) {
     std::string s;
-    for (const auto& r : recs) s += test::SRec(r.type, r.address, r.data) + eol;
+    for (const auto& r : recs) s += testing_support::SRec(r.type, r.address, r.data) + eol;
     return s;
 }
 

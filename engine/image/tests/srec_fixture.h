@@ -11,8 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "hex_digits.h"
+#include "temp_dir.h"
 
-namespace qv::test {
+namespace qv::testing_support {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -112,42 +113,4 @@ struct SFile {
     }
 };
 
-// A private temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
-        tmpl += "/qv_image_test.XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        if (::mkdtemp(buf.data()) != nullptr) {
-            path_ = buf.data();
-        }
-    }
-    ~TempDir() {
-        if (!path_.empty()) {
-            std::string cmd = "rm -rf '" + path_ + "'";
-            [[maybe_unused]] int rc = std::system(cmd.c_str());
-        }
-    }
-    const std::string& path() const { return path_; }
-    std::string Write(const std::string& name, const std::string& content) const {
-        const std::string p = path_ + "/" + name;
-        std::ofstream f(p, std::ios::binary);
-        f.write(content.data(), static_cast<std::streamsize>(content.size()));
-        return p;
-    }
-    std::string Write(const std::string& name, const Bytes& content) const {
-        return Write(name, std::string(content.begin(), content.end()));
-    }
-
-private:
-    std::string path_;
-};
-
-inline std::string ReadAll(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-} // namespace qv::test
+} // namespace qv::testing_support

@@ -12,9 +12,9 @@
 namespace qv {
 namespace {
 
-using test::Bytes;
-using test::SFile;
-using test::TempDir;
+using testing_support::Bytes;
+using testing_support::SFile;
+using testing_support::TempDir;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> out;
@@ -57,15 +57,15 @@ TEST(SaveOutputDataTest, StatusAndCounts) {
          SaveOutputStatus::FormatError3, kUnset, kUnset},
         {"header guards wrong", SFile::S2().Rec(0, {0x18, 0xE7, 0x18, 0xE6}).Run(0x1000, 4).Term().Text(),
          SaveOutputStatus::FormatError6, 3, kUnset},
-        {"header of 251 bytes", SFile::S2().Rec(0, test::HeaderData(0x18, std::string(247, 'T'))).Run(0x1000, 4).Term().Text(),
+        {"header of 251 bytes", SFile::S2().Rec(0, testing_support::HeaderData(0x18, std::string(247, 'T'))).Run(0x1000, 4).Term().Text(),
          SaveOutputStatus::FormatError4, 3, kUnset},
-        {"information records, then terminator", SFile::S2().Header().Info(test::Guarded(9)).Term().Text(),
+        {"information records, then terminator", SFile::S2().Header().Info(testing_support::Guarded(9)).Term().Text(),
          SaveOutputStatus::FormatError7, 3, kUnset},
     };
     TempDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string out = dir.path() + "/out.mot";
+        const std::string out = dir.Path() + "/out.mot";
         std::remove(out.c_str());
         int before = kUnset;
         int after = kUnset;
@@ -79,18 +79,18 @@ TEST(SaveOutputDataTest, StatusAndCounts) {
 
 TEST(SaveOutputDataTest, WritesTheRecordsAsSent) {
     TempDir dir;
-    const std::string out = dir.path() + "/out.mot";
+    const std::string out = dir.Path() + "/out.mot";
     int before = 0, after = 0;
     ASSERT_EQ(SaveOutputData(dir.Write("in.mot", "S00600004844521B\n" + SFile::S2().Header(0x18, "T").Run(0x1000, 384).Term().Text()),
                              out, before, after),
               SaveOutputStatus::Ok);
-    const auto lines = Lines(test::ReadAll(out));
+    const auto lines = Lines(testing_support::ReadAll(out));
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], test::SRec('2', 0, test::HeaderData(0x18, "T")));
+    EXPECT_EQ(lines[0], testing_support::SRec('2', 0, testing_support::HeaderData(0x18, "T")));
     EXPECT_EQ(lines[1].substr(0, 4), "S2FE");
-    const Bytes data = test::Pattern(384);
-    EXPECT_EQ(lines[1], test::SRec('2', 0x1000, Bytes(data.begin(), data.begin() + 250)));
-    EXPECT_EQ(lines[2], test::SRec('2', 0x1000 + 250, Bytes(data.begin() + 250, data.end())));
+    const Bytes data = testing_support::Pattern(384);
+    EXPECT_EQ(lines[1], testing_support::SRec('2', 0x1000, Bytes(data.begin(), data.begin() + 250)));
+    EXPECT_EQ(lines[2], testing_support::SRec('2', 0x1000 + 250, Bytes(data.begin() + 250, data.end())));
     EXPECT_EQ(lines[3], "S804000000FB");
     EXPECT_EQ(after - before, -10);
 }
@@ -99,16 +99,16 @@ TEST(SaveOutputDataTest, RoundTrip) {
     TempDir dir;
     const std::string texts = std::string("V1\0QV\0", 6);
     const std::string source =
-        dir.Write("fw.mot", SFile::S2().Header().Info(test::Tag6('M', 1, texts)).Run(0x1000, 3000, 37).Run(0x8000, 10).Term(0x1000).Text());
+        dir.Write("fw.mot", SFile::S2().Header().Info(testing_support::Tag6('M', 1, texts)).Run(0x1000, 3000, 37).Run(0x8000, 10).Term(0x1000).Text());
     int before = 0, after = 0;
-    ASSERT_EQ(SaveOutputData(source, dir.path() + "/a.mot", before, after), SaveOutputStatus::Ok);
-    ASSERT_EQ(SaveOutputData(dir.path() + "/a.mot", dir.path() + "/b.mot", before, after), SaveOutputStatus::Ok);
-    EXPECT_EQ(test::ReadAll(dir.path() + "/a.mot"), test::ReadAll(dir.path() + "/b.mot"));
+    ASSERT_EQ(SaveOutputData(source, dir.Path() + "/a.mot", before, after), SaveOutputStatus::Ok);
+    ASSERT_EQ(SaveOutputData(dir.Path() + "/a.mot", dir.Path() + "/b.mot", before, after), SaveOutputStatus::Ok);
+    EXPECT_EQ(testing_support::ReadAll(dir.Path() + "/a.mot"), testing_support::ReadAll(dir.Path() + "/b.mot"));
     EXPECT_EQ(before, after);
 
     TFile original, converted;
     ASSERT_EQ(original.LoadFile(source), kLoadOk);
-    ASSERT_EQ(converted.LoadFile(dir.path() + "/a.mot"), kLoadOk);
+    ASSERT_EQ(converted.LoadFile(dir.Path() + "/a.mot"), kLoadOk);
     ASSERT_EQ(original.RecordCount, converted.RecordCount);
     for (std::uint32_t i = 0; i < original.RecordCount; ++i) {
         const auto a = original.RecordBytes(i);
@@ -122,17 +122,17 @@ TEST(SaveOutputDataTest, FailureLeavesTheOutputAlone) {
     const std::string out = dir.Write("out.mot", "previous");
     int before = 1, after = 2;
     EXPECT_EQ(SaveOutputData(dir.Write("bad.mot", SFile::S2().Header().Line("S2080010400102G304AB").Term().Text()), out, before, after), SaveOutputStatus::FormatError3);
-    EXPECT_EQ(test::ReadAll(out), "previous");
+    EXPECT_EQ(testing_support::ReadAll(out), "previous");
     // The output cannot be written: a missing folder, or a folder in the output's place.
     const std::string good = dir.Write("good.mot", SFile::S2().Header().Run(0x1000, 8).Term().Text());
-    EXPECT_EQ(SaveOutputData(good, dir.path() + "/missing/out.mot", before, after), SaveOutputStatus::CannotWrite);
-    ASSERT_EQ(::mkdir((dir.path() + "/folder.mot").c_str(), 0700), 0);
-    EXPECT_EQ(SaveOutputData(good, dir.path() + "/folder.mot", before, after), SaveOutputStatus::CannotWrite);
+    EXPECT_EQ(SaveOutputData(good, dir.Path() + "/missing/out.mot", before, after), SaveOutputStatus::CannotWrite);
+    ASSERT_EQ(::mkdir((dir.Path() + "/folder.mot").c_str(), 0700), 0);
+    EXPECT_EQ(SaveOutputData(good, dir.Path() + "/folder.mot", before, after), SaveOutputStatus::CannotWrite);
     EXPECT_EQ(after, 2);
-    EXPECT_EQ(SaveOutputData(dir.path() + "/none.mot", out, before, after), SaveOutputStatus::CannotOpen);
+    EXPECT_EQ(SaveOutputData(dir.Path() + "/none.mot", out, before, after), SaveOutputStatus::CannotOpen);
     // Nothing but what the test wrote is left behind.
     std::string listing;
-    FILE* ls = ::popen(("ls -A '" + dir.path() + "'").c_str(), "r");
+    FILE* ls = ::popen(("ls -A '" + dir.Path() + "'").c_str(), "r");
     char buf[256];
     while (ls && std::fgets(buf, sizeof buf, ls)) listing += buf;
     if (ls) ::pclose(ls);
@@ -164,16 +164,16 @@ TEST(SaveOutputDataTest, CrossCheckWithSrecord) {
         GTEST_SKIP() << "srec_cat / srec_cmp (package srecord) not installed";
     }
     TempDir dir;
-    const std::string data = dir.path() + "/data.mot";
+    const std::string data = dir.Path() + "/data.mot";
     // Three random regions with gaps, records of 32 bytes, an S8 entry address of 0x10000.
     ASSERT_EQ(Shell("srec_cat -generate 0x010000 0x190000 -random -generate 0x300011 0x480000 -random "
                   "-generate 0x600000 0x600003 -random -o '" + data +
                   "' -motorola -address-length=3 -disable=header -disable=data-count "
                   "-execution-start-address=0x10000 -obs=32 2>/dev/null"),
               0);
-    const std::string source = dir.Write("in.mot", test::SRec('2', 0, test::HeaderData(0x18, "XCHECK")) + "\r\n" +
-                                                       test::ReadAll(data));
-    const std::string out = dir.path() + "/out.mot";
+    const std::string source = dir.Write("in.mot", testing_support::SRec('2', 0, testing_support::HeaderData(0x18, "XCHECK")) + "\r\n" +
+                                                       testing_support::ReadAll(data));
+    const std::string out = dir.Path() + "/out.mot";
     int before = 0, after = 0;
     ASSERT_EQ(SaveOutputData(source, out, before, after), SaveOutputStatus::Ok);
     EXPECT_GT(before, after);
@@ -185,7 +185,7 @@ TEST(SaveOutputDataTest, CrossCheckWithSrecord) {
         ASSERT_LE(TFile::GetDataLength(converted.Index[i].Record), 250u);
     }
     // And the check sees a real difference.
-    const std::string changed = dir.path() + "/changed.mot";
+    const std::string changed = dir.Path() + "/changed.mot";
     ASSERT_EQ(Shell("srec_cat '" + out + "' -exclude 0x100000 0x100001 -o '" + changed + "' -motorola -address-length=3 2>/dev/null"), 0);
     EXPECT_NE(Shell("srec_cmp '" + source + "' '" + changed + "' >/dev/null 2>&1"), 0);
 }

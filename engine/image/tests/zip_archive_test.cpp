@@ -12,9 +12,9 @@
 namespace qv {
 namespace {
 
-using test::MakeZip;
-using test::TempDir;
-using test::ZipMember;
+using testing_support::MakeZip;
+using testing_support::TempDir;
+using testing_support::ZipMember;
 
 // Every path below `root`, relative, sorted (folders end in '/').
 std::vector<std::string> Tree(const std::string& root, const std::string& prefix = "") {
@@ -50,23 +50,23 @@ TEST(ZipArchiveTest, ListsAndExtractsInOrder) {
         std::string list;
         ASSERT_EQ(ZipListFiles(archive, list), kZipOk);
         EXPECT_EQ(list, "\nfw.mot\nboot/\nboot/b.mot");
-        const std::string out = dir.path() + (stub.empty() ? "/zip" : "/exe");
+        const std::string out = dir.Path() + (stub.empty() ? "/zip" : "/exe");
         ASSERT_EQ(::mkdir(out.c_str(), 0700), 0);
         ASSERT_EQ(ZipExtractTo(archive, out), kZipOk);
         EXPECT_EQ(Tree(out), (std::vector<std::string>{"boot/", "boot/b.mot", "fw.mot"}));
-        EXPECT_EQ(test::ReadAll(out + "/fw.mot"), "S2 data");
-        EXPECT_EQ(test::ReadAll(out + "/boot/b.mot"), "boot data");
+        EXPECT_EQ(testing_support::ReadAll(out + "/fw.mot"), "S2 data");
+        EXPECT_EQ(testing_support::ReadAll(out + "/boot/b.mot"), "boot data");
     }
 }
 
 TEST(ZipArchiveTest, SecondExtractionReplacesFiles) {
     TempDir dir;
-    const std::string out = dir.path() + "/out";
+    const std::string out = dir.Path() + "/out";
     ASSERT_EQ(::mkdir(out.c_str(), 0700), 0);
     ASSERT_EQ(ZipExtractTo(dir.Write("a.zip", MakeZip(kFirmware)), out), kZipOk);
     ASSERT_EQ(ZipExtractTo(dir.Write("b.zip", MakeZip({{"fw.mot", "new"}, {"boot/b.mot", "new boot"}})), out), kZipOk);
-    EXPECT_EQ(test::ReadAll(out + "/fw.mot"), "new");
-    EXPECT_EQ(test::ReadAll(out + "/boot/b.mot"), "new boot");
+    EXPECT_EQ(testing_support::ReadAll(out + "/fw.mot"), "new");
+    EXPECT_EQ(testing_support::ReadAll(out + "/boot/b.mot"), "new boot");
     EXPECT_EQ(Tree(out), (std::vector<std::string>{"boot/", "boot/b.mot", "fw.mot"}));
 }
 
@@ -79,7 +79,7 @@ TEST(ZipArchiveTest, NamesAsWritten) {
     ASSERT_EQ(ZipListFiles(archive, list), kZipOk);
     // Control characters shown with '^'; names made on Japanese systems (cp932) read as UTF-8.
     EXPECT_EQ(list, "\na^Ab.mot\nboot/c.mot\nx/y.mot\n\u30D5\u30A1\u30FC\u30E0.mot");
-    const std::string out = dir.path() + "/out";
+    const std::string out = dir.Path() + "/out";
     ASSERT_EQ(::mkdir(out.c_str(), 0700), 0);
     ASSERT_EQ(ZipExtractTo(archive, out), kZipOk);
     EXPECT_EQ(Tree(out), (std::vector<std::string>{"a^Ab.mot", "boot/", "boot/c.mot", "x/", "x/y.mot",
@@ -124,9 +124,9 @@ TEST(ZipArchiveTest, UnsafeArchivesAreRejectedWhole) {
         ZipMember member = c.member;
         const std::string placeholder = "/PLACEHOLDER";
         if (member.name.rfind(placeholder, 0) == 0) {
-            member.name = outside.path() + member.name.substr(placeholder.size());
+            member.name = outside.Path() + member.name.substr(placeholder.size());
         }
-        const std::string inner = dir.path() + "/unpack";
+        const std::string inner = dir.Path() + "/unpack";
         ASSERT_EQ(::mkdir(inner.c_str(), 0700), 0);
         // A safe member listed first must not be written either.
         const std::string archive = dir.Write("bad.zip", MakeZip({{"good.mot", "ok"}, member}));
@@ -134,8 +134,8 @@ TEST(ZipArchiveTest, UnsafeArchivesAreRejectedWhole) {
         EXPECT_EQ(ZipListFiles(archive, list), kZipUnsafeMember);
         EXPECT_EQ(ZipExtractTo(archive, inner), kZipUnsafeMember);
         EXPECT_TRUE(Tree(inner).empty());
-        EXPECT_EQ(Tree(dir.path()), (std::vector<std::string>{"bad.zip", "unpack/"}));
-        EXPECT_TRUE(Tree(outside.path()).empty());
+        EXPECT_EQ(Tree(dir.Path()), (std::vector<std::string>{"bad.zip", "unpack/"}));
+        EXPECT_TRUE(Tree(outside.Path()).empty());
     }
 }
 
@@ -143,19 +143,19 @@ TEST(ZipArchiveTest, LinksInsideTheFolderAreNeverFollowed) {
     TempDir outside;
     TempDir dir;
     const std::string victim = outside.Write("victim.mot", "keep");
-    const std::string out = dir.path() + "/out";
+    const std::string out = dir.Path() + "/out";
     ASSERT_EQ(::mkdir(out.c_str(), 0700), 0);
     ASSERT_EQ(::symlink(victim.c_str(), (out + "/fw.mot").c_str()), 0);
     ASSERT_EQ(ZipExtractTo(dir.Write("a.zip", MakeZip({{"fw.mot", "new"}})), out), kZipOk);
-    EXPECT_EQ(test::ReadAll(victim), "keep");
-    EXPECT_EQ(test::ReadAll(out + "/fw.mot"), "new");
+    EXPECT_EQ(testing_support::ReadAll(victim), "keep");
+    EXPECT_EQ(testing_support::ReadAll(out + "/fw.mot"), "new");
     struct stat st {};
     ASSERT_EQ(::lstat((out + "/fw.mot").c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
 
-    ASSERT_EQ(::symlink(outside.path().c_str(), (out + "/boot").c_str()), 0);
+    ASSERT_EQ(::symlink(outside.Path().c_str(), (out + "/boot").c_str()), 0);
     EXPECT_EQ(ZipExtractTo(dir.Write("b.zip", MakeZip({{"boot/b.mot", "x"}})), out), kZipWriteError);
-    EXPECT_EQ(Tree(outside.path()), (std::vector<std::string>{"victim.mot"}));
+    EXPECT_EQ(Tree(outside.Path()), (std::vector<std::string>{"victim.mot"}));
 }
 
 TEST(ZipArchiveTest, BrokenArchivesAreRejected) {
@@ -164,28 +164,28 @@ TEST(ZipArchiveTest, BrokenArchivesAreRejected) {
     std::string list = "stale";
     EXPECT_NE(ZipListFiles(dir.Write("text.zip", std::string("not an archive")), list), kZipOk);
     EXPECT_EQ(list, "");
-    EXPECT_NE(ZipListFiles(dir.path() + "/missing.zip", list), kZipOk);
+    EXPECT_NE(ZipListFiles(dir.Path() + "/missing.zip", list), kZipOk);
     EXPECT_NE(ZipListFiles(dir.Write("cut.zip", good.substr(0, good.size() - 30)), list), kZipOk);
 
     // Damaged member data: the CRC no longer matches.
     std::string damaged = good;
     damaged[30 + 6] ^= 0x55; // first byte of fw.mot's content
-    const std::string out = dir.path() + "/out";
+    const std::string out = dir.Path() + "/out";
     ASSERT_EQ(::mkdir(out.c_str(), 0700), 0);
     EXPECT_EQ(ZipExtractTo(dir.Write("damaged.zip", damaged), out), kZipReadError);
-    EXPECT_EQ(ZipExtractTo(dir.Write("ok.zip", good), dir.path() + "/no-such-folder"), kZipWriteError);
+    EXPECT_EQ(ZipExtractTo(dir.Write("ok.zip", good), dir.Path() + "/no-such-folder"), kZipWriteError);
 }
 
 TEST(ZipArchiveTest, OnlyIntoAPrivateFolder) {
     TempDir dir;
     const std::string archive = dir.Write("a.zip", MakeZip(kFirmware));
-    const std::string shared = dir.path() + "/shared";
+    const std::string shared = dir.Path() + "/shared";
     ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
     ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
     EXPECT_EQ(ZipExtractTo(archive, shared), kZipWriteError);
     EXPECT_TRUE(Tree(shared).empty());
-    const std::string link = dir.path() + "/link";
-    const std::string target = dir.path() + "/target";
+    const std::string link = dir.Path() + "/link";
+    const std::string target = dir.Path() + "/target";
     ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
     ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
     EXPECT_EQ(ZipExtractTo(archive, link), kZipWriteError);

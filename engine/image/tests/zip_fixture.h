@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-namespace qv::test {
+namespace qv::testing_support {
 
 struct ZipMember {
     std::string name;
@@ -85,4 +85,4 @@ inline std::string MakeZip(const std::vector<ZipMember>& members, const std::str
     return out;
 }
 
-} // namespace qv::test
+} // namespace qv::testing_support

@@ -2,7 +2,7 @@
 // The engine's speed code of a simulated printer's line speed.
 #include "port_controls.h"
 
-namespace qv::testing {
+namespace qv::testing_support {
 
 // kBR9600 for a speed the codes do not have.
 inline int BaudCode(int bps)
@@ -13,4 +13,4 @@ inline int BaudCode(int bps)
     return kBR9600;
 }
 
-} // namespace qv::testing
+} // namespace qv::testing_support

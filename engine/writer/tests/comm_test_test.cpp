@@ -8,8 +8,8 @@
 namespace qv {
 namespace {
 
-using testing::SimRig;
-using testing::TestPage;
+using testing_support::SimRig;
+using testing_support::TestPage;
 
 std::vector<int> IdentifyParams(const sim::BootPrinter& p)
 {

@@ -109,7 +109,7 @@ TEST(FirmWriterModule, LongWriteWithoutPumpingDoesNotEatTheNextWait)
 {
     FakeHost host;
     ScopedHost scope(host);
-    testing::ScriptPort port;
+    testing_support::ScriptPort port;
     TFirmWriter engine;
     engine.UseComponent(Link::Serial, &port);
     engine.SetCommSettings(TCommFile{});

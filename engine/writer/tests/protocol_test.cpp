@@ -8,7 +8,7 @@
 namespace qv {
 namespace {
 
-using testing::SimRig;
+using testing_support::SimRig;
 
 sim::BootOptions Options(std::function<void(sim::BootOptions&)> edit = {})
 {

@@ -1,26 +1,24 @@
 #pragma once
 // The engine with its own serial component talking to the simulated printer
 // on a pseudo-terminal, reached through the port map as COM1.
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "baud_code.h"
 #include "firm_writer.h"
 #include "pty_printer.h"
+#include "scoped_port_map.h"
 #include "warp_host.h"
 
-namespace qv::testing {
+namespace qv::testing_support {
 
 struct PtyRig {
     WarpHost host;
     ScopedHost scope{host};
     std::unique_ptr<sim::PtyPrinter> printer;
-    std::filesystem::path portDir;
+    testing_support::ScopedPortMap portMap;
     TFixedSwitches switches;
     TFirmWriter engine;
     TCommFile settings;
@@ -35,11 +33,7 @@ struct PtyRig {
         std::string error;
         EXPECT_TRUE(printer->Start(&error)) << error;
 
-        std::string pattern = (std::filesystem::temp_directory_path() / "qvportsXXXXXX").string();
-        EXPECT_NE(mkdtemp(pattern.data()), nullptr);
-        portDir = pattern;
-        std::filesystem::create_symlink(printer->SlavePath(), portDir / "COM1");
-        setenv("QV_PORT_DIR", portDir.c_str(), 1);
+        portMap.Link("COM1", printer->SlavePath());
 
         engine.BindSwitches(&switches);
         settings.IF = kIfSerial;
@@ -52,9 +46,6 @@ struct PtyRig {
     {
         engine.CurrentPort()->Close();
         printer->Stop();
-        std::error_code ec;
-        std::filesystem::remove_all(portDir, ec);
-        unsetenv("QV_PORT_DIR");
     }
 
     void AddFault(const std::string& text)
@@ -90,4 +81,4 @@ struct PtyRig {
     }
 };
 
-} // namespace qv::testing
+} // namespace qv::testing_support

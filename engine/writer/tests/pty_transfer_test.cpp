@@ -11,8 +11,8 @@
 namespace qv {
 namespace {
 
-using testing::FirmwareFolder;
-using testing::PtyRig;
+using testing_support::FirmwareFolder;
+using testing_support::PtyRig;
 
 struct PtyTransfer {
     sim::TestFirmware fw;

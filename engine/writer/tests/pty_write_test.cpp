@@ -11,9 +11,9 @@
 namespace qv {
 namespace {
 
-using testing::FirmwareFolder;
-using testing::PtyRig;
-using testing::TestPage;
+using testing_support::FirmwareFolder;
+using testing_support::PtyRig;
+using testing_support::TestPage;
 
 constexpr int kWarp = 8;
 

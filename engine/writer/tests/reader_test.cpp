@@ -10,7 +10,7 @@
 namespace qv {
 namespace {
 
-using testing::ScriptPort;
+using testing_support::ScriptPort;
 
 std::string B(std::initializer_list<int> bytes)
 {

@@ -9,7 +9,7 @@
 #include "host.h"
 #include "qvccc.h"
 
-namespace qv::testing {
+namespace qv::testing_support {
 
 class ScriptPort : public TQVCCC {
 public:
@@ -82,4 +82,4 @@ private:
     std::deque<Timed> incoming_;
 };
 
-} // namespace qv::testing
+} // namespace qv::testing_support

@@ -10,7 +10,7 @@
 #include "firm_writer.h"
 #include "in_process_port.h"
 
-namespace qv::testing {
+namespace qv::testing_support {
 
 // The serial line settings as the in-process link sees them.
 class SimSerialControl : public TSerialControl {
@@ -103,4 +103,4 @@ struct SimRig {
     }
 };
 
-} // namespace qv::testing
+} // namespace qv::testing_support

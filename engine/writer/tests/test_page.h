@@ -5,7 +5,7 @@
 #include "comm_test.h"
 #include "firm_writer.h"
 
-namespace qv::testing {
+namespace qv::testing_support {
 
 class TestPage : public TCommTestPage {
 public:
@@ -39,4 +39,4 @@ private:
     TCommFile& settings_;
 };
 
-} // namespace qv::testing
+} // namespace qv::testing_support

@@ -10,8 +10,8 @@
 namespace qv {
 namespace {
 
-using testing::FirmwareFolder;
-using testing::SimRig;
+using testing_support::FirmwareFolder;
+using testing_support::SimRig;
 
 struct Transfer {
     sim::TestFirmware fw;

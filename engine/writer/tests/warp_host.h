@@ -10,7 +10,7 @@
 
 #include "host.h"
 
-namespace qv::testing {
+namespace qv::testing_support {
 
 class WarpHost : public Host {
 public:
@@ -47,4 +47,4 @@ private:
     std::chrono::steady_clock::time_point start_;
 };
 
-} // namespace qv::testing
+} // namespace qv::testing_support

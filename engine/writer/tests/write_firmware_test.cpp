@@ -11,9 +11,9 @@
 namespace qv {
 namespace {
 
-using testing::FirmwareFolder;
-using testing::SimRig;
-using testing::TestPage;
+using testing_support::FirmwareFolder;
+using testing_support::SimRig;
+using testing_support::TestPage;
 
 class NetStub : public TNetControl {
 public:

@@ -14,7 +14,7 @@
 #include "sim_test_util.h"
 #include "test_firmware.h"
 
-using namespace simtest;
+using namespace qv::testing_support;
 
 namespace {
 

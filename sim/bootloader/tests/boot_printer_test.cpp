@@ -3,7 +3,7 @@
 #include "boot_printer.h"
 #include "sim_test_util.h"
 
-using namespace simtest;
+using namespace qv::testing_support;
 using sim::BootMode;
 using sim::BootOptions;
 using sim::BootPrinter;

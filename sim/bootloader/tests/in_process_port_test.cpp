@@ -6,7 +6,7 @@
 #include "in_process_port.h"
 #include "sim_test_util.h"
 
-using namespace simtest;
+using namespace qv::testing_support;
 using sim::BootPrinter;
 using sim::Fault;
 using sim::FaultAction;

@@ -12,7 +12,7 @@
 #include "pty_printer.h"
 #include "sim_test_util.h"
 
-using namespace simtest;
+using namespace qv::testing_support;
 
 namespace {
 

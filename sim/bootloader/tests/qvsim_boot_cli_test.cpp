@@ -13,25 +13,19 @@
 #include <sstream>
 
 #include "sim_test_util.h"
+#include "temp_dir.h"
 #include "test_firmware.h"
 
-using namespace simtest;
+using namespace qv::testing_support;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 TEST(QvsimBootCli, ServesOnAPtyAndDumpsFlashAtExit)
 {
-    fs::path dir = fs::temp_directory_path() / ("qvsim-boot-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const qv::testing_support::TempDir folder;
+    const fs::path dir = folder.Path();
     fs::path dump = dir / "flash.mot", link = dir / "ports" / "COM1";
     int out[2];
     ASSERT_EQ(::pipe(out), 0);
@@ -81,12 +75,12 @@ TEST(QvsimBootCli, ServesOnAPtyAndDumpsFlashAtExit)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(sim::SRecordData(ReadAll(dump), false), (std::map<std::uint32_t, std::uint8_t>{{0x20000, 1}, {0x20001, 2}, {0x20002, 3}}));
     EXPECT_FALSE(fs::exists(fs::symlink_status(link))) << "the link goes with the simulator";
-    fs::remove_all(dir);
 }
 
 TEST(QvsimBootCli, WritesTestFirmwareAndRefusesBadOptions)
 {
-    fs::path file = fs::temp_directory_path() / ("qvsim-fw-" + std::to_string(::getpid()) + ".mot");
+    const qv::testing_support::TempDir folder;
+    const fs::path file = folder / "fw.mot";
     std::string cmd = std::string(QVSIM_BOOT_PATH) + " --make-firmware " + file.string() +
                       " --fw-kind B --fw-version B9.9 --fw-size 0x300";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
@@ -96,7 +90,6 @@ TEST(QvsimBootCli, WritesTestFirmwareAndRefusesBadOptions)
     fw.size = 0x300;
     fw.verId = fw.programId; // the command line's file names the ID its version block carries
     EXPECT_EQ(ReadAll(file), sim::MakeTestFirmware(fw));
-    fs::remove(file);
     EXPECT_NE(std::system((std::string(QVSIM_BOOT_PATH) + " --fault data=explode 2>/dev/null").c_str()), 0);
 }
 

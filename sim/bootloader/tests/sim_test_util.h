@@ -8,7 +8,7 @@
 #include "boot_printer.h"
 #include "printer_crc32.h"
 
-namespace simtest {
+namespace qv::testing_support {
 
 inline std::string B(std::initializer_list<int> bytes)
 {
@@ -102,4 +102,4 @@ inline std::string Exchange(sim::BootPrinter& p, const std::string& bytes, std::
     return out;
 }
 
-} // namespace simtest
+} // namespace qv::testing_support

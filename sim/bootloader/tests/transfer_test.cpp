@@ -5,7 +5,7 @@
 #include "test_firmware.h"
 #include "version_block.h"
 
-using namespace simtest;
+using namespace qv::testing_support;
 using sim::BootMode;
 using sim::BootPrinter;
 using sim::FaultAction;

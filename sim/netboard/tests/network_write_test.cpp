@@ -16,6 +16,7 @@
 #include "net_board.h"
 #include "printer_bridge.h"
 #include "qvnet.h"
+#include "temp_dir.h"
 #include "test_firmware.h"
 
 namespace {
@@ -47,19 +48,6 @@ struct ScaledHost : qv::FakeHost {
     }
 };
 
-struct Folder {
-    Folder()
-    {
-        char tmpl[] = "/tmp/qvnetfwXXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~Folder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string path;
-};
 
 struct WriteCase {
     const char* name;
@@ -89,8 +77,8 @@ void WriteOverTheNetwork(const WriteCase& c)
     fw.size = 0x12345;
     fw.headerId = options.identity.printerId;
     fw.version = "2.00";
-    Folder folder;
-    const std::string path = folder.path + "/main.mot";
+    const qv::testing_support::TempDir folder;
+    const std::string path = folder / "main.mot";
     ASSERT_TRUE(sim::WriteTestFirmware(path, fw, &error)) << error;
 
     ScaledHost host;

@@ -1,10 +1,10 @@
-// The run's list entries made from the listed files: loading, refusal of
+// The firmware list's entries made as files are listed: loading, refusal of
 // incomplete descriptions, and the kind order of the file list.
 #include <gtest/gtest.h>
 
+#include "firm_list.h"
 #include "message_sink.h"
 #include "message_table.h"
-#include "run_entries.h"
 #include "settings.h"
 #include "temp_dir.h"
 #include "test_firmware.h"
@@ -25,7 +25,7 @@ sim::TestFirmware Fw(char kind, const std::string& version, std::uint8_t verId =
     return fw;
 }
 
-TEST(RunEntries, LoadedInKindOrderAndUnloadableFilesLeftOut)
+TEST(FirmList, LoadedInKindOrderAndUnloadableFilesLeftOut)
 {
     TempDir dir;
     auto write = [&](const std::string& name, const sim::TestFirmware& fw) {
@@ -35,29 +35,28 @@ TEST(RunEntries, LoadedInKindOrderAndUnloadableFilesLeftOut)
     };
     MainState s;
     s.AutoWrite = 1;
-    s.Files = {write("main.mot", Fw('M', "2.00")),
-               write("other.mot", Fw('F', "9.00")),
-               write("plain.mot", Fw('M', "", 255)), // a main program without a known version
-               write("boot.mot", Fw('B', "B2.00")),
-               dir.Write("broken.mot", "not an S-record file\r\n"),
-               dir / "missing.mot",
-               write("rewrite.mot", Fw('R', "R1.00"))};
-
     std::vector<UnshownMessage> said;
     ScopedMessageSink sink([&said](const UnshownMessage& m) { said.push_back(m); });
-    const std::vector<RunFileEntry> e = LoadRunEntries(s);
-    // No box for the files that do not load, but the unattended run says why they are gone.
-    ASSERT_EQ(said.size(), 2u);
+    AddListedFirmFiles(s, {write("main.mot", Fw('M', "2.00")),
+                           write("other.mot", Fw('F', "9.00")),
+                           write("plain.mot", Fw('M', "", 255)), // a main program without a known version
+                           write("boot.mot", Fw('B', "B2.00")),
+                           dir.Write("broken.mot", "not an S-record file\r\n"),
+                           dir / "missing.mot",
+                           write("rewrite.mot", Fw('R', "R1.00"))});
+
+    // No box for a file that does not load, but the unattended run says why the list lost it;
+    // a file that does not exist is not listed at all, as when it was dropped.
+    ASSERT_EQ(said.size(), 1u);
     EXPECT_EQ(said[0].text, GetMessageText(54, kLangEnglish));
     EXPECT_EQ(said[0].about, dir / "broken.mot");
-    EXPECT_EQ(said[1].text, GetMessageText(12, kLangEnglish));
-    EXPECT_EQ(said[1].about, dir / "missing.mot");
+    const std::vector<TFirmFile>& e = s.FirmFiles;
     std::vector<std::string> names;
     for (const auto& x : e)
         names.push_back(x.FileName);
     EXPECT_EQ(names, (std::vector<std::string>{"rewrite.mot", "boot.mot", "main.mot", "plain.mot", "other.mot"}));
 
-    const RunFileEntry& main = e[2];
+    const TFirmFile& main = e[2];
     EXPECT_EQ(main.FilePath, dir / "main.mot");
     EXPECT_EQ(main.Title, "TITLE M");
     EXPECT_EQ(main.PtrName, "QV-T100");
@@ -71,7 +70,7 @@ TEST(RunEntries, LoadedInKindOrderAndUnloadableFilesLeftOut)
     EXPECT_EQ(e[1].FileType, 'B');
 }
 
-TEST(RunEntries, DefinitionFileIsCheckedAgainstTheListAsItIsKept)
+TEST(FirmList, DefinitionFileIsCheckedAgainstTheListAsItIsKept)
 {
     TempDir dir;
     ASSERT_TRUE(sim::WriteTestFirmware(dir / "boot.mot", Fw('B', "B2.00")));
@@ -88,23 +87,23 @@ TEST(RunEntries, DefinitionFileIsCheckedAgainstTheListAsItIsKept)
     MainState inOrder = load("Sheet=2\r\nFile0=boot.mot\r\nFile1=main.mot\r\n");
     EXPECT_EQ(inOrder.RunResult, 0);
     EXPECT_FALSE(inOrder.CloseRequested);
-    EXPECT_EQ(inOrder.Files, (std::vector<std::string>{dir / "boot.mot", dir / "main.mot"}));
+    EXPECT_EQ(ListedPaths(inOrder), (std::vector<std::string>{dir / "boot.mot", dir / "main.mot"}));
 
     // The list puts the boot program first: position 0 no longer holds main.mot.
     MainState reordered = load("Sheet=2\r\nFile0=main.mot\r\nFile1=boot.mot\r\n");
-    EXPECT_EQ(reordered.Files, (std::vector<std::string>{dir / "boot.mot", dir / "main.mot"}));
+    EXPECT_EQ(ListedPaths(reordered), (std::vector<std::string>{dir / "boot.mot", dir / "main.mot"}));
     EXPECT_EQ(reordered.RunResult, 12);
     EXPECT_TRUE(reordered.CloseRequested);
 
     // A listed file that does not load never enters the list: the unattended
     // start ends with 12 instead of writing the rest as if complete.
     MainState broken = load("Sheet=2\r\nFile0=boot.mot\r\nFile1=broken.mot\r\n");
-    EXPECT_EQ(broken.Files, (std::vector<std::string>{dir / "boot.mot"}));
+    EXPECT_EQ(ListedPaths(broken), (std::vector<std::string>{dir / "boot.mot"}));
     EXPECT_EQ(broken.RunResult, 12);
     EXPECT_TRUE(broken.CloseRequested);
 }
 
-TEST(RunEntries, KindOrderAndRefusalRules)
+TEST(FirmList, KindOrderAndRefusalRules)
 {
     auto entry = [](char type, bool trueMain) {
         TFirmFile f;

@@ -1,4 +1,4 @@
-#include "run_entries.h"
+#include "firm_list.h"
 
 #include "message_table.h"
 #include "settings.h"
@@ -54,77 +54,23 @@ int KindOrderPosition(const std::vector<TFirmFile>& list, const TFirmFile& e)
     return static_cast<int>(list.size());
 }
 
-RunFileEntry ToRunEntry(const TFirmFile& e)
-{
-    RunFileEntry r;
-    r.FilePath = e.FilePath;
-    r.FileName = e.FileName;
-    r.Title = e.Title;
-    r.PtrName = e.PtrName;
-    r.FileType = e.FileType;
-    r.VerID = e.VerID;
-    r.VerStr = e.VerStr;
-    r.HasInfo06 = e.HasInfo06 == 1;
-    r.TrueMain = e.TrueMain == 1;
-    r.HeaderID = e.HeaderID;
-    return r;
-}
-
 void AddListedFirmFiles(MainState& s, const std::vector<std::string>& names)
 {
-    std::vector<TFirmFile> listed;
-    for (const std::string& path : s.Files) {
-        TFirmFile e;
-        LoadFirmFile(path, e); // one that no longer loads counts as a plain main program
-        listed.push_back(std::move(e));
-    }
-    for (const std::string& name : names) {
-        const std::size_t before = s.Files.size();
-        AddFirmFiles(s, {name});
-        if (s.Files.size() == before)
-            continue;
-        const std::string path = s.Files.back();
-        s.Files.pop_back();
+    ForEachListable(s, names, FullList::CautionEach, [&s](const std::string& path) {
         TFirmFile e;
         if (const int r = LoadFirmFile(path, e); r != 0) {
             // A drop shows no box for this; an unattended run still says why its list lost the file.
             ReportUnattended(LoadFailureId(r), BoxKind::Caution, s.Boxes(), path);
-            continue;
+            return;
         }
         if (const int refusal = FirmFileRefusal(e)) {
             ShowMessageId(refusal, BoxKind::Caution, s.Boxes(), path);
-            continue;
-        }
-        const int at = KindOrderPosition(listed, e);
-        s.Files.insert(s.Files.begin() + at, path);
-        listed.insert(listed.begin() + at, std::move(e));
-    }
-}
-
-std::vector<RunFileEntry> LoadRunEntries(const MainState& state)
-{
-    std::vector<TFirmFile> list;
-    for (const std::string& path : state.Files) {
-        if (static_cast<int>(list.size()) >= kMaxFirmFiles)
-            break;
-        TFirmFile e;
-        if (const int r = LoadFirmFile(path, e); r != 0) {
-            ReportUnattended(LoadFailureId(r), BoxKind::Caution, state.Boxes(), path);
-            continue;
-        }
-        if (const int refusal = FirmFileRefusal(e)) {
-            ShowMessageId(refusal, BoxKind::Caution, state.Boxes(), path);
-            continue;
+            return;
         }
         e.Valid = 1;
-        const int at = KindOrderPosition(list, e);
-        list.insert(list.begin() + at, std::move(e));
-    }
-    std::vector<RunFileEntry> entries;
-    entries.reserve(list.size());
-    for (const TFirmFile& e : list)
-        entries.push_back(ToRunEntry(e));
-    return entries;
+        const int at = KindOrderPosition(s.FirmFiles, e);
+        s.FirmFiles.insert(s.FirmFiles.begin() + at, std::move(e));
+    });
 }
 
 } // namespace qv

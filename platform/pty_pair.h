@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace qvtest {
+namespace qv::testing_support {
 
 class PtyPair {
 public:
@@ -82,4 +82,4 @@ inline std::vector<unsigned char> AllByteValues()
     return v;
 }
 
-} // namespace qvtest
+} // namespace qv::testing_support
