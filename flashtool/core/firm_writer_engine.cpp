@@ -1,6 +1,8 @@
 #include "firm_writer_engine.h"
 
 #include "host.h"
+#include "net_environment.h"
+#include "qvnet.h"
 #include "run_entries.h"
 
 namespace qv {
@@ -16,12 +18,12 @@ public:
     int ResetMode() const override { return owner_.state_.ResetMode; }
     bool DebugMode() const override { return owner_.state_.DebugPages != 0; }
     int PtrIDCheck() const override { return owner_.state_.PtrIDCheck; }
-    bool KeepPortOpen() const override { return false; }
+    bool KeepPortOpen() const override { return owner_.state_.CloseCheckBox; }
     std::string CloseWait() const override { return "20"; }
     bool LowSpeed() const override { return owner_.state_.CBLowSpeed; }
     bool NoFlowControl() const override { return owner_.state_.CheckBox12Checked; }
-    std::string BoardLabel() const override { return {}; }
-    std::string RevisionLabel() const override { return {}; }
+    std::string BoardLabel() const override { return owner_.page_->Net.ProLabel; }
+    std::string RevisionLabel() const override { return owner_.page_->Net.ZelpRevLabel; }
     bool BootTypeEW() const override;
     bool VersionCheckPossible() const override { return owner_.run_ && owner_.run_->VersionCheckPossible; }
     void SetBaudRateLabel(const std::string& text) override
@@ -39,32 +41,21 @@ private:
     FirmWriterEngine& owner_;
 };
 
-// The port set-up page as the communication test sees it: its record is the
-// main window's port record, its progress steps move the write page's bar.
-class FirmWriterEngine::Page final : public TCommTestPage {
-public:
-    explicit Page(FirmWriterEngine& owner) : owner_(owner) {}
-
-    TCommFile& CommSettings() override { return owner_.state_.Comm; }
-    void StepProgress(int n) override
-    {
-        if (owner_.view_)
-            owner_.view_->AdvanceProgress(n, static_cast<int>(owner_.writer_.ProgressTarget));
-        else
-            CurrentHost().Pump();
-    }
-    bool CommTestCheckBox() const override { return owner_.state_.CommTestCheckBox; }
-    bool QVPrinterItem() const override { return owner_.state_.QVPrinterItem; }
-
-private:
-    FirmWriterEngine& owner_;
-};
-
 bool FirmWriterEngine::Switches::BootTypeEW() const { return owner_.page_->BootTypeEW == 1; }
 
 FirmWriterEngine::FirmWriterEngine(MainState& state)
-    : state_(state), switches_(std::make_unique<Switches>(*this)), page_(std::make_unique<Page>(*this))
+    : state_(state), switches_(std::make_unique<Switches>(*this)),
+      page_(std::make_unique<CommSetupPage>(state, writer_))
 {
+    if (auto* net = dynamic_cast<TQVNET*>(writer_.Component(TFirmWriter::kNet)))
+        ApplyNetEnvironment(net->Settings);
+    // The identification's progress steps move the write page's bar.
+    page_->OnStepProgress = [this](int n) {
+        if (view_)
+            view_->AdvanceProgress(n, static_cast<int>(writer_.ProgressTarget));
+        else
+            CurrentHost().Pump();
+    };
     writer_.BindSwitches(switches_.get());
     writer_.CommTestHook = [this](bool keep, bool full) { return qv::CommTest(writer_, *page_, keep, full); };
     writer_.AdvanceProgress = [this](int step) {
@@ -84,6 +75,7 @@ FirmWriterEngine::~FirmWriterEngine()
     writer_.OnTime = nullptr;
     writer_.OnStatus = nullptr;
     writer_.BindSwitches(nullptr);
+    page_->OnStepProgress = nullptr;
 }
 
 void FirmWriterEngine::SetCommSettings(const TCommFile& comm) { writer_.SetCommSettings(comm); }

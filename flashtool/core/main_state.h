@@ -56,6 +56,8 @@ struct MainState {
     bool CheckBox12Checked = false;
     bool CBLowSpeed = false;
     bool QVPrinterItem = false;
+    bool CloseCheckBox = false; // check sheet: "Not Close", the port stays open after a test or write
+    bool VerCheck = false;      // debug: the identification shows its version summary
 
     // The port set-up page's record, the history page's file name, the firmware list.
     TCommFile Comm;
