@@ -30,6 +30,10 @@ public:
     std::function<void(bool)> setBusy;
     // The application title (empty restores the idle title).
     std::function<void(const std::string&)> setAppTitle;
+    // Told what the page shows, for a report beside the window: the file of
+    // the run's list it shows, and each stage with its and the overall per mille.
+    std::function<void(const std::string& path, int index)> fileShown;
+    std::function<void(const std::string& stage, int perMille, int overall)> progressShown;
 
     // RunView
     void BeginWriteState() override;
