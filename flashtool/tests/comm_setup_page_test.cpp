@@ -14,8 +14,11 @@
 #include "firm_writer.h"
 #include "host.h"
 #include "net_board.h"
+#include "pty_printer.h"
 #include "qvnet.h"
+#include "script_tree.h"
 #include "temp_dir.h"
+#include "warp_host.h"
 
 namespace qv {
 namespace {
@@ -197,6 +200,50 @@ TEST(CommSetupPageRecord, AnInvalidAddressBlocksTestAndPrint)
     // The same fields do not matter on another sheet.
     page.Controls.Sheet = kIfSerial;
     EXPECT_TRUE(page.PortSettingsUsable());
+}
+
+// The test button over a pseudo-terminal to the simulated printer: the page
+// passes what it learned to the set-up tree, and shows the result's box.
+TEST(CommSetupPageTest, TestButtonFillsTheTreesPrinterAndPortNodes)
+{
+    sim::PtyPrinter printer;
+    std::string error;
+    ASSERT_TRUE(printer.Start(&error)) << error;
+    TempDir ports;
+    ScopedEnv env("QV_PORT_DIR", ports.Path());
+    fs::create_symlink(printer.SlavePath(), ports / "COM2");
+    testing::WarpHost host;
+    ScopedHost scoped(host);
+
+    MainState state;
+    state.Comm.COMPort = 1;
+    state.Comm.BaudRate = 6; // 9600 bit/s, the printer's line
+    TFirmWriter engine;
+    CommSetupPage page(state, engine);
+    ScriptTree tree;
+    page.OnPrinterInfo = [&](const TQVIDFile& q) { tree.SetPrinterNode(q); };
+    page.OnCommSettings = [&](const TCommFile& c) { tree.SetCommNode(c); };
+    std::vector<bool> busy;
+    page.OnBusy = [&](bool on) { busy.push_back(on); };
+    page.ShowCommSettings(state.Comm);
+
+    EXPECT_EQ(page.TestButtonClick(), kIdCommTestPassed);
+    printer.Stop();
+    EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_TRUE(page.NextButtonEnabled);
+    EXPECT_EQ(page.PrinterInfo.ModelName, "QV-T100");
+    EXPECT_EQ(tree.PrinterNode()->Text, "QV-T100");
+    ASSERT_EQ(tree.PrinterNode()->Children.size(), 2u);
+    const TreeNode& versions = *tree.PrinterNode()->Children[0];
+    ASSERT_EQ(versions.Children.size(), 2u);
+    EXPECT_EQ(versions.Children[0]->Text, "1.00");
+    EXPECT_EQ(versions.Children[1]->Text, "B1.00");
+    EXPECT_EQ(tree.PrinterNode()->Children[1]->Children.at(0)->Text, "Printer ID : 20h");
+    ASSERT_NE(tree.CommNode(), nullptr);
+    EXPECT_EQ(tree.CommNode()->Text, "Serial Port");
+    EXPECT_EQ(tree.CommNode()->Children.at(0)->Text, "COM2");
+    EXPECT_EQ(tree.CommNode()->Children.at(1)->Text, "9600 bps");
 }
 
 } // namespace
