@@ -5,9 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "link.h"
+
 namespace qv {
 
-enum : std::int32_t { kIfSerial = 0, kIfParallel = 1, kIfUsb = 2, kIfEthernet = 3 };
+// Values of TCommFile::IF as the settings file stores them.
+inline constexpr std::int32_t kIfSerial = std::int32_t(Link::Serial);
+inline constexpr std::int32_t kIfParallel = std::int32_t(Link::Parallel);
+inline constexpr std::int32_t kIfUsb = std::int32_t(Link::Usb);
+inline constexpr std::int32_t kIfEthernet = std::int32_t(Link::Network);
 
 struct TCommFile {
     std::int32_t IF = kIfSerial;  // any other value is treated as serial by the engine

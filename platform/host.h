@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "wake_signal.h"
+
 namespace qv {
 
 // Kinds of the message-box function (values as stored in settings and tables).
@@ -20,6 +22,14 @@ public:
     // stop, close or change things: callers re-check their state afterwards.
     virtual void Pump() = 0;
     virtual void Sleep(int ms) = 0;
+    // Sleeps up to `ms`, ending early when `signal` moves past `seen`. A host
+    // with a clock of its own just sleeps; a real-time host wakes on the signal.
+    virtual void SleepUnless(const WakeSignal& signal, std::uint64_t seen, int ms)
+    {
+        (void)signal;
+        (void)seen;
+        Sleep(ms);
+    }
     // Monotonic milliseconds; never goes back.
     virtual std::int64_t NowMs() = 0;
 
@@ -56,6 +66,7 @@ class ConsoleHost : public Host {
 public:
     void Pump() override {}
     void Sleep(int ms) override;
+    void SleepUnless(const WakeSignal& signal, std::uint64_t seen, int ms) override { signal.WaitPast(seen, ms); }
     std::int64_t NowMs() override;
     BoxAnswer ShowBox(const std::string& text, const std::string& caption, BoxKind kind) override;
     void PlainBox(const std::string& text, const std::string& caption) override;

@@ -103,6 +103,7 @@ void DeviceReceiver::Run(int chunk, std::function<void(int)> onReceived, bool st
                 std::lock_guard<std::mutex> lock(lock_);
                 ring_->PutBlock(buffer.data(), static_cast<int>(n));
             }
+            arrivals_.Notify();
             if (onReceived)
                 onReceived(static_cast<int>(n));
         } else if (stream && (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))) {

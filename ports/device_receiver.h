@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "queue_buffer.h"
+#include "wake_signal.h"
 
 namespace qv {
 
@@ -35,6 +36,8 @@ public:
     int TakeWaiting(char* buffer, int n, std::int64_t budgetMs, const std::function<bool()>& stillOpen);
     int Count();
     void FreeRing();
+    // Moves on with every read that put bytes into the ring.
+    const WakeSignal& Arrivals() const { return arrivals_; }
 
 private:
     void Run(int chunk, std::function<void(int)> onReceived, bool stream);
@@ -44,6 +47,7 @@ private:
     std::atomic<int> fd_{-1};
     std::atomic<bool> stop_{false};
     std::thread thread_;
+    WakeSignal arrivals_;
 };
 
 } // namespace qv

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "wake_signal.h"
+
 namespace qv {
 
 // Read and write time-outs in milliseconds; a total for n bytes is Constant + Multiplier * n.
@@ -44,6 +46,8 @@ public:
     virtual bool GetIsOpen() = 0;
     virtual bool GetIsOnLine() = 0;
     virtual int GetReceiveDataSize() = 0;
+    // What a receive thread advances when bytes arrive; null when none runs.
+    virtual const WakeSignal* ReceiveSignal() const { return nullptr; }
     // true: synchronous (no receive thread); takes effect at the next Open.
     virtual void SetRWMode(bool synchronous) = 0;
     virtual void SetDebugPrint(bool on) = 0;

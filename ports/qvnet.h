@@ -53,6 +53,7 @@ public:
     bool GetIsOpen() override { return open_; }
     bool GetIsOnLine() override;
     int GetReceiveDataSize() override;
+    const WakeSignal* ReceiveSignal() const override { return &receiver_.Arrivals(); }
     void SetRWMode(bool synchronous) override { synchronous_ = synchronous; }
     void SetDebugPrint(bool on) override { debugFlag_ = on; }
     // Closes the data connection, waits 100 ms and asks the board to reset.

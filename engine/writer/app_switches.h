@@ -1,7 +1,7 @@
 #pragma once
 // The application's switches that the engine reads at the moment it needs
-// them, and the two texts it writes. The program binds an implementation over
-// its windows; tests use TFixedSwitches.
+// them (what it shows goes through engine_outputs.h). The program binds an
+// implementation over its windows; tests use TFixedSwitches.
 #include <string>
 
 namespace qv {
@@ -23,9 +23,6 @@ public:
     virtual std::string RevisionLabel() const = 0; // "RevD" or "RevI"
     virtual bool BootTypeEW() const = 0;        // the last identification saw boot type E or W
     virtual bool VersionCheckPossible() const = 0; // the run will compare versions
-
-    virtual void SetBaudRateLabel(const std::string& text) = 0;
-    virtual void SetStatusBarText(const std::string& text) = 0;
 };
 
 // Plain values: the engine's defaults without a program, and the tests' switches.
@@ -44,8 +41,6 @@ public:
     std::string RevisionLabel() const override { return revisionLabel; }
     bool BootTypeEW() const override { return bootTypeEW; }
     bool VersionCheckPossible() const override { return versionCheckPossible; }
-    void SetBaudRateLabel(const std::string& text) override { baudRateLabel = text; }
-    void SetStatusBarText(const std::string& text) override { statusBarText = text; }
 
     bool transferOn = true;
     bool skipInfoCheck = false;
@@ -60,8 +55,6 @@ public:
     std::string revisionLabel;
     bool bootTypeEW = false;
     bool versionCheckPossible = false;
-    std::string baudRateLabel;
-    std::string statusBarText;
 };
 
 } // namespace qv

@@ -66,10 +66,99 @@ private:
             page_.BootTypeEW = 1;
     }
 
+    void ReadIdentity(bool foundInWriteMode);
+    bool ProbeWriteMode(bool keepWriteMode);
+
     TFirmWriter& engine_;
     TCommTestPage& page_;
     Reply reply_;
 };
+
+// The printer's texts and ids; in write mode only what the boot loader knows.
+void Test::ReadIdentity(bool foundInWriteMode)
+{
+    TQVIDFile& info = page_.PrinterInfo;
+    if (!foundInWriteMode) {
+        Ask(IdentifyQuery(kQueryModelName));
+        if (!reply_.Text({'_'}, info.ModelName))
+            info.ModelName.clear();
+        page_.StepProgress(1);
+        Ask(IdentifyQuery(kQuerySerialNumber));
+        if (!reply_.Text({'_'}, info.SerialNumber))
+            info.SerialNumber.clear();
+        page_.StepProgress(1);
+    }
+    Ask(IdentifyQuery(kQueryVersion));
+    std::string& version = foundInWriteMode ? info.BootVersion : info.MainVersion;
+    if (!reply_.Text({'_', '1'}, version))
+        version.clear();
+    page_.StepProgress(1);
+
+    if (foundInWriteMode) {
+        ReadBootIdentity();
+        page_.StepProgress(1);
+        return;
+    }
+    info.MainID = 255;
+    Ask(IdentifyQuery(kQueryMainID));
+    if (reply_.kind == kReplyByte && reply_.length == 1)
+        info.MainID = reply_.bytes[0];
+    page_.StepProgress(1);
+    info.TypeID = 0;
+    info.ExtraInfo.clear();
+    Ask(IdentifyQuery(kQueryTypeID));
+    if (reply_.kind == kReplyByte && reply_.length == 1)
+        info.TypeID = reply_.bytes[0];
+    page_.StepProgress(1);
+    Ask(IdentifyQuery(kQueryExtraInfo));
+    if (!reply_.Text({'_'}, info.ExtraInfo))
+        info.ExtraInfo.clear();
+    page_.StepProgress(1);
+}
+
+// Enters the boot loader's write mode and reads what it says of itself;
+// false when the entry is not confirmed.
+bool Test::ProbeWriteMode(bool keepWriteMode)
+{
+    TQVIDFile& info = page_.PrinterInfo;
+    engine_.Send(WriteModeEntry());
+    bool confirmed = false;
+    for (int read = 1; read <= kProbeReads; ++read) {
+        reply_.kind = engine_.ReadStatusReply(reply_.bytes, reply_.length);
+        // The boot loader confirms with 0x81, or 0xFF as the write-mode entry takes it.
+        if (reply_.IsStatus() && (reply_.bytes[1] == kStatusRecordOk || reply_.bytes[1] == kStatusEnd)) {
+            confirmed = true;
+            break;
+        }
+        if (read < kProbeReads) {
+            WaitForInput(*engine_.CurrentPort(), 500);
+            CurrentHost().Pump();
+        }
+    }
+    page_.StepProgress(40);
+    if (!confirmed) {
+        // The entry may have been taken without its confirmation reaching
+        // us: leave no printer stranded in its boot loader.
+        if (!keepWriteMode)
+            engine_.Send(WriteModeExit());
+        return false;
+    }
+    Ask(IdentifyQuery(kQueryPrinterID));
+    info.WriteModePrinterID = reply_.IsStatus() ? reply_.bytes[1] : 0;
+    Ask(IdentifyQuery(kQueryVersion));
+    if (!reply_.Text({'_', '1'}, info.BootVersion))
+        info.BootVersion.clear();
+    page_.StepProgress(1);
+    ReadBootIdentity();
+    page_.StepProgress(1);
+    if (!keepWriteMode) {
+        // The probe's outcome is what the printer answered; the exit is a courtesy.
+        static_cast<void>(engine_.LeaveWriteMode());
+        CurrentHost().Sleep(200);
+    }
+    page_.StepProgress(10);
+    return true;
+}
 
 int Test::Run(bool keepWriteMode, bool fullQuery)
 {
@@ -81,115 +170,47 @@ int Test::Run(bool keepWriteMode, bool fullQuery)
     engine_.SetCommSettings(page_.CommSettings());
 
     TQVCCC& port = *engine_.CurrentPort();
-    switch (engine_.CurrentSlot()) {
-    case TFirmWriter::kCom: {
-        const int code = engine_.SerialControl() ? engine_.SerialControl()->GetBaudRate() : kBR19200;
-        const int bps = BaudRateOfCode(code);
-        port.TIMEOUTS.ReadTimeoutMultiplier = 0;
-        port.TIMEOUTS.ReadTimeoutConstant = 50;
-        port.TIMEOUTS.WriteTimeoutMultiplier = 0;
-        port.TIMEOUTS.WriteTimeoutConstant = (bps == 1200 || bps == 2400) ? 8000 : bps == 4800 ? 4000 : 2000;
-        port.SetRWMode(true);
-        break;
-    }
-    case TFirmWriter::kLpt:
-    case TFirmWriter::kUsb:
-        port.TIMEOUTS = TTIMEOUTS{0, 50, 0, 2000};
-        port.SetRWMode(true);
-        break;
-    case TFirmWriter::kNet:
-        port.SetRWMode(false);
-        break;
-    }
     page_.CommSetupPageControlChange();
-
-    int rc = port.Open();
-    if (rc != kPortOk && engine_.CurrentSlot() == TFirmWriter::kNet)
-        rc = port.Open();
+    const int rc = engine_.OpenForTest();
     page_.StepProgress(1);
     if (rc != kPortOk)
         return Fail(kIdPortNotOpened);
-
-    DrainInput(engine_.Source());
-    if (!engine_.Send(InitSequence()))
+    if (!engine_.SendInitSequence([this](int n) { page_.StepProgress(n); }))
         return Fail(kIdNoSync);
-    page_.StepProgress(5);
-    for (int n = 0; n < 256; ++n) {
-        if (engine_.ReadStatusReply(reply_.bytes, reply_.length) == kReplyNone)
-            break;
-    }
-    page_.StepProgress(20);
 
-    Ask(IdentifyQuery(kQueryPrinterID));
-    if (reply_.kind == kReplyNone || reply_.length == 0)
+    const TFirmWriter::SyncAnswer answer = engine_.AskPrinterMode();
+    if (answer.mode == TFirmWriter::PrinterMode::Silent)
         return Fail(kIdNoPrinterAnswer);
     page_.StepProgress(1);
 
-    bool foundInWriteMode = false;
-    if (reply_.kind == kReplyByte && reply_.length == 1) {
-        info.PrinterID = reply_.bytes[0];
-        info.WriteModePrinterID = 0;
-        if (info.PrinterID == 0x6A && page_.QVPrinterItem()) {
-            Ask(PathThroughSwitch());
-            if (!(reply_.IsStatus() && reply_.bytes[1] == 0x01))
-                CurrentHost().PlainBox("Error: Can't change to PathThroughMode.", "Romburn");
-        }
-    } else if (reply_.IsStatus()) {
-        foundInWriteMode = true;
-        info.PrinterID = reply_.bytes[1];
-        info.WriteModePrinterID = 0;
-    } else {
+    if (answer.mode == TFirmWriter::PrinterMode::Other)
         return Fail(kIdNoPrinterAnswer);
+    const bool foundInWriteMode = answer.mode == TFirmWriter::PrinterMode::Write;
+    info.PrinterID = answer.printerId;
+    info.WriteModePrinterID = 0;
+    if (!foundInWriteMode && info.PrinterID == 0x6A && page_.QVPrinterItem()) {
+        Ask(PathThroughSwitch());
+        if (!(reply_.IsStatus() && reply_.bytes[1] == 0x01))
+            engine_.Outputs().Notice("Error: Can't change to PathThroughMode.");
     }
 
-    if (engine_.CurrentSlot() == TFirmWriter::kUsb)
+    switch (engine_.CurrentLink()) {
+    case Link::Usb:
         page_.UsbInterfaceInfo();
-    if (engine_.CurrentSlot() == TFirmWriter::kNet) {
+        break;
+    case Link::Network:
         CurrentHost().Sleep(50);
         page_.NetInterfaceInfo();
+        break;
+    default:
+        break;
     }
     page_.StepProgress(15);
     page_.PostCommSettings();
 
     const bool quick = page_.CommTestCheckBox() && !fullQuery;
     if (!quick) {
-        if (!foundInWriteMode) {
-            Ask(IdentifyQuery(kQueryModelName));
-            if (!reply_.Text({'_'}, info.ModelName))
-                info.ModelName.clear();
-            page_.StepProgress(1);
-            Ask(IdentifyQuery(kQuerySerialNumber));
-            if (!reply_.Text({'_'}, info.SerialNumber))
-                info.SerialNumber.clear();
-            page_.StepProgress(1);
-        }
-        Ask(IdentifyQuery(kQueryVersion));
-        std::string& version = foundInWriteMode ? info.BootVersion : info.MainVersion;
-        if (!reply_.Text({'_', '1'}, version))
-            version.clear();
-        page_.StepProgress(1);
-
-        if (!foundInWriteMode) {
-            info.MainID = 255;
-            Ask(IdentifyQuery(kQueryMainID));
-            if (reply_.kind == kReplyByte && reply_.length == 1)
-                info.MainID = reply_.bytes[0];
-            page_.StepProgress(1);
-            info.TypeID = 0;
-            info.ExtraInfo.clear();
-            Ask(IdentifyQuery(kQueryTypeID));
-            if (reply_.kind == kReplyByte && reply_.length == 1)
-                info.TypeID = reply_.bytes[0];
-            page_.StepProgress(1);
-            Ask(IdentifyQuery(kQueryExtraInfo));
-            if (!reply_.Text({'_'}, info.ExtraInfo))
-                info.ExtraInfo.clear();
-            page_.StepProgress(1);
-        } else {
-            ReadBootIdentity();
-            page_.StepProgress(1);
-        }
-
+        ReadIdentity(foundInWriteMode);
         if (page_.BootTypeOther == 0 && !keepWriteMode) {
             info.BootID = 0;
             page_.BootTypeOther = 1;
@@ -197,56 +218,20 @@ int Test::Run(bool keepWriteMode, bool fullQuery)
             info.WriteModePrinterID = 0;
             port.Close();
             page_.SetButtons(true, true, false);
-            return kIdCommTestPassed;
+            return kIdCommTestOk;
         }
         page_.BootTypeOther = 1;
-
-        if (!foundInWriteMode) {
-            engine_.Send(WriteModeEntry());
-            bool confirmed = false;
-            for (int read = 1; read <= kProbeReads; ++read) {
-                reply_.kind = engine_.ReadStatusReply(reply_.bytes, reply_.length);
-                // The boot loader confirms with 0x81, or 0xFF as the write-mode entry takes it.
-                if (reply_.IsStatus() && (reply_.bytes[1] == kStatusRecordOk || reply_.bytes[1] == kStatusEnd)) {
-                    confirmed = true;
-                    break;
-                }
-                if (read < kProbeReads) {
-                    WaitForInput(port, 500);
-                    CurrentHost().Pump();
-                }
-            }
-            page_.StepProgress(40);
-            if (!confirmed) {
-                // The entry may have been taken without its confirmation reaching
-                // us: leave no printer stranded in its boot loader.
-                if (!keepWriteMode)
-                    engine_.Send(WriteModeExit());
-                return Fail(kIdNoPrinterAnswer);
-            }
-            Ask(IdentifyQuery(kQueryPrinterID));
-            info.WriteModePrinterID = reply_.IsStatus() ? reply_.bytes[1] : 0;
-            Ask(IdentifyQuery(kQueryVersion));
-            if (!reply_.Text({'_', '1'}, info.BootVersion))
-                info.BootVersion.clear();
-            page_.StepProgress(1);
-            ReadBootIdentity();
-            page_.StepProgress(1);
-            if (!keepWriteMode) {
-                engine_.LeaveWriteMode();
-                CurrentHost().Sleep(200);
-            }
-            page_.StepProgress(10);
-        }
+        if (!foundInWriteMode && !ProbeWriteMode(keepWriteMode))
+            return Fail(kIdNoPrinterAnswer);
     }
 
     page_.PostPrinterInfo();
     if (page_.VerCheck())
-        CurrentHost().PlainBox(VersionSummary(info), "Romburn");
+        engine_.Outputs().Notice(VersionSummary(info));
     page_.SetButtons(true, true, true);
     if (!keepWriteMode && !page_.CloseCheckBox())
         port.Close();
-    return kIdCommTestPassed;
+    return kIdCommTestOk;
 }
 
 } // namespace

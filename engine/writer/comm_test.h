@@ -7,16 +7,11 @@
 
 #include "comm_file.h"
 #include "qvid_file.h"
+#include "result_ids.h"
 
 namespace qv {
 
 class TFirmWriter;
-
-// Result ids of the test.
-enum : int {
-    kIdCommTestPassed = 101,
-    kIdNoPrinterAnswer = 41,
-};
 
 // The port set-up page as the test sees it. The page owns the record, the
 // settings and the boot-type flags; the test reads and writes them in place.

@@ -13,13 +13,13 @@
 #include "firmware_image.h"
 #include "host.h"
 #include "letter_case.h"
+#include "status_reply.h"
 
 namespace qv {
 namespace {
 
-constexpr int kReadConstant = 50;
-constexpr int kWriteConstant = 2000;
-constexpr int kSlowWriteConstant = 8000;
+constexpr int kSlowWriteConstant = 8000;     // 1200 to 4800 bit/s (the identification: to 2400)
+constexpr int kSlowTestWriteConstant = 4000; // the identification at 4800 bit/s
 
 // Per-byte share of the serial write budget: twice the time of a 12-bit
 // character at the line speed, so a whole block fits however slow the line.
@@ -34,7 +34,7 @@ int WriteMultiplierFor(int bps)
 
 TFirmWriter::TFirmWriter()
 {
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kLinkCount; ++i) {
         owned_[i] = std::make_unique<TAbsentPort>();
         ports_[i] = owned_[i].get();
     }
@@ -48,32 +48,32 @@ TFirmWriter::TFirmWriter()
     SetSerialComponent(std::move(com), control.get());
     comControl_ = std::move(control);
 
-    auto addNumbered = [this](Slot slot, auto port) {
+    auto addNumbered = [this](Link link, auto port) {
         using Component = typename decltype(port)::element_type;
         port->ReceiveBufferSize = 1024;
         port->TIMEOUTS = TTIMEOUTS{5, 50, 5, 2000};
         auto control = std::make_unique<TPortNumberControl<Component>>(*port);
-        SetComponent(slot, std::move(port));
-        numbered_[slot] = control.get();
-        numberedOwn_[slot] = std::move(control);
+        SetComponent(link, std::move(port));
+        numbered_[int(link)] = control.get();
+        numberedOwn_[int(link)] = std::move(control);
     };
-    addNumbered(kLpt, std::make_unique<TQVLPT>());
-    addNumbered(kUsb, std::make_unique<TQVUSB>());
+    addNumbered(Link::Parallel, std::make_unique<TQVLPT>());
+    addNumbered(Link::Usb, std::make_unique<TQVUSB>());
 
     auto net = std::make_unique<TQVNET>();
     net->ReceiveBufferSize = 4092;
     net->TIMEOUTS.ReadTimeoutConstant = 10000;
     net->TIMEOUTS.WriteTimeoutConstant = 3000;
     TQVNET& netRef = *net;
-    SetComponent(kNet, std::move(net));
+    SetComponent(Link::Network, std::move(net));
     netOwnControl_ = std::make_unique<TQVNETControl>(netRef);
     netControl_ = netOwnControl_.get();
 }
 
 TFirmWriter::~TFirmWriter()
 {
-    if (ports_[kNet])
-        ports_[kNet]->Close();
+    if (TQVCCC* net = Component(Link::Network))
+        net->Close();
     // Controls first: they refer to the components.
     comControl_.reset();
     for (auto& control : numberedOwn_)
@@ -93,61 +93,57 @@ void TFirmWriter::BindDebug(TQVCCC* port)
 
 void TFirmWriter::SetSerialComponent(std::unique_ptr<TQVCCC> port, TSerialControl* control)
 {
-    SetComponent(kCom, std::move(port));
+    SetComponent(Link::Serial, std::move(port));
     serialControl_ = control;
 }
 
-void TFirmWriter::SetComponent(Slot slot, std::unique_ptr<TQVCCC> port)
+void TFirmWriter::SetComponent(Link link, std::unique_ptr<TQVCCC> port)
 {
-    DropComControl(slot);
-    owned_[slot] = std::move(port);
-    ports_[slot] = owned_[slot].get();
-    BindDebug(ports_[slot]);
+    DropComControl(link);
+    owned_[int(link)] = std::move(port);
+    ports_[int(link)] = owned_[int(link)].get();
+    BindDebug(ports_[int(link)]);
 }
 
-void TFirmWriter::UseComponent(Slot slot, TQVCCC* port)
+void TFirmWriter::UseComponent(Link link, TQVCCC* port)
 {
-    DropComControl(slot);
-    owned_[slot].reset();
-    ports_[slot] = port;
+    DropComControl(link);
+    owned_[int(link)].reset();
+    ports_[int(link)] = port;
     BindDebug(port);
 }
 
-void TFirmWriter::DropComControl(Slot slot)
+void TFirmWriter::DropComControl(Link link)
 {
     // The built-in controls speak to the built-in components only.
-    if (slot == kCom && comControl_) {
+    if (link == Link::Serial && comControl_) {
         if (serialControl_ == comControl_.get())
             serialControl_ = nullptr;
         comControl_.reset();
     }
-    if (numberedOwn_[slot]) {
-        if (numbered_[slot] == numberedOwn_[slot].get())
-            numbered_[slot] = nullptr;
-        numberedOwn_[slot].reset();
+    auto& numbered = numberedOwn_[int(link)];
+    if (numbered) {
+        if (numbered_[int(link)] == numbered.get())
+            numbered_[int(link)] = nullptr;
+        numbered.reset();
     }
-    if (slot == kNet && netOwnControl_) {
+    if (link == Link::Network && netOwnControl_) {
         if (netControl_ == netOwnControl_.get())
             netControl_ = nullptr;
         netOwnControl_.reset();
     }
 }
 
-void TFirmWriter::SetNumberedControl(Slot slot, TNumberedControl* control)
+void TFirmWriter::SetNumberedControl(Link link, TNumberedControl* control)
 {
-    numbered_[slot] = control;
+    numbered_[int(link)] = control;
 }
 
 // ---------------------------------------------------------------- module
 
 void TFirmWriter::SetCommSettings(const TCommFile& cf)
 {
-    switch (cf.IF) {
-    case kIfParallel: current_ = kLpt; break;
-    case kIfUsb: current_ = kUsb; break;
-    case kIfEthernet: current_ = kNet; break;
-    default: current_ = kCom; break;
-    }
+    link_ = LinkOfInterface(cf.IF);
     if (serialControl_) {
         serialControl_->SetPort(cf.COMPort);
         serialControl_->SetBaudRate(cf.BaudRate);
@@ -157,10 +153,10 @@ void TFirmWriter::SetCommSettings(const TCommFile& cf)
         serialControl_->SetFlowControls(switches_->NoFlowControl() ? kFlowNone : kFlowDtrDsr);
     }
     NegotiationWanted = cf.Negotiation != 0 ? 1 : 0;
-    if (numbered_[kLpt])
-        numbered_[kLpt]->SetPort(cf.LPTPort);
-    if (numbered_[kUsb])
-        numbered_[kUsb]->SetPort(cf.USBPort);
+    if (TNumberedControl* lpt = numbered_[int(Link::Parallel)])
+        lpt->SetPort(cf.LPTPort);
+    if (TNumberedControl* usb = numbered_[int(Link::Usb)])
+        usb->SetPort(cf.USBPort);
     if (netControl_) {
         char text[32];
         std::snprintf(text, sizeof text, "%d.%d.%d.%d", cf.IP[0], cf.IP[1], cf.IP[2], cf.IP[3]);
@@ -181,38 +177,61 @@ void TFirmWriter::SetCommSettings(const TCommFile& cf)
     commFile_.IP = cf.IP;
 }
 
+RestartKind TFirmWriter::Restarting() const
+{
+    const RestartKind kind = Traits().restart;
+    return kind == RestartKind::Waits && Traits().lineSpeed && VirtualComPort ? RestartKind::Reconnects : kind;
+}
+
+// The link's time-outs: a write's serial budget grows with the bytes, the
+// identification's stays fixed, longer on slow lines.
+void TFirmWriter::SetComponentTimeouts(TQVCCC& port, bool forTest)
+{
+    const LinkTraits& traits = Traits();
+    port.SetRWMode(traits.synchronousReads);
+    if (!traits.engineTimeouts)
+        return;
+    const int bps = traits.lineSpeed && serialControl_ ? BaudRateOfCode(serialControl_->GetBaudRate()) : 0;
+    if (traits.lineSpeed && serialControl_ && !forTest)
+        serialControl_->SetReadIntervalTimeout(1);
+    port.TIMEOUTS.ReadTimeoutMultiplier = 0;
+    port.TIMEOUTS.ReadTimeoutConstant = traits.readTimeoutMs;
+    port.TIMEOUTS.WriteTimeoutMultiplier = traits.lineSpeed && !forTest ? WriteMultiplierFor(bps) : 0;
+    port.TIMEOUTS.WriteTimeoutConstant = traits.writeTimeoutMs;
+    if (forTest && (bps == 1200 || bps == 2400))
+        port.TIMEOUTS.WriteTimeoutConstant = kSlowWriteConstant;
+    else if (forTest && bps == 4800)
+        port.TIMEOUTS.WriteTimeoutConstant = kSlowTestWriteConstant;
+    else if (!forTest && (bps == 1200 || bps == 2400 || bps == 4800))
+        port.TIMEOUTS.WriteTimeoutConstant = kSlowWriteConstant;
+}
+
 int TFirmWriter::OpenPort()
 {
     TQVCCC* port = CurrentPort();
     if (!port)
         return kIdPortNotOpened;
-    if (current_ == kCom) {
-        const int bps = serialControl_ ? BaudRateOfCode(serialControl_->GetBaudRate()) : 0;
-        const bool slow = bps == 1200 || bps == 2400 || bps == 4800;
-        port->SetRWMode(true);
-        if (serialControl_)
-            serialControl_->SetReadIntervalTimeout(1);
-        port->TIMEOUTS.ReadTimeoutMultiplier = 0;
-        port->TIMEOUTS.ReadTimeoutConstant = kReadConstant;
-        port->TIMEOUTS.WriteTimeoutMultiplier = WriteMultiplierFor(bps);
-        port->TIMEOUTS.WriteTimeoutConstant = slow ? kSlowWriteConstant : kWriteConstant;
+    SetComponentTimeouts(*port, false);
+    if (Traits().lineSpeed) {
         VirtualComPort = 0;
         const std::string device = serialControl_ ? Lower(serialControl_->DevicePath()) : std::string();
         if (device.find("orvce") != std::string::npos) {
             VirtualComPort = 1;
             NegotiationWanted = 0;
         }
-    } else if (current_ == kLpt || current_ == kUsb) {
-        port->SetRWMode(true);
-        port->TIMEOUTS.ReadTimeoutMultiplier = 0;
-        port->TIMEOUTS.ReadTimeoutConstant = kReadConstant;
-        port->TIMEOUTS.WriteTimeoutMultiplier = 0;
-        port->TIMEOUTS.WriteTimeoutConstant = kWriteConstant;
-    } else {
-        port->SetRWMode(false);
     }
     CurrentHost().Sleep(100);
     return port->Open() == kPortOk ? kStepOk : kIdPortNotOpened;
+}
+
+int TFirmWriter::OpenForTest()
+{
+    TQVCCC& port = *CurrentPort();
+    SetComponentTimeouts(port, true);
+    int rc = port.Open();
+    for (int tries = 1; rc != kPortOk && tries < Traits().testOpenTries; ++tries)
+        rc = port.Open();
+    return rc;
 }
 
 int TFirmWriter::ClosePort()
@@ -243,7 +262,7 @@ void TFirmWriter::EndSession()
 int TFirmWriter::ReportStatus(int flag)
 {
     DoStatus(flag);
-    return 1;
+    return kStepOk;
 }
 
 void TFirmWriter::Pump()
@@ -307,29 +326,45 @@ bool TFirmWriter::Send(const char* data, std::size_t n)
 
 // ---------------------------------------------------------------- synchronisation
 
-int TFirmWriter::SyncPrinter()
+bool TFirmWriter::SendInitSequence(const std::function<void(int)>& progress)
 {
     DrainInput(Source());
     if (!Send(InitSequence()))
-        return kIdNoSync;
+        return false;
+    if (progress)
+        progress(5);
     // A printer that keeps talking must not hold the step for ever.
     for (int n = 0; n < 256; ++n) {
         if (ReadStatusReply(reply_, replyLength_) == kReplyNone)
             break;
     }
+    if (progress)
+        progress(20);
+    return true;
+}
+
+TFirmWriter::SyncAnswer TFirmWriter::AskPrinterMode()
+{
     Send(IdentifyQuery(kQueryPrinterID));
     const int kind = ReadStatusReply(reply_, replyLength_);
     if (kind == kReplyNone || replyLength_ == 0)
+        return {PrinterMode::Silent, 0};
+    if (kind == kReplyByte && replyLength_ == 1)
+        return {PrinterMode::Normal, reply_[0]};
+    if (IsStatusReply(kind, reply_, replyLength_))
+        return {PrinterMode::Write, reply_[1]};
+    return {PrinterMode::Other, 0};
+}
+
+int TFirmWriter::SyncPrinter()
+{
+    if (!SendInitSequence())
         return kIdNoSync;
-    if (kind == kReplyByte && replyLength_ == 1) {
-        InWriteMode = 0;
-        return kStepOk;
-    }
-    if (IsStatusReply(kind, reply_, replyLength_)) {
-        InWriteMode = 1;
-        return kStepOk;
-    }
-    return kIdNoSync;
+    const SyncAnswer answer = AskPrinterMode();
+    if (answer.mode != PrinterMode::Normal && answer.mode != PrinterMode::Write)
+        return kIdNoSync;
+    InWriteMode = answer.mode == PrinterMode::Write ? 1 : 0;
+    return kStepOk;
 }
 
 int TFirmWriter::EnterWriteMode(const TFirmFile& entry)
@@ -347,7 +382,7 @@ int TFirmWriter::EnterWriteMode(const TFirmFile& entry)
     const bool writeModeForm = IsStatusReply(kind, reply_, replyLength_);
     if (switches_->PtrIDCheck() == 1)
         return writeModeForm && reply_[1] == entry.HeaderID ? kStepOk : kIdPrinterIdDiffers;
-    CurrentHost().PlainBox("Printer ID Check Enabled == false", "Romburn");
+    outputs_->Notice("Printer ID Check Enabled == false");
     return writeModeForm ? kStepOk : kIdPrinterIdDiffers;
 }
 
@@ -356,124 +391,67 @@ int TFirmWriter::LeaveWriteMode()
     Pump();
     if (!Send(WriteModeExit()))
         return kIdExitNotWritten;
-    if (current_ != kNet)
-        return kStepOk;
-    if (EqualsNoCase(switches_->BoardLabel(), "W52")) {
-        // A text that is not a number waits the default number of pauses.
-        const std::string text = switches_->CloseWait();
-        char* end = nullptr;
-        long pauses = std::strtol(text.c_str(), &end, 10);
-        if (text.empty() || end == text.c_str() || *end != '\0' || pauses < 0)
-            pauses = 20;
-        for (long i = 0; i < pauses; ++i) {
-            CurrentHost().Sleep(500);
-            Pump();
-        }
-        if (netControl_) {
-            for (int i = 0; i < 5; ++i) {
-                if (netControl_->ZelpIsVix())
-                    break;
-            }
-        }
-    }
+    if (Traits().restart == RestartKind::Board)
+        WaitBoardAfterExit();
     return kStepOk;
 }
 
-int TFirmWriter::WaitStatus(int n)
+// A W52 board needs its close wait before the printer side is ready again.
+void TFirmWriter::WaitBoardAfterExit()
 {
-    // Deadline: about 31 s (3 s for n = 2), counted by the engine's clock in
-    // every state, so a silent printer never holds a wait outside a write.
+    if (!EqualsNoCase(switches_->BoardLabel(), "W52"))
+        return;
+    // A text that is not a number waits the default number of pauses.
+    const std::string text = switches_->CloseWait();
+    char* end = nullptr;
+    long pauses = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || end == text.c_str() || *end != '\0' || pauses < 0)
+        pauses = 20;
+    for (long i = 0; i < pauses; ++i) {
+        CurrentHost().Sleep(500);
+        Pump();
+    }
+    if (netControl_) {
+        for (int i = 0; i < 5; ++i) {
+            if (netControl_->ZelpIsVix())
+                break;
+        }
+    }
+}
+
+// Deadline: about 31 s (3 s for n = 2), counted by the engine's clock in
+// every state, so a silent printer never holds a wait outside a write.
+void TFirmWriter::StartWaitClock(int n)
+{
     const int preset = (n == 0 || n == 10) ? 0 : 30 - n;
     Seconds = std::uint32_t(preset);
     waitSeconds_ = preset;
     TimerOn();
     Pump();
+}
 
-    constexpr int kNoticeLimit = 1024;  // bytes of one notice before it counts as garbage
-    constexpr int kNoticeIdleTries = 10;
-    const int pause = current_ == kNet ? 100 : 1;
+int TFirmWriter::WaitStatus(int n)
+{
+    StartWaitClock(n);
+    const int pause = Traits().statusPollMs;
     TQVCCC& port = *CurrentPort();
-    std::uint8_t held[3] = {0, 0, 0};
-    int count = 0;
-    bool notice = false;
-    int noticeBytes = 0;
-    int noticeIdle = 0;
-
+    StatusReplyParser parser;
     for (;;) {
         Pump();
-        WaitForInput(port, notice ? 100 : pause);
+        WaitForInput(port, parser.InNotice() ? 100 : pause);
         Pump();
+        std::uint8_t bytes[3] = {0, 0, 0};
         int got = 0;
-        port.Read(reinterpret_cast<char*>(held) + count, 3 - count, &got);
-        if (got < 0)
-            got = 0;
-        count += got;
-        // Flow bytes never count as part of a reply.
-        int kept = 0;
-        for (int i = 0; i < count; ++i) {
-            if (held[i] != kXON && held[i] != kXOFF)
-                held[kept++] = held[i];
+        port.Read(reinterpret_cast<char*>(bytes), parser.Room(), &got);
+        switch (parser.Feed(bytes, std::max(got, 0))) {
+        case StatusReplyParser::Verdict::Status:
+            return parser.Status();
+        case StatusReplyParser::Verdict::Bad:
+            EndWait();
+            return kWaitBadAnswer;
+        case StatusReplyParser::Verdict::Pending:
+            break;
         }
-        count = kept;
-
-        if (notice) {
-            if (got == 0) {
-                if (++noticeIdle > kNoticeIdleTries) {
-                    EndWait();
-                    return kWaitBadAnswer;
-                }
-            } else {
-                noticeIdle = 0;
-            }
-            int nul = -1;
-            for (int i = 0; i < count; ++i) {
-                if (held[i] == kNUL) {
-                    nul = i;
-                    break;
-                }
-            }
-            if (nul >= 0) {
-                // The notice ends here; what follows its NUL is the next reply.
-                std::copy(held + nul + 1, held + count, held);
-                count -= nul + 1;
-                notice = false;
-            } else {
-                noticeBytes += count;
-                count = 0;
-                if (noticeBytes > kNoticeLimit) {
-                    EndWait();
-                    return kWaitBadAnswer;
-                }
-            }
-        }
-
-        if (!notice && count == 3) {
-            if (held[0] == '1') {
-                if (held[2] == kNUL)
-                    return held[1];
-                EndWait();
-                return kWaitBadAnswer;
-            }
-            if (held[0] != '9') {
-                EndWait();
-                return kWaitBadAnswer;
-            }
-            notice = true;
-            noticeIdle = 0;
-            noticeBytes = 1;
-            if (held[1] == kNUL) {
-                held[0] = held[2];
-                count = 1;
-                notice = false;
-            } else if (held[2] == kNUL) {
-                count = 0;
-                notice = false;
-            } else {
-                noticeBytes = 3;
-                count = 0;
-            }
-        }
-
         if (waitSeconds_ > 30 || StopRequest) {
             EndWait();
             return 0;

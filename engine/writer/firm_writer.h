@@ -5,65 +5,26 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
 #include "app_switches.h"
 #include "comm_file.h"
+#include "engine_outputs.h"
 #include "firm_file.h"
+#include "link.h"
+#include "link_traits.h"
 #include "port_controls.h"
 #include "queue_buffer.h"
 #include "qvccc.h"
+#include "result_ids.h"
 #include "status_reader.h"
 
 namespace qv {
 
-// Result ids of the engine's steps (1 is a step's success).
-enum : int {
-    kStepOk = 1,
-    kIdFileWritten = 100,
-    kIdPortNotOpened = 10,
-    kIdFileUnreadable = 12,
-    kIdFileNotFirmware = 13,
-    kIdFileInvalid = 54,
-    kIdFileS1 = 55,
-    kIdNoSync = 11,
-    kIdNegotiation = 18,
-    kIdWriteModeNotEntered = 17,
-    kIdPrinterIdDiffers = 19,
-    kIdNoValidStatus = 21,
-    kIdBadStatus = 22,
-    kIdExitNotWritten = 24,
-    kIdEraseError = 27,
-    kIdBufferFull = 28,
-    kIdPortNotClosed = 30,
-    kIdStopped = 70,
-    kIdResumeFirstFile = 80,
-    kIdResumeMainFile = 81,
-    kIdWriteFailed = 400,
-    kIdChecksumStatus = 403,
-    kIdLineStatus = 404,
-    kIdCrcStatus = 407,
-    kIdSizeStatus = 408,
-    kIdAddressStatus = 409,
-    kIdWriteStatus = 410,
-    kIdRecordOkInBlocks = 411,
-    kIdHeaderOkAfterData = 412,
-    kIdDataOkAfterHeader = 413,
-    kIdEndMisplaced = 414,
-    kIdOverwriteStatus = 417,
-    kIdHighSpeedAnswer = 600,
-    kIdMaxBlockAnswer = 601,
-    kIdNoMemory = 1002,
-    kIdCheckGeneral = 10300,
-};
-
-inline constexpr int kWaitBadAnswer = 192;
-
 class TFirmWriter {
 public:
-    enum Slot : int { kCom = 0, kLpt = 1, kUsb = 2, kNet = 3 };
-
     TFirmWriter();
     ~TFirmWriter();
     TFirmWriter(const TFirmWriter&) = delete;
@@ -73,13 +34,13 @@ public:
     // Replaces a component (the engine then owns it). The control objects
     // may be null; they must outlive their use.
     void SetSerialComponent(std::unique_ptr<TQVCCC> port, TSerialControl* control);
-    void SetComponent(Slot slot, std::unique_ptr<TQVCCC> port);
+    void SetComponent(Link link, std::unique_ptr<TQVCCC> port);
     // Plugs a component the caller keeps (tests: a simulator's port).
-    void UseComponent(Slot slot, TQVCCC* port);
+    void UseComponent(Link link, TQVCCC* port);
     void SetSerialControl(TSerialControl* control) { serialControl_ = control; }
-    void SetNumberedControl(Slot slot, TNumberedControl* control);
+    void SetNumberedControl(Link link, TNumberedControl* control);
     void SetNetControl(TNetControl* control) { netControl_ = control; }
-    TQVCCC* Component(Slot slot) const { return ports_[slot]; }
+    TQVCCC* Component(Link link) const { return ports_[int(link)]; }
     TSerialControl* SerialControl() const { return serialControl_; }
     TNetControl* NetControl() const { return netControl_; }
 
@@ -87,10 +48,12 @@ public:
     void BindSwitches(TAppSwitches* switches) { switches_ = switches ? switches : &defaults_; }
     const TAppSwitches& Switches() const { return *switches_; }
     TAppSwitches& Switches() { return *switches_; }
+    // Where the engine's notices and speed texts go; without a binding, plain boxes.
+    void BindOutputs(TEngineOutputs* outputs) { outputs_ = outputs ? outputs : &defaultOutputs_; }
 
     // --- module operations ---
     void SetCommSettings(const TCommFile& cf);
-    int OpenPort();
+    [[nodiscard]] int OpenPort();
     int ClosePort();
     void EndSession();
     void SetStopRequest(bool on) { StopRequest = on ? 1 : 0; }
@@ -103,10 +66,12 @@ public:
     void TimerOff();
     bool TimerIsOn() const { return timerOn_; }
 
-    TQVCCC* CurrentPort() const { return ports_[current_]; }
-    Slot CurrentSlot() const { return current_; }
-    PortKind CurrentKind() const { return PortKind(int(current_)); }
-    StatusSource Source() { return StatusSource{CurrentPort(), CurrentKind(), &StatusQueue}; }
+    TQVCCC* CurrentPort() const { return ports_[int(link_)]; }
+    Link CurrentLink() const { return link_; }
+    const LinkTraits& Traits() const { return TraitsOf(link_); }
+    // What a printer restart does to the current link (a virtual serial port reconnects).
+    RestartKind Restarting() const;
+    StatusSource Source() { return StatusSource{CurrentPort(), link_, &StatusQueue}; }
     const TCommFile& CommFile() const { return commFile_; }
 
     // --- replies ---
@@ -119,30 +84,38 @@ public:
     bool Send(const std::string& frame) { return Send(frame.data(), frame.size()); }
 
     // --- synchronisation and write mode ---
-    int SyncPrinter();
-    int EnterWriteMode(const TFirmFile& entry);
-    int LeaveWriteMode();
-    int WaitStatus(int n);
+    // How the printer answered the printer-ID question after the initialise sequence.
+    enum class PrinterMode { Silent, Normal, Write, Other };
+    struct SyncAnswer {
+        PrinterMode mode;
+        std::uint8_t printerId;
+    };
+    [[nodiscard]] SyncAnswer AskPrinterMode();
+    [[nodiscard]] int SyncPrinter();
+    [[nodiscard]] int EnterWriteMode(const TFirmFile& entry);
+    [[nodiscard]] int LeaveWriteMode();
+    [[nodiscard]] int WaitStatus(int n);
+    // Asks the printer ID: 1 the write mode answered `id`, 0 normal mode answered, -1 anything else.
     int CheckPrinterID(std::uint8_t id);
     bool QueryHighSpeedProtocol(bool& offered);
     bool QueryMaxBlockSize(std::uint32_t& size);
     bool QueryBootType(int& type);
 
     // --- checks ---
-    int CheckInfoRecord03(const TFirmFile& entry);
-    int ResumeCheck(std::uint8_t filePrinterId, std::uint8_t bootId, const std::string& bootVersion);
+    [[nodiscard]] int CheckInfoRecord03(const TFirmFile& entry);
+    [[nodiscard]] int ResumeCheck(std::uint8_t filePrinterId, std::uint8_t bootId, const std::string& bootVersion);
 
     // --- speed and transfer ---
-    int NegotiateBaudRate();
-    int SendFirmwareData(TFile& image);
+    [[nodiscard]] int NegotiateBaudRate();
+    [[nodiscard]] int SendFirmwareData(TFile& image);
 
     // --- write of one file ---
-    int WriteFirmware(const std::string& path, bool lastFile);
+    [[nodiscard]] int WriteFirmware(const std::string& path, bool lastFile);
     void AbortWrite();
     int FreeImage();
     // The entry of the file being written.
     const TFirmFile& Entry() const { return entry_; }
-    int Reconnect(int base, int limit, int phase);
+    [[nodiscard]] int Reconnect(int base, int limit, int phase);
 
     // Calls into the application: the port set-up page's communication test,
     // the write page's restart bar and the main window's interface flags.
@@ -161,6 +134,7 @@ public:
     void DoTime(int seconds, bool visible, int state) { if (OnTime) OnTime(seconds, visible, state); }
     void DoStatus(int flag) { if (OnStatus) OnStatus(flag); }
     void TimerTimer();
+    TEngineOutputs& Outputs() { return *outputs_; }
 
     // --- state ---
     std::uint8_t InWriteMode = 0;
@@ -176,38 +150,79 @@ public:
     bool Timer5s = false;
     TQueueBuffer StatusQueue{512};
 
+    // The identification's opening of the port: the link's time-outs for a
+    // test, then as many tries as the link gives. Answers the port's result.
+    [[nodiscard]] int OpenForTest();
+    // The initialise sequence, then the replies it brings are dropped.
+    // `progress` is told 5 after the sequence went out and 20 after the drop.
+    [[nodiscard]] bool SendInitSequence(const std::function<void(int)>& progress = {});
+
 private:
-    int SyncThreeTimes();
+    [[nodiscard]] int SyncThreeTimes();
+    // One step of the preparation: skipped unless `when`; the stop check
+    // before it; the step (none: a bare check or progress point); the
+    // progress point it reaches.
+    struct PrepStep {
+        bool when;
+        bool stopCheck;
+        int (TFirmWriter::*run)();
+        int progress;
+    };
+    [[nodiscard]] int RunSteps(std::initializer_list<PrepStep> steps);
+    [[nodiscard]] int Prepare();
+    [[nodiscard]] int Transfer();
+    void FinishFile();
+    [[nodiscard]] int LoadImage();
+    [[nodiscard]] int EnterEntryWriteMode();
+    [[nodiscard]] int CheckEntryInfo();
+    [[nodiscard]] int EnterFileState();
+    [[nodiscard]] int EnterTransferState();
+    [[nodiscard]] int NegotiateAndShow();
     bool StopSeen();
     int Stop();
     int Fail(int id);
     void StepPause(int position, bool pumpAndCheck);
-    bool ReconnectingPort() const;
-    int Restart(bool lastFile);
-    int ResetPath(bool lastFile, bool identify);
-    int ExitPath(bool lastFile, bool identify);
-    int RestartNetBoard(bool lxx, int pauseMs);
+    void PauseSteps(std::initializer_list<int> positions, bool pumpAndCheck);
+    [[nodiscard]] bool PauseStepsStoppable(int from, int to, int step);
+    bool ReconnectingPort() const { return Restarting() != RestartKind::Waits; }
+    void SetComponentTimeouts(TQVCCC& port, bool forTest);
+    [[nodiscard]] int Restart(bool lastFile);
+    [[nodiscard]] int ResetPath(bool identify);
+    [[nodiscard]] int ResetPathIdentify();
+    [[nodiscard]] int ExitPath(bool lastFile, bool identify);
+    [[nodiscard]] int ExitReconnect(bool lastFile, bool identify);
+    [[nodiscard]] int ExitIdentifyOverBoard(bool lxx);
+    [[nodiscard]] int IdentifyOnPlainLine();
+    [[nodiscard]] int RestartNetBoard(bool lxx, int pauseMs);
+    [[nodiscard]] int ReconnectOrStop(int base, int limit);
     int CallCommTest(bool keepWriteMode, bool fullQuery);
+    void WaitBoardAfterExit();
 
-    int BlockTransfer(TFile& image);
-    int RecordTransfer(TFile& image);
+    [[nodiscard]] int BlockTransfer(TFile& image);
+    [[nodiscard]] int SendBlock(const TBlockInfo& block, bool last, int position, std::uint8_t headerId, bool& ended);
+    [[nodiscard]] int RecordTransfer(TFile& image);
+    [[nodiscard]] int SendRecord(const TRecordRef& record, bool last, int position, bool& ended);
+    [[nodiscard]] int ZeroFlood(std::uint32_t budget, std::uint8_t headerId);
+    void StartWaitClock(int n);
     void EndWait();
     void BindDebug(TQVCCC* port);
-    void DropComControl(Slot slot);
+    void DropComControl(Link link);
 
-    std::array<std::unique_ptr<TQVCCC>, 4> owned_;
-    std::array<TQVCCC*, 4> ports_{};
-    std::array<TNumberedControl*, 4> numbered_{};
+    std::array<std::unique_ptr<TQVCCC>, kLinkCount> owned_;
+    std::array<TQVCCC*, kLinkCount> ports_{};
+    std::array<TNumberedControl*, kLinkCount> numbered_{};
     std::unique_ptr<TSerialControl> comControl_;
     // The built-in parallel and USB components' controls, by slot.
-    std::array<std::unique_ptr<TNumberedControl>, 4> numberedOwn_;
+    std::array<std::unique_ptr<TNumberedControl>, kLinkCount> numberedOwn_;
     std::unique_ptr<TNetControl> netOwnControl_;
     TSerialControl* serialControl_ = nullptr;
     TNetControl* netControl_ = nullptr;
-    Slot current_ = kCom;
+    Link link_ = Link::Serial;
     TCommFile commFile_;
     TFixedSwitches defaults_;
     TAppSwitches* switches_ = &defaults_;
+    TEngineOutputs defaultOutputs_;
+    TEngineOutputs* outputs_ = &defaultOutputs_;
 
     bool timerOn_ = false;
     std::int64_t nextTickMs_ = 0;

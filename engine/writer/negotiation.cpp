@@ -43,7 +43,7 @@ int ParityCode(int parity)
 
 int TFirmWriter::NegotiateBaudRate()
 {
-    if (current_ != kCom || !NegotiationWanted || !serialControl_)
+    if (!Traits().lineSpeed || !NegotiationWanted || !serialControl_)
         return 0;
     const int current = IndexOfCode(serialControl_->GetBaudRate());
     if (current == 6)

@@ -2,6 +2,7 @@
 
 #include "commands.h"
 #include "host.h"
+#include "link_traits.h"
 
 namespace qv {
 namespace {
@@ -27,26 +28,34 @@ bool ReadOne(TQVCCC& port, std::uint8_t& b)
 bool WaitForInput(TQVCCC& port, int ms)
 {
     Host& host = CurrentHost();
+    const WakeSignal* arrivals = port.ReceiveSignal();
     const std::int64_t end = host.NowMs() + ms;
     for (;;) {
+        // Taken before the look, so bytes that come in between end the pause.
+        const std::uint64_t seen = arrivals ? arrivals->Sequence() : 0;
         if (port.GetReceiveDataSize() > 0)
             return true;
-        std::int64_t left = end - host.NowMs();
+        const std::int64_t left = end - host.NowMs();
         if (left <= 0)
             return false;
-        host.Sleep(int(left < kPollStep ? left : kPollStep));
+        const int step = int(left < kPollStep ? left : kPollStep);
+        if (arrivals)
+            host.SleepUnless(*arrivals, seen, step);
+        else
+            host.Sleep(step);
     }
 }
 
 int ReadStatusByte(const StatusSource& src)
 {
     TQVCCC& port = *src.port;
-    if (src.kind == PortKind::Usb && src.queue) {
+    const LinkTraits& traits = TraitsOf(src.link);
+    if (traits.queuedReplies && src.queue) {
         std::uint8_t b = 0;
         if (src.queue->Count() > 0 && src.queue->Get(b) == 1)
             return b;
         char local[256];
-        for (int attempt = 1; attempt <= 11; ++attempt) {
+        for (int attempt = 1; attempt <= traits.replyByteTries; ++attempt) {
             int got = 0;
             port.Read(local, int(sizeof local), &got);
             // Flow bytes go; the reply bytes read with them stay.
@@ -60,12 +69,12 @@ int ReadStatusByte(const StatusSource& src)
                 src.queue->Get(b);
                 return b;
             }
-            if (attempt < 11)
+            if (attempt < traits.replyByteTries)
                 WaitForInput(port, kRetryPause);
         }
         return -1;
     }
-    const int tries = src.kind == PortKind::Serial ? 2 : 11;
+    const int tries = traits.replyByteTries;
     for (int attempt = 1; attempt <= tries; ++attempt) {
         std::uint8_t b = 0;
         if (ReadOne(port, b) && ClassifyStatusByte(b) != 0)

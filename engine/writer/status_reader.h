@@ -2,24 +2,24 @@
 // Readers of the printer's replies on the engine's current port.
 #include <cstdint>
 
+#include "link.h"
 #include "qvccc.h"
 #include "queue_buffer.h"
 
 namespace qv {
 
-// Which component a port is; the retry counts of the readers depend on it.
-enum class PortKind : int { Serial = 0, Parallel = 1, Usb = 2, Network = 3 };
-
 inline constexpr int kReplyBufferSize = 1024;
 
-// The port a reply is read from. `queue` holds bytes of a USB read not yet handed out.
+// The port a reply is read from; the retry counts of the readers depend on
+// its link. `queue` holds bytes of a USB read not yet handed out.
 struct StatusSource {
     TQVCCC* port = nullptr;
-    PortKind kind = PortKind::Serial;
+    Link link = Link::Serial;
     TQueueBuffer* queue = nullptr;
 };
 
-// Waits up to `ms` for received bytes, ending as soon as the port reports some.
+// Waits up to `ms` for received bytes, ending as soon as the port reports
+// some (at once where its receive thread signals them).
 // Answers true when bytes are waiting.
 bool WaitForInput(TQVCCC& port, int ms);
 

@@ -1,5 +1,6 @@
 // Firmware data transfer: blocks when the boot loader offers them, else one
 // record at a time; one recovery per block phase or record.
+#include <algorithm>
 #include <vector>
 
 #include "commands.h"
@@ -27,6 +28,41 @@ int FailureOfStatus(int status)
     }
 }
 
+// A block header's status that is neither success nor a case for recovery.
+int FailureAfterHeader(int status)
+{
+    switch (status) {
+    case kStatusRecordOk: return kIdRecordOkInBlocks;
+    case kStatusDataOk: return kIdDataOkAfterHeader;
+    default: return FailureOfStatus(status);
+    }
+}
+
+// A block's data status that is neither success nor a case for recovery.
+int FailureAfterData(int status)
+{
+    switch (status) {
+    case kStatusChecksum: return kIdChecksumStatus;
+    case kStatusRecordOk: return kIdRecordOkInBlocks;
+    case kStatusHeaderOk: return kIdHeaderOkAfterData;
+    default: return FailureOfStatus(status);
+    }
+}
+
+// A record's status that is neither success nor a case for recovery.
+int FailureAfterRecord(int status)
+{
+    switch (status) {
+    case kStatusHeaderOk: return kIdHeaderOkAfterData;
+    case kStatusDataOk: return kIdDataOkAfterHeader;
+    default: return FailureOfStatus(status);
+    }
+}
+
+// The zero flood after a lost block-header status: as long as the longest
+// block the boot loader takes.
+constexpr std::uint32_t kHeaderFloodBudget = 65536;
+
 } // namespace
 
 int TFirmWriter::SendFirmwareData(TFile& image)
@@ -47,6 +83,31 @@ int TFirmWriter::SendFirmwareData(TFile& image)
     return RecordTransfer(image);
 }
 
+// Floods the printer's receive path with up to `budget` zero bytes, a piece
+// at a time, asking the printer ID after each piece until the write mode
+// answers. A flood without bytes still asks once.
+int TFirmWriter::ZeroFlood(std::uint32_t budget, std::uint8_t headerId)
+{
+    const std::vector<char> zeros(kZeroFillPiece, 0);
+    bool asked = false;
+    while (budget > 0 || !asked) {
+        Drain();
+        const std::uint32_t piece = std::min<std::uint32_t>(budget, kZeroFillPiece);
+        if (piece > 0 && !Send(zeros.data(), piece))
+            return kIdWriteFailed;
+        budget -= piece;
+        asked = true;
+        const bool back = CheckPrinterID(headerId) == 1;
+        if (StopRequest)
+            return kIdUserStop;
+        if (back) {
+            Drain();
+            return kStepOk;
+        }
+    }
+    return kIdNoValidStatus;
+}
+
 int TFirmWriter::BlockTransfer(TFile& image)
 {
     std::uint32_t blockSize = 0;
@@ -58,104 +119,62 @@ int TFirmWriter::BlockTransfer(TFile& image)
     const std::uint32_t count = image.BlockCount;
     bool ended = false;
     for (std::uint32_t i = 0; i < count && !ended; ++i) {
-        const TBlockInfo& block = image.Blocks[i];
         const int position = int((std::uint64_t(i) + 1) * 1000 / count);
-        int headerRetries = 0;
-        int dataRetries = 0;
-        for (;;) {
-            // Header
-            if (!Send(reinterpret_cast<const char*>(block.BlockHeader.data()), block.HeaderLength))
-                return kIdWriteFailed;
-            int status = WaitStatus(30);
-            if (status == 0 && StopRequest)
-                return kIdStopped;
-            if (status == kStatusHeaderOk) {
-                DoProgress(position, 2);
-            } else if (status == kStatusEnd) {
-                if (i + 1 != count)
-                    return kIdEndMisplaced;
-                DoProgress(position, 2);
-                ended = true;
-                break;
-            } else if (status == 0 || status == kStatusChecksum) {
-                if (headerRetries >= 1)
-                    return status == kStatusChecksum ? kIdChecksumStatus : kIdNoValidStatus;
-                // Flush the printer's receive path with zeros until it answers again.
-                const std::vector<char> zeros(kZeroFillPiece, 0);
-                int budget = 65536;
-                bool back = false;
-                while (!back) {
-                    Drain();
-                    if (budget >= kZeroFillPiece) {
-                        if (!Send(zeros.data(), zeros.size()))
-                            return kIdWriteFailed;
-                        budget -= kZeroFillPiece;
-                    }
-                    if (CheckPrinterID(image.HeaderID) == 1)
-                        back = true;
-                    else if (budget < kZeroFillPiece)
-                        return kIdNoValidStatus;
-                    if (StopRequest)
-                        return kIdStopped;
-                }
-                Drain();
-                ++headerRetries;
-                continue;
-            } else if (status == kStatusRecordOk) {
-                return kIdRecordOkInBlocks;
-            } else if (status == kStatusDataOk) {
-                return kIdDataOkAfterHeader;
-            } else {
-                return FailureOfStatus(status);
-            }
-
-            // Data
-            if (!Send(reinterpret_cast<const char*>(block.BlockData), block.BlockLength))
-                return kIdWriteFailed;
-            status = WaitStatus(10);
-            if (status == 0 && StopRequest)
-                return kIdStopped;
-            if (status == kStatusDataOk) {
-                DoProgress(position, 2);
-                break;
-            }
-            if (status == 0 || status == kStatusCrcError) {
-                if (dataRetries >= 1)
-                    return status == kStatusCrcError ? kIdCrcStatus : kIdNoValidStatus;
-                const std::vector<char> zeros(kZeroFillPiece, 0);
-                std::uint32_t budget = block.BlockLength;
-                bool back = false;
-                // A block without data has nothing to flush, but the printer-ID
-                // question still tells whether the printer listens again.
-                bool asked = false;
-                while (!back && (budget > 0 || !asked)) {
-                    Drain();
-                    const std::uint32_t piece = budget >= kZeroFillPiece ? kZeroFillPiece : budget;
-                    if (piece > 0 && !Send(zeros.data(), piece))
-                        return kIdWriteFailed;
-                    budget -= piece;
-                    asked = true;
-                    if (CheckPrinterID(image.HeaderID) == 1)
-                        back = true;
-                    if (StopRequest)
-                        return kIdStopped;
-                }
-                if (!back)
-                    return kIdNoValidStatus;
-                Drain();
-                ++dataRetries;
-                headerRetries = 0;
-                continue;
-            }
-            switch (status) {
-            case kStatusChecksum: return kIdChecksumStatus;
-            case kStatusRecordOk: return kIdRecordOkInBlocks;
-            case kStatusHeaderOk: return kIdHeaderOkAfterData;
-            default: return FailureOfStatus(status);
-            }
-        }
+        const int rc = SendBlock(image.Blocks[i], i + 1 == count, position, image.HeaderID, ended);
+        if (rc != kStepOk)
+            return rc;
     }
     return ended ? kStepOk : kIdEndMisplaced;
+}
+
+// One block: its header, then its data, each with one recovery.
+int TFirmWriter::SendBlock(const TBlockInfo& block, bool last, int position, std::uint8_t headerId, bool& ended)
+{
+    int headerRetries = 0;
+    int dataRetries = 0;
+    for (;;) {
+        if (!Send(reinterpret_cast<const char*>(block.BlockHeader.data()), block.HeaderLength))
+            return kIdWriteFailed;
+        int status = WaitStatus(30);
+        if (status == 0 && StopRequest)
+            return kIdUserStop;
+        if (status == kStatusEnd) {
+            if (!last)
+                return kIdEndMisplaced;
+            DoProgress(position, 2);
+            ended = true;
+            return kStepOk;
+        }
+        if (status == 0 || status == kStatusChecksum) {
+            if (headerRetries >= 1)
+                return status == kStatusChecksum ? kIdChecksumStatus : kIdNoValidStatus;
+            if (const int rc = ZeroFlood(kHeaderFloodBudget, headerId); rc != kStepOk)
+                return rc;
+            ++headerRetries;
+            continue;
+        }
+        if (status != kStatusHeaderOk)
+            return FailureAfterHeader(status);
+        DoProgress(position, 2);
+
+        if (!Send(reinterpret_cast<const char*>(block.BlockData), block.BlockLength))
+            return kIdWriteFailed;
+        status = WaitStatus(10);
+        if (status == 0 && StopRequest)
+            return kIdUserStop;
+        if (status == kStatusDataOk) {
+            DoProgress(position, 2);
+            return kStepOk;
+        }
+        if (status != 0 && status != kStatusCrcError)
+            return FailureAfterData(status);
+        if (dataRetries >= 1)
+            return status == kStatusCrcError ? kIdCrcStatus : kIdNoValidStatus;
+        if (const int rc = ZeroFlood(block.BlockLength, headerId); rc != kStepOk)
+            return rc;
+        ++dataRetries;
+        headerRetries = 0;
+    }
 }
 
 int TFirmWriter::RecordTransfer(TFile& image)
@@ -163,53 +182,45 @@ int TFirmWriter::RecordTransfer(TFile& image)
     const std::uint32_t count = image.RecordCount;
     bool ended = false;
     for (std::uint32_t i = image.DataStart; i < count && !ended; ++i) {
-        const TRecordRef& record = image.Index[i];
-        int retries = 0;
-        for (;;) {
-            if (!Send(reinterpret_cast<const char*>(record.Record), record.Length))
-                return kIdWriteFailed;
-            int status = WaitStatus(30);
-            if (status == 0 && StopRequest)
-                return kIdStopped;
-            if (status == kStatusRecordOk) {
-                DoProgress(int((std::uint64_t(i) + 1) * 1000 / count), 2);
-                break;
-            }
-            if (status == kStatusEnd) {
-                if (i + 1 != count)
-                    return kIdEndMisplaced;
-                DoProgress(int((std::uint64_t(i) + 1) * 1000 / count), 2);
-                ended = true;
-                break;
-            }
-            if (status == 0 || status == kStatusChecksum) {
-                if (retries >= 1)
-                    return status == kStatusChecksum ? kIdChecksumStatus : kIdNoValidStatus;
-                const std::vector<char> zeros(kRecordZeroFill, 0);
-                if (!Send(zeros.data(), zeros.size()))
-                    return kIdWriteFailed;
-                const int after = WaitStatus(2);
-                if (after == 0 && StopRequest)
-                    return kIdStopped;
-                if (after == 0 || after == kStatusChecksum || after == kStatusRecordOk) {
-                    ++retries;
-                    continue;
-                }
-                switch (after) {
-                case kStatusHeaderOk: return kIdHeaderOkAfterData;
-                case kStatusDataOk: return kIdDataOkAfterHeader;
-                case kStatusEnd: return kIdEndMisplaced;
-                default: return FailureOfStatus(after);
-                }
-            }
-            switch (status) {
-            case kStatusHeaderOk: return kIdHeaderOkAfterData;
-            case kStatusDataOk: return kIdDataOkAfterHeader;
-            default: return FailureOfStatus(status);
-            }
-        }
+        const int position = int((std::uint64_t(i) + 1) * 1000 / count);
+        const int rc = SendRecord(image.Index[i], i + 1 == count, position, ended);
+        if (rc != kStepOk)
+            return rc;
     }
     return ended ? kStepOk : kIdEndMisplaced;
+}
+
+// One record, with one recovery: a short zero fill and a short status wait.
+int TFirmWriter::SendRecord(const TRecordRef& record, bool last, int position, bool& ended)
+{
+    int retries = 0;
+    for (;;) {
+        if (!Send(reinterpret_cast<const char*>(record.Record), record.Length))
+            return kIdWriteFailed;
+        const int status = WaitStatus(30);
+        if (status == 0 && StopRequest)
+            return kIdUserStop;
+        if (status == kStatusRecordOk || status == kStatusEnd) {
+            if (status == kStatusEnd && !last)
+                return kIdEndMisplaced;
+            DoProgress(position, 2);
+            ended = status == kStatusEnd;
+            return kStepOk;
+        }
+        if (status != 0 && status != kStatusChecksum)
+            return FailureAfterRecord(status);
+        if (retries >= 1)
+            return status == kStatusChecksum ? kIdChecksumStatus : kIdNoValidStatus;
+        const std::vector<char> zeros(kRecordZeroFill, 0);
+        if (!Send(zeros.data(), zeros.size()))
+            return kIdWriteFailed;
+        const int after = WaitStatus(2);
+        if (after == 0 && StopRequest)
+            return kIdUserStop;
+        if (after != 0 && after != kStatusChecksum && after != kStatusRecordOk)
+            return after == kStatusEnd ? kIdEndMisplaced : FailureAfterRecord(after);
+        ++retries;
+    }
 }
 
 } // namespace qv

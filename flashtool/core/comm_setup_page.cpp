@@ -65,7 +65,7 @@ void CommSetupPage::UsbInterfaceInfo()
     TUSBInfo info;
     if (UsbSource) {
         GetUSBInterfaceInfo(*UsbSource, info);
-    } else if (auto* usb = dynamic_cast<TQVUSB*>(engine_.Component(TFirmWriter::kUsb))) {
+    } else if (auto* usb = dynamic_cast<TQVUSB*>(engine_.Component(Link::Usb))) {
         TQVUSBInfoSource source(*usb);
         GetUSBInterfaceInfo(source, info);
     }
@@ -76,7 +76,7 @@ void CommSetupPage::UsbInterfaceInfo()
 void CommSetupPage::NetInterfaceInfo()
 {
     TNETInfo info;
-    if (auto* net = dynamic_cast<TQVNET*>(engine_.Component(TFirmWriter::kNet)))
+    if (auto* net = dynamic_cast<TQVNET*>(engine_.Component(Link::Network)))
         GetNetInterfaceInfo(*net, info);
     ShowNetInterfaceInfo(info, Net, PrinterInfo, state_.Comm);
     Changed();
@@ -134,7 +134,7 @@ void CommSetupPage::COMFindClick()
     RunFind([this] {
         int entries[TQVCOM::kFindEntries];
         std::fill_n(entries, TQVCOM::kFindEntries, -1);
-        if (auto* com = dynamic_cast<TQVCOM*>(engine_.Component(TFirmWriter::kCom)))
+        if (auto* com = dynamic_cast<TQVCOM*>(engine_.Component(Link::Serial)))
             com->Find(entries);
         Controls.ComItems = ComFindItems(entries, TQVCOM::kFindEntries);
         Controls.ComIndex = 0;
@@ -145,7 +145,7 @@ void CommSetupPage::LPTFindClick()
 {
     RunFind([this] {
         int entries[4] = {-1, -1, -1, -1};
-        if (auto* lpt = dynamic_cast<TQVLPT*>(engine_.Component(TFirmWriter::kLpt)))
+        if (auto* lpt = dynamic_cast<TQVLPT*>(engine_.Component(Link::Parallel)))
             lpt->Find(entries);
         Controls.LptItems = LptFindItems(entries);
         Controls.LptIndex = 0;
@@ -157,7 +157,7 @@ void CommSetupPage::USBFindClick()
     RunFind([this] {
         int entries[128];
         std::fill_n(entries, 128, -1);
-        if (auto* usb = dynamic_cast<TQVUSB*>(engine_.Component(TFirmWriter::kUsb)))
+        if (auto* usb = dynamic_cast<TQVUSB*>(engine_.Component(Link::Usb)))
             usb->Find(entries);
         Controls.UsbItems = UsbFindItems(entries, 128);
         Controls.UsbIndex = 0;
@@ -169,7 +169,7 @@ void CommSetupPage::NETFindClick()
     RunFind([this] {
         Controls.NetItems.clear();
         Controls.NetIndex = -1;
-        auto* net = dynamic_cast<TQVNET*>(engine_.Component(TFirmWriter::kNet));
+        auto* net = dynamic_cast<TQVNET*>(engine_.Component(Link::Network));
         if (!net)
             return;
         std::vector<std::string> found;
@@ -201,7 +201,7 @@ int CommSetupPage::TestButtonClick()
         OnBusy(true);
     engine_.ProgressTarget = 0;
     const int r = CommTest(engine_, *this, false, false);
-    ShowMessageId(r, r == kIdCommTestPassed ? BoxKind::Information : BoxKind::Caution, state_.Boxes());
+    ShowMessageId(r, r == kIdCommTestOk ? BoxKind::Information : BoxKind::Caution, state_.Boxes());
     if (OnBusy)
         OnBusy(false);
     return r;

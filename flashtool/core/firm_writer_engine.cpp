@@ -1,6 +1,7 @@
 #include "firm_writer_engine.h"
 
 #include "host.h"
+#include "message_table.h"
 #include "net_environment.h"
 #include "qvnet.h"
 #include "run_entries.h"
@@ -26,28 +27,47 @@ public:
     std::string RevisionLabel() const override { return owner_.page_->Net.ZelpRevLabel; }
     bool BootTypeEW() const override;
     bool VersionCheckPossible() const override { return owner_.run_ && owner_.run_->VersionCheckPossible; }
-    void SetBaudRateLabel(const std::string& text) override
+
+private:
+    FirmWriterEngine& owner_;
+};
+
+// What the engine shows, worded by the message table and shown on the write page.
+class FirmWriterEngine::Outputs final : public TEngineOutputs {
+public:
+    explicit Outputs(FirmWriterEngine& owner) : owner_(owner) {}
+
+    void Notice(const std::string& text) override { CurrentHost().PlainBox(text, PlainBoxCaption()); }
+    void SpeedNegotiated(int beforeBps, int afterBps) override
     {
-        if (owner_.view_)
-            owner_.view_->ShowBaudRate(text);
+        Show(SpeedLabelText(beforeBps, afterBps), SpeedStatusText(beforeBps, afterBps));
     }
-    void SetStatusBarText(const std::string& text) override
+    void WriteStarted() override { Show(std::string(), std::string()); }
+    void FileWritten() override
     {
         if (owner_.view_)
-            owner_.view_->ShowStatusText(text);
+            owner_.view_->ShowStatusText(std::string());
     }
 
 private:
+    void Show(const std::string& label, const std::string& statusText)
+    {
+        if (!owner_.view_)
+            return;
+        owner_.view_->ShowBaudRate(label);
+        owner_.view_->ShowStatusText(statusText);
+    }
+
     FirmWriterEngine& owner_;
 };
 
 bool FirmWriterEngine::Switches::BootTypeEW() const { return owner_.page_->BootTypeEW == 1; }
 
 FirmWriterEngine::FirmWriterEngine(MainState& state)
-    : state_(state), switches_(std::make_unique<Switches>(*this)),
+    : state_(state), switches_(std::make_unique<Switches>(*this)), outputs_(std::make_unique<Outputs>(*this)),
       page_(std::make_unique<CommSetupPage>(state, writer_))
 {
-    if (auto* net = dynamic_cast<TQVNET*>(writer_.Component(TFirmWriter::kNet)))
+    if (auto* net = dynamic_cast<TQVNET*>(writer_.Component(Link::Network)))
         ApplyNetEnvironment(net->Settings);
     // The identification's progress steps move the write page's bar.
     page_->OnStepProgress = [this](int n) {
@@ -57,6 +77,7 @@ FirmWriterEngine::FirmWriterEngine(MainState& state)
             CurrentHost().Pump();
     };
     writer_.BindSwitches(switches_.get());
+    writer_.BindOutputs(outputs_.get());
     writer_.CommTestHook = [this](bool keep, bool full) { return qv::CommTest(writer_, *page_, keep, full); };
     writer_.AdvanceProgress = [this](int step) {
         if (view_)
@@ -75,6 +96,7 @@ FirmWriterEngine::~FirmWriterEngine()
     writer_.OnTime = nullptr;
     writer_.OnStatus = nullptr;
     writer_.BindSwitches(nullptr);
+    writer_.BindOutputs(nullptr);
     page_->OnStepProgress = nullptr;
 }
 
@@ -100,7 +122,8 @@ void FirmWriterEngine::SendWriteModeExit()
     port->Open();
     if (!port->GetIsOpen())
         port->Open();
-    writer_.LeaveWriteMode();
+    // A stop leaves the printer as it can: no outcome to report.
+    static_cast<void>(writer_.LeaveWriteMode());
     port->Close();
 }
 

@@ -29,8 +29,8 @@ public:
     void SetTimer5s(bool on) override { writer_.Timer5s = on; }
     void SetReconnectBudget(int budget) override { writer_.ReconnectBudget = static_cast<std::uint32_t>(budget); }
     void SetExtendedWait(int seconds) override { writer_.ExtendedWait = static_cast<std::uint32_t>(seconds); }
-    bool PortIsNetwork() override { return writer_.CurrentSlot() == TFirmWriter::kNet; }
-    bool PortIsUsb() override { return writer_.CurrentSlot() == TFirmWriter::kUsb; }
+    bool PortIsNetwork() override { return writer_.CurrentLink() == Link::Network; }
+    bool PortIsUsb() override { return writer_.CurrentLink() == Link::Usb; }
     std::string NetProductName() override { return page_->Net.SProductNameE; }
     std::string NetSoftVersion() override { return page_->Net.SSoftVersion; }
     std::string ZelpRevision() override { return page_->Net.ZelpRevLabel; }
@@ -43,10 +43,12 @@ public:
 
 private:
     class Switches;
+    class Outputs;
 
     MainState& state_;
     TFirmWriter writer_;
     std::unique_ptr<Switches> switches_;
+    std::unique_ptr<Outputs> outputs_;
     std::unique_ptr<CommSetupPage> page_;
     const WriteRun* run_ = nullptr;
     RunView* view_ = nullptr;

@@ -256,4 +256,19 @@ void ReportUnattended(std::int32_t id, BoxKind kind, const BoxSettings& s, const
                                      ConcernOf(id), about});
 }
 
+std::string PlainBoxCaption()
+{
+    return "Romburn";
+}
+
+std::string SpeedLabelText(int beforeBps, int afterBps)
+{
+    return "BaudRate:" + std::to_string(beforeBps) + "->" + std::to_string(afterBps);
+}
+
+std::string SpeedStatusText(int beforeBps, int afterBps)
+{
+    return "BaudRate:" + std::to_string(beforeBps) + "bps -> " + std::to_string(afterBps) + "bps";
+}
+
 } // namespace qv

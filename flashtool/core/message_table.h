@@ -6,23 +6,12 @@
 #include <vector>
 
 #include "host.h"
+#include "result_ids.h"
 
 namespace qv {
 
 // Language values: 1 Japanese, every other value English.
 enum : std::int32_t { kLangSystem = 0, kLangJapanese = 1, kLangEnglish = 2 };
-
-// Result ids with a meaning of their own beyond their text.
-enum : std::int32_t {
-    kIdFileNotFound = 40,
-    kIdDefFileMismatch = 58,
-    kIdNextFileQuestion = 60,
-    kIdAbortQuestion = 61,
-    kIdUserStop = 70,
-    kIdVersionMismatch = 90,
-    kIdSuccess = 100,
-    kIdCommTestOk = 101,
-};
 
 // The text of an id in a language; the default text for an id without entry.
 std::string GetMessageText(std::int32_t id, std::int32_t language);
@@ -44,6 +33,12 @@ enum : int { kAnswerOk = 1, kAnswerYes = 6, kAnswerNo = 7 };
 inline bool IsYesAnswer(int answer) { return answer == kAnswerYes || answer == kAnswerOk; }
 
 std::string BoxCaption(BoxKind kind, std::int32_t language);
+// The caption of the plain boxes (fixed notices).
+std::string PlainBoxCaption();
+
+// The write page's speed label and the status bar's text after a speed negotiation.
+std::string SpeedLabelText(int beforeBps, int afterBps);
+std::string SpeedStatusText(int beforeBps, int afterBps);
 
 // The main window's settings that the box function reads at the moment of the call.
 struct BoxSettings {

@@ -98,7 +98,7 @@ std::int32_t WriteRun::CheckBeforeWrite()
         view_.StopClock();
         // A "passed" identification without a usable printer ID must still end
         // the run as a failure: it counts as no answer from the printer.
-        const std::int32_t fail = (r == kIdCommTestOk || r == kIdSuccess || r == 0) ? 11 : r;
+        const std::int32_t fail = (r == kIdCommTestOk || r == kIdSuccess || r == 0) ? kIdNoSync : r;
         ShowMessageId(fail, BoxKind::Caution, state_.Boxes());
         return fail;
     }
@@ -478,10 +478,10 @@ std::int32_t WriteRun::DownLoadButtonClick(const std::vector<RunFileEntry>& list
             b.BootID >= 0 && b.BootID <= 255) {
             const std::int32_t r = engine_.ResumeCheck(List[static_cast<std::size_t>(b.BootFile)].HeaderID,
                                                        static_cast<std::uint8_t>(b.BootID), b.BootVerStr);
-            if (r == 81) {
+            if (r == kIdResumeMainFile) {
                 start = b.MainFile;
                 view_.ShowFileLabels(List, b.MainFile);
-            } else if (r != 80) {
+            } else if (r != kIdResumeFirstFile) {
                 view_.ShowFileLabels(List, 0);
                 view_.WriteHistoryRecord(0);
                 view_.EndWriteState();

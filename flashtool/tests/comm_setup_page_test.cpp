@@ -125,7 +125,7 @@ TEST(CommSetupPageFind, NetFindListsTwoBoardsAndTakesTheFirstAddress)
 
     MainState state;
     TFirmWriter engine;
-    auto* net = dynamic_cast<TQVNET*>(engine.Component(TFirmWriter::kNet));
+    auto* net = dynamic_cast<TQVNET*>(engine.Component(Link::Network));
     ASSERT_NE(net, nullptr);
     net->Settings.BroadcastAddress = "127.255.255.255";
     net->Settings.ZelpPort = first.ZelpPort();
@@ -227,7 +227,7 @@ TEST(CommSetupPageTest, TestButtonFillsTheTreesPrinterAndPortNodes)
     page.OnBusy = [&](bool on) { busy.push_back(on); };
     page.ShowCommSettings(state.Comm);
 
-    EXPECT_EQ(page.TestButtonClick(), kIdCommTestPassed);
+    EXPECT_EQ(page.TestButtonClick(), kIdCommTestOk);
     printer.Stop();
     EXPECT_EQ(busy, (std::vector<bool>{true, false}));
     ASSERT_EQ(host.boxes.size(), 1u);

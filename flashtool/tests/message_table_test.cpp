@@ -127,5 +127,12 @@ TEST(MessageBox, CaptionsAndAnswers)
     EXPECT_FALSE(IsYesAnswer(kAnswerNo));
 }
 
+TEST(MessageTable, NegotiatedSpeedTexts)
+{
+    EXPECT_EQ(SpeedLabelText(19200, 115200), "BaudRate:19200->115200");
+    EXPECT_EQ(SpeedStatusText(19200, 115200), "BaudRate:19200bps -> 115200bps");
+    EXPECT_EQ(PlainBoxCaption(), "Romburn");
+}
+
 } // namespace
 } // namespace qv

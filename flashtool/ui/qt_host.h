@@ -16,6 +16,7 @@ class QtHost : public Host {
 public:
     void Pump() override;
     void Sleep(int ms) override;
+    void SleepUnless(const WakeSignal& signal, std::uint64_t seen, int ms) override { signal.WaitPast(seen, ms); }
     std::int64_t NowMs() override;
     BoxAnswer ShowBox(const std::string& text, const std::string& caption, BoxKind kind) override;
     void PlainBox(const std::string& text, const std::string& caption) override;

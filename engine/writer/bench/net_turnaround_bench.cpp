@@ -55,7 +55,7 @@ void BM_NetworkRecordTurnaround(benchmark::State& state)
         net.Settings.TcpPort = board.TcpPort();
         qv::TQVNETControl control(net);
         qv::TFirmWriter engine;
-        engine.UseComponent(qv::TFirmWriter::kNet, &net);
+        engine.UseComponent(qv::Link::Network, &net);
         engine.SetNetControl(&control);
         qv::TCommFile settings;
         settings.IF = qv::kIfEthernet;

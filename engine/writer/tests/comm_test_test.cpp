@@ -23,7 +23,7 @@ TEST(CommTest, NormalPrinter)
 {
     SimRig rig;
     TestPage page(rig.settings);
-    EXPECT_EQ(CommTest(rig.engine, page, false, false), kIdCommTestPassed);
+    EXPECT_EQ(CommTest(rig.engine, page, false, false), kIdCommTestOk);
     const TQVIDFile& info = page.PrinterInfo;
     const sim::BootIdentity& id = rig.printer.Identity();
     EXPECT_EQ(info.PrinterID, id.printerId);
@@ -47,7 +47,7 @@ TEST(CommTest, KeepWriteModeLeavesThePrinterReady)
 {
     SimRig rig;
     TestPage page(rig.settings);
-    EXPECT_EQ(CommTest(rig.engine, page, true, true), kIdCommTestPassed);
+    EXPECT_EQ(CommTest(rig.engine, page, true, true), kIdCommTestOk);
     EXPECT_TRUE(rig.port.GetIsOpen());
     EXPECT_EQ(rig.printer.Mode(), sim::BootMode::Write);
     EXPECT_TRUE(rig.printer.LogOf(sim::Frame::WriteModeExit).empty());
@@ -59,7 +59,7 @@ TEST(CommTest, PrinterFoundInWriteMode)
     o.startInWriteMode = true;
     SimRig rig(o);
     TestPage page(rig.settings);
-    EXPECT_EQ(CommTest(rig.engine, page, false, true), kIdCommTestPassed);
+    EXPECT_EQ(CommTest(rig.engine, page, false, true), kIdCommTestOk);
     const TQVIDFile& info = page.PrinterInfo;
     EXPECT_EQ(IdentifyParams(rig.printer), (std::vector<int>{1, 'A'}));
     EXPECT_TRUE(rig.printer.LogOf(sim::Frame::WriteModeEntry).empty());
@@ -81,7 +81,7 @@ TEST(CommTest, BootTypeEWEndsEarlyAndThenProbesAgain)
     TestPage page(rig.settings);
     page.closeCheck = true;
     rig.port.Open();
-    EXPECT_EQ(CommTest(rig.engine, page, false, true), kIdCommTestPassed);
+    EXPECT_EQ(CommTest(rig.engine, page, false, true), kIdCommTestOk);
     EXPECT_EQ(page.PrinterInfo.BootID, 0);
     EXPECT_EQ(page.BootTypeEW, 1u);
     EXPECT_EQ(page.BootTypeOther, 1u);
@@ -95,15 +95,15 @@ TEST(CommTest, ProbeThatReportsBootTypeWMakesTheNextTestEndEarly)
     o.identity.bootType = 'W';
     SimRig rig(o);
     TestPage page(rig.settings);
-    EXPECT_EQ(CommTest(rig.engine, page, false, true), kIdCommTestPassed);
+    EXPECT_EQ(CommTest(rig.engine, page, false, true), kIdCommTestOk);
     EXPECT_EQ(page.BootTypeOther, 0u);
     EXPECT_EQ(page.BootTypeEW, 1u);
     rig.host.Advance(5000); // the printer restarts after the exit
-    EXPECT_EQ(CommTest(rig.engine, page, false, true), kIdCommTestPassed);
+    EXPECT_EQ(CommTest(rig.engine, page, false, true), kIdCommTestOk);
     EXPECT_EQ(rig.printer.LogOf(sim::Frame::WriteModeEntry).size(), 1u);
     EXPECT_EQ(page.PrinterInfo.BootID, 0);
     rig.host.Advance(5000);
-    EXPECT_EQ(CommTest(rig.engine, page, false, true), kIdCommTestPassed);
+    EXPECT_EQ(CommTest(rig.engine, page, false, true), kIdCommTestOk);
     EXPECT_EQ(rig.printer.LogOf(sim::Frame::WriteModeEntry).size(), 2u);
 }
 
@@ -141,7 +141,7 @@ TEST(CommTest, ProbeAcceptsEndStatus)
     SimRig rig;
     rig.AddFault("entry=status,0xFF");
     TestPage page(rig.settings);
-    EXPECT_EQ(CommTest(rig.engine, page, false, true), kIdCommTestPassed);
+    EXPECT_EQ(CommTest(rig.engine, page, false, true), kIdCommTestOk);
     EXPECT_EQ(page.PrinterInfo.WriteModePrinterID, rig.printer.Identity().printerId);
 }
 
@@ -150,13 +150,13 @@ TEST(CommTest, QuickModeAsksOnlyThePrinterId)
     SimRig rig;
     TestPage page(rig.settings);
     page.quick = true;
-    EXPECT_EQ(CommTest(rig.engine, page, false, false), kIdCommTestPassed);
+    EXPECT_EQ(CommTest(rig.engine, page, false, false), kIdCommTestOk);
     EXPECT_EQ(IdentifyParams(rig.printer), (std::vector<int>{1}));
     EXPECT_TRUE(rig.printer.LogOf(sim::Frame::WriteModeEntry).empty());
     EXPECT_TRUE(page.PrinterInfo.MainVersion.empty());
     EXPECT_EQ(page.progress, 42);
     // fullQuery overrides the quick box.
-    EXPECT_EQ(CommTest(rig.engine, page, false, true), kIdCommTestPassed);
+    EXPECT_EQ(CommTest(rig.engine, page, false, true), kIdCommTestOk);
     EXPECT_FALSE(page.PrinterInfo.MainVersion.empty());
 }
 
@@ -169,7 +169,7 @@ TEST(CommTest, VersionSummaryAndPathThrough)
     TestPage page(rig.settings);
     page.verCheck = true;
     page.qvPrinterItem = true;
-    EXPECT_EQ(CommTest(rig.engine, page, false, true), kIdCommTestPassed);
+    EXPECT_EQ(CommTest(rig.engine, page, false, true), kIdCommTestOk);
     ASSERT_EQ(rig.host.boxes.size(), 2u);
     EXPECT_EQ(rig.host.boxes[0].text, "Error: Can't change to PathThroughMode.");
     EXPECT_TRUE(rig.host.boxes[0].plain);

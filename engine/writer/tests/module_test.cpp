@@ -27,8 +27,8 @@ TEST(FirmWriterModule, SettingsReachEveryComponent)
     TFirmWriter engine;
     Numbered lpt, usb;
     Net net;
-    engine.SetNumberedControl(TFirmWriter::kLpt, &lpt);
-    engine.SetNumberedControl(TFirmWriter::kUsb, &usb);
+    engine.SetNumberedControl(Link::Parallel, &lpt);
+    engine.SetNumberedControl(Link::Usb, &usb);
     engine.SetNetControl(&net);
     TCommFile cf;
     cf.IF = 7;
@@ -37,7 +37,7 @@ TEST(FirmWriterModule, SettingsReachEveryComponent)
     cf.Negotiation = 1;
     cf.USBProductText = "kept by the page only";
     engine.SetCommSettings(cf);
-    EXPECT_EQ(engine.CurrentSlot(), TFirmWriter::kCom);
+    EXPECT_EQ(engine.CurrentLink(), Link::Serial);
     EXPECT_EQ(lpt.port, 2);
     EXPECT_EQ(usb.port, 5);
     EXPECT_EQ(net.address, "192.168.192.168");
@@ -46,7 +46,7 @@ TEST(FirmWriterModule, SettingsReachEveryComponent)
     for (int kind : {kIfParallel, kIfUsb, kIfEthernet}) {
         cf.IF = kind;
         engine.SetCommSettings(cf);
-        EXPECT_EQ(int(engine.CurrentSlot()), kind);
+        EXPECT_EQ(int(engine.CurrentLink()), kind);
     }
 }
 
@@ -111,7 +111,7 @@ TEST(FirmWriterModule, LongWriteWithoutPumpingDoesNotEatTheNextWait)
     ScopedHost scope(host);
     testing::ScriptPort port;
     TFirmWriter engine;
-    engine.UseComponent(TFirmWriter::kCom, &port);
+    engine.UseComponent(Link::Serial, &port);
     engine.SetCommSettings(TCommFile{});
     ASSERT_EQ(engine.OpenPort(), kStepOk);
     engine.State = 2;

@@ -148,7 +148,7 @@ TEST(PtyTransfer, StopGives70WithoutZeroFlood)
         if (progress >= 10)
             t.rig->engine.SetStopRequest(true);
     };
-    EXPECT_EQ(t.Run(), kIdStopped);
+    EXPECT_EQ(t.Run(), kIdUserStop);
     EXPECT_EQ(t.rig->ZeroBytes(), 0u);
 }
 

@@ -67,7 +67,7 @@ TEST(PtyWrite, OneMainFileEndToEnd)
     PtyWrite w(o);
     w.rig->switches.versionCheckPossible = true;
     const auto fw = Firmware('M', "2.34", 0x20000);
-    EXPECT_EQ(w.WriteFile(fw, "main.mot", true), kIdFileWritten);
+    EXPECT_EQ(w.WriteFile(fw, "main.mot", true), kIdSuccess);
     EXPECT_TRUE(w.FlashHolds(fw));
     EXPECT_EQ(w.statuses, (std::vector<int>{1}));
     // Negotiated to the fastest speed, blocks sent, the printer restarted.
@@ -89,9 +89,9 @@ TEST(PtyWrite, RunOfThreeFilesWithRestarts)
     const auto boot = Firmware('B', "B2.00", 0x3000);
     const auto main = Firmware('M', "3.10", 0x8000);
     w.rig->printer->With([](sim::BootPrinter& p) { p.MutableIdentity().items[20] = 8; });
-    EXPECT_EQ(w.WriteFile(rewrite, "rewrite.mot", false), kIdFileWritten);
-    EXPECT_EQ(w.WriteFile(boot, "boot.mot", false), kIdFileWritten);
-    EXPECT_EQ(w.WriteFile(main, "main.mot", true), kIdFileWritten);
+    EXPECT_EQ(w.WriteFile(rewrite, "rewrite.mot", false), kIdSuccess);
+    EXPECT_EQ(w.WriteFile(boot, "boot.mot", false), kIdSuccess);
+    EXPECT_EQ(w.WriteFile(main, "main.mot", true), kIdSuccess);
     EXPECT_TRUE(w.FlashHolds(rewrite));
     EXPECT_TRUE(w.FlashHolds(boot));
     EXPECT_TRUE(w.FlashHolds(main));
@@ -111,7 +111,7 @@ TEST(PtyWrite, PrinterFoundInWriteModeIsFinished)
     o.identity.items[20] = 8;
     PtyWrite w(o);
     const auto fw = Firmware('M', "1.50", 0x6000);
-    EXPECT_EQ(w.WriteFile(fw, "main.mot", true), kIdFileWritten);
+    EXPECT_EQ(w.WriteFile(fw, "main.mot", true), kIdSuccess);
     EXPECT_TRUE(w.FlashHolds(fw));
     w.rig->printer->With([](sim::BootPrinter& p) { EXPECT_TRUE(p.LogOf(sim::Frame::WriteModeEntry).empty()); });
 }
@@ -144,7 +144,7 @@ TEST_P(PtyResetMidBlock, NeverEndsInFalseSuccess)
     const auto fw = Firmware('M', "2.00", 0x6000);
     const int rc = w.WriteFile(fw, "main.mot", true);
     EXPECT_EQ(rc, c.expected);
-    if (rc == kIdFileWritten) {
+    if (rc == kIdSuccess) {
         EXPECT_TRUE(w.FlashHolds(fw));
         EXPECT_EQ(w.statuses, (std::vector<int>{1}));
     } else {
@@ -153,7 +153,7 @@ TEST_P(PtyResetMidBlock, NeverEndsInFalseSuccess)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PtyResetMidBlock, ::testing::Values(
-    ResetCase{false, 100, kIdFileWritten}, ResetCase{false, 3000, kIdFileWritten},
+    ResetCase{false, 100, kIdSuccess}, ResetCase{false, 3000, kIdSuccess},
     ResetCase{true, 3000, kIdNoValidStatus}));
 
 } // namespace

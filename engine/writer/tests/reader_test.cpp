@@ -28,7 +28,7 @@ struct Rig {
 
     explicit Rig(int ifKind = kIfSerial)
     {
-        engine.UseComponent(TFirmWriter::Slot(ifKind), &port);
+        engine.UseComponent(LinkOfInterface(ifKind), &port);
         TCommFile cf;
         cf.IF = ifKind;
         engine.SetCommSettings(cf);

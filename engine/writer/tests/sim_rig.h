@@ -40,6 +40,21 @@ private:
     int parity_ = 0;
 };
 
+// What the engine showed: the negotiated speed and the status bar's blanking.
+struct RecordedOutputs : TEngineOutputs {
+    void SpeedNegotiated(int before, int after) override
+    {
+        speedBefore = before;
+        speedAfter = after;
+    }
+    void WriteStarted() override { speedBefore = speedAfter = 0; }
+    void FileWritten() override { statusBarBlanked = true; }
+
+    int speedBefore = 0;
+    int speedAfter = 0;
+    bool statusBarBlanked = false;
+};
+
 struct SimRig {
     FakeHost host;
     ScopedHost scope{host};
@@ -47,14 +62,16 @@ struct SimRig {
     sim::InProcessPort port{printer};
     SimSerialControl serial{port};
     TFixedSwitches switches;
+    RecordedOutputs outputs;
     TFirmWriter engine;
     TCommFile settings;
 
     explicit SimRig(sim::BootOptions options = {}, int ifKind = kIfSerial) : printer(std::move(options))
     {
-        engine.UseComponent(TFirmWriter::Slot(ifKind == kIfSerial ? 0 : ifKind), &port);
+        engine.UseComponent(LinkOfInterface(ifKind), &port);
         engine.SetSerialControl(&serial);
         engine.BindSwitches(&switches);
+        engine.BindOutputs(&outputs);
         settings.IF = ifKind;
         settings.BaudRate = BaudCode(printer.Line().baud);
         settings.Parity = printer.Line().parity;

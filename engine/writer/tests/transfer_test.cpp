@@ -266,7 +266,7 @@ TEST(Transfer, StopEndsAtOnceWithoutZeroFill)
             if (t.rig->host.NowMs() - start > 2000)
                 t.rig->engine.SetStopRequest(true);
         };
-        EXPECT_EQ(t.Run(), kIdStopped);
+        EXPECT_EQ(t.Run(), kIdUserStop);
         EXPECT_EQ(t.ZeroBytes(), 0u);
         EXPECT_LT(t.rig->host.NowMs() - start, 10000);
     }

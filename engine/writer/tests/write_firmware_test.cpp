@@ -86,7 +86,7 @@ TEST(WriteFirmware, EventsOfASuccessfulWrite)
     Write w(sim::BootOptions{});
     w.rig->printer.Options().maxBlockKB = 4;
     const auto fw = Main(0x3000);
-    EXPECT_EQ(w.rig->engine.WriteFirmware(w.File(fw), false), kIdFileWritten);
+    EXPECT_EQ(w.rig->engine.WriteFirmware(w.File(fw), false), kIdSuccess);
     EXPECT_TRUE(w.FlashHolds(fw));
     EXPECT_EQ(w.Phase(1), (std::vector<int>{110, 130, 800, 850, 900, 950, 1000}));
     // Blocks of 4 KB over 0x3000 bytes, then the closing 'Z' block.
@@ -102,7 +102,7 @@ TEST(WriteFirmware, EventsOfASuccessfulWrite)
     // The next file of the run skips the first opening step.
     w.progress.clear();
     w.rig->host.Advance(5000);
-    EXPECT_EQ(w.rig->engine.WriteFirmware(w.File(Main(0x1000), "fw2.mot"), true), kIdFileWritten);
+    EXPECT_EQ(w.rig->engine.WriteFirmware(w.File(Main(0x1000), "fw2.mot"), true), kIdSuccess);
     EXPECT_EQ(w.Phase(1).front(), 130);
 }
 
@@ -172,14 +172,14 @@ TEST(WriteFirmware, ThirdSynchronisationAttemptStillWrites)
     Write w;
     w.rig->AddFault("identify:1#0=none");
     w.rig->AddFault("identify:1#1=none");
-    EXPECT_EQ(w.rig->engine.WriteFirmware(w.File(Main()), false), kIdFileWritten);
+    EXPECT_EQ(w.rig->engine.WriteFirmware(w.File(Main()), false), kIdSuccess);
 }
 
 TEST(WriteFirmware, TransferSwitchOff)
 {
     Write w;
     w.rig->switches.transferOn = false;
-    EXPECT_EQ(w.rig->engine.WriteFirmware(w.File(Main()), false), kIdFileWritten);
+    EXPECT_EQ(w.rig->engine.WriteFirmware(w.File(Main()), false), kIdSuccess);
     EXPECT_EQ(w.Logged(sim::Frame::WriteModeEntry), 1u);
     EXPECT_EQ(w.Logged(sim::Frame::BlockHeader) + w.Logged(sim::Frame::Record), 0u);
     EXPECT_EQ(w.Logged(sim::Frame::WriteModeExit), 1u);
@@ -195,7 +195,7 @@ TEST(WriteFirmware, StopAtACheckpoint)
             if (phase == 1 && p == stopAt)
                 w.rig->engine.SetStopRequest(true);
         };
-        EXPECT_EQ(w.rig->engine.WriteFirmware(w.File(Main()), false), kIdStopped);
+        EXPECT_EQ(w.rig->engine.WriteFirmware(w.File(Main()), false), kIdUserStop);
         EXPECT_EQ(w.statuses, (std::vector<int>{0}));
         EXPECT_FALSE(w.rig->port.GetIsOpen());
         EXPECT_EQ(w.rig->engine.StopRequest, 0);
@@ -212,7 +212,7 @@ TEST(WriteFirmware, StopDuringTransferEndsAtOnce)
         if (w.rig->engine.State == 2 && w.rig->host.NowMs() - t0 > 3000)
             w.rig->engine.SetStopRequest(true);
     };
-    EXPECT_EQ(w.rig->engine.WriteFirmware(w.File(Main(0x4000)), false), kIdStopped);
+    EXPECT_EQ(w.rig->engine.WriteFirmware(w.File(Main(0x4000)), false), kIdUserStop);
     EXPECT_EQ(w.Logged(sim::Frame::ZeroFill), 0u);
     EXPECT_EQ(w.statuses, (std::vector<int>{0}));
 }
@@ -223,7 +223,7 @@ TEST(WriteFirmware, InterruptedEarlierWriteIsFinished)
     o.startInWriteMode = true;
     Write w(o);
     const auto fw = Main(0x2000);
-    EXPECT_EQ(w.rig->engine.WriteFirmware(w.File(fw), true), kIdFileWritten);
+    EXPECT_EQ(w.rig->engine.WriteFirmware(w.File(fw), true), kIdSuccess);
     EXPECT_EQ(w.Logged(sim::Frame::WriteModeEntry), 0u);
     EXPECT_TRUE(w.FlashHolds(fw));
 }
@@ -236,9 +236,10 @@ TEST(WriteFirmware, DebugModeShowsTheNegotiatedSpeed)
     w.rig->switches.debugMode = true;
     w.rig->settings.Negotiation = 1;
     w.rig->engine.SetCommSettings(w.rig->settings);
-    EXPECT_EQ(w.rig->engine.WriteFirmware(w.File(Main()), false), kIdFileWritten);
-    EXPECT_EQ(w.rig->switches.baudRateLabel, "BaudRate:19200->115200");
-    EXPECT_EQ(w.rig->switches.statusBarText, "");
+    EXPECT_EQ(w.rig->engine.WriteFirmware(w.File(Main()), false), kIdSuccess);
+    EXPECT_EQ(w.rig->outputs.speedBefore, 19200);
+    EXPECT_EQ(w.rig->outputs.speedAfter, 115200);
+    EXPECT_TRUE(w.rig->outputs.statusBarBlanked);
 }
 
 // ---------------------------------------------------------------- restart paths
@@ -312,7 +313,7 @@ TEST(WriteFirmware, RestartPaths)
             w.rig->serial.devicePath = "/dev/orvce3";
         sim::TestFirmware fw = Main(0x1000);
         fw.kind = c.kind;
-        EXPECT_EQ(w.rig->engine.WriteFirmware(w.File(fw), c.last), kIdFileWritten);
+        EXPECT_EQ(w.rig->engine.WriteFirmware(w.File(fw), c.last), kIdSuccess);
         EXPECT_EQ(w.statuses, (std::vector<int>{1}));
         // Exit frames of the write and of a re-identification's probe.
         EXPECT_EQ(w.Logged(sim::Frame::WriteModeExit), c.exits);
@@ -339,7 +340,7 @@ TEST(WriteFirmware, ReconnectGivesUpButTheFileCounts)
             w.rig->port.openResult = 1;
     };
     const auto t0 = w.rig->host.NowMs();
-    EXPECT_EQ(w.rig->engine.WriteFirmware(path, true), kIdFileWritten);
+    EXPECT_EQ(w.rig->engine.WriteFirmware(path, true), kIdSuccess);
     EXPECT_LT(w.rig->host.NowMs() - t0, 120000);
     EXPECT_EQ(w.statuses, (std::vector<int>{1}));
 }

@@ -128,7 +128,7 @@ void WriteOverTheNetwork(const WriteCase& c)
     net.ReceiveBufferSize = 4092;
     NetControl control(net);
     qv::TFirmWriter engine;
-    engine.UseComponent(qv::TFirmWriter::kNet, &net);
+    engine.UseComponent(qv::Link::Network, &net);
     engine.SetNetControl(&control);
     qv::MainState state;
     state.Comm.IF = qv::kIfEthernet;
@@ -151,7 +151,7 @@ void WriteOverTheNetwork(const WriteCase& c)
     engine.OnStatus = [&](int flag) { statuses.push_back(flag); };
 
     // The run's pre-write identification leaves the printer in write mode.
-    ASSERT_EQ(qv::CommTest(engine, page, true, true), qv::kIdCommTestPassed);
+    ASSERT_EQ(qv::CommTest(engine, page, true, true), qv::kIdCommTestOk);
     EXPECT_EQ(page.Net.ProLabel, c.boardLabel);
     EXPECT_EQ(page.Net.ZelpRevLabel, c.revisionLabel);
     EXPECT_EQ(page.Net.SProductNameE, c.product);
@@ -160,7 +160,7 @@ void WriteOverTheNetwork(const WriteCase& c)
     EXPECT_NE(before, 0u);
 
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(engine.WriteFirmware(path, true), qv::kIdFileWritten);
+    EXPECT_EQ(engine.WriteFirmware(path, true), qv::kIdSuccess);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     EXPECT_EQ(statuses, std::vector<int>{1});
     EXPECT_EQ(board.Resets(), c.boardResets);

@@ -1,0 +1,25 @@
+#pragma once
+// What the engine hands the program beside its events: fixed notices and the
+// negotiated line speed. The program words and shows them; without a program
+// a notice is a plain box and the speed goes nowhere.
+#include <string>
+
+#include "host.h"
+
+namespace qv {
+
+class TEngineOutputs {
+public:
+    virtual ~TEngineOutputs() = default;
+
+    // A fixed notice of the engine or the identification.
+    virtual void Notice(const std::string& text) { CurrentHost().PlainBox(text, std::string()); }
+    // The serial speed before and after the negotiation (debug mode only).
+    virtual void SpeedNegotiated(int /*beforeBps*/, int /*afterBps*/) {}
+    // A write begins: the speed label and the status bar's speed text go blank.
+    virtual void WriteStarted() {}
+    // A file was written: the status bar's speed text goes blank.
+    virtual void FileWritten() {}
+};
+
+} // namespace qv
