@@ -60,6 +60,22 @@ TEST(CommSetupFrame, SheetsFollowTheViewItems)
     EXPECT_FALSE(rig.frame.EtherGroup()->isHidden());
 }
 
+TEST(CommSetupFrame, StartsOnTheLiveRecord)
+{
+    App();
+    MainState state;
+    state.Comm.IF = kIfEthernet;
+    state.Comm.IP = {10, 0, 0, 7};
+    TFirmWriter engine;
+    CommSetupPage page(state, engine);
+    CommSetupFrame frame(page, state);
+    EXPECT_EQ(frame.Sheets()->currentIndex(), 3);
+    EXPECT_EQ(frame.AddressEdit(3)->text().trimmed(), QStringLiteral("7"));
+    frame.AddressEdit(3)->setText(QStringLiteral("8"));
+    emit frame.AddressEdit(3)->textEdited(frame.AddressEdit(3)->text());
+    EXPECT_EQ(state.Comm.IP, (std::array<std::uint8_t, 4>{10, 0, 0, 8}));
+}
+
 TEST(CommSetupFrame, ShownRecordFiresNoChangeAndUserChangesReachTheRecord)
 {
     App();

@@ -53,7 +53,8 @@ CommSetupFrame::CommSetupFrame(CommSetupPage& page, MainState& state, QWidget* p
     Build();
     page_.OnChanged = [this] { Refresh(); };
     ApplyViewItems();
-    Refresh();
+    // The sheet starts on the live record, so the user's first change edits it.
+    page_.ShowCommSettings(state_.Comm);
 }
 
 void CommSetupFrame::Build()
