@@ -3,6 +3,8 @@
 #include "host.h"
 #include "firm_list.h"
 #include "message_table.h"
+#include "net_environment.h"
+#include "qvnet.h"
 
 namespace qv {
 
@@ -21,8 +23,8 @@ public:
     std::string CloseWait() const override { return owner_.state_.Check.CloseWait; }
     bool LowSpeed() const override { return owner_.state_.CBLowSpeed; }
     bool NoFlowControl() const override { return owner_.state_.CheckBox12Checked; }
-    std::string BoardLabel() const override { return {}; }
-    std::string RevisionLabel() const override { return {}; }
+    std::string BoardLabel() const override { return owner_.page_->Net.ProLabel; }
+    std::string RevisionLabel() const override { return owner_.page_->Net.ZelpRevLabel; }
     bool BootTypeEW() const override;
     bool VersionCheckPossible() const override { return owner_.run_ && owner_.run_->VersionCheckPossible; }
 
@@ -59,39 +61,24 @@ private:
     FirmWriterEngine& owner_;
 };
 
-// The port set-up page as the communication test sees it: its record is the
-// state's live port record, or the run's copy while a run goes on, so the
-// run's identification and its files use one record; its progress steps move
-// the write page's bar.
-class FirmWriterEngine::Page final : public TCommTestPage {
-public:
-    explicit Page(FirmWriterEngine& owner) : owner_(owner) {}
-
-    TCommFile& CommSettings() override
-    {
-        return owner_.run_ && owner_.run_->Running() ? owner_.run_->Comm : owner_.state_.Comm;
-    }
-    void StepProgress(int n) override
-    {
-        if (owner_.view_)
-            owner_.view_->AdvanceProgress(n, static_cast<int>(owner_.writer_.ProgressTarget));
-        else
-            CurrentHost().Pump();
-    }
-    bool CloseCheckBox() const override { return owner_.state_.Check.CloseCheckBox; }
-    bool CommTestCheckBox() const override { return owner_.state_.CommTestCheckBox; }
-    bool QVPrinterItem() const override { return owner_.state_.QVPrinterItem; }
-
-private:
-    FirmWriterEngine& owner_;
-};
-
 bool FirmWriterEngine::Switches::BootTypeEW() const { return owner_.page_->BootTypeEW == 1; }
 
 FirmWriterEngine::FirmWriterEngine(MainState& state)
     : state_(state), switches_(std::make_unique<Switches>(*this)), outputs_(std::make_unique<Outputs>(*this)),
-      page_(std::make_unique<Page>(*this)), readBack_(std::make_unique<WriterReadBack>(writer_, *page_))
+      page_(std::make_unique<CommSetupPage>(state, writer_)),
+      readBack_(std::make_unique<WriterReadBack>(writer_, *page_))
 {
+    if (auto* net = dynamic_cast<TQVNET*>(writer_.Component(Link::Network)))
+        ApplyNetEnvironment(net->Settings);
+    // While a run goes on, its identification and its files use the run's record.
+    page_->RunRecord = [this]() -> TCommFile* { return run_ && run_->Running() ? &run_->Comm : nullptr; };
+    // The identification's progress steps move the write page's bar.
+    page_->OnStepProgress = [this](int n) {
+        if (view_)
+            view_->AdvanceProgress(n, static_cast<int>(writer_.ProgressTarget));
+        else
+            CurrentHost().Pump();
+    };
     writer_.BindSwitches(switches_.get());
     writer_.BindOutputs(outputs_.get());
     writer_.CommTestHook = [this](bool keep, bool full) { return qv::CommTest(writer_, *page_, keep, full); };
@@ -114,6 +101,7 @@ FirmWriterEngine::~FirmWriterEngine()
     writer_.OnDebugPrint = nullptr;
     writer_.BindSwitches(nullptr);
     writer_.BindOutputs(nullptr);
+    page_->OnStepProgress = nullptr;
 }
 
 void FirmWriterEngine::SetCommSettings(const TCommFile& comm) { writer_.SetCommSettings(comm); }

@@ -5,7 +5,7 @@
 // the engine reads.
 #include <memory>
 
-#include "comm_test.h"
+#include "comm_setup_page.h"
 #include "firm_writer.h"
 #include "run_driver.h"
 #include "writer_read_back.h"
@@ -33,9 +33,9 @@ public:
     void SetExtendedWait(int seconds) override { writer_.ExtendedWait = static_cast<std::uint32_t>(seconds); }
     bool PortIsNetwork() override { return writer_.CurrentLink() == Link::Network; }
     bool PortIsUsb() override { return writer_.CurrentLink() == Link::Usb; }
-    // The port set-up page's network labels; that page does not fill them yet.
-    std::string NetProductName() override { return {}; }
-    std::string ZelpRevision() override { return {}; }
+    std::string NetProductName() override { return page_->Net.SProductNameE; }
+    std::string NetSoftVersion() override { return page_->Net.SSoftVersion; }
+    std::string ZelpRevision() override { return page_->Net.ZelpRevLabel; }
     void BindEvents(ProgressFn onProgress, TimeFn onTime, StatusFn onStatus) override;
     void AttachRun(WriteRun& run, RunView& view) override;
 
@@ -53,16 +53,19 @@ public:
     // The current port (the self-test print).
     TQVCCC* CurrentPort() const { return writer_.CurrentPort(); }
 
+    // The port set-up page the engine identifies the printer through.
+    CommSetupPage& Page() { return *page_; }
+    TFirmWriter& Writer() { return writer_; }
+
 private:
     class Switches;
     class Outputs;
-    class Page;
 
     MainState& state_;
     TFirmWriter writer_;
     std::unique_ptr<Switches> switches_;
     std::unique_ptr<Outputs> outputs_;
-    std::unique_ptr<Page> page_;
+    std::unique_ptr<CommSetupPage> page_;
     std::unique_ptr<WriterReadBack> readBack_;
     WriteRun* run_ = nullptr;
     RunView* view_ = nullptr;

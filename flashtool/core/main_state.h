@@ -66,6 +66,7 @@ struct MainState {
     bool QVPrinterItem = false;
     // The check sheet's other option boxes.
     CheckOptions Check;
+    bool VerCheck = false; // debug: the identification shows its version summary
 
     // The live port record: the one the port set-up page edits and the settings
     // file saves. A run takes a copy of it when it starts.

@@ -45,6 +45,7 @@ public:
     virtual bool PortIsNetwork() = 0;
     virtual bool PortIsUsb() = 0;
     virtual std::string NetProductName() = 0; // the port page's network product label
+    virtual std::string NetSoftVersion() { return {}; } // its software version label
     virtual std::string ZelpRevision() = 0;   // the port page's management revision label
     // The engine's progress, time and per-file status events, bound when a run
     // begins and left bound afterwards.
@@ -119,6 +120,8 @@ public:
     bool VersionCheckPossible = false;
     std::int32_t FilesInRun = 0;
     std::int32_t FileNumber = 0;
+
+    RunEngine& Engine() const { return engine_; }
 
     // The run's copies of the list and of the port record, taken when it starts:
     // the pages may change the state's while the run pumps. The identification

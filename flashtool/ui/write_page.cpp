@@ -264,8 +264,11 @@ void WritePage::WriteHistoryRecord(int flag)
     r.fileName = fileNameLabel_->text().toStdString();
     r.portName = portName_;
     r.portKind = portKind_;
-    if (run_)
+    if (run_) {
         r.before = run_->Before;
+        r.netProductName = run_->Engine().NetProductName();
+        r.netSoftVersion = run_->Engine().NetSoftVersion();
+    }
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);

@@ -1,0 +1,234 @@
+#include "comm_setup_page.h"
+
+#include <algorithm>
+
+#include "firm_writer.h"
+#include "host.h"
+#include "message_table.h"
+#include "qvcom.h"
+#include "qvlpt.h"
+#include "qvnet.h"
+#include "qvusb.h"
+
+namespace qv {
+
+CommSetupPage::CommSetupPage(MainState& state, TFirmWriter& engine) : state_(state), engine_(engine) {}
+
+void CommSetupPage::Changed()
+{
+    if (OnChanged)
+        OnChanged();
+}
+
+void CommSetupPage::CommSetupPageControlChange()
+{
+    TCommTestPage::CommSetupPageControlChange();
+    UpdateCommSettings();
+    PostCommSettings();
+    NextButtonEnabled = false;
+    PostPrinterInfo();
+    Usb = UsbInfoDisplay{};
+    Net = NetInfoDisplay{};
+    Changed();
+}
+
+void CommSetupPage::PostPrinterInfo()
+{
+    if (OnPrinterInfo)
+        OnPrinterInfo(PrinterInfo);
+}
+
+void CommSetupPage::PostCommSettings()
+{
+    if (OnCommSettings)
+        OnCommSettings(state_.Comm);
+}
+
+void CommSetupPage::StepProgress(int n)
+{
+    if (OnStepProgress)
+        OnStepProgress(n);
+    else
+        CurrentHost().Pump();
+}
+
+void CommSetupPage::SetButtons(bool test, bool send, bool next)
+{
+    TestButtonEnabled = test;
+    SendButtonEnabled = send;
+    NextButtonEnabled = next;
+    Changed();
+}
+
+void CommSetupPage::UsbInterfaceInfo()
+{
+    TUSBInfo info;
+    if (UsbSource) {
+        GetUSBInterfaceInfo(*UsbSource, info);
+    } else if (auto* usb = dynamic_cast<TQVUSB*>(engine_.Component(Link::Usb))) {
+        TQVUSBInfoSource source(*usb);
+        GetUSBInterfaceInfo(source, info);
+    }
+    ShowUsbInterfaceInfo(info, Usb, PrinterInfo, state_.Comm);
+    Changed();
+}
+
+void CommSetupPage::NetInterfaceInfo()
+{
+    TNETInfo info;
+    if (auto* net = dynamic_cast<TQVNET*>(engine_.Component(Link::Network)))
+        GetNetInterfaceInfo(*net, info);
+    ShowNetInterfaceInfo(info, Net, PrinterInfo, state_.Comm);
+    Changed();
+}
+
+void CommSetupPage::NetInterfaceTest()
+{
+    if (state_.Comm.IF != kIfEthernet)
+        return;
+    NetInterfaceInfo();
+}
+
+void CommSetupPage::UpdateCommSettings()
+{
+    if (controlsShown_)
+        qv::UpdateCommSettings(Controls, state_.Comm);
+}
+
+void CommSetupPage::ShowCommSettings(TCommFile& rec)
+{
+    qv::ShowCommSettings(rec, Controls);
+    controlsShown_ = true;
+    Changed();
+}
+
+const TCommFile& CommSetupPage::GetCommSettings()
+{
+    UpdateCommSettings();
+    return state_.Comm;
+}
+
+bool CommSetupPage::AddressFieldInvalid(int field) const
+{
+    return field >= 0 && field < 4 && !AddressFieldValid(Controls.Edits[static_cast<std::size_t>(field)]);
+}
+
+bool CommSetupPage::PortSettingsUsable() const { return Controls.Sheet != kIfEthernet || AddressValid(Controls); }
+
+template <class Fill>
+void CommSetupPage::RunFind(Fill fill)
+{
+    FindButtonsEnabled = false;
+    TestButtonEnabled = false;
+    SendButtonEnabled = false;
+    Changed();
+    fill();
+    FindButtonsEnabled = true;
+    TestButtonEnabled = true;
+    SendButtonEnabled = true;
+    Changed();
+}
+
+void CommSetupPage::COMFindClick()
+{
+    RunFind([this] {
+        int entries[TQVCOM::kFindEntries];
+        std::fill_n(entries, TQVCOM::kFindEntries, -1);
+        if (auto* com = dynamic_cast<TQVCOM*>(engine_.Component(Link::Serial)))
+            com->Find(entries);
+        Controls.ComItems = ComFindItems(entries, TQVCOM::kFindEntries);
+        Controls.ComIndex = 0;
+    });
+}
+
+void CommSetupPage::LPTFindClick()
+{
+    RunFind([this] {
+        int entries[4] = {-1, -1, -1, -1};
+        if (auto* lpt = dynamic_cast<TQVLPT*>(engine_.Component(Link::Parallel)))
+            lpt->Find(entries);
+        Controls.LptItems = LptFindItems(entries);
+        Controls.LptIndex = 0;
+    });
+}
+
+void CommSetupPage::USBFindClick()
+{
+    RunFind([this] {
+        int entries[128];
+        std::fill_n(entries, 128, -1);
+        if (auto* usb = dynamic_cast<TQVUSB*>(engine_.Component(Link::Usb)))
+            usb->Find(entries);
+        Controls.UsbItems = UsbFindItems(entries, 128);
+        Controls.UsbIndex = 0;
+    });
+}
+
+void CommSetupPage::NETFindClick()
+{
+    RunFind([this] {
+        Controls.NetItems.clear();
+        Controls.NetIndex = -1;
+        auto* net = dynamic_cast<TQVNET*>(engine_.Component(Link::Network));
+        if (!net)
+            return;
+        std::vector<std::string> found;
+        net->Find(found);
+        Host& host = CurrentHost();
+        for (int i = 0; i < 30; ++i) {
+            host.Sleep(50);
+            host.Pump();
+        }
+        found.clear();
+        net->Find(found);
+        Controls.NetItems = found;
+        Controls.NetIndex = found.empty() ? -1 : 0;
+    });
+    ComboBox41Change();
+}
+
+void CommSetupPage::ComboBox41Change()
+{
+    SelectFoundAddress(Controls);
+    CommSetupPageControlChange();
+}
+
+int CommSetupPage::TestButtonClick()
+{
+    if (!PortSettingsUsable())
+        return kIdPortNotOpened;
+    if (OnBusy)
+        OnBusy(true);
+    engine_.ProgressTarget = 0;
+    const int r = CommTest(engine_, *this, false, false);
+    ShowMessageId(r, r == kIdCommTestOk ? BoxKind::Information : BoxKind::Caution, state_.Boxes());
+    if (OnBusy)
+        OnBusy(false);
+    return r;
+}
+
+void CommSetupPage::SendButtonClick()
+{
+    if (!PortSettingsUsable())
+        return;
+    TestButtonEnabled = false;
+    SendButtonEnabled = false;
+    Changed();
+    UpdateCommSettings();
+    engine_.SetCommSettings(state_.Comm);
+    if (TQVCCC* port = engine_.CurrentPort()) {
+        port->SetRWMode(true);
+        port->Open();
+        if (!port->GetIsOpen())
+            port->Open();
+        static const char line[] = "\x1B\x40Orvex Romburn Test Print.\r\n";
+        port->Write(line, static_cast<int>(sizeof line - 1), nullptr);
+        CurrentHost().Sleep(250);
+        port->Close();
+    }
+    TestButtonEnabled = true;
+    SendButtonEnabled = true;
+    Changed();
+}
+
+} // namespace qv

@@ -1,0 +1,250 @@
+// The port page over the program's own port components: the Find buttons
+// against a port-map folder and simulated network boards, the page's record
+// following its controls, and the address rule refusing test and print.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "comm_setup_page.h"
+#include "firm_writer.h"
+#include "host.h"
+#include "net_board.h"
+#include "pty_printer.h"
+#include "qvnet.h"
+#include "script_tree.h"
+#include "temp_dir.h"
+#include "warp_host.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TempDir;
+
+// A pseudo-terminal whose slave stands in for a serial device.
+class Pty {
+public:
+    Pty()
+    {
+        fd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        char name[128] = {};
+        if (fd_ >= 0 && ::grantpt(fd_) == 0 && ::unlockpt(fd_) == 0 && ::ptsname_r(fd_, name, sizeof name) == 0)
+            slave_ = name;
+    }
+    ~Pty()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    const std::string& Slave() const { return slave_; }
+
+private:
+    int fd_ = -1;
+    std::string slave_;
+};
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) { ::setenv(name, value.c_str(), 1); }
+    ~ScopedEnv() { ::unsetenv(name_); }
+
+private:
+    const char* name_;
+};
+
+TEST(CommSetupPageFind, ComFindListsTheMappedPortsThatExist)
+{
+    TempDir ports;
+    ScopedEnv env("QV_PORT_DIR", ports.Path());
+    Pty com3, com7, com12;
+    ASSERT_FALSE(com3.Slave().empty());
+    for (int n = 1; n <= 12; ++n)
+        fs::create_symlink(ports / "absent", ports / ("COM" + std::to_string(n)));
+    for (auto [n, pty] : {std::pair{3, &com3}, {7, &com7}, {12, &com12}}) {
+        fs::remove(ports / ("COM" + std::to_string(n)));
+        fs::create_symlink(pty->Slave(), ports / ("COM" + std::to_string(n)));
+    }
+
+    MainState state;
+    TFirmWriter engine;
+    CommSetupPage page(state, engine);
+    int changes = 0;
+    page.OnChanged = [&] { ++changes; };
+    page.Controls.ComIndex = 4;
+    page.COMFindClick();
+    const auto& items = page.Controls.ComItems;
+    ASSERT_GE(items.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(items.begin(), items.begin() + 3),
+              (std::vector<std::string>{"COM3", "COM7", "COM12"}));
+    EXPECT_EQ(page.Controls.ComIndex, 0);
+    EXPECT_TRUE(page.FindButtonsEnabled && page.TestButtonEnabled && page.SendButtonEnabled);
+    EXPECT_GT(changes, 0);
+
+    // A record naming COM12 is shown on it and read back unchanged.
+    state.Comm.COMPort = 11;
+    page.ShowCommSettings(state.Comm);
+    EXPECT_EQ(items[static_cast<std::size_t>(page.Controls.ComIndex)], "COM12");
+    EXPECT_EQ(page.GetCommSettings().COMPort, 11);
+}
+
+TEST(CommSetupPageFind, LptAndUsbFindLeaveTheirDefaultItemWhenNothingIsPresent)
+{
+    TempDir ports;
+    ScopedEnv env("QV_PORT_DIR", ports.Path());
+    for (const char* name : {"LPT1", "LPT2", "LPT3", "LPT4", "QVUSB000"})
+        fs::create_symlink(ports / "absent", ports / name);
+    MainState state;
+    TFirmWriter engine;
+    CommSetupPage page(state, engine);
+    page.Controls.LptItems = {"LPT2"};
+    page.LPTFindClick();
+    EXPECT_EQ(page.Controls.LptItems, std::vector<std::string>{"LPT1"});
+    page.USBFindClick();
+    EXPECT_EQ(page.Controls.UsbItems, std::vector<std::string>{"QVUSB000"});
+}
+
+TEST(CommSetupPageFind, NetFindListsTwoBoardsAndTakesTheFirstAddress)
+{
+    sim::NetBoardConfig a;
+    a.address = "127.0.74.2";
+    a.broadcastAddress = "127.255.255.255";
+    sim::NetBoard first(a);
+    std::string error;
+    ASSERT_TRUE(first.Start(&error)) << error;
+    sim::NetBoardConfig b = a;
+    b.address = "127.0.74.3";
+    b.family = sim::BoardFamily::Second;
+    b.zelpPort = first.ZelpPort();
+    sim::NetBoard second(b);
+    ASSERT_TRUE(second.Start(&error)) << error;
+
+    MainState state;
+    TFirmWriter engine;
+    auto* net = dynamic_cast<TQVNET*>(engine.Component(Link::Network));
+    ASSERT_NE(net, nullptr);
+    net->Settings.BroadcastAddress = "127.255.255.255";
+    net->Settings.ZelpPort = first.ZelpPort();
+    CommSetupPage page(state, engine);
+    page.ShowCommSettings(state.Comm);
+    page.Controls.Sheet = kIfEthernet;
+    page.NextButtonEnabled = true;
+
+    // The page waits 1.5 s for the answers; under load one round may miss one.
+    for (int round = 0; round < 5; ++round) {
+        page.NETFindClick();
+        const auto& items = page.Controls.NetItems;
+        if (std::find(items.begin(), items.end(), "127.0.74.2") != items.end() &&
+            std::find(items.begin(), items.end(), "127.0.74.3") != items.end())
+            break;
+    }
+    const auto& items = page.Controls.NetItems;
+    EXPECT_NE(std::find(items.begin(), items.end(), "127.0.74.2"), items.end());
+    EXPECT_NE(std::find(items.begin(), items.end(), "127.0.74.3"), items.end());
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(page.Controls.NetIndex, 0);
+
+    // The first address went into the fields and the record; the
+    // identification was reset.
+    const std::string& chosen = items.front();
+    EXPECT_EQ(page.Controls.Edits[0] + "." + page.Controls.Edits[1] + "." + page.Controls.Edits[2] + "." +
+                  page.Controls.Edits[3],
+              chosen);
+    EXPECT_EQ(state.Comm.IF, kIfEthernet);
+    EXPECT_EQ(std::to_string(state.Comm.IP[0]) + "." + std::to_string(state.Comm.IP[1]) + "." +
+                  std::to_string(state.Comm.IP[2]) + "." + std::to_string(state.Comm.IP[3]),
+              chosen);
+    EXPECT_FALSE(page.NextButtonEnabled);
+}
+
+TEST(CommSetupPageRecord, ControlsAreNotTakenBeforeARecordWasShown)
+{
+    MainState state;
+    state.Comm.COMPort = 5;
+    state.Comm.BaudRate = 12;
+    TFirmWriter engine;
+    CommSetupPage page(state, engine);
+    page.UpdateCommSettings();
+    EXPECT_EQ(state.Comm.COMPort, 5);
+    EXPECT_EQ(state.Comm.BaudRate, 12);
+
+    page.ShowCommSettings(state.Comm);
+    page.Controls.SpeedIndex = 3;
+    page.ComboBoxChange();
+    EXPECT_EQ(state.Comm.BaudRate, 6);
+    EXPECT_EQ(state.Comm.COMPort, 5);
+}
+
+TEST(CommSetupPageRecord, AnInvalidAddressBlocksTestAndPrint)
+{
+    MainState state;
+    state.Comm.IF = kIfEthernet;
+    state.Comm.IP = {127, 0, 75, 2};
+    TFirmWriter engine;
+    CommSetupPage page(state, engine);
+    page.ShowCommSettings(state.Comm);
+    page.Controls.Edits[3] = "300";
+    page.ComboBoxChange();
+    EXPECT_TRUE(page.AddressFieldInvalid(3));
+    EXPECT_FALSE(page.AddressFieldInvalid(0));
+    EXPECT_FALSE(page.PortSettingsUsable());
+    EXPECT_FALSE(page.TestButtonUsable());
+    EXPECT_FALSE(page.SendButtonUsable());
+    EXPECT_EQ(state.Comm.IP, (std::array<std::uint8_t, 4>{127, 0, 75, 2}));
+    EXPECT_EQ(page.TestButtonClick(), kIdPortNotOpened);
+
+    // The same fields do not matter on another sheet.
+    page.Controls.Sheet = kIfSerial;
+    EXPECT_TRUE(page.PortSettingsUsable());
+}
+
+// The test button over a pseudo-terminal to the simulated printer: the page
+// passes what it learned to the set-up tree, and shows the result's box.
+TEST(CommSetupPageTest, TestButtonFillsTheTreesPrinterAndPortNodes)
+{
+    sim::PtyPrinter printer;
+    std::string error;
+    ASSERT_TRUE(printer.Start(&error)) << error;
+    TempDir ports;
+    ScopedEnv env("QV_PORT_DIR", ports.Path());
+    fs::create_symlink(printer.SlavePath(), ports / "COM2");
+    testing_support::WarpHost host;
+    ScopedHost scoped(host);
+
+    MainState state;
+    state.Comm.COMPort = 1;
+    state.Comm.BaudRate = 6; // 9600 bit/s, the printer's line
+    TFirmWriter engine;
+    CommSetupPage page(state, engine);
+    ScriptTree tree;
+    page.OnPrinterInfo = [&](const TQVIDFile& q) { tree.SetPrinterNode(q); };
+    page.OnCommSettings = [&](const TCommFile& c) { tree.SetCommNode(c); };
+    std::vector<bool> busy;
+    page.OnBusy = [&](bool on) { busy.push_back(on); };
+    page.ShowCommSettings(state.Comm);
+
+    EXPECT_EQ(page.TestButtonClick(), kIdCommTestOk);
+    printer.Stop();
+    EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_TRUE(page.NextButtonEnabled);
+    EXPECT_EQ(page.PrinterInfo.ModelName, "QV-T100");
+    EXPECT_EQ(tree.PrinterNode()->Text, "QV-T100");
+    ASSERT_EQ(tree.PrinterNode()->Children.size(), 2u);
+    const TreeNode& versions = *tree.PrinterNode()->Children[0];
+    ASSERT_EQ(versions.Children.size(), 2u);
+    EXPECT_EQ(versions.Children[0]->Text, "1.00");
+    EXPECT_EQ(versions.Children[1]->Text, "B1.00");
+    EXPECT_EQ(tree.PrinterNode()->Children[1]->Children.at(0)->Text, "Printer ID : 20h");
+    ASSERT_NE(tree.CommNode(), nullptr);
+    EXPECT_EQ(tree.CommNode()->Text, "Serial Port");
+    EXPECT_EQ(tree.CommNode()->Children.at(0)->Text, "COM2");
+    EXPECT_EQ(tree.CommNode()->Children.at(1)->Text, "9600 bps");
+}
+
+} // namespace
+} // namespace qv

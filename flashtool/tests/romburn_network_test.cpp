@@ -1,0 +1,181 @@
+// Unattended writes of the Romburn program, run as a child process, over the
+// network port to a simulated board (in this process, on loopback) with the
+// simulated boot-loader printer behind it. The board's family, product and
+// versions choose the pre-write check's and the restart's branches; every
+// case must end with the printer identified again and the run's exit 0.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+
+#include "boot_printer.h"
+#include "net_board.h"
+#include "printer_bridge.h"
+#include "romburn_folder.h"
+#include "test_firmware.h"
+
+namespace qv {
+namespace {
+
+using testing_support::Child;
+using testing_support::ReadAll;
+using testing_support::RomburnFolder;
+namespace fs = std::filesystem;
+
+struct BoardCase {
+    const char* name;
+    std::string address;
+    sim::BoardFamily family;
+    std::string product; // wired: the SNMP description; second family: the model name
+    std::array<std::uint8_t, 2> version1;
+    std::array<std::uint8_t, 2> version2;
+    std::string interfaceText; // the history's interface field
+};
+
+class RomburnNetwork : public RomburnFolder {
+protected:
+    ~RomburnNetwork() override
+    {
+        if (board_)
+            board_->Stop();
+    }
+
+    void StartBoard(const BoardCase& c)
+    {
+        // The board's and printer's own restart times, as the simulator runs them.
+        sim::BootOptions options;
+        printer_ = std::make_unique<sim::BootPrinter>(options);
+        sim::NetBoardConfig config;
+        config.address = c.address;
+        config.family = c.family;
+        if (c.family == sim::BoardFamily::Wired)
+            config.description = c.product;
+        else
+            config.model = c.product;
+        config.version1 = c.version1;
+        config.version2 = c.version2;
+        board_ = std::make_unique<sim::NetBoard>(config);
+        sim::BridgeToBootPrinter(*board_, *printer_);
+        std::string error;
+        ASSERT_TRUE(board_->Start(&error)) << error;
+    }
+
+    std::vector<std::string> Env() const override
+    {
+        std::vector<std::string> env = RomburnFolder::Env();
+        env.push_back("QV_NET_TCP_PORT=" + std::to_string(board_->TcpPort()));
+        env.push_back("QV_NET_ZELP_PORT=" + std::to_string(board_->ZelpPort()));
+        env.push_back("QV_NET_SNMP_PORT=" + std::to_string(board_->SnmpPort()));
+        return env;
+    }
+
+    std::string Firmware(const std::string& version)
+    {
+        sim::TestFirmware fw;
+        fw.kind = 'M';
+        fw.version = version;
+        fw.verId = 3;
+        fw.programId = 3;
+        fw.size = 0x3000;
+        fw_ = fw;
+        const std::string path = dir_ / "main.mot";
+        std::string error;
+        EXPECT_TRUE(sim::WriteTestFirmware(path, fw, &error)) << error;
+        return path;
+    }
+
+    std::string Said() const { return ReadAll(dir_ / "run.log"); }
+
+    // History lines with their two date fields replaced by "<date>".
+    std::vector<std::string> History() const
+    {
+        const std::string text = ReadAll(dir_ / "Romburn.csv");
+        static const std::regex dated(R"(^((?:[^,]*,){5})[^,]*,[^,]*,(.*)$)");
+        std::vector<std::string> lines;
+        std::size_t at = 0;
+        while (at < text.size()) {
+            const std::size_t end = text.find("\r\n", at);
+            const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            std::smatch m;
+            lines.push_back(std::regex_match(line, m, dated) ? m[1].str() + "<date>,<date>," + m[2].str() : line);
+            if (end == std::string::npos)
+                break;
+            at = end + 2;
+        }
+        return lines;
+    }
+
+    void WriteAndCheck(const BoardCase& c)
+    {
+        StartBoard(c);
+        const std::string file = Firmware("2.00");
+        Child child;
+        ASSERT_TRUE(Start(child, {"-e", c.address, file}));
+        const int rc = child.Wait(std::chrono::seconds(150));
+        board_->Stop();
+        const std::string said = Said();
+        EXPECT_EQ(rc, 0) << said;
+        EXPECT_EQ(History(), (std::vector<std::string>{"1,QV-T100,S0000001,main.mot," + c.address +
+                                                       ",<date>,<date>,3,1.00,3,B1.00,16," + c.interfaceText + ","}))
+            << said;
+        EXPECT_EQ(said.find("turn off this printer"), std::string::npos) << said;
+        EXPECT_EQ(said.find("not successful"), std::string::npos) << said;
+        EXPECT_EQ(printer_->Flash().Bytes(), sim::TestFirmwareData(fw_));
+        EXPECT_EQ(printer_->Identity().mainVersion, "2.00");
+
+        // After the write-mode exit that ended the transfer, the printer was
+        // asked its version again, in normal mode, running the new firmware.
+        const auto& log = printer_->Log();
+        std::size_t lastBlock = 0;
+        for (std::size_t i = 0; i < log.size(); ++i)
+            if (log[i].frame == sim::Frame::BlockHeader)
+                lastBlock = i;
+        ASSERT_GT(lastBlock, 0u);
+        std::size_t exit = lastBlock;
+        while (exit < log.size() && log[exit].frame != sim::Frame::WriteModeExit)
+            ++exit;
+        ASSERT_LT(exit, log.size()) << "no write-mode exit after the transfer";
+        bool asked = false;
+        for (std::size_t i = exit + 1; i < log.size(); ++i)
+            asked = asked || (log[i].frame == sim::Frame::Identify && log[i].param == 'A' && !log[i].inWriteMode);
+        EXPECT_TRUE(asked) << "the printer was not identified again after the restart";
+        if (::testing::Test::HasFailure()) {
+            std::string frames;
+            for (const auto& f : log)
+                frames += std::to_string(f.atMs) + " " + sim::FrameName(f.frame) + " " + std::to_string(f.param) +
+                    (f.inWriteMode ? " (write mode)\n" : "\n");
+            ADD_FAILURE() << "the printer's log:\n" << frames;
+        }
+    }
+
+    std::unique_ptr<sim::BootPrinter> printer_;
+    std::unique_ptr<sim::NetBoard> board_;
+    sim::TestFirmware fw_;
+};
+
+// A wired board of unknown type ("LXX", revision "RevD") named as the product
+// whose old software (1.05) makes the pre-write check ask before the write.
+TEST_F(RomburnNetwork, WiredBoardWriteIdentifiesThePrinterAgain)
+{
+    WriteAndCheck({"wired", "127.0.72.2", sim::BoardFamily::Wired, "Orvex GQ-L40", {0, 0x10}, {1, 0x05},
+                   "Orvex GQ-L40 Ver1.05"});
+}
+
+// The simulated board as it starts by default: a wired "L40v120" board.
+TEST_F(RomburnNetwork, DefaultSimulatedBoardWriteIdentifiesThePrinterAgain)
+{
+    WriteAndCheck({"default", "127.0.76.2", sim::BoardFamily::Wired, "GQ-L40 board", {1, 0x05}, {1, 0x20},
+                   "GQ-L40 board Ver1.20"});
+}
+
+// A second-family board "W52" (revision "RevI"): the write-mode exit waits
+// for the board, and the printer is identified after the board's reset.
+TEST_F(RomburnNetwork, SecondFamilyBoardWriteIdentifiesThePrinterAgain)
+{
+    WriteAndCheck({"second family", "127.0.73.2", sim::BoardFamily::Second, "GQ-W52", {1, 0x05}, {1, 0x20},
+                   "GQ-W52 Ver1.20"});
+}
+
+} // namespace
+} // namespace qv

@@ -1,0 +1,340 @@
+#include "comm_setup_frame.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include "comm_setup_texts.h"
+
+namespace qv {
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QString Colour(std::uint32_t rgb) { return QStringLiteral("color: #%1;").arg(rgb, 6, 16, QLatin1Char('0')); }
+
+template <class W>
+W* Named(W* w, const char* name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+void SetItems(QComboBox* box, const std::vector<std::string>& items, int index)
+{
+    QStringList list;
+    for (const auto& i : items)
+        list << Q(i);
+    bool same = box->count() == list.size();
+    for (int i = 0; same && i < list.size(); ++i)
+        same = box->itemText(i) == list[i];
+    if (!same) {
+        box->clear();
+        box->addItems(list);
+    }
+    box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
+}
+
+} // namespace
+
+CommSetupFrame::CommSetupFrame(CommSetupPage& page, MainState& state, QWidget* parent)
+    : QWidget(parent), page_(page), state_(state)
+{
+    setObjectName(QStringLiteral("CommSetupFrame"));
+    Build();
+    page_.OnChanged = [this] { Refresh(); };
+    ApplyViewItems();
+    // The sheet starts on the live record, so the user's first change edits it.
+    page_.ShowCommSettings(state_.Comm);
+}
+
+void CommSetupFrame::Build()
+{
+    auto* top = new QVBoxLayout(this);
+    ifLabel_ = Named(new QLabel(QStringLiteral("Communication Port")), "IFLabel");
+    top->addWidget(ifLabel_);
+    tabs_ = Named(new QTabBar, "CommSetupPageControl");
+    for (const char* t : {"COM", "LPT", "USB", "Ether"})
+        tabs_->addTab(QString::fromLatin1(t));
+    top->addWidget(tabs_);
+    stack_ = new QStackedWidget;
+    top->addWidget(stack_, 1);
+
+    auto findButton = [this](int i, const char* name) {
+        findButtons_[static_cast<std::size_t>(i)] = Named(new QPushButton(QStringLiteral("&Find")), name);
+        return findButtons_[static_cast<std::size_t>(i)];
+    };
+
+    // Serial.
+    auto* com = Named(new QWidget, "CommSetupTabSheet1");
+    auto* cg = new QGridLayout(com);
+    comPort_ = Named(new QComboBox, "ComboBox11");
+    comPort_->setMaxVisibleItems(9);
+    speed_ = Named(new QComboBox, "ComboBox12");
+    for (const char* s : kSpeedItemTexts)
+        speed_->addItem(QString::fromLatin1(s));
+    parity_ = Named(new QComboBox, "ComboBox14");
+    for (const char* p : kParityItemTexts)
+        parity_->addItem(QString::fromLatin1(p));
+    negotiation_ = Named(new QCheckBox(QStringLiteral("Negotiation")), "CheckBox11");
+    noFlow_ = Named(new QCheckBox(QStringLiteral("NoFlowControl")), "CheckBox12");
+    cg->addWidget(Named(new QLabel(QStringLiteral("COM Port")), "COMPortLabel"), 0, 0);
+    cg->addWidget(comPort_, 0, 1);
+    cg->addWidget(findButton(0, "COMFind"), 0, 2);
+    cg->addWidget(Named(new QLabel(QStringLiteral("BaudRate")), "BaudRateLabel"), 1, 0);
+    cg->addWidget(speed_, 1, 1);
+    cg->addWidget(Named(new QLabel(QStringLiteral("Parity")), "ParityLabel"), 2, 0);
+    cg->addWidget(parity_, 2, 1);
+    cg->addWidget(negotiation_, 3, 1);
+    cg->addWidget(noFlow_, 4, 1);
+    cg->setRowStretch(5, 1);
+    stack_->addWidget(com);
+
+    // Parallel.
+    auto* lpt = Named(new QWidget, "CommSetupTabSheet2");
+    auto* lg = new QGridLayout(lpt);
+    lptPort_ = Named(new QComboBox, "ComboBox21");
+    lg->addWidget(Named(new QLabel(QStringLiteral("LPT Port")), "LPTPortLabel"), 0, 0);
+    lg->addWidget(lptPort_, 0, 1);
+    lg->addWidget(findButton(1, "LPTFind"), 0, 2);
+    lg->setRowStretch(1, 1);
+    stack_->addWidget(lpt);
+
+    // USB, with its interface information.
+    auto* usb = Named(new QWidget, "CommSetupTabSheet3");
+    auto* ug = new QGridLayout(usb);
+    usbPort_ = Named(new QComboBox, "ComboBox31");
+    ug->addWidget(Named(new QLabel(QStringLiteral("USB Port")), "USBPortLabel"), 0, 0);
+    ug->addWidget(usbPort_, 0, 1);
+    ug->addWidget(findButton(2, "USBFind"), 0, 2);
+    usbGroup_ = Named(new QGroupBox(QStringLiteral("USB I/F Information")), "USBGroupBox");
+    usbGroup_->setStyleSheet(Colour(kLabelGrey));
+    auto* ubox = new QGridLayout(usbGroup_);
+    const char* usbNames[5][3] = {{"DriverVersion", "QVUSB Driver", "SDriverVersion"},
+                                  {"ProductName", "Product Name", "SProductName"},
+                                  {"ProductVersion", "Product Version", "SProductVersion"},
+                                  {"SerialNumber", "Serial Number", "SSerialNumber"},
+                                  {"GQString", "GQ String", "SGQString"}};
+    for (int i = 0; i < 5; ++i) {
+        ubox->addWidget(Named(new QLabel(QString::fromLatin1(usbNames[i][1])), usbNames[i][0]), i, 0);
+        usbValues_[static_cast<std::size_t>(i)] = Named(new QLabel, usbNames[i][2]);
+        ubox->addWidget(usbValues_[static_cast<std::size_t>(i)], i, 1);
+    }
+    exFlow_ = Named(new QLabel(QStringLiteral("ExFlow")), "ExFlow");
+    onBoard_ = Named(new QLabel, "OnBordLabel");
+    onBoard_->setAlignment(Qt::AlignRight);
+    ubox->addWidget(exFlow_, 5, 0);
+    ubox->addWidget(onBoard_, 5, 1);
+    ug->addWidget(usbGroup_, 1, 0, 1, 3);
+    ug->setRowStretch(2, 1);
+    stack_->addWidget(usb);
+
+    // Ethernet, with its interface information.
+    auto* net = Named(new QWidget, "CommSetupTabSheet4");
+    auto* ng = new QGridLayout(net);
+    auto* address = new QHBoxLayout;
+    for (int i = 0; i < 4; ++i) {
+        auto* e = new QLineEdit;
+        e->setObjectName(QStringLiteral("Edit%1").arg(i + 1));
+        e->setInputMask(QStringLiteral("999; "));
+        e->setMaxLength(3);
+        e->setMaximumWidth(48);
+        edits_[static_cast<std::size_t>(i)] = e;
+        address->addWidget(e);
+        if (i < 3)
+            address->addWidget(new QLabel(QStringLiteral(".")));
+    }
+    found_ = Named(new QComboBox, "ComboBox41");
+    ng->addWidget(Named(new QLabel(QStringLiteral("IP Address")), "IPAddressLabel"), 0, 0);
+    ng->addLayout(address, 0, 1);
+    ng->addWidget(found_, 1, 1);
+    ng->addWidget(findButton(3, "NETFind"), 1, 2);
+    etherGroup_ = Named(new QGroupBox(QStringLiteral("Ethernet I/F Information")), "EtherGroupBox");
+    etherGroup_->setStyleSheet(Colour(kLabelGrey));
+    auto* nbox = new QGridLayout(etherGroup_);
+    const char* netNames[4][3] = {{"ProductNameE", "Product Name", "SProductNameE"},
+                                  {"MACAddress", "MAC Address", "SMACAddress"},
+                                  {"HardVersion", "Hard Version", "SHardVersion"},
+                                  {"SoftVersion", "Soft Version", "SSoftVersion"}};
+    for (int i = 0; i < 4; ++i) {
+        auto* name = Named(new QLabel(QString::fromLatin1(netNames[i][1])), netNames[i][0]);
+        if (i == 3)
+            softVersion_ = name;
+        nbox->addWidget(name, i, 0);
+        netValues_[static_cast<std::size_t>(i)] = Named(new QLabel, netNames[i][2]);
+        nbox->addWidget(netValues_[static_cast<std::size_t>(i)], i, 1);
+    }
+    verError_[0] = Named(new QLabel(QStringLiteral("Supported by")), "VerErrorLabel0");
+    verError_[1] = Named(new QLabel(QStringLiteral("Ver1.20 later then")), "VerErrorLabel1");
+    for (auto* l : verError_)
+        l->setStyleSheet(Colour(kLabelRed));
+    nbox->addWidget(verError_[0], 4, 0);
+    nbox->addWidget(verError_[1], 4, 1);
+    exFlowE_ = Named(new QLabel(QStringLiteral("ExFlow")), "ExFlowE");
+    revLabel_ = Named(new QLabel, "ZelpRevLabel");
+    proLabel_ = Named(new QLabel, "ProLabel");
+    revLabel_->setAlignment(Qt::AlignRight);
+    proLabel_->setAlignment(Qt::AlignRight);
+    nbox->addWidget(exFlowE_, 5, 0);
+    nbox->addWidget(revLabel_, 5, 1);
+    nbox->addWidget(proLabel_, 6, 1);
+    ng->addWidget(etherGroup_, 2, 0, 1, 3);
+    ng->setRowStretch(3, 1);
+    stack_->addWidget(net);
+
+    auto* buttons = new QHBoxLayout;
+    sendButton_ = Named(new QPushButton(QStringLiteral("印刷(&P)")), "SendButton");
+    testButton_ = Named(new QPushButton(QStringLiteral("通信テスト(&T)")), "TestButton");
+    nextButton_ = Named(new QPushButton(QStringLiteral("次へ(&N)")), "NextButton");
+    buttons->addStretch(1);
+    buttons->addWidget(sendButton_);
+    buttons->addWidget(testButton_);
+    buttons->addWidget(nextButton_);
+    top->addLayout(buttons);
+
+    // The user's changes go into the model; the model's refresh comes back blocked.
+    connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
+        if (refreshing_)
+            return;
+        page_.Controls.Sheet = index;
+        stack_->setCurrentIndex(index);
+        page_.CommSetupPageControlChange();
+    });
+    for (QComboBox* box : {comPort_, speed_, parity_, lptPort_, usbPort_})
+        connect(box, &QComboBox::currentIndexChanged, this, [this] { ControlChanged(); });
+    for (QCheckBox* box : {negotiation_, noFlow_})
+        connect(box, &QCheckBox::toggled, this, [this] { ControlChanged(); });
+    for (QLineEdit* e : edits_)
+        connect(e, &QLineEdit::textEdited, this, [this] { ControlChanged(); });
+    connect(found_, &QComboBox::activated, this, [this](int index) {
+        page_.Controls.NetIndex = index;
+        page_.ComboBox41Change();
+    });
+    connect(findButtons_[0], &QPushButton::clicked, this, [this] { page_.COMFindClick(); });
+    connect(findButtons_[1], &QPushButton::clicked, this, [this] { page_.LPTFindClick(); });
+    connect(findButtons_[2], &QPushButton::clicked, this, [this] { page_.USBFindClick(); });
+    connect(findButtons_[3], &QPushButton::clicked, this, [this] { page_.NETFindClick(); });
+    connect(sendButton_, &QPushButton::clicked, this, [this] { page_.SendButtonClick(); });
+    connect(testButton_, &QPushButton::clicked, this, [this] { page_.TestButtonClick(); });
+    connect(nextButton_, &QPushButton::clicked, this, &CommSetupFrame::nextClicked);
+}
+
+void CommSetupFrame::ControlChanged()
+{
+    if (refreshing_)
+        return;
+    CommControls& c = page_.Controls;
+    c.ComIndex = comPort_->currentIndex();
+    c.SpeedIndex = speed_->currentIndex();
+    c.ParityIndex = parity_->currentIndex();
+    c.Negotiation = negotiation_->isChecked();
+    c.NoFlowControl = noFlow_->isChecked();
+    state_.CheckBox12Checked = c.NoFlowControl;
+    c.LptIndex = lptPort_->currentIndex();
+    c.UsbIndex = usbPort_->currentIndex();
+    for (std::size_t i = 0; i < 4; ++i)
+        c.Edits[i] = edits_[i]->text().toStdString();
+    page_.ComboBoxChange();
+}
+
+void CommSetupFrame::Refresh()
+{
+    refreshing_ = true;
+    std::vector<QSignalBlocker> blockers;
+    for (QObject* o : std::initializer_list<QObject*>{tabs_, comPort_, speed_, parity_, negotiation_, noFlow_, lptPort_,
+                                                      usbPort_, found_, edits_[0], edits_[1], edits_[2], edits_[3]})
+        blockers.emplace_back(o);
+    const CommControls& c = page_.Controls;
+    const int sheet = c.Sheet >= 0 && c.Sheet < 4 ? c.Sheet : 0;
+    tabs_->setCurrentIndex(sheet);
+    stack_->setCurrentIndex(sheet);
+    SetItems(comPort_, c.ComItems, c.ComIndex);
+    speed_->setCurrentIndex(c.SpeedIndex);
+    parity_->setCurrentIndex(c.ParityIndex);
+    negotiation_->setChecked(c.Negotiation);
+    noFlow_->setChecked(c.NoFlowControl);
+    SetItems(lptPort_, c.LptItems, c.LptIndex);
+    SetItems(usbPort_, c.UsbItems, c.UsbIndex);
+    SetItems(found_, c.NetItems, c.NetIndex);
+    for (int i = 0; i < 4; ++i) {
+        QLineEdit* e = edits_[static_cast<std::size_t>(i)];
+        const QString text = Q(c.Edits[static_cast<std::size_t>(i)]);
+        if (e->text().trimmed() != text.trimmed())
+            e->setText(text);
+        // An address field outside 0..255 is marked.
+        e->setStyleSheet(page_.AddressFieldInvalid(i) ? QStringLiteral("background: #ffc0c0;") : QString());
+    }
+    for (QPushButton* b : findButtons_)
+        b->setEnabled(page_.FindButtonsEnabled);
+    testButton_->setEnabled(page_.TestButtonUsable());
+    sendButton_->setEnabled(page_.SendButtonUsable());
+    nextButton_->setEnabled(page_.NextButtonEnabled);
+
+    const UsbInfoDisplay& u = page_.Usb;
+    const std::string* usbTexts[5] = {&u.SDriverVersion, &u.SProductName, &u.SProductVersion, &u.SSerialNumber,
+                                      &u.SGQString};
+    for (std::size_t i = 0; i < 5; ++i)
+        usbValues_[i]->setText(Q(*usbTexts[i]));
+    exFlow_->setVisible(u.ExFlowVisible);
+    onBoard_->setText(Q(u.OnBordLabel));
+
+    const NetInfoDisplay& n = page_.Net;
+    const std::string* netTexts[4] = {&n.SProductNameE, &n.SMACAddress, &n.SHardVersion, &n.SSoftVersion};
+    for (std::size_t i = 0; i < 4; ++i)
+        netValues_[i]->setText(Q(*netTexts[i]));
+    softVersion_->setStyleSheet(Colour(n.SoftVersionColour));
+    netValues_[3]->setStyleSheet(Colour(n.SoftVersionColour));
+    for (auto* l : verError_)
+        l->setVisible(n.VerErrorVisible);
+    exFlowE_->setVisible(n.ExFlowEVisible);
+    revLabel_->setText(Q(n.ZelpRevLabel));
+    proLabel_->setText(Q(n.ProLabel));
+    refreshing_ = false;
+}
+
+void CommSetupFrame::ApplyViewItems()
+{
+    const bool offered[4] = {state_.COMItem, state_.LPTItem, state_.USBItem, state_.EthernetItem};
+    for (int i = 0; i < 4; ++i)
+        tabs_->setTabVisible(i, offered[i]);
+    negotiation_->setVisible(state_.CheckBox11Visible);
+    noFlow_->setVisible(state_.CheckBox12Visible);
+    usbGroup_->setVisible(state_.IFInformationItem);
+    etherGroup_->setVisible(state_.IFInformationItem);
+}
+
+void CommSetupFrame::ApplyLanguage(std::int32_t language, bool fileSheetShown)
+{
+    const bool ja = language == 1;
+    for (const PageText& row : CommSetupTexts()) {
+        const QString text = QString::fromUtf8(ja ? row.japanese : row.english);
+        const QString name = QString::fromLatin1(row.control);
+        if (name.startsWith(QLatin1String("CommSetupTabSheet"))) {
+            const int index = name.right(1).toInt() - 1;
+            if (row.hint)
+                tabs_->setTabToolTip(index, text);
+            continue;
+        }
+        QWidget* w = findChild<QWidget*>(name);
+        if (!w)
+            continue;
+        if (row.hint)
+            w->setToolTip(text);
+        else if (auto* label = qobject_cast<QLabel*>(w))
+            label->setText(text);
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            button->setText(text);
+    }
+    nextButton_->setToolTip(Q(CommSetupNextHint(language, fileSheetShown)));
+}
+
+} // namespace qv
