@@ -1,10 +1,10 @@
 #include "profile_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,36 +15,47 @@ namespace qv {
 
 namespace {
 
-std::string Trim(const std::string& s)
+std::string_view TrimView(std::string_view s)
 {
     const auto b = s.find_first_not_of(" \t");
-    if (b == std::string::npos)
+    if (b == std::string_view::npos)
         return {};
     const auto e = s.find_last_not_of(" \t");
     return s.substr(b, e - b + 1);
 }
 
-// "[name]" lines; answers the trimmed name.
-std::optional<std::string> HeaderName(const std::string& line)
+std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
+
+std::string Fold(std::string_view s)
 {
-    const std::string t = Trim(line);
+    std::string out(s);
+    for (char& ch : out)
+        if (ch >= 'A' && ch <= 'Z')
+            ch = static_cast<char>(ch - 'A' + 'a');
+    return out;
+}
+
+// "[name]" lines; answers the trimmed name.
+std::optional<std::string_view> HeaderName(std::string_view line)
+{
+    const std::string_view t = TrimView(line);
     if (t.size() < 2 || t.front() != '[')
         return std::nullopt;
     const auto close = t.find(']');
-    if (close == std::string::npos)
+    if (close == std::string_view::npos)
         return std::nullopt;
-    return Trim(t.substr(1, close - 1));
+    return TrimView(t.substr(1, close - 1));
 }
 
-std::optional<std::string> KeyName(const std::string& line)
+std::optional<std::string_view> KeyName(std::string_view line)
 {
     const auto eq = line.find('=');
-    if (eq == std::string::npos)
+    if (eq == std::string_view::npos)
         return std::nullopt;
-    const std::string t = Trim(line);
+    const std::string_view t = TrimView(line);
     if (t.empty() || t[0] == ';')
         return std::nullopt;
-    return Trim(line.substr(0, eq));
+    return TrimView(line.substr(0, eq));
 }
 
 std::string CutValue(std::string v)
@@ -111,75 +122,122 @@ std::optional<std::int32_t> ParseProfileInteger(const std::string& raw)
         if (value > 0xFFFFFFFFull)
             return std::nullopt;
     }
-    if (base == 16) {
-        // Hex is a 32-bit pattern: 0xFFFFFFFF reads as -1.
-        auto v = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-        return negative ? -v : v;
-    }
-    if (negative ? value > 0x80000000ull : value > 0x7FFFFFFFull)
+    // Wide arithmetic throughout: negating the smallest 32-bit value must not overflow.
+    std::int64_t v = static_cast<std::int64_t>(value);
+    if (base == 16)
+        v = static_cast<std::int32_t>(static_cast<std::uint32_t>(value)); // a 32-bit pattern: 0xFFFFFFFF is -1
+    else if (negative ? value > 0x80000000ull : value > 0x7FFFFFFFull)
         return std::nullopt;
-    const auto v = static_cast<std::int64_t>(value);
-    return static_cast<std::int32_t>(negative ? -v : v);
+    if (negative)
+        v = -v;
+    // -0x80000000 is 2^31 here; as a pattern it is the smallest 32-bit value.
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
 }
 
 bool ProfileFile::Load()
 {
-    lines_.clear();
-    std::ifstream in(path_, std::ios::binary);
-    if (!in)
+    SetText({});
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    if (in.bad())
+    std::string bytes;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    char chunk[65536];
+    ssize_t n;
+    while ((n = ::read(fd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            bytes.append(chunk, static_cast<std::size_t>(n));
+    ::close(fd);
+    if (n < 0)
         return false;
-    SetText(DecodeFileText(buf.str()));
+    SetText(DecodeFileText(bytes));
     return true;
 }
 
 void ProfileFile::SetText(const std::string& text)
 {
-    lines_ = SplitLines(text);
-}
-
-long ProfileFile::SectionLine(const std::string& section) const
-{
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        auto name = HeaderName(lines_[i]);
-        if (name && EqualsNoCase(*name, section))
-            return static_cast<long>(i);
+    const std::vector<std::string_view> lines = LineViews(text);
+    // Where the headers are, first: every section is then built in place once.
+    std::vector<std::size_t> headers;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (HeaderName(lines[i]))
+            headers.push_back(i);
+    headers.push_back(lines.size());
+    sections_.clear();
+    sections_.reserve(headers.size());
+    sections_.emplace_back(); // the lines before the first header
+    sections_.back().lines.assign(lines.begin(), lines.begin() + static_cast<long>(headers.front()));
+    for (std::size_t h = 0; h + 1 < headers.size(); ++h) {
+        Section& s = sections_.emplace_back();
+        const std::string_view header = lines[headers[h]];
+        s.name = Fold(*HeaderName(header));
+        s.header = header;
+        s.lines.assign(lines.begin() + static_cast<long>(headers[h] + 1), lines.begin() + static_cast<long>(headers[h + 1]));
     }
-    return -1;
+    IndexSections();
 }
 
-long ProfileFile::SectionEnd(long header) const
+void ProfileFile::IndexSections()
 {
-    std::size_t i = static_cast<std::size_t>(header) + 1;
-    while (i < lines_.size() && !HeaderName(lines_[i]))
-        ++i;
-    return static_cast<long>(i);
+    firstSection_.clear();
+    for (std::size_t i = 1; i < sections_.size(); ++i)
+        firstSection_.emplace(sections_[i].name, i);
+    linesValid_ = false;
 }
 
-long ProfileFile::KeyLine(long header, const std::string& key) const
+const std::vector<std::string>& ProfileFile::Lines() const
 {
-    const long end = SectionEnd(header);
-    for (long i = header + 1; i < end; ++i) {
-        auto name = KeyName(lines_[static_cast<std::size_t>(i)]);
-        if (name && EqualsNoCase(*name, key))
-            return i;
+    if (!linesValid_) {
+        lines_.clear();
+        for (const Section& s : sections_) {
+            if (!s.header.empty())
+                lines_.push_back(s.header);
+            lines_.insert(lines_.end(), s.lines.begin(), s.lines.end());
+        }
+        linesValid_ = true;
     }
-    return -1;
+    return lines_;
+}
+
+const ProfileFile::Section* ProfileFile::FindSection(const std::string& section) const
+{
+    const auto it = firstSection_.find(Fold(section));
+    return it == firstSection_.end() ? nullptr : &sections_[it->second];
+}
+
+ProfileFile::Section* ProfileFile::FindSection(const std::string& section)
+{
+    return const_cast<Section*>(static_cast<const ProfileFile*>(this)->FindSection(section));
+}
+
+long ProfileFile::KeyLine(const Section& s, const std::string& key) const
+{
+    if (!s.keysIndexed) {
+        s.keys.clear();
+        for (std::size_t i = 0; i < s.lines.size(); ++i)
+            if (auto name = KeyName(s.lines[i]))
+                s.keys.emplace(Fold(*name), i); // the first line of a key is the one read
+        s.keysIndexed = true;
+    }
+    const auto it = s.keys.find(Fold(key));
+    return it == s.keys.end() ? -1 : static_cast<long>(it->second);
 }
 
 std::optional<std::string> ProfileFile::Find(const std::string& section, const std::string& key) const
 {
-    const long h = SectionLine(section);
-    if (h < 0)
+    const Section* s = FindSection(section);
+    if (!s)
         return std::nullopt;
-    const long k = KeyLine(h, key);
+    const long k = KeyLine(*s, key);
     if (k < 0)
         return std::nullopt;
-    const std::string& line = lines_[static_cast<std::size_t>(k)];
-    return CutValue(Trim(line.substr(line.find('=') + 1)));
+    std::string_view value(s->lines[static_cast<std::size_t>(k)]);
+    value = value.substr(value.find('=') + 1);
+    // A value ends at a NUL, as it does for every reader of the file, before any rule looks at it.
+    value = value.substr(0, value.find('\0'));
+    return CutValue(Trim(value));
 }
 
 std::string ProfileFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const
@@ -215,23 +273,30 @@ void ProfileFile::WriteString(const std::string& section, const std::string& key
     std::string v;
     for (char ch : value)
         v += (ch == '\r' || ch == '\n') ? ' ' : ch;
-    long h = SectionLine(section);
-    if (h < 0) {
-        lines_.push_back("[" + section + "]");
-        lines_.push_back(key + "=" + v);
+    linesValid_ = false;
+    Section* s = FindSection(section);
+    if (!s) {
+        Section fresh;
+        fresh.name = Fold(section);
+        fresh.header = "[" + section + "]";
+        fresh.lines.push_back(key + "=" + v);
+        sections_.push_back(std::move(fresh));
+        firstSection_.emplace(sections_.back().name, sections_.size() - 1);
         return;
     }
-    const long k = KeyLine(h, key);
+    const long k = KeyLine(*s, key);
     if (k >= 0) {
-        std::string& line = lines_[static_cast<std::size_t>(k)];
-        line = Trim(line.substr(0, line.find('='))) + "=" + v;
+        std::string& line = s->lines[static_cast<std::size_t>(k)];
+        line = Trim(std::string_view(line).substr(0, line.find('='))) + "=" + v;
         return;
     }
-    // After the section's last non-blank line, so blank separators stay between sections.
-    long at = SectionEnd(h);
-    while (at > h + 1 && Trim(lines_[static_cast<std::size_t>(at - 1)]).empty())
+    // After the section's last non-blank line, so blank separators stay between
+    // sections; only blank lines follow, so no key's line moves.
+    std::size_t at = s->lines.size();
+    while (at > 0 && TrimView(s->lines[at - 1]).empty())
         --at;
-    lines_.insert(lines_.begin() + at, key + "=" + v);
+    s->lines.insert(s->lines.begin() + static_cast<long>(at), key + "=" + v);
+    s->keys.emplace(Fold(key), at);
 }
 
 void ProfileFile::WriteInteger(const std::string& section, const std::string& key, std::int32_t value)
@@ -241,16 +306,29 @@ void ProfileFile::WriteInteger(const std::string& section, const std::string& ke
 
 void ProfileFile::EraseSection(const std::string& section)
 {
-    for (long h; (h = SectionLine(section)) >= 0;)
-        lines_.erase(lines_.begin() + h, lines_.begin() + SectionEnd(h));
+    if (!FindSection(section))
+        return;
+    // Every section of that name goes, in one pass however many there are.
+    const std::string name = Fold(section);
+    std::erase_if(sections_, [&](const Section& s) { return !s.header.empty() && s.name == name; });
+    IndexSections();
 }
 
 bool ProfileFile::Save() const
 {
+    std::size_t size = 0;
+    for (const Section& s : sections_) {
+        size += s.header.empty() ? 0 : s.header.size() + 2;
+        for (const auto& line : s.lines)
+            size += line.size() + 2;
+    }
     std::string text;
-    for (const auto& line : lines_) {
-        text += line;
-        text += "\r\n";
+    text.reserve(size);
+    for (const Section& s : sections_) {
+        if (!s.header.empty())
+            text.append(s.header).append("\r\n");
+        for (const auto& line : s.lines)
+            text.append(line).append("\r\n");
     }
     return WriteFileAtomically(path_, text);
 }

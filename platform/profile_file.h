@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qv {
@@ -40,18 +41,34 @@ public:
     void EraseSection(const std::string& section);
 
     // The lines as they will be written (without line ends).
-    const std::vector<std::string>& Lines() const { return lines_; }
+    const std::vector<std::string>& Lines() const;
     void SetText(const std::string& text);
 
 private:
-    // Index of the header line of the first section of that name, or -1.
-    long SectionLine(const std::string& section) const;
-    // Index of the key's line inside the section starting at `header`, or -1.
-    long KeyLine(long header, const std::string& key) const;
-    long SectionEnd(long header) const;
+    // One section: its header line and the lines up to the next header. The
+    // lines before the first header form a section without a header.
+    struct Section {
+        std::string header; // "[name]" as written; empty for the lines before the first header
+        std::string name;   // folded to lower case
+        std::vector<std::string> lines;
+        // First line of each key (folded), built on first use.
+        mutable std::unordered_map<std::string, std::size_t> keys;
+        mutable bool keysIndexed = false;
+    };
+
+    // The first section of that name, or nullptr: one look-up, so reading and
+    // writing stay linear in the size of the file.
+    Section* FindSection(const std::string& section);
+    const Section* FindSection(const std::string& section) const;
+    // Index of the key's line inside the section, or -1.
+    long KeyLine(const Section& s, const std::string& key) const;
+    void IndexSections();
 
     std::string path_;
-    std::vector<std::string> lines_;
+    std::vector<Section> sections_ = std::vector<Section>(1);
+    std::unordered_map<std::string, std::size_t> firstSection_; // folded name -> index in sections_
+    mutable std::vector<std::string> lines_;
+    mutable bool linesValid_ = true;
 };
 
 // Parses an integer the way the profile file reads it.

@@ -65,13 +65,16 @@ std::optional<std::string> Cp932ToUtf8(const std::string& bytes)
     return out;
 }
 
-std::string DecodeFileText(const std::string& bytes)
+std::string DecodeFileText(const std::string& raw)
 {
-    if (IsValidUtf8(bytes)) {
-        if (bytes.rfind("\xEF\xBB\xBF", 0) == 0)
-            return bytes.substr(3);
+    // The mark says UTF-8 and is never part of the text, whatever follows it
+    // (nor is a second one that a careless tool added).
+    std::size_t skip = 0;
+    while (raw.compare(skip, 3, kUtf8Bom) == 0)
+        skip += 3;
+    std::string bytes = raw.substr(skip);
+    if (IsValidUtf8(bytes))
         return bytes;
-    }
     if (auto text = Cp932ToUtf8(bytes))
         return *text;
     std::string out;
@@ -80,21 +83,31 @@ std::string DecodeFileText(const std::string& bytes)
     return out;
 }
 
-std::vector<std::string> SplitLines(const std::string& text)
+std::vector<std::string_view> LineViews(std::string_view text)
 {
-    std::vector<std::string> lines;
+    std::vector<std::string_view> lines;
     std::size_t start = 0;
     while (start < text.size()) {
-        auto end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
+        const auto end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        // LF, CR LF, and CRs left before a line end (or alone) all end one line.
+        start = end;
+        while (start < text.size() && text[start] == '\r')
+            ++start;
+        if (start < text.size() && text[start] == '\n')
+            ++start;
     }
     return lines;
+}
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    const auto views = LineViews(text);
+    return std::vector<std::string>(views.begin(), views.end());
 }
 
 } // namespace qv

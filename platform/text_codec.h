@@ -3,6 +3,7 @@
 // UTF-8, else the Japanese code page (cp932) that older files were written in.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qv {
@@ -10,12 +11,18 @@ namespace qv {
 bool IsValidUtf8(const std::string& bytes);
 // cp932 to UTF-8 through iconv; nothing when the bytes are not cp932 either.
 std::optional<std::string> Cp932ToUtf8(const std::string& bytes);
-// UTF-8 as is (a leading byte-order mark dropped), else cp932, else the bytes
-// with every invalid sequence replaced by '?'.
+// The UTF-8 byte-order mark that some editors put at the start of a file.
+inline constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+
+// A leading byte-order mark dropped, then UTF-8 as is, else cp932, else the
+// bytes with every byte above 0x7F replaced by '?'.
 std::string DecodeFileText(const std::string& bytes);
 
-// Lines of a file's text, split at LF with a CR before it dropped (files
-// come with CR LF or LF); no empty last line for a final line break.
+// Lines of a file's text. A line ends at LF, at CR LF, or at CRs with or
+// without an LF after them (a stray CR before CR LF never stays in a line);
+// no empty last line for a final line break.
 std::vector<std::string> SplitLines(const std::string& text);
+// The same lines as views into `text`.
+std::vector<std::string_view> LineViews(std::string_view text);
 
 } // namespace qv

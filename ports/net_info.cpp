@@ -2,8 +2,10 @@
 
 #include "letter_case.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <limits>
 
 namespace qv {
 
@@ -28,7 +30,9 @@ std::int32_t ZelpVersionNumber(const std::string& version)
             digit = 9;
         else
             return 0;
-        value = value * 10 + digit;
+        // Clamped: a longer text must not run past the 32-bit range.
+        value = static_cast<std::int32_t>(
+            std::min<std::int64_t>(std::int64_t(value) * 10 + digit, std::numeric_limits<std::int32_t>::max()));
         any = true;
     }
     return any ? value : 0;

@@ -25,7 +25,8 @@ inline constexpr std::uint32_t kTypeSecondFamily = 0x10000000;
 std::string FormatZelpVersion(std::uint8_t major, std::uint8_t minor);
 // The digits of a formatted version without the point, as a decimal number.
 // Hexadecimal digits above 9 count as 9, so "1.1A" stays below "1.20" and
-// a threshold such as "below 120" still holds for them.
+// a threshold such as "below 120" still holds for them. Past the 32-bit
+// range the number stays at its largest value.
 std::int32_t ZelpVersionNumber(const std::string& version);
 // "AA:BB:..." and "AABB..." of six bytes.
 std::string FormatMac(const std::uint8_t* mac, bool separated);

@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   srecord
   fonts-noto-cjk
+  xvfb dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -67,9 +67,15 @@ std::string Utf8ToCp1254(const std::string& utf8)
             ++i;
             continue;
         }
+        // A lead byte without its continuation bytes is one bad character; the
+        // byte after it is a character of its own.
         std::size_t len = SequenceLength(b);
-        if (i + len > utf8.size())
-            len = utf8.size() - i;
+        for (std::size_t k = 1; k < len; ++k) {
+            if (i + k >= utf8.size() || (static_cast<unsigned char>(utf8[i + k]) & 0xC0) != 0x80) {
+                len = 1;
+                break;
+            }
+        }
         std::string one = ConvertOne("CP1254", "UTF-8", utf8.substr(i, len));
         out += one.size() == 1 ? one : std::string("?");
         i += len;
@@ -94,7 +100,13 @@ std::string Cp1254ToUtf8(const std::string& bytes)
 
 std::string ToWire(const std::string& utf8)
 {
-    return TranslateChars(Utf8ToCp1254(utf8), kCp1254Letters, kCp857Letters);
+    // Characters that sit where code page 857 keeps the Turkish letters (such
+    // as the euro sign) would print as those letters: they go out as '?'.
+    std::string bytes = Utf8ToCp1254(utf8);
+    for (char& c : bytes)
+        if (kCp857Letters.find(c) != std::string::npos)
+            c = '?';
+    return TranslateChars(bytes, kCp1254Letters, kCp857Letters);
 }
 
 std::string FromWire(const std::string& wire)

@@ -104,10 +104,10 @@ int TOrvexPrinter::SetFiscalSerial(const std::string& serial)
     // The printer holds the serial with its last six characters first.
     std::string head = serial.substr(0, std::min<std::size_t>(4, serial.size()));
     std::string tail = serial.size() > 4 ? serial.substr(4, 6) : std::string();
-    return SendCommand("301701" + tail + head, kLongReplyTimeoutSeconds);
+    return SendCommand("301701" + tail + head, LongReplyTimeoutSeconds);
 }
 
-int TOrvexPrinter::FormatEJ() { return SendCommand("309701", kLongReplyTimeoutSeconds); }
+int TOrvexPrinter::FormatEJ() { return SendCommand("309701", LongReplyTimeoutSeconds); }
 
 int TOrvexPrinter::SetTrainingMode(bool on) { return SendCommand(std::string("401401") + (on ? "1" : "0")); }
 
@@ -129,7 +129,7 @@ int TOrvexPrinter::QueryCounterPair(int a, int b, std::int64_t& first, std::int6
 
 int TOrvexPrinter::PrintEJReport(int a, int b, const std::string& text)
 {
-    return SendCommand("310521" + std::to_string(a) + std::to_string(b) + text, kLongReplyTimeoutSeconds);
+    return SendCommand("310521" + std::to_string(a) + std::to_string(b) + text, LongReplyTimeoutSeconds);
 }
 
 int TOrvexPrinter::SendCommand1088() { return SendCommand("108801"); }

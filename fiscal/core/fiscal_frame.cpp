@@ -70,8 +70,10 @@ ReplyCheck CheckReply(const std::uint8_t* buffer, int received)
     }
     r.sequence = std::string(reinterpret_cast<const char*>(f + 1), 2);
     if (n >= 7 + 3 && f[4] == 'E' && f[5] == 'R' && f[6] == 'R') {
+        // The code is data characters 6 and 7: read only when the frame holds
+        // them, never from the checksum of a short error frame.
         int code = 99;
-        if (n >= 11 && IsDigit(f[9]) && IsDigit(f[10]))
+        if (n >= 7 + 7 && IsDigit(f[9]) && IsDigit(f[10]))
             code = (f[9] - '0') * 10 + (f[10] - '0');
         // An error reply never reads as success.
         r.status = code == 0 ? 99 : code;

@@ -118,6 +118,8 @@ public:
     int LogoStatusPauseMs = 200;
     // Bounds of the drain before each frame.
     int DrainMaxReads = 32;
+    // The reply wait of the three long commands; tests on a real line shorten it.
+    int LongReplyTimeoutSeconds = kLongReplyTimeoutSeconds;
 
 private:
     class BusyScope;

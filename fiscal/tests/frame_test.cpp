@@ -60,8 +60,27 @@ TEST(FiscalFrame, TurkishLettersTravelAsCodePage857)
     EXPECT_EQ(kv::ToWire("A-z 09"), "A-z 09");
     // Other letters of the program's code page pass as their code page 1254 bytes.
     EXPECT_EQ(kv::ToWire("é"), "\xE9");
-    EXPECT_EQ(kv::ToWire("€"), "\x80"); // 1254's euro sign; the printer reads it as its Ç
     EXPECT_EQ(kv::ToWire("Ж"), "?");
+}
+
+// Every character goes out as one byte, and only the twelve letters move.
+TEST(FiscalFrame, OutgoingTextKeepsEveryByteAndMapsOnlyTheLetters)
+{
+    const struct {
+        const char* name;
+        std::string utf8;
+        std::string wire;
+    } cases[] = {
+        {"stray lead byte before ASCII", "\xC3" "A", "?A"},
+        {"cut three-byte sequence", "\xE2\x82" "B", "??B"},
+        {"lead byte at the end", "x\xC3", "x?"},
+        {"stray continuation byte", "\x9E" "C", "?C"},
+        {"euro sign sits where 857 keeps Ç", "€", "?"},
+        {"the others of those places", "‡”˜™š¦§Ÿ", "????????"},
+        {"letter beside a look-alike", "Ç€ç", "\x80?\x87"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kv::ToWire(c.utf8), c.wire) << c.name;
 }
 
 TEST(FiscalFrame, ChecksumIsOverTheConvertedBytes)
@@ -102,6 +121,9 @@ TEST(FiscalReply, Judgement)
         {"ERR with 00", Frame("01", "ERR--00"), 99},
         {"ERR with letters", Frame("01", "ERR--XX"), 99},
         {"STX right before the end", good + "\x02" "1", -7},
+        // An error frame too short to hold its code: never read from the checksum.
+        {"noise, then ERR with its checksum where the code goes", "\x15\x15\x15" + Frame("01", "ERR--"), 99},
+        {"noise, then ERR with one code digit", "\x15\x15\x15" + Frame("01", "ERR--1"), 99},
     };
     for (const auto& c : cases) {
         kv::ReplyCheck r = Check(c.bytes);

@@ -228,6 +228,7 @@ TEST_F(FiscalOnPty, LongCommandAnsweredAfterSeconds)
 {
     auto& p = Start();
     sim_.SetLongCommandDelayMs(3500); // past the ordinary three seconds
+    p.LongReplyTimeoutSeconds = 20;   // a broken reply must not hold the test for the real 300 seconds
     auto t0 = std::chrono::steady_clock::now();
     ASSERT_EQ(p.SetFiscalSerial("KJ12345678"), 0) << p.GetLastErrorText();
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(3500));

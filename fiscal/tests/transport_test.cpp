@@ -101,6 +101,14 @@ TEST_F(FiscalTransport, LongCommandKeepsItsTimeOutWhenItOpensThePort)
     std::int64_t start = host.NowMs();
     EXPECT_EQ(printer->FormatEJ(), -6);
     EXPECT_GE(host.NowMs() - start, 300000);
+    // The long wait is the client's to set.
+    printer->LongReplyTimeoutSeconds = 20;
+    sim.AddFault({"309701", sim::FaultKind::NoReply, 0, 1});
+    start = host.NowMs();
+    EXPECT_EQ(printer->FormatEJ(), -6);
+    EXPECT_EQ(printer->ReplyTimeout(), 20);
+    EXPECT_GE(host.NowMs() - start, 20000);
+    EXPECT_LT(host.NowMs() - start, 21000);
 }
 
 TEST_F(FiscalTransport, CancelEndsTheWaitingExchangeOnly)

@@ -163,7 +163,10 @@ bool ReadHistoryLines(const std::string& path, std::vector<std::string>& lines)
         return false;
     std::ostringstream buf;
     buf << in.rdbuf();
-    const std::string text = buf.str();
+    std::string text = buf.str();
+    // A byte-order mark from an editor would stick to the first row's result flag.
+    if (text.rfind(kUtf8Bom, 0) == 0)
+        text.erase(0, 3);
     lines.clear();
     // Lines are judged one by one: older lines may be in the Japanese code page.
     for (std::string& line : SplitLines(text))

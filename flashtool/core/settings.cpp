@@ -272,10 +272,10 @@ void ReadMessageSlots(MainState& s, const ProfileFile& f)
         slot.reset();
     for (int i = 0; i == 0 || (i < count && i < kMessageSlots); ++i) {
         TMesDialog d;
-        d.MessageText = f.ReadString("Message", "Mes" + std::to_string(i), "");
+        // Slot 0 too when Count is 0: every slot is saved escaped, so a text read
+        // as stored would change on each load and save.
+        d.MessageText = UnescapeMessage(f.ReadString("Message", "Mes" + std::to_string(i), ""));
         d.DialogFlag = f.ReadBool("MesDialog", "Dialog" + std::to_string(i), i == 0 ? 0 : 1);
-        if (i < count)
-            d.MessageText = UnescapeMessage(d.MessageText);
         s.MesDialogs[static_cast<std::size_t>(i)] = std::move(d);
     }
 }

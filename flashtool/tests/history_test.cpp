@@ -148,6 +148,31 @@ TEST(History, PageRows)
     EXPECT_EQ(HistoryColumnTitles(0)[1], "Printer name");
 }
 
+// History files touched by editors: the rows read as the program wrote them.
+TEST(History, MarksAndStrayLineEndsFromEditors)
+{
+    TempDir dir;
+    const std::string line = "1,QV-R30F,SN9,main.mot,COM1,2006/01/09 08:05,01/09/2006 08:05,0,1.00,32,-,-,,";
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"byte-order mark", "\xEF\xBB\xBF" + line + "\r\n" + line + "\r\n"},
+        {"byte-order mark and a cp932 line", "\xEF\xBB\xBF" + line + "\r\n" + line + "\r\n0,\x8F\x91\x8D\x9E,\r\n"},
+        {"stray CR before CR LF", line + "\r\r\n" + line + "\r\r\n"},
+        {"CR alone", line + "\r" + line + "\r"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> lines;
+        ASSERT_TRUE(ReadHistoryLines(dir.Write("h.csv", c.bytes), lines)) << c.name;
+        ASSERT_GE(lines.size(), 2u) << c.name;
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(lines[static_cast<std::size_t>(i)], line) << c.name << ", line " << i;
+            EXPECT_TRUE(ParseHistoryRow(lines[static_cast<std::size_t>(i)], kLangEnglish, true).written) << c.name;
+        }
+    }
+}
+
 TEST(History, PageLinesReadDeleteAndWriteBack)
 {
     TempDir dir;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fake_host.h"
 #include "profile_file.h"
 #include "settings.h"
@@ -151,9 +153,53 @@ TEST_F(Settings, MessageSlotsAndLineBreaksAtAnyLength)
 
     MainState z;
     LoadSettings(z, work_.Write("z.ini", "[Message]\nCount=0\nMes0=a\\nb\n"), true, Env());
-    EXPECT_EQ(z.MesDialogs[0]->MessageText, "a\\nb"); // below Count only
+    EXPECT_EQ(z.MesDialogs[0]->MessageText, "a\r\nb"); // slot 0 as every slot is saved
     EXPECT_EQ(EscapeMessage("a\r\nb\nc\rd"), "a\\nb\\nc\\nd");
     EXPECT_EQ(UnescapeMessage(EscapeMessage(std::string(700, 'y') + "\r\nz")), std::string(700, 'y') + "\r\nz");
+}
+
+// Files that other tools, editors or a hostile hand made. Each is loaded and
+// saved three times: what the program takes from it never changes.
+TEST_F(Settings, OddAndHostileFilesLoadTheSameOnEveryCycle)
+{
+    const std::string fw = work_.Write("fw.mot", "x");
+    const std::string notes = work_.Write("notes.txt", "not firmware");
+    auto files = [](const MainState& s) {
+        std::string all;
+        for (const auto& f : s.FirmFiles)
+            all += f.FilePath + "|";
+        return all;
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        std::function<std::string(const MainState&)> seen;
+        std::string expected;
+    } cases[] = {
+        {"smallest integer negated, 0x form", "[Communication]\r\nCOMPort=-0x80000000\r\n",
+         [](const MainState& s) { return std::to_string(s.Comm.COMPort); }, "0"},
+        {"smallest integer negated, $ form", "[Communication]\r\nUSBPort=-$80000000\r\nIP1=-$80000000\r\n",
+         [](const MainState& s) { return std::to_string(s.Comm.USBPort) + "," + std::to_string(s.Comm.IP[0]); },
+         "0,0"},
+        {"NUL before a firmware extension", "[File]\r\nSheet=1\r\nFile0=" + notes + std::string(1, '\0') + ".mot\r\n",
+         files, ""},
+        {"NUL makes one file two", "[File]\r\nSheet=2\r\nFile0=" + fw + std::string(1, '\0') + "x.MOT\r\nFile1=" + fw + "\r\n",
+         files, fw + "|"},
+        {"stray CR before CR LF", "[History]\r\nHistoryFile=hist.csv\r\r\n",
+         [](const MainState& s) { return s.HistoryFile; }, "hist.csv"},
+        {"message 0 with Count 0", "[Message]\r\nCount=0\r\nMes0=C:\\new\r\n",
+         [](const MainState& s) { return s.MesDialogs[0]->MessageText; }, "C:\r\new"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string path = work_.Write("odd" + std::to_string(n++) + ".ini", c.text);
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            MainState s;
+            LoadSettings(s, path, true, Env());
+            EXPECT_EQ(c.seen(s), c.expected) << c.name << ", load " << cycle + 1;
+            ASSERT_TRUE(SaveSettings(s, path)) << c.name;
+        }
+    }
 }
 
 TEST_F(Settings, SaveThenLoadKeepsHandEditedKeys)

@@ -4,12 +4,14 @@
 
 #include "profile_file.h"
 #include "temp_dir.h"
+#include "text_codec.h"
 
 namespace qv {
 namespace {
 
 using testing_support::ReadAll;
 using testing_support::TempDir;
+using namespace std::string_literals;
 
 TEST(ProfileFile, IntegerForms)
 {
@@ -22,6 +24,8 @@ TEST(ProfileFile, IntegerForms)
         {"-2147483648", INT32_MIN}, {"2147483648", std::nullopt}, {"", std::nullopt}, {"12abc", std::nullopt},
         {"abc", std::nullopt}, {"0x", std::nullopt}, {"$", std::nullopt}, {"1.5", std::nullopt},
         {"0x100000000", std::nullopt},
+        // Negating the smallest 32-bit value is done in wide arithmetic.
+        {"-0x80000000", INT32_MIN}, {"-$80000000", INT32_MIN}, {"-0xFFFFFFFF", 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParseProfileInteger(c.text), c.value) << '"' << c.text << '"';
@@ -41,6 +45,55 @@ TEST(ProfileFile, ReadsCaseInsensitiveWithDefaultsAndRanges)
     EXPECT_EQ(f.ReadInteger("Missing", "Language", 4), 4);
     // The first section of a name is the one read.
     EXPECT_EQ(f.ReadInteger("Application", "Later", 0), 0);
+}
+
+// Line ends, NULs and marks that editors and other tools leave in a file.
+TEST(ProfileFile, OddLineEndsNulsAndMarks)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        const char* section;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"stray CR before CR LF", "[History]\r\nHistoryFile=hist.csv\r\r\nNext=1\r\n", "History", "HistoryFile",
+         "hist.csv"},
+        {"CR alone ends a line", "[S]\rK=v\rJ=w\r", "S", "J", "w"},
+        {"NUL cuts the value", "[File]\nFile0=/etc/passwd\0.mot\n"s, "File", "File0", "/etc/passwd"},
+        {"NUL then blanks", "[File]\nFile0=fw.mot\0 x.MOT \n"s, "File", "File0", "fw.mot"},
+        {"byte-order mark before a cp932 text", "\xEF\xBB\xBF[Message]\r\nMes0=\x8F\x91\x82\xAB\r\n", "Message", "Mes0",
+         "書き"},
+    };
+    for (const auto& c : cases) {
+        ProfileFile f;
+        f.SetText(DecodeFileText(c.text));
+        EXPECT_EQ(f.ReadString(c.section, c.key, "(missing)"), c.value) << c.name;
+    }
+}
+
+// Several sections or keys of one name: the first is read and written, and a
+// section erase takes every one of them.
+TEST(ProfileFile, RepeatedSectionsAndKeys)
+{
+    ProfileFile f;
+    f.SetText("top=1\n[A]\nk=1\nk=2\n\n[a]\nk=3\nj=4\n[B]\nb=1\n[ A ]\nx=5\n");
+    EXPECT_EQ(f.ReadString("A", "K", ""), "1");
+    EXPECT_EQ(f.ReadString("A", "j", "none"), "none");
+    EXPECT_EQ(f.ReadString("", "top", "none"), "none"); // lines before the first section belong to none
+    f.WriteString("a", "k", "7");
+    f.WriteString("A", "new", "8");
+    EXPECT_EQ(f.Lines(), (std::vector<std::string>{"top=1", "[A]", "k=7", "k=2", "new=8", "", "[a]", "k=3", "j=4",
+                                                   "[B]", "b=1", "[ A ]", "x=5"}));
+    f.EraseSection("a");
+    EXPECT_EQ(f.Lines(), (std::vector<std::string>{"top=1", "[B]", "b=1"}));
+    EXPECT_EQ(f.ReadString("A", "x", "none"), "none");
+    f.WriteString("A", "k", "9");
+    f.WriteString("b", "c", "2");
+    EXPECT_EQ(f.Lines(), (std::vector<std::string>{"top=1", "[B]", "b=1", "c=2", "[A]", "k=9"}));
+    EXPECT_EQ(f.ReadString("a", "K", ""), "9");
+    f.EraseSection("missing");
+    EXPECT_EQ(f.Lines().size(), 6u);
 }
 
 TEST(ProfileFile, ValueLimit)

@@ -236,6 +236,14 @@ TEST(NetInfo, VersionsMacAndTypeCodes)
     EXPECT_EQ(ZelpVersionNumber("1.11"), 111);
     EXPECT_EQ(ZelpVersionNumber("1.2A"), 129);
     EXPECT_LT(ZelpVersionNumber("1.1F"), ZelpVersionNumber("1.20"));
+    // Longer texts stay at the largest 32-bit value instead of running over.
+    const struct {
+        const char* text;
+        std::int32_t number;
+    } longer[] = {{"2147.483647", INT32_MAX}, {"2147.483648", INT32_MAX}, {"99999.99999", INT32_MAX},
+                  {"1234567890.12", INT32_MAX}, {"214.7483646", 2147483646}};
+    for (const auto& c : longer)
+        EXPECT_EQ(ZelpVersionNumber(c.text), c.number) << c.text;
     const std::uint8_t mac[6] = {0x00, 0x1B, 0xA2, 0x0C, 0xFF, 0x01};
     EXPECT_EQ(FormatMac(mac, true), "00:1B:A2:0C:FF:01");
     EXPECT_EQ(FormatMac(mac, false), "001BA20CFF01");
@@ -279,19 +287,20 @@ Bytes SnmpReply(const std::string& community, const std::string& descr, int requ
                 int lastOid = 1)
 {
     Bytes oid = Hex({0x06, 0x0B, 0x2B, 0x06, 0x01, 0x02, 0x01, 0x19, 0x03, 0x02, 0x01, 0x03, lastOid});
-    Bytes value{0x04};
-    if (descr.size() >= 128)
-        value.push_back(0x81);
-    value.push_back(static_cast<std::uint8_t>(descr.size()));
-    value.insert(value.end(), descr.begin(), descr.end());
+    // BER lengths in their short, one-byte and two-byte forms.
     auto wrap = [](std::uint8_t tag, const Bytes& c) {
         Bytes b{tag};
-        if (c.size() >= 128)
+        if (c.size() >= 256) {
+            b.push_back(0x82);
+            b.push_back(static_cast<std::uint8_t>(c.size() >> 8));
+        } else if (c.size() >= 128) {
             b.push_back(0x81);
-        b.push_back(static_cast<std::uint8_t>(c.size()));
+        }
+        b.push_back(static_cast<std::uint8_t>(c.size() & 0xFF));
         b.insert(b.end(), c.begin(), c.end());
         return b;
     };
+    const Bytes value = wrap(0x04, Bytes(descr.begin(), descr.end()));
     Bytes bind = oid;
     bind.insert(bind.end(), value.begin(), value.end());
     Bytes pdu = Hex({0x02, 0x01, requestId, 0x02, 0x01, error, 0x02, 0x01, 0x00});
@@ -313,8 +322,12 @@ TEST(Snmp, ReplyParsedByStructure)
     EXPECT_EQ(twelve[1], 0x35); // the classic fixed prefix
     ASSERT_TRUE(ParseSnmpDescrReply(twelve.data(), static_cast<int>(twelve.size()), "gadrom", d));
     EXPECT_EQ(d, "GQ-L40 board");
-    for (const std::string& text : {std::string(), std::string("short"), std::string(200, 'x')}) {
+    // Descriptions from about 220 characters on give a message of 256 bytes or
+    // more, whose lengths take two bytes.
+    for (const std::string& text : {std::string(), std::string("short"), std::string(200, 'x'),
+                                    std::string(230, 'y'), std::string(300, 'z') + "end"}) {
         const Bytes b = SnmpReply("gadrom", text);
+        EXPECT_EQ(b.size() >= 256, text.size() >= 220) << text.size();
         ASSERT_TRUE(ParseSnmpDescrReply(b.data(), static_cast<int>(b.size()), "gadrom", d)) << text.size();
         EXPECT_EQ(d, text);
     }

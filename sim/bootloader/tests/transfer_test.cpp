@@ -80,6 +80,7 @@ TEST_F(Transfer, StatusBytesOfRefusedFrames)
         {"block outside flash", Header(0x900000, "abcd", false), Status(0x24)},
         {"record checksum", badRecord, Status(0x01)},
         {"record outside flash", Record(0xFFFFF0, "abcd"), Status(0x24)},
+        {"block data against its header's CRC", Header(0x10000, "abcd", false) + "abce", Status(0x82) + Status(0x21)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Exchange(p_, c.frame, now_), c.reply) << c.name;

@@ -1,0 +1,249 @@
+#include "serial_setup.h"
+
+#include "common.h"
+#include "host.h"
+#include "message_functions.h"
+#include "orvex_printer.h"
+#include "program_log.h"
+#include "status_texts.h"
+
+namespace kv {
+
+namespace {
+const char* const kStepNames[] = {"| - EKÜ formatlama", "| - Başlık yükleme", "| - KDV tablosu yükleme",
+                                  "| - Eğitim modunu başlatma"};
+} // namespace
+
+SerialSetup::SerialSetup(TOrvexPrinter& printer, const KalvaneSettings& settings, std::string testLogoFile)
+    : printer_(printer), settings_(settings), testLogoFile_(std::move(testLogoFile))
+{
+}
+
+const std::vector<std::string>& SerialSetup::Prefixes()
+{
+    static const std::vector<std::string> list = {"KJ", "KL", "00", "XX"};
+    return list;
+}
+
+std::string SerialSetup::DigitsFromEntry(const std::string& text)
+{
+    std::string t = Trim(text);
+    if (t.size() == 14)
+        return t.substr(5, 8);
+    return t.size() == 8 ? t : std::string();
+}
+
+bool SerialSetup::ValidDigits(const std::string& text)
+{
+    return text.size() == 8 && IsNumeric(text) && StrToIntOrZero(text) != 0;
+}
+
+void SerialSetup::LoadDefaultHeaderAndVat(TOrvexPrinter& printer)
+{
+    const std::string stars(40, '*');
+    const char* lines[6] = {stars.c_str(), "******** VESK - SERİ NO AYARLAMA *******", stars.c_str(), stars.c_str(),
+                            "************** EĞİTİM MODU *************", stars.c_str()};
+    for (int i = 0; i < 6; ++i)
+        printer.Fiscal.HeaderToWrite[i].Text = lines[i];
+    printer.Fiscal.VatToWrite = {0, 1, 8, 18, 99, 99};
+}
+
+void SerialSetup::Progress(const std::string& text)
+{
+    if (OnProgress)
+        OnProgress(PipesToLines(text));
+    qv::CurrentHost().Pump();
+}
+
+bool SerialSetup::Cancelled() const { return printer_.CancelRequested(); }
+
+bool SerialSetup::Pause(int ms)
+{
+    qv::Host& host = qv::CurrentHost();
+    const std::int64_t end = host.NowMs() + ms;
+    while (host.NowMs() < end && !Cancelled()) {
+        host.Pump();
+        host.Sleep(20);
+    }
+    return !Cancelled();
+}
+
+int SerialSetup::WaitForPrinter()
+{
+    int status = printer_.ReadStatus();
+    for (int i = 1; i < PrinterWaitTries && status == kStatusNoReply && !Cancelled(); ++i) {
+        if (!Pause(PrinterWaitPauseMs))
+            break;
+        status = printer_.ReadStatus();
+    }
+    return status;
+}
+
+bool SerialSetup::CheckPrinterReady()
+{
+    printer_.SelectComPort(settings_.ComPort);
+    bool ok = false;
+    if (printer_.ReadAllInfo() != kStatusOk)
+        ShowErrorMessage("Mali yazıcı erişim hatası!||" + printer_.GetLastErrorText());
+    else if (printer_.FiscalMemoryState != 4)
+        ShowErrorMessage("Mali bellek, seri numarası vermeye uygun değil!||" + printer_.GetFiscalMemoryStatusText());
+    else if (printer_.EJState != 2)
+        ShowErrorMessage("EKÜ, kullanılmaya uygun değil!||" + printer_.GetEJStatusText());
+    else if (printer_.PrinterState != 0 && printer_.PrinterState != 2)
+        ShowErrorMessage("Mali yazıcı durumunda sorun var!||" + printer_.GetPrinterStatusText());
+    else
+        ok = true;
+    if (!ok)
+        printer_.ClosePrinterPort();
+    return ok;
+}
+
+bool SerialSetup::SetSerial(const std::string& serial)
+{
+    const int status = printer_.SetFiscalSerial(serial);
+    if (status == kStatusOk)
+        return true;
+    const std::string error = printer_.GetLastErrorText();
+    // Without an answer the printer may still have taken the serial number:
+    // only its own state says whether it did.
+    if (status == kStatusNoReply || status == kStatusCancelled) {
+        const bool cancelled = Cancelled();
+        printer_.ClearCancel();
+        if (WaitForPrinter() == kStatusOk && printer_.Fiscal.FiscalSerial == serial) {
+            if (cancelled)
+                printer_.bCancelClick(); // the sequence still ends at the next step
+            return true;
+        }
+        if (cancelled)
+            printer_.bCancelClick();
+    }
+    WriteLog("Başarısız! " + error, 2000 + status);
+    ShowErrorMessage("Seri numarası ayarlama işlemi başarısız oldu!||" + error);
+    return false;
+}
+
+SerialSetup::Result SerialSetup::Finish(const bool done[kStepCount], const bool failed[kStepCount], bool cancelled)
+{
+    std::string failedList, notDone;
+    for (int i = 0; i < kStepCount; ++i) {
+        if (!done[i])
+            notDone += kStepNames[i];
+        else if (failed[i])
+            failedList += kStepNames[i];
+    }
+    if (cancelled) {
+        WriteLog("İşlem iptal edildi.");
+        std::string text = "Seri numarası ayarlandı, ancak işlem kullanıcı tarafından iptal edildi.";
+        if (!failedList.empty())
+            text += "||Aşağıdaki işlemler başarısız oldu:|" + failedList;
+        if (!notDone.empty())
+            text += "||Aşağıdaki işlemler yapılmadı:|" + notDone;
+        ShowErrorMessage(text);
+        return Result::Cancelled;
+    }
+    Progress("İşlemler tamamlandı...");
+    std::string text = "Seri numarası ayarlama işlemi başarıyla tamamlandı.";
+    if (!failedList.empty())
+        text += "||Ancak aşağıdaki işlemler başarısız oldu:|" + failedList;
+    ShowInfoMessage(text);
+    return Result::Done;
+}
+
+SerialSetup::Result SerialSetup::Start(const std::string& prefix, const std::string& digitsText)
+{
+    const std::string digits = Trim(digitsText);
+    if (!ValidDigits(digits)) {
+        ShowErrorMessage("Seri numarasının sayısal kısmı 8 uzunluğunda olmalı ve rakamlardan oluşmalı! Lütfen "
+                         "düzeltip tekrar deneyin...");
+        return Result::Invalid;
+    }
+    printer_.BeginAction();
+    if (!CheckPrinterReady())
+        return Result::NotReady;
+    const std::string serial = prefix + digits;
+    if (!AskConfirm("Bağlı olan mali yazıcının seri numarası||" + serial +
+                    "||olarak ayarlanacak. İşleme devam etmek istiyor musunuz?")) {
+        printer_.ClosePrinterPort();
+        return Result::Declined;
+    }
+    printer_.BeginAction();
+    if (!CheckPrinterReady())
+        return Result::NotReady;
+
+    WriteLog("Seri No Ayarlama");
+    WriteLog("Seri No: " + serial);
+    if (OnRunning)
+        OnRunning(true);
+    Progress("Seri numarası ayarlanıyor.||Lütfen bekleyin...");
+
+    Result result = Result::Failed;
+    bool done[kStepCount] = {};
+    bool failed[kStepCount] = {};
+    if (printer_.SetDateTime() != kStatusOk) {
+        WriteLog("Başarısız! " + printer_.GetLastErrorText(), 1000 + printer_.LastStatus());
+        ShowErrorMessage("Mali yazıcı erişim hatası!||" + printer_.GetLastErrorText());
+    } else if (Cancelled()) {
+        WriteLog("İşlem iptal edildi.");
+        ShowErrorMessage("İşlem iptal edildi.||Seri numarası ayarlanmadı.");
+        result = Result::Cancelled;
+    } else if (SetSerial(serial)) {
+        WriteLog("Seri no ayarlandı.");
+        bool cancelled = Cancelled();
+        if (!cancelled) {
+            Progress("Seri numarası ayarlandı.||EKÜ kullanıma hazırlanıyor.||Lütfen bekleyin...");
+            done[kFormat] = true;
+            failed[kFormat] = printer_.FormatEJ() != kStatusOk;
+            WriteLog(failed[kFormat] ? "EKÜ formatlanamadı!" : "EKÜ formatlandı.");
+            cancelled = Cancelled();
+        }
+        if (!cancelled) {
+            LoadDefaultHeaderAndVat(printer_);
+            done[kHeader] = true;
+            failed[kHeader] = printer_.WriteHeader() != kStatusOk;
+            cancelled = Cancelled();
+        }
+        if (!cancelled) {
+            done[kVat] = true;
+            failed[kVat] = printer_.WriteVatRates() != kStatusOk;
+            cancelled = Cancelled();
+        }
+        if (!cancelled) {
+            Progress("EKÜ detay raporları basılıyor.||Lütfen bekleyin...");
+            for (int i = 0; i < 2 && !cancelled; ++i) {
+                if (printer_.PrintEJReport() != kStatusOk) {
+                    WriteLog("EKÜ Detay Raporu basılamadı! " + printer_.GetLastErrorText());
+                } else {
+                    WriteLog("EKÜ Detay Raporu basıldı.");
+                    if (Pause(ReportSettleMs))
+                        WaitForPrinter();
+                }
+                cancelled = Cancelled();
+            }
+        }
+        if (!cancelled) {
+            Progress("Logo testi yapılıyor.||Lütfen bekleyin...");
+            if (printer_.DownloadLogo(testLogoFile_, true) != kStatusOk) {
+                WriteLog("Logo yüklenip basılamadı!");
+            } else {
+                WriteLog("Logo yüklendi ve basıldı.");
+                printer_.EndLogoTest();
+            }
+            cancelled = !Pause(TrainingPauseMs);
+        }
+        if (!cancelled) {
+            Progress("Eğitim modu başlatılıyor.||Lütfen bekleyin...");
+            done[kTraining] = true;
+            failed[kTraining] = printer_.SetTrainingMode(true) != kStatusOk;
+            WriteLog(failed[kTraining] ? "Eğitim modu başlatılamadı!" : "Eğitim modu başlatıldı.");
+            cancelled = Cancelled();
+        }
+        // A cancel that came during the last step found nothing left to stop.
+        result = Finish(done, failed, cancelled && !done[kTraining]);
+    }
+    printer_.ClosePrinterPort();
+    if (OnRunning)
+        OnRunning(false);
+    return result;
+}
+
+} // namespace kv

@@ -1,0 +1,328 @@
+// Kalvane's program logic without a printer: settings, log lines, helpers,
+// port list, checks, the work folder and start-up.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "common.h"
+#include "fake_host.h"
+#include "kalvane_app.h"
+#include "kalvane_settings.h"
+#include "port_list.h"
+#include "program_log.h"
+#include "scoped_port_map.h"
+#include "setting_checks.h"
+#include "temp_dir.h"
+
+namespace kv {
+namespace {
+
+using qv::testing_support::ReadAll;
+using qv::testing_support::TempDir;
+namespace fs = std::filesystem;
+
+TEST(KalvaneSettingsTest, IntegersOutsideTheirRangeLoadAsTheDefault)
+{
+    struct Case {
+        const char* stored;
+        int comPort, baudRate, parity;
+    };
+    const Case cases[] = {
+        {"ComPort=0\r\nBaudRate=7\r\nParity=3", 1, 3, 0},
+        {"ComPort=100\r\nBaudRate=-1\r\nParity=-2", 1, 3, 0},
+        {"ComPort=-5\r\nBaudRate=4\r\nParity=2", 1, 4, 2},
+        {"ComPort=99\r\nBaudRate=0\r\nParity=1", 99, 0, 1},
+        {"ComPort=abc\r\nBaudRate=\r\n", 1, 3, 0}, // unreadable: the default stays
+        {"", 1, 3, 0},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string path = dir.Write("ZAVO/Kalvane.ini", std::string("[Kalvane]\r\n") + c.stored + "\r\n");
+        KalvaneSettings s;
+        LoadRegistrySettings(s, path);
+        EXPECT_EQ(s.ComPort, c.comPort) << c.stored;
+        EXPECT_EQ(s.BaudRate, c.baudRate) << c.stored;
+        EXPECT_EQ(s.Parity, c.parity) << c.stored;
+    }
+}
+
+TEST(KalvaneSettingsTest, SavedValuesReadBackTrimmedAndAMissingFileGivesDefaults)
+{
+    TempDir dir;
+    const std::string path = dir / "cfg/ZAVO/Kalvane.ini";
+    KalvaneSettings s;
+    LoadRegistrySettings(s, path);
+    EXPECT_EQ(s.ComPort, 1);
+    EXPECT_EQ(s.BaudRate, 3);
+    EXPECT_EQ(s.FNRomburn, "");
+
+    s.FNFirmware = "  /fw/main ş.mot ";
+    s.FNRomburn = "/opt/Romburn";
+    s.ComPort = 12;
+    s.BaudRate = 1;
+    s.Parity = 2;
+    s.LastSNPfx = "KL";
+    ASSERT_TRUE(SaveRegistrySettings(s, path));
+    EXPECT_NE(ReadAll(path).find("ComPort=12\r\n"), std::string::npos);
+    KalvaneSettings r;
+    LoadRegistrySettings(r, path);
+    EXPECT_EQ(r.FNFirmware, "/fw/main ş.mot");
+    EXPECT_EQ(r.FNRomburn, "/opt/Romburn");
+    EXPECT_EQ(r.ComPort, 12);
+    EXPECT_EQ(r.BaudRate, 1);
+    EXPECT_EQ(r.Parity, 2);
+    EXPECT_EQ(r.LastSNPfx, "KL");
+}
+
+TEST(KalvaneSettingsTest, FileLivesUnderTheUsersConfigFolder)
+{
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_CONFIG_HOME", "/cfg/home", 1);
+    EXPECT_EQ(SettingsFilePath(), "/cfg/home/ZAVO/Kalvane.ini");
+    if (old)
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(ProgramLogTest, LineHasTimeStampTextAndCodeUnlessZero)
+{
+    std::tm t{};
+    t.tm_year = 2026 - 1900;
+    t.tm_mon = 2;
+    t.tm_mday = 4;
+    t.tm_hour = 9;
+    t.tm_min = 5;
+    t.tm_sec = 7;
+    EXPECT_EQ(ProgramLog::FormatLine(t, "Seri No Ayarlama", 0), "20260304 090507 Seri No Ayarlama");
+    EXPECT_EQ(ProgramLog::FormatLine(t, "Başarısız!", 2013), "20260304 090507 Başarısız! (2013)");
+    EXPECT_EQ(ProgramLog::FormatLine(t, "Başarısız!", 1994), "20260304 090507 Başarısız! (1994)");
+}
+
+TEST(ProgramLogTest, AppendsCrLfLinesAndReportsAFailureOnce)
+{
+    TempDir dir;
+    ProgramLog log;
+    log.SetPath(dir / "KALVANE.LOG");
+    log.WriteLog("bir", 0);
+    log.WriteLog("iki", 5);
+    const std::string text = ReadAll(dir / "KALVANE.LOG");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+    EXPECT_NE(text.find(" bir\r\n"), std::string::npos);
+    EXPECT_NE(text.find(" iki (5)\r\n"), std::string::npos);
+
+    int reports = 0;
+    log.OnFailure = [&](const std::string&) { ++reports; };
+    log.SetPath(dir / "missing/KALVANE.LOG");
+    log.WriteLog("a");
+    log.WriteLog("b");
+    EXPECT_EQ(reports, 1);
+}
+
+TEST(HelpersTest, TextAndNumberHelpers)
+{
+    EXPECT_EQ(PadLeft("7", 3, '0'), "007");
+    EXPECT_EQ(PadLeft("12345", 3, '0'), "123");
+    EXPECT_EQ(PadRight("ab", 4, '*'), "ab**");
+    EXPECT_EQ(PadRight("12345", 3, ' '), "345");
+    EXPECT_EQ(ZeroPad(5, 2), "05");
+    EXPECT_EQ(ZeroPad(101, 2), "10"); // a longer text keeps its first characters
+    EXPECT_EQ(ZeroPad(8, 4), "0008");
+    EXPECT_TRUE(IsNumeric(""));
+    EXPECT_TRUE(IsNumeric("0123"));
+    EXPECT_FALSE(IsNumeric("12a"));
+    EXPECT_FALSE(IsNumeric("-1"));
+    EXPECT_EQ(StrToIntOrZero("42"), 42);
+    EXPECT_EQ(StrToIntOrZero("4x2"), 0);
+    EXPECT_EQ(StrToIntOrZero(""), 0);
+    EXPECT_EQ(SubStrToInt("COM17", 4, 2), 17);
+    EXPECT_EQ(SubStrToInt("COM5", 4, 2), 5);
+    EXPECT_EQ(SubStrToInt("COM", 4, 2), 0);
+    EXPECT_EQ(PipesToLines("a||b|c\r\nd"), "a\n\nb\nc\nd");
+}
+
+TEST(HelpersTest, VersionText)
+{
+    EXPECT_EQ(FormatVersionText({1, 3, 106, 32}), "1.3.6");
+    EXPECT_EQ(FormatVersionText({4, 0, 100, 0}), "4.0.0");
+    EXPECT_EQ(FormatVersionText({4, 0, 2, 7}), "4.0.b2.7");
+    EXPECT_EQ(FormatVersionText({2, 1, 99, 3}), "2.1.b99.3");
+    EXPECT_EQ(GetFileVersionText("/bin/sh"), "0.0");
+    EXPECT_EQ(GetFileVersionText(), FormatVersionText(ProgramVersion()));
+}
+
+TEST(PortListTest, NamesSortedAsTextAndOnlyNumbers1To99)
+{
+    EXPECT_EQ(ComPortList({"COM2", "COM10", "COM100", "LPT1", "com3", "COMX", "COM0"}),
+              (std::vector<std::string>{"COM10", "COM2", "com3"}));
+    const auto none = ComPortList({"COM100"});
+    ASSERT_EQ(none.size(), 99u);
+    EXPECT_EQ(none.front(), "COM1");
+    EXPECT_EQ(none.back(), "COM99");
+}
+
+TEST(PortListTest, ListsThePortMap)
+{
+    TempDir dir;
+    const qv::testing_support::ScopedPortMap ports;
+    dir.Write("dev1", "");
+    ports.Link("COM12", dir / "dev1");
+    ports.Link("COM3", dir / "dev1");
+    const auto list = ListComPorts();
+    ASSERT_GE(list.size(), 2u);
+    EXPECT_LT(std::find(list.begin(), list.end(), "COM12"), std::find(list.begin(), list.end(), "COM3"));
+}
+
+class ChecksTest : public ::testing::Test {
+protected:
+    qv::FakeHost host;
+    qv::ScopedHost scope{host};
+    TempDir dir;
+};
+
+TEST_F(ChecksTest, PortSettingsCheckedInOrder)
+{
+    struct Case {
+        int com, baud, parity;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 9, 9, "Seri port ayarı geçersiz!\n Lütfen seçenekleri kontrol edin!"},
+        {1, 5, 9, "Hız ayarı geçersiz!\n Lütfen seçenekleri kontrol edin!"},
+        {1, 4, 3, "Parite ayarı geçersiz!\n Lütfen seçenekleri kontrol edin!"},
+        {99, 0, 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        host.boxes.clear();
+        KalvaneSettings s;
+        s.ComPort = c.com;
+        s.BaudRate = c.baud;
+        s.Parity = c.parity;
+        EXPECT_EQ(CheckPortSettings(s), c.text == nullptr);
+        if (c.text) {
+            ASSERT_EQ(host.boxes.size(), 1u);
+            EXPECT_EQ(host.boxes[0].text, c.text);
+            EXPECT_EQ(host.boxes[0].kind, qv::BoxKind::Error);
+        } else {
+            EXPECT_TRUE(host.boxes.empty());
+        }
+    }
+}
+
+TEST_F(ChecksTest, FilesCheckedInOrder)
+{
+    KalvaneSettings s;
+    s.FNFirmware = dir / "none.mot";
+    s.FNRomburn = dir / "none";
+    EXPECT_FALSE(CheckFiles(s));
+    s.FNFirmware = dir.Write("fw.mot", "S0");
+    EXPECT_FALSE(CheckFiles(s));
+    s.FNRomburn = dir.Write("Romburn", "x");
+    EXPECT_TRUE(CheckFiles(s));
+    ASSERT_EQ(host.boxes.size(), 2u);
+    EXPECT_EQ(host.boxes[0].text, "Firmware dosyası bulunamadı!\n Lütfen seçenekleri kontrol edin!");
+    EXPECT_EQ(host.boxes[1].text, "Romburn uygulaması bulunamadı!\n Lütfen seçenekleri kontrol edin!");
+}
+
+TEST(WorkFolderTest, PrivateFolderOfItsOwnRemovedWholeAndOnlyIt)
+{
+    TempDir temp;
+    WorkFolder a, b;
+    ASSERT_TRUE(a.Create(temp.Path(), "/nonexistent/"));
+    ASSERT_TRUE(b.Create(temp.Path(), "/nonexistent/"));
+    EXPECT_NE(a.Path(), b.Path()); // two instances never share one
+    EXPECT_EQ(a.Path().rfind(temp.Path() + "/KALVANE-", 0), 0u);
+    EXPECT_EQ(a.Path().back(), '/');
+    struct stat st {};
+    ASSERT_EQ(::stat(a.Path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // A link inside leads out: what it points at stays.
+    const std::string outside = temp.Write("keep/file", "data");
+    fs::create_symlink(temp / "keep", a.Path() + "link");
+    std::ofstream(a.Path() + "x.txt") << "x";
+    const std::string aPath = a.Path();
+    EXPECT_TRUE(a.Remove());
+    EXPECT_FALSE(fs::exists(aPath));
+    EXPECT_TRUE(fs::exists(outside));
+    EXPECT_TRUE(fs::exists(b.Path()));
+    EXPECT_TRUE(b.Remove());
+}
+
+TEST(WorkFolderTest, WithoutATemporaryFolderItIsMadeBelowTheProgramsFolder)
+{
+    TempDir exe;
+    WorkFolder w;
+    ASSERT_TRUE(w.Create("", exe.Path() + "/"));
+    EXPECT_EQ(w.Path().rfind(exe.Path() + "/KALVANE-", 0), 0u);
+    w.Remove();
+}
+
+class StartUpTest : public ::testing::Test {
+protected:
+    StartUpTest() { Log().SetPath(dir / "KALVANE.LOG"); }
+    ~StartUpTest() override { Log().SetPath("KALVANE.LOG"); }
+
+    KalvaneApp::Options Options(std::vector<std::string> args, std::string_view romburn)
+    {
+        KalvaneApp::Options o;
+        o.args = std::move(args);
+        o.exePath = dir / "bin/Kalvane";
+        o.romburn = romburn;
+        o.settingsPath = dir / "cfg/Kalvane.ini";
+        o.tempFolder = dir.Path();
+        return o;
+    }
+
+    TempDir dir;
+};
+
+TEST_F(StartUpTest, EmbeddedRomburnIsWrittenAndUsedForThisRunOnly)
+{
+    KalvaneSettings saved;
+    saved.FNRomburn = "/opt/tools/Romburn";
+    ASSERT_TRUE(SaveRegistrySettings(saved, dir / "cfg/Kalvane.ini"));
+
+    KalvaneApp app;
+    app.AppStartup(Options({"zorak"}, "\x7F" "ELF-bytes"));
+    EXPECT_TRUE(app.ServiceMode); // the start word in any case
+    EXPECT_EQ(app.Caption, std::string(KalvaneApp::kBaseCaption) + " v" + GetFileVersionText());
+    EXPECT_EQ(app.EmbeddedFolder, app.Work.Path());
+    EXPECT_EQ(app.Settings.FNRomburn, app.Work.Path() + "Romburn");
+    EXPECT_EQ(ReadAll(app.Settings.FNRomburn), "\x7F" "ELF-bytes");
+    struct stat st {};
+    ASSERT_EQ(::stat(app.Settings.FNRomburn.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    KalvaneSettings again;
+    LoadRegistrySettings(again, dir / "cfg/Kalvane.ini");
+    EXPECT_EQ(again.FNRomburn, "/opt/tools/Romburn");
+
+    const std::string work = app.Work.Path();
+    app.AppShutdown();
+    EXPECT_FALSE(fs::exists(work));
+    const std::string log = ReadAll(dir / "KALVANE.LOG");
+    EXPECT_NE(log.find(" " + std::string(80, '-') + "\r\n"), std::string::npos);
+    EXPECT_NE(log.find(" " + app.Caption + "\r\n"), std::string::npos);
+    EXPECT_NE(log.find(" Uygulama sonlandı.\r\n"), std::string::npos);
+}
+
+TEST_F(StartUpTest, WithoutAnEmbeddedCopyTheSavedPathStays)
+{
+    KalvaneSettings saved;
+    saved.FNRomburn = "/opt/tools/Romburn";
+    ASSERT_TRUE(SaveRegistrySettings(saved, dir / "cfg/Kalvane.ini"));
+    KalvaneApp app;
+    app.AppStartup(Options({"service"}, {}));
+    EXPECT_FALSE(app.ServiceMode);
+    EXPECT_EQ(app.EmbeddedFolder, "");
+    EXPECT_EQ(app.Settings.FNRomburn, "/opt/tools/Romburn");
+    app.AppShutdown();
+}
+
+} // namespace
+} // namespace kv

@@ -1,0 +1,363 @@
+// The serial-number set-up and the main window's printer actions against the
+// simulated fiscal printer in this process, on virtual time.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "action_gate.h"
+#include "common.h"
+#include "printer_actions.h"
+#include "program_log.h"
+#include "serial_setup.h"
+#include "sim_fixture.h"
+#include "status_texts.h"
+#include "test_logo.h"
+#include "temp_dir.h"
+
+namespace kv {
+namespace {
+
+using qv::testing_support::ReadAll;
+
+class SequenceTest : public qv::testing_support::InProcessFixture {
+protected:
+    SequenceTest()
+    {
+        Log().SetPath((dumpDir / "KALVANE.LOG").string());
+        logo = (dumpDir / "TestLogo.tlg").string();
+        std::ofstream(logo, std::ios::binary) << TestLogoBytes();
+        setup = std::make_unique<SerialSetup>(*printer, settings, logo);
+        setup->OnProgress = [this](const std::string& t) { progress.push_back(t); };
+    }
+    ~SequenceTest() override { Log().SetPath("KALVANE.LOG"); }
+
+    // The log without its time stamps.
+    std::vector<std::string> LogLines() const
+    {
+        std::vector<std::string> lines;
+        const std::string text = ReadAll((dumpDir / "KALVANE.LOG").string());
+        std::size_t at = 0;
+        while (at < text.size()) {
+            const std::size_t end = text.find("\r\n", at);
+            lines.push_back(text.substr(at + 16, end - at - 16));
+            at = end + 2;
+        }
+        return lines;
+    }
+    std::vector<std::string> BoxTexts() const
+    {
+        std::vector<std::string> t;
+        for (const auto& b : host.boxes)
+            t.push_back(b.text);
+        return t;
+    }
+
+    KalvaneSettings settings;
+    std::string logo;
+    std::unique_ptr<SerialSetup> setup;
+    std::vector<std::string> progress;
+};
+
+TEST_F(SequenceTest, FreshUnitGetsItsSerialAndEveryStep)
+{
+    host.answers = {qv::BoxAnswer::Yes};
+    EXPECT_EQ(setup->Start("KJ", " 00012345 "), SerialSetup::Result::Done);
+
+    const sim::FiscalState s = sim.State();
+    EXPECT_EQ(s.serial, "KJ00012345");
+    EXPECT_EQ(s.fiscalMemoryState, 0);
+    EXPECT_NE(s.ejState, 2); // formatted
+    EXPECT_EQ(s.header[0], std::string(40, '*'));
+    EXPECT_EQ(s.header[4].substr(0, 15), "************** ");
+    EXPECT_EQ(s.headerCommits, 1);
+    EXPECT_EQ(s.vat, (std::array<int, 6>{0, 100, 800, 1800, 9999, 9999}));
+    EXPECT_EQ(s.vatCommits, 1);
+    EXPECT_EQ(s.reportsPrinted, 2);
+    EXPECT_EQ(s.logoDownloads, 1);
+    EXPECT_EQ(s.logoPrints, 1);
+    EXPECT_EQ(s.logoTestFlag, 0);
+    EXPECT_TRUE(s.trainingMode);
+    EXPECT_TRUE(sim.Violations().empty());
+    EXPECT_FALSE(printer->IsPortOpen());
+
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                              "Seri No Ayarlama", "Seri No: KJ00012345", "Seri no ayarlandı.", "EKÜ formatlandı.",
+                              "EKÜ Detay Raporu basıldı.", "EKÜ Detay Raporu basıldı.", "Logo yüklendi ve basıldı.",
+                              "Eğitim modu başlatıldı."}));
+    EXPECT_EQ(progress, (std::vector<std::string>{
+                            "Seri numarası ayarlanıyor.\n\nLütfen bekleyin...",
+                            "Seri numarası ayarlandı.\n\nEKÜ kullanıma hazırlanıyor.\n\nLütfen bekleyin...",
+                            "EKÜ detay raporları basılıyor.\n\nLütfen bekleyin...",
+                            "Logo testi yapılıyor.\n\nLütfen bekleyin...",
+                            "Eğitim modu başlatılıyor.\n\nLütfen bekleyin...", "İşlemler tamamlandı..."}));
+    ASSERT_EQ(host.boxes.size(), 2u);
+    EXPECT_EQ(host.boxes[0].kind, qv::BoxKind::Question);
+    EXPECT_EQ(host.boxes[0].text, "Bağlı olan mali yazıcının seri numarası\n\nKJ00012345\n\nolarak ayarlanacak. İşleme "
+                                  "devam etmek istiyor musunuz?");
+    EXPECT_EQ(host.boxes[1].kind, qv::BoxKind::Information);
+    EXPECT_EQ(host.boxes[1].text, "Seri numarası ayarlama işlemi başarıyla tamamlandı.");
+}
+
+TEST_F(SequenceTest, InvalidDigitsAreRefusedBeforeThePrinterIsAsked)
+{
+    for (const char* digits : {"00000000", "1234567", "123456789", "1234567a", ""}) {
+        host.boxes.clear();
+        EXPECT_EQ(setup->Start("KJ", digits), SerialSetup::Result::Invalid) << digits;
+        ASSERT_EQ(host.boxes.size(), 1u);
+        EXPECT_EQ(host.boxes[0].text.rfind("Seri numarasının sayısal kısmı 8 uzunluğunda", 0), 0u);
+    }
+    EXPECT_EQ(sim.FramesReceived(), 0);
+}
+
+TEST(SerialEntryTest, EnterRuleTakesEightOrTheMiddleOfFourteen)
+{
+    EXPECT_EQ(SerialSetup::DigitsFromEntry("12345678"), "12345678");
+    EXPECT_EQ(SerialSetup::DigitsFromEntry(" XYKL1234567890 "), "23456789"); // 14 after trimming: 6th to 13th
+    EXPECT_EQ(SerialSetup::DigitsFromEntry("1234567"), "");
+    EXPECT_EQ(SerialSetup::DigitsFromEntry("123456789"), "");
+    EXPECT_EQ(SerialSetup::Prefixes(), (std::vector<std::string>{"KJ", "KL", "00", "XX"}));
+}
+
+TEST_F(SequenceTest, SerialisedUnitIsRefusedBeforeAnyWrite)
+{
+    Serialise();
+    EXPECT_EQ(setup->Start("KJ", "00012345"), SerialSetup::Result::NotReady);
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].text, "Mali bellek, seri numarası vermeye uygun değil!\n\n" + FiscalMemoryStatusText(0));
+    EXPECT_EQ(sim.State().serial, "KJ12345678");
+    EXPECT_EQ(sim.State().headerCommits, 0);
+    EXPECT_FALSE(printer->IsPortOpen());
+    EXPECT_TRUE(LogLines().empty());
+}
+
+TEST_F(SequenceTest, JournalAndPrinterStatesChecked)
+{
+    sim::FiscalState s = sim.State();
+    s.ejState = 0;
+    sim.SetState(s);
+    EXPECT_EQ(setup->Start("KJ", "00012345"), SerialSetup::Result::NotReady);
+    EXPECT_EQ(host.boxes.back().text, "EKÜ, kullanılmaya uygun değil!\n\n" + EJStatusText(0));
+
+    s.ejState = 2;
+    s.printerState = 2; // paper low is accepted
+    sim.SetState(s);
+    host.answers = {qv::BoxAnswer::No};
+    EXPECT_EQ(setup->Start("KJ", "00012345"), SerialSetup::Result::Declined);
+    s.printerState = 5;
+    sim.SetState(s);
+    EXPECT_EQ(setup->Start("KJ", "00012345"), SerialSetup::Result::NotReady);
+    EXPECT_EQ(host.boxes.back().text, "Mali yazıcı durumunda sorun var!\n\n" + PrinterStatusText(5));
+    EXPECT_EQ(sim.State().serial, "");
+}
+
+TEST_F(SequenceTest, FailingVatStepIsListedAlone)
+{
+    sim.AddFault({"4005", sim::FaultKind::ErrCode, 7, 1});
+    EXPECT_EQ(setup->Start("KL", "87654321"), SerialSetup::Result::Done);
+    EXPECT_EQ(host.boxes.back().text, "Seri numarası ayarlama işlemi başarıyla tamamlandı.\n\nAncak aşağıdaki "
+                                      "işlemler başarısız oldu:\n\n - KDV tablosu yükleme");
+    EXPECT_EQ(host.boxes.back().kind, qv::BoxKind::Information);
+    EXPECT_TRUE(sim.State().trainingMode);
+}
+
+TEST_F(SequenceTest, FailedSerialCommandIsLoggedWithItsCodeAndStopsTheSequence)
+{
+    sim.AddFault({"301701", sim::FaultKind::ErrCode, 13, 1});
+    EXPECT_EQ(setup->Start("KJ", "00012345"), SerialSetup::Result::Failed);
+    EXPECT_EQ(LogLines().back(), "Başarısız! Hata 13 (2013)");
+    EXPECT_EQ(host.boxes.back().text, "Seri numarası ayarlama işlemi başarısız oldu!\n\nHata 13");
+    EXPECT_EQ(sim.State().reportsPrinted, 0);
+    EXPECT_FALSE(sim.State().trainingMode);
+    EXPECT_FALSE(printer->IsPortOpen());
+}
+
+TEST_F(SequenceTest, SerialCommandWithoutAnswerIsReadBack)
+{
+    // The printer takes the serial number but its answer is lost.
+    sim.AddFault({"301701", sim::FaultKind::NoReply, 0, 1});
+    EXPECT_EQ(setup->Start("KJ", "00012345"), SerialSetup::Result::Done);
+    EXPECT_EQ(sim.State().serial, "KJ00012345");
+    EXPECT_EQ(LogLines()[2], "Seri no ayarlandı.");
+    EXPECT_TRUE(sim.State().trainingMode);
+}
+
+TEST_F(SequenceTest, SerialCommandWithoutAnswerOrEffectFailsWith1994)
+{
+    sim.AddFault({"301701", sim::FaultKind::CloseLine, 0, 1});
+    EXPECT_EQ(setup->Start("KJ", "00012345"), SerialSetup::Result::Failed);
+    EXPECT_EQ(sim.State().serial, "");
+    const std::string last = LogLines().back();
+    EXPECT_EQ(last.rfind("Başarısız! ", 0), 0u) << last;
+    EXPECT_EQ(last.substr(last.size() - 6), "(1995)") << last; // the read failed: -5
+}
+
+TEST_F(SequenceTest, ClockFailureLogsCode1000PlusStatus)
+{
+    sim.AddFault({"4001", sim::FaultKind::NoReply, 0, 1});
+    EXPECT_EQ(setup->Start("KJ", "00012345"), SerialSetup::Result::Failed);
+    EXPECT_EQ(LogLines().back(), "Başarısız! " + StatusErrorText(-6) + " (994)");
+    EXPECT_EQ(host.boxes.back().text, "Mali yazıcı erişim hatası!\n\n" + StatusErrorText(-6));
+    EXPECT_EQ(sim.State().serial, "");
+}
+
+TEST_F(SequenceTest, CancelEndsTheSequenceBetweenStepsAndSaysSo)
+{
+    setup->OnProgress = [this](const std::string& t) {
+        progress.push_back(t);
+        if (t.find("EKÜ kullanıma hazırlanıyor") != std::string::npos)
+            host.onPump = [this] { printer->bCancelClick(); };
+    };
+    EXPECT_EQ(setup->Start("KJ", "00012345"), SerialSetup::Result::Cancelled);
+    const sim::FiscalState s = sim.State();
+    EXPECT_EQ(s.serial, "KJ00012345");
+    EXPECT_EQ(s.ejState, 2); // the cancelled format never went out
+    EXPECT_EQ(s.headerCommits, 0);
+    EXPECT_EQ(s.reportsPrinted, 0);
+    EXPECT_FALSE(s.trainingMode);
+    EXPECT_EQ(host.boxes.back().kind, qv::BoxKind::Error);
+    EXPECT_EQ(host.boxes.back().text,
+              "Seri numarası ayarlandı, ancak işlem kullanıcı tarafından iptal edildi.\n\nAşağıdaki işlemler "
+              "başarısız oldu:\n\n - EKÜ formatlama\n\nAşağıdaki işlemler yapılmadı:\n\n - Başlık yükleme\n - KDV "
+              "tablosu yükleme\n - Eğitim modunu başlatma");
+    EXPECT_EQ(LogLines().back(), "İşlem iptal edildi.");
+    EXPECT_FALSE(printer->IsPortOpen());
+}
+
+TEST_F(SequenceTest, JournalReportWaitIsBoundedOnASilentPrinter)
+{
+    sim.SetPrintBusyMs(24 * 3600 * 1000); // never answers again after a report
+    const std::int64_t start = host.NowMs();
+    EXPECT_EQ(setup->Start("KJ", "00012345"), SerialSetup::Result::Done);
+    EXPECT_LT(host.NowMs() - start, 30 * 60 * 1000);
+    EXPECT_EQ(host.boxes.back().text.rfind("Seri numarası ayarlama işlemi başarıyla tamamlandı.", 0), 0u);
+}
+
+// ---- main window actions ----
+
+TEST_F(SequenceTest, RefreshOfAFreshUnitLeavesHeaderAndDayFieldsEmpty)
+{
+    PrinterInfoView v;
+    v.Serial = "old";
+    EXPECT_TRUE(RefreshPrinterInfo(*printer, v));
+    EXPECT_EQ(v.Serial, "");
+    EXPECT_EQ(v.FiscalMemory, "4 - " + FiscalMemoryStatusName(4));
+    EXPECT_EQ(v.EJState, "2 - " + EJStatusName(2));
+    EXPECT_EQ(v.EJNumber, "");
+    EXPECT_EQ(v.EJSize, "");
+    EXPECT_FALSE(v.HeaderFilled);
+    EXPECT_EQ(v.FiscalDay, "");
+    EXPECT_EQ(v.Training, "");
+    EXPECT_EQ(v.Drawer, "");
+    EXPECT_EQ(v.SoftwareVersion, "R1.07");
+    EXPECT_EQ(v.BoardVersion, "B304");
+    EXPECT_EQ(v.Printer, PrinterStatusName(0));
+    EXPECT_EQ(v.Clock, "01.01.2025 12:00");
+    EXPECT_FALSE(printer->IsPortOpen());
+    EXPECT_EQ(sim.State().refreshCommands, 1);
+}
+
+TEST_F(SequenceTest, RefreshOfASerialisedUnitFillsEveryField)
+{
+    Serialise();
+    sim::FiscalState s = sim.State();
+    s.header[0] = std::string(40, '*');
+    s.headerAttr = {4, 2, 3, 0, 0, 0};
+    s.vat = {0, 100, 800, 1800, 9999, 9999};
+    s.trainingMode = true;
+    s.ejFillPercent = 42;
+    sim.SetState(s);
+    PrinterInfoView v;
+    EXPECT_TRUE(RefreshPrinterInfo(*printer, v));
+    EXPECT_EQ(v.Serial, "KJ12345678");
+    EXPECT_TRUE(v.HeaderFilled);
+    EXPECT_EQ(v.Header[0].Text, std::string(40, '*'));
+    EXPECT_TRUE(v.Header[0].CY && v.Header[0].CV);
+    EXPECT_EQ(v.Vat, (std::array<std::string, 6>{"% 00", "% 01", "% 08", "% 18", "% 99", "% 99"}));
+    EXPECT_EQ(v.FiscalDay, "Başlamamış");
+    EXPECT_EQ(v.Training, "Açık");
+    EXPECT_EQ(v.Drawer, "Kapalı");
+    EXPECT_EQ(v.EJNumber, "1");
+    EXPECT_EQ(v.EJSize, "32 MB");
+    EXPECT_EQ(v.EJFill, "% 42");
+}
+
+TEST_F(SequenceTest, RefreshFailureEmptiesTheFieldsAndSaysWhy)
+{
+    sim.AddFault({"1074", sim::FaultKind::NoReply, 0, 1});
+    PrinterInfoView v;
+    v.Serial = "old";
+    EXPECT_FALSE(RefreshPrinterInfo(*printer, v));
+    EXPECT_EQ(v.Serial, "");
+    EXPECT_EQ(host.boxes.back().text, "Mali yazıcı erişim hatası!\n\n" + StatusErrorText(-6));
+    EXPECT_FALSE(printer->IsPortOpen());
+}
+
+TEST_F(SequenceTest, DrawerAlreadyOpenSendsNoCommand)
+{
+    sim::FiscalState s = sim.State();
+    s.drawerOpen = true;
+    sim.SetState(s);
+    std::string text;
+    OpenDrawerAction(*printer, text);
+    EXPECT_EQ(host.boxes.back().text, "Çekmece zaten açık!\n\nKapatıp tekrar deneyın.");
+    EXPECT_EQ(sim.State().drawerOpenings, 0);
+    EXPECT_EQ(text, "");
+
+    s.drawerOpen = false;
+    sim.SetState(s);
+    OpenDrawerAction(*printer, text);
+    EXPECT_EQ(sim.State().drawerOpenings, 1);
+    EXPECT_EQ(text, "Açık");
+    EXPECT_EQ(host.boxes.back().text, "Çekmece açıldı.");
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{"Para Çekmecesi Açma",
+                                                    "Komut başarıyla gönderildi. Çekmece durumu okunuyor...",
+                                                    "Başarılı."}));
+    EXPECT_FALSE(printer->IsPortOpen());
+}
+
+TEST_F(SequenceTest, WarmUpTestPrintsWithTrainingOffThenTurnsItOn)
+{
+    Serialise();
+    sim::FiscalState s = sim.State();
+    s.trainingMode = true;
+    sim.SetState(s);
+    WarmUpTest(*printer, logo);
+    EXPECT_EQ(sim.State().reportsPrinted, 1);
+    EXPECT_EQ(sim.State().logoPrints, 1);
+    EXPECT_TRUE(sim.State().trainingMode);
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{"Isınma Sonrası Test", "Eğitim modu kapatıldı.",
+                                                    "EKÜ Detay Raporu basıldı.", "Eğitim modu açıldı."}));
+    EXPECT_TRUE(host.boxes.empty());
+    EXPECT_FALSE(printer->IsPortOpen());
+}
+
+TEST_F(SequenceTest, ServiceActionsCloseThePortAndReportFailures)
+{
+    sim.AddFault({"3097", sim::FaultKind::ErrCode, 31, 1});
+    FormatEJAction(*printer);
+    EXPECT_EQ(host.boxes.back().text, "İşlem başarısız!\n\nHata 31");
+    EXPECT_FALSE(printer->IsPortOpen());
+    sim.AddFault({"3105", sim::FaultKind::ErrCode, 2, 1});
+    ReportAction(*printer);
+    EXPECT_EQ(host.boxes.back().text, "Rapor bastırılamadı!\n\nHata 2");
+    EXPECT_FALSE(printer->IsPortOpen());
+}
+
+TEST(ActionGateTest, SecondActionIsRefusedWhileOneRuns)
+{
+    ActionGate gate;
+    std::vector<bool> changes;
+    gate.OnChange = [&](bool busy) { changes.push_back(busy); };
+    {
+        ActionGate::Scope first(gate);
+        EXPECT_TRUE(first.Entered());
+        ActionGate::Scope second(gate);
+        EXPECT_FALSE(second.Entered());
+        EXPECT_TRUE(gate.Busy());
+    }
+    EXPECT_FALSE(gate.Busy());
+    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+}
+
+} // namespace
+} // namespace kv

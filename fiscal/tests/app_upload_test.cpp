@@ -1,0 +1,155 @@
+// The upload's side of the contract with Romburn: Upload.ini, the start of
+// the program (argument list, its own folder), its exit code in Turkish.
+// Stand-in programs are small scripts, so every exit path can be reached.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "fake_host.h"
+#include "firmware_upload.h"
+#include "orvex_printer.h"
+#include "program_log.h"
+#include "temp_dir.h"
+
+namespace kv {
+namespace {
+
+using qv::testing_support::ReadAll;
+using qv::testing_support::TempDir;
+namespace fs = std::filesystem;
+
+TEST(UploadIniTest, SixteenLinesWithTheSpeedIndexOfEachSetting)
+{
+    const int codes[] = {6, 8, 9, 11, 12};
+    for (int baud = 0; baud < 5; ++baud) {
+        KalvaneSettings s;
+        s.ComPort = 1;
+        s.BaudRate = baud;
+        s.Parity = 2;
+        s.FNFirmware = "/fw/ana program.mot";
+        EXPECT_EQ(UploadIniText(s), "[Application]\r\nLanguage=2\r\nWindowState=1\r\nUserLevel=1\r\nAutoWrite=2\r\n"
+                                    "ResetMode=1\r\n[Communication]\r\nIF=0\r\nByteSize=4\r\nStopBit=0\r\n"
+                                    "COMPort=0\r\nBaudRate=" +
+                                        std::to_string(codes[baud]) +
+                                        "\r\nParity=2\r\n[File]\r\nFile0=/fw/ana program.mot\r\nSheet=1\r\n");
+    }
+}
+
+TEST(ExitCodeTextTest, KeyedByTwoDigitsWithUnknownCodesAsNinetyNine)
+{
+    const std::pair<int, const char*> cases[] = {
+        {13, "Dosya formatı hatalı.  (13)"},
+        {10, "Port açılamadı.  (10)"},
+        {27, "İletişim hatası. Flash ROM’u silme başarısız.  (27)"},
+        {90, "Yüklemenin başarılı olup olmadığı belirlenemiyor.  (90)"},
+        {99, "Bilinmeyen hata.  (99)"},
+        {5, "Bilinmeyen hata.  (05)"},
+        {53, "Bilinmeyen hata.  (53)"},
+        {101, "Bilinmeyen hata.  (101)"},
+        {255, "Bilinmeyen hata.  (255)"}, // an exit code of -1 as the system hands it over
+        {-1, "Bilinmeyen hata.  (-1)"},
+    };
+    for (const auto& [code, text] : cases)
+        EXPECT_EQ(GetExitCodeText(code), text) << code;
+}
+
+class UploadRunTest : public ::testing::Test {
+protected:
+    UploadRunTest()
+    {
+        host.onSleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+        Log().SetPath(dir / "KALVANE.LOG");
+        settings.FNFirmware = dir.Write("fw/main.mot", "S0");
+        settings.ComPort = 3;
+        settings.BaudRate = 4;
+    }
+    ~UploadRunTest() override { Log().SetPath("KALVANE.LOG"); }
+
+    // A stand-in Romburn in `folder`: records where it ran and with what, then runs `tail`.
+    void Program(const std::string& folder, const std::string& tail)
+    {
+        settings.FNRomburn = dir.Write(folder + "/Romburn",
+                                       "#!/bin/sh\npwd > \"" + dir / "cwd" + "\"\n" + "printf '%s\\n' \"$#\" \"$@\" > \"" +
+                                           dir / "args" + "\"\ncat \"$1\" > \"" + dir / "ini" + "\"\n" + tail + "\n");
+        ::chmod(settings.FNRomburn.c_str(), 0755);
+    }
+    std::string LastBox() const { return host.boxes.empty() ? "" : host.boxes.back().text; }
+
+    qv::FakeHost host;
+    qv::ScopedHost scope{host};
+    TempDir dir;
+    KalvaneSettings settings;
+    TOrvexPrinter printer;
+};
+
+TEST_F(UploadRunTest, SuccessRunsTheProgramInItsFolderWithOneArgument)
+{
+    // Blanks and shell characters in the folder reach the program as they are.
+    const std::string folder = "tools/rom burn $(touch injected)";
+    Program(folder, "exit 0");
+    std::vector<bool> running;
+    EXPECT_TRUE(RunFirmwareUpload(settings, printer, [&](bool r) { running.push_back(r); }));
+    const std::string abs = dir / folder;
+    EXPECT_EQ(ReadAll(dir / "cwd"), abs + "\n");
+    EXPECT_EQ(ReadAll(dir / "args"), "1\n" + abs + "/Upload.ini\n");
+    EXPECT_EQ(ReadAll(dir / "ini"), UploadIniText(settings));
+    EXPECT_FALSE(fs::exists(abs + "/Upload.ini"));
+    EXPECT_FALSE(fs::exists(fs::path(abs) / "injected"));
+    EXPECT_EQ(running, (std::vector<bool>{true, false}));
+    EXPECT_EQ(LastBox(), "Firmware başarıyla yüklendi!");
+    EXPECT_EQ(host.boxes.back().kind, qv::BoxKind::Information);
+    const std::string log = ReadAll(dir / "KALVANE.LOG");
+    EXPECT_NE(log.find(" Firmware Yükleme\r\n"), std::string::npos);
+    EXPECT_NE(log.find(" Firmware: " + settings.FNFirmware + "\r\n"), std::string::npos);
+    EXPECT_NE(log.find(" Başarılı.\r\n"), std::string::npos);
+    EXPECT_GT(host.pumps, 0); // the window kept pumping
+}
+
+TEST_F(UploadRunTest, FailureCodesGiveTheirTextAndLogCode)
+{
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"exit 13", "Dosya formatı hatalı.  (13)", "(2013)"},
+        {"exit 53", "Bilinmeyen hata.  (53)", "(2053)"},
+        {"exit 255", "Bilinmeyen hata.  (255)", "(2255)"},
+        {"kill -SEGV $$", "Bilinmeyen hata.  (139)", "(2139)"}, // a crash is a failure
+        {"kill -KILL $$", "Bilinmeyen hata.  (137)", "(2137)"},
+    };
+    for (const auto& [tail, text, code] : cases) {
+        host.boxes.clear();
+        Program("rb", tail);
+        EXPECT_FALSE(RunFirmwareUpload(settings, printer)) << tail;
+        EXPECT_EQ(LastBox(), std::string("Firmware yüklemesi başarısız!\n\n") + text) << tail;
+        EXPECT_EQ(host.boxes.back().kind, qv::BoxKind::Error);
+        const std::string log = ReadAll(dir / "KALVANE.LOG");
+        EXPECT_NE(log.find(std::string(" Başarısız! ") + code + "\r\n"), std::string::npos) << tail;
+        EXPECT_FALSE(fs::exists(dir / "rb/Upload.ini"));
+    }
+}
+
+TEST_F(UploadRunTest, ProgramThatCannotStartIsLoggedWithCode1)
+{
+    settings.FNRomburn = dir.Write("rb/Romburn", "not a program"); // no execute permission
+    EXPECT_FALSE(RunFirmwareUpload(settings, printer));
+    EXPECT_EQ(LastBox(), "Romburn uygulaması çalıştırılamadı!");
+    EXPECT_NE(ReadAll(dir / "KALVANE.LOG").find(" Başarısız! (1)\r\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "rb/Upload.ini"));
+}
+
+TEST_F(UploadRunTest, FirmwarePathWithALineBreakIsRefused)
+{
+    Program("rb", "exit 0");
+    for (const char* bad : {"/fw/a\nFile1=/etc/x.mot", "/fw/a\r.mot"}) {
+        settings.FNFirmware = bad;
+        EXPECT_FALSE(RunFirmwareUpload(settings, printer));
+        EXPECT_EQ(LastBox(), "Dosya yolu satır sonu içeriyor!\n Lütfen seçenekleri kontrol edin!");
+    }
+    EXPECT_FALSE(fs::exists(dir / "args")); // never started
+    EXPECT_FALSE(fs::exists(dir / "rb/Upload.ini"));
+}
+
+} // namespace
+} // namespace kv

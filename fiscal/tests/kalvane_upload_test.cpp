@@ -1,0 +1,125 @@
+// The upload end to end: the upload dialog starts the real Romburn program,
+// which writes the firmware into the simulated boot-loader printer on a
+// pseudo-terminal mapped as a COM port.
+#include <QLabel>
+#include <QPushButton>
+#include <sys/stat.h>
+
+#include "pty_printer.h"
+#include "test_firmware.h"
+#include "upload_dialog.h"
+#include "window_host.h"
+
+namespace kv {
+namespace {
+
+using qv::testing_support::WindowBase;
+namespace fs = std::filesystem;
+
+class UploadDialogTest : public WindowBase {
+protected:
+    UploadDialogTest()
+    {
+        // Romburn runs from a folder of the test (its history and settings land there).
+        fs::create_directories(dir / "rb");
+        fs::create_symlink(ROMBURN_PATH, dir / "rb/Romburn");
+        ::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        app.Settings.FNRomburn = dir / "rb/Romburn";
+        app.Settings.ComPort = 2;
+        app.Settings.BaudRate = 3; // 57600 bit/s
+        app.Settings.Parity = 0;
+        fw.kind = 'M';
+        fw.version = "2.10";
+        fw.verId = 3;
+        fw.programId = 3;
+        fw.size = 0x3000;
+        app.Settings.FNFirmware = dir / "fw/upload.mot";
+        fs::create_directories(dir / "fw");
+        std::string error;
+        EXPECT_TRUE(sim::WriteTestFirmware(app.Settings.FNFirmware, fw, &error)) << error;
+    }
+    ~UploadDialogTest() override
+    {
+        if (boot)
+            boot->Stop();
+    }
+
+    void StartBootPrinter()
+    {
+        sim::BootOptions o;
+        o.line = sim::LineParams{57600, 0};
+        boot = std::make_unique<sim::PtyPrinter>(o);
+        std::string error;
+        ASSERT_TRUE(boot->Start(&error)) << error;
+        fs::create_symlink(boot->SlavePath(), ports + "/COM2");
+    }
+    std::map<std::uint32_t, std::uint8_t> Flash()
+    {
+        return boot->With([](sim::BootPrinter& p) { return p.Flash().Bytes(); });
+    }
+
+    qv::testing_support::TempDir runtime;
+    KalvaneContext ctx{app, printer, gate};
+    sim::TestFirmware fw;
+    std::unique_ptr<sim::PtyPrinter> boot;
+};
+
+TEST_F(UploadDialogTest, RomburnWritesTheFirmwareAndTheDialogSaysSo)
+{
+    StartBootPrinter();
+    // An action left the port open: the upload must free it before Romburn opens it.
+    printer.SelectComPort(2);
+    ASSERT_TRUE(printer.OpenPrinterPort());
+    TfrmUpload d(ctx);
+    d.show();
+    EXPECT_EQ(d.Label5->text(), "Dosya: upload.mot");
+    d.bStart->click();
+    EXPECT_EQ(LastBox(), "Firmware başarıyla yüklendi!");
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(Flash(), sim::TestFirmwareData(fw));
+    EXPECT_FALSE(fs::exists(dir / "rb/Upload.ini"));
+    const auto log = LogLines();
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[0], "Firmware Yükleme");
+    EXPECT_EQ(log[1], "Firmware: " + app.Settings.FNFirmware);
+    EXPECT_EQ(log[2], "Başarılı.");
+}
+
+TEST_F(UploadDialogTest, FailedUploadShowsTheTextOfRomburnsCode)
+{
+    app.Settings.ComPort = 9; // nothing there: Romburn cannot open the port
+    TfrmUpload d(ctx);
+    d.show();
+    d.bStart->click();
+    EXPECT_EQ(LastBox(), "Firmware yüklemesi başarısız!\n\nPort açılamadı.  (10)");
+    EXPECT_EQ(LogLines().back(), "Başarısız! (2010)");
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_FALSE(d.Panel1->isVisible());
+    EXPECT_FALSE(fs::exists(dir / "rb/Upload.ini"));
+}
+
+TEST_F(UploadDialogTest, CrashingChildIsAFailure)
+{
+    app.Settings.FNRomburn = dir.Write("crash/Romburn", "#!/bin/sh\nkill -SEGV $$\n");
+    ::chmod(app.Settings.FNRomburn.c_str(), 0755);
+    TfrmUpload d(ctx);
+    d.show();
+    d.bStart->click();
+    EXPECT_EQ(LastBox(), "Firmware yüklemesi başarısız!\n\nBilinmeyen hata.  (139)");
+    EXPECT_EQ(host.boxes.back().kind, qv::BoxKind::Error);
+    EXPECT_FALSE(fs::exists(dir / "crash/Upload.ini"));
+}
+
+TEST_F(UploadDialogTest, ConnectionTestReachesTheBootLoader)
+{
+    StartBootPrinter();
+    TfrmUpload d(ctx);
+    d.bTest->click();
+    EXPECT_EQ(LastBox(), "Bağlantı testi başarılı...");
+    EXPECT_FALSE(printer.IsPortOpen());
+}
+
+} // namespace
+} // namespace kv

@@ -1,0 +1,364 @@
+// Kalvane's windows end to end on the offscreen platform, against the
+// simulated fiscal printer on a pseudo-terminal, driven by their buttons.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBrowser>
+#include <csignal>
+
+#include "init_dialog.h"
+#include "main_window.h"
+#include "message_window.h"
+#include "settings_dialog.h"
+#include "signal_close.h"
+#include "status_texts.h"
+#include "window_fixture.h"
+
+namespace kv {
+namespace {
+
+using qv::testing_support::WindowFixture;
+using qv::testing_support::ReadAll;
+
+class MainWindowTest : public WindowFixture {
+protected:
+    KalvaneContext ctx{app, printer, gate};
+};
+
+TEST_F(MainWindowTest, RefreshOfAFreshUnit)
+{
+    StartFiscal();
+    TfrmMain w(ctx);
+    w.show();
+    EXPECT_FALSE(w.bDrawer->isEnabled());
+    w.bRefresh->click();
+    EXPECT_TRUE(host.boxes.empty()) << LastBox();
+    EXPECT_EQ(w.Edit15->text(), "");
+    EXPECT_EQ(w.Edit16->text(), "B304");
+    EXPECT_EQ(w.Edit17->text(), "R1.07");
+    EXPECT_EQ(w.Edit18->text().toStdString(), "4 - " + FiscalMemoryStatusName(4));
+    EXPECT_EQ(w.Edit19->text().toStdString(), "2 - " + EJStatusName(2));
+    EXPECT_EQ(w.Edit20->text(), "");
+    EXPECT_EQ(w.Edit23->text(), "");
+    EXPECT_EQ(w.Edit14->text(), "01.01.2025 12:00");
+    EXPECT_EQ(w.HeaderEdits[0]->text(), "");
+    EXPECT_TRUE(w.bDrawer->isEnabled());
+    EXPECT_TRUE(w.bTest->isEnabled());
+    EXPECT_FALSE(printer.IsPortOpen());
+    EXPECT_TRUE(sim.Violations().empty());
+}
+
+TEST_F(MainWindowTest, RefreshOfASerialisedUnitFillsEveryField)
+{
+    StartFiscal(Serialised());
+    TfrmMain w(ctx);
+    w.show();
+    const int before = w.height();
+    w.bHeader->click();
+    EXPECT_TRUE(w.Panel5->isVisible());
+    QApplication::processEvents();
+    EXPECT_GT(w.height(), before); // the window grows by the header panel
+    w.bRefresh->click();
+    EXPECT_TRUE(host.boxes.empty()) << LastBox();
+    for (QLineEdit* e : {w.Edit14, w.Edit15, w.Edit16, w.Edit17, w.Edit18, w.Edit1, w.Edit19, w.Edit20, w.Edit21,
+                         w.Edit22, w.Edit23, w.Edit24, w.Edit25})
+        EXPECT_FALSE(e->text().isEmpty()) << e->objectName().toStdString();
+    EXPECT_EQ(w.Edit15->text(), "KJ12345678");
+    EXPECT_EQ(w.Edit20->text(), "3");
+    EXPECT_EQ(w.Edit22->text(), "% 42");
+    EXPECT_EQ(w.Edit24->text(), "Açık");
+    EXPECT_EQ(w.Edit25->text(), "Açık");
+    EXPECT_EQ(w.HeaderEdits[0]->text(), QString(40, '*'));
+    EXPECT_TRUE(w.HeaderFlags[0][1]->isChecked());
+    EXPECT_TRUE(w.HeaderFlags[0][2]->isChecked());
+    EXPECT_EQ(w.VatEdits[2]->text(), "% 08");
+}
+
+TEST_F(MainWindowTest, RefreshWhileAnotherActionRunsIsRefused)
+{
+    StartFiscal(Serialised());
+    TfrmMain w(ctx);
+    w.show();
+    w.bRefresh->click();
+    ASSERT_EQ(sim.State().refreshCommands, 1);
+    sim::FiscalState s = sim.State();
+    s.drawerOpen = false;
+    sim.SetState(s);
+    sim.AddFault({"1050", sim::FaultKind::Delay, 300, 1}); // the drawer takes its time
+    bool triedDuringDrawer = false;
+    host.onPump = [&] {
+        if (gate.Busy() && !triedDuringDrawer) {
+            triedDuringDrawer = true;
+            EXPECT_FALSE(w.bRefresh->isEnabled());
+            w.bRefreshClick(); // as a handler run by a pump would
+        }
+    };
+    w.bDrawer->click();
+    host.onPump = nullptr;
+    EXPECT_TRUE(triedDuringDrawer);
+    EXPECT_EQ(sim.State().refreshCommands, 1);
+    EXPECT_EQ(sim.State().drawerOpenings, 1);
+    EXPECT_EQ(LastBox(), "Çekmece açıldı.");
+    EXPECT_EQ(w.Edit25->text(), "Açık");
+    EXPECT_TRUE(w.bRefresh->isEnabled());
+    EXPECT_FALSE(printer.IsPortOpen());
+    EXPECT_TRUE(sim.Violations().empty());
+}
+
+TEST_F(MainWindowTest, ShiftClickOnTheClockShowsTheServicePanelOnlyInServiceMode)
+{
+    TfrmMain w(ctx);
+    w.show();
+    QTest::mouseClick(w.Label1, Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_FALSE(w.Panel4->isVisible());
+    app.ServiceMode = true;
+    QTest::mouseClick(w.Label1, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_FALSE(w.Panel4->isVisible());
+    const int before = w.height();
+    QTest::mouseClick(w.Label2, Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_TRUE(w.Panel4->isVisible());
+    QApplication::processEvents();
+    EXPECT_GT(w.height(), before);
+    QTest::mouseClick(w.Shape1, Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_FALSE(w.Panel4->isVisible());
+}
+
+TEST_F(MainWindowTest, HelpPanelTakesThePlaceOfTheInformationAndLoadsOnce)
+{
+    TfrmMain w(ctx);
+    w.show();
+    w.bHelp->click();
+    EXPECT_TRUE(w.Panel1->isVisible());
+    EXPECT_FALSE(w.Panel3->isVisible());
+    EXPECT_TRUE(w.wb->toPlainText().contains("Kılavuz"));
+    w.wb->setPlainText("kept");
+    w.bHelp->click();
+    EXPECT_TRUE(w.Panel3->isVisible());
+    w.bHelp->click();
+    EXPECT_EQ(w.wb->toPlainText(), "kept"); // not loaded again
+    w.bHelpClick(false);
+    EXPECT_FALSE(w.Panel1->isVisible());
+}
+
+TEST_F(MainWindowTest, SignalClosesTheWindowAsACloseDoes)
+{
+    TfrmMain w(ctx);
+    w.show();
+    SignalClose closeOnSignal([&w] { w.RequestClose(); });
+    ::raise(SIGTERM);
+    for (int i = 0; i < 50 && w.isVisible(); ++i)
+        QTest::qWait(20);
+    EXPECT_FALSE(w.isVisible());
+}
+
+class SettingsDialogTest : public MainWindowTest {};
+
+TEST_F(SettingsDialogTest, ChoosersFillTheEditsAndSaveChecksInOrder)
+{
+    std::filesystem::create_symlink("/dev/null", ports + "/COM7");
+    const std::string fw = dir.Write("fw/main.mot", "S0");
+    const std::string rb = dir.Write("rb/Romburn", "x");
+    app.Settings.ComPort = 42; // not in the list
+    TfrmSettings d(ctx);
+    d.chooser = [&](const QString& title, const QString&, const QString&) -> std::optional<QString> {
+        return QString::fromStdString(title.startsWith("Yazıcıya") ? fw : rb);
+    };
+    d.FormShow();
+    EXPECT_EQ(d.ComboBox1->currentIndex(), -1);
+    EXPECT_EQ(d.ComboBox2->currentText(), "57600");
+    d.bSaveClick();
+    EXPECT_EQ(LastBox(), "Firmware dosyası bulunamadı!");
+    d.Button1->click();
+    d.bSaveClick();
+    EXPECT_EQ(LastBox(), "Romburn uygulaması bulunamadı!");
+    d.Button2->click();
+    d.bSaveClick();
+    EXPECT_EQ(LastBox(), "Port seçilmeli!");
+    d.ComboBox1->setCurrentText("COM7");
+    d.ComboBox3->setCurrentIndex(1);
+    d.bSaveClick();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(app.Settings.ComPort, 7);
+    EXPECT_EQ(app.Settings.Parity, 1);
+    EXPECT_EQ(app.Settings.FNFirmware, fw);
+    KalvaneSettings saved;
+    LoadRegistrySettings(saved, app.SettingsPath);
+    EXPECT_EQ(saved.ComPort, 7);
+    EXPECT_EQ(saved.FNRomburn, rb);
+}
+
+TEST_F(SettingsDialogTest, EmbeddedRomburnIsHiddenAndTheSavedPathKept)
+{
+    std::filesystem::create_symlink("/dev/null", ports + "/COM5");
+    app.Settings.FNFirmware = dir.Write("fw/main.mot", "S0");
+    app.Settings.FNRomburn = dir.Write("work/Romburn", "x");
+    app.EmbeddedFolder = dir / "work/";
+    app.SavedFNRomburn = "/opt/tools/Romburn";
+    TfrmSettings d(ctx);
+    d.FormShow();
+    EXPECT_FALSE(d.Edit2->isEnabled());
+    EXPECT_FALSE(d.Button2->isEnabled());
+    EXPECT_EQ(d.Edit2->echoMode(), QLineEdit::Password);
+    d.bSaveClick();
+    EXPECT_EQ(d.result(), QDialog::Accepted) << LastBox();
+    KalvaneSettings saved;
+    LoadRegistrySettings(saved, app.SettingsPath);
+    EXPECT_EQ(saved.FNRomburn, "/opt/tools/Romburn");
+    EXPECT_EQ(app.Settings.FNRomburn, app.EmbeddedFolder + "Romburn"); // this run keeps the embedded copy
+}
+
+TEST(MessageWindowTest, ColoursAndLinesOfAMessage)
+{
+    qv::testing_support::App();
+    TfMsg m;
+    m.Prepare("Birinci\n\nİkinci", TfMsg::kErrorColour);
+    EXPECT_EQ(m.palette().color(QPalette::Window), QColor(128, 0, 0));
+    EXPECT_EQ(m.Label1()->text(), "Birinci\n\nİkinci");
+    EXPECT_EQ(m.size(), QSize(520, 216));
+    m.Prepare("Tamam", TfMsg::kInfoColour);
+    EXPECT_EQ(m.palette().color(QPalette::Window), QColor(0, 128, 0));
+}
+
+// ---- the serial-number set-up dialog ----
+
+class InitDialogTest : public MainWindowTest {
+protected:
+    void Prepare(TfrmInit& d)
+    {
+        d.Setup().ReportSettleMs = 100;
+        d.Setup().TrainingPauseMs = 100;
+        d.Setup().PrinterWaitPauseMs = 100;
+        auto shown = d.Setup().OnProgress;
+        d.Setup().OnProgress = [this, &d, shown](const std::string& t) {
+            shown(t);
+            progress.push_back(d.Label2->text().toStdString());
+            panelShown.push_back(d.Panel1->isVisible());
+            if (onProgress)
+                onProgress(t);
+        };
+    }
+    std::vector<std::string> progress;
+    std::vector<bool> panelShown;
+    std::function<void(const std::string&)> onProgress;
+};
+
+TEST_F(InitDialogTest, FreshUnitIsSetUpByTheDialogsFields)
+{
+    StartFiscal();
+    app.Settings.LastSNPfx = "KL";
+    TfrmInit d(ctx);
+    Prepare(d);
+    d.show();
+    EXPECT_EQ(d.ComboBox1->currentText(), "KL");
+    QTest::keyClicks(d.Edit2, "XYKL1200345678"); // 14 characters: the 6th to 13th count
+    QTest::keyClick(d.Edit2, Qt::Key_Return);
+
+    EXPECT_EQ(d.result(), QDialog::Accepted) << LastBox();
+    const sim::FiscalState s = sim.State();
+    EXPECT_EQ(s.serial, "KL20034567");
+    EXPECT_EQ(s.ejState, 0);
+    EXPECT_EQ(s.headerCommits, 1);
+    EXPECT_EQ(s.vatCommits, 1);
+    EXPECT_EQ(s.reportsPrinted, 2);
+    EXPECT_EQ(s.logoPrints, 1);
+    EXPECT_TRUE(s.trainingMode);
+    EXPECT_TRUE(sim.Violations().empty());
+    ASSERT_EQ(progress.size(), 6u);
+    EXPECT_EQ(progress[0], "Seri numarası ayarlanıyor.\n\nLütfen bekleyin...");
+    EXPECT_EQ(progress[5], "İşlemler tamamlandı...");
+    EXPECT_EQ(panelShown, std::vector<bool>(6, true));
+    EXPECT_FALSE(d.Panel1->isVisible());
+    EXPECT_EQ(LastBox(), "Seri numarası ayarlama işlemi başarıyla tamamlandı.");
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                              "Seri No Ayarlama", "Seri No: KL20034567", "Seri no ayarlandı.", "EKÜ formatlandı.",
+                              "EKÜ Detay Raporu basıldı.", "EKÜ Detay Raporu basıldı.", "Logo yüklendi ve basıldı.",
+                              "Eğitim modu başlatıldı."}));
+    EXPECT_FALSE(printer.IsPortOpen());
+}
+
+TEST_F(InitDialogTest, SerialisedUnitIsRefusedBeforeAnyWrite)
+{
+    StartFiscal(Serialised());
+    TfrmInit d(ctx);
+    Prepare(d);
+    d.show();
+    d.Edit2->setText("12345678");
+    d.bStart->click();
+    EXPECT_EQ(LastBox(), "Mali bellek, seri numarası vermeye uygun değil!\n\n" + FiscalMemoryStatusText(0));
+    EXPECT_EQ(ReadAll(dir / "PRN_DUMP.TXT").find("301701"), std::string::npos);
+    EXPECT_EQ(ReadAll(dir / "PRN_DUMP.TXT").find("4001"), std::string::npos);
+    EXPECT_EQ(sim.State().serial, "KJ12345678");
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(progress.empty());
+}
+
+TEST_F(InitDialogTest, InvalidEntryIsRefusedByTheErrorBox)
+{
+    StartFiscal();
+    TfrmInit d(ctx);
+    d.show();
+    QTest::keyClicks(d.Edit2, "0000000");
+    QTest::keyClick(d.Edit2, Qt::Key_Return);
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].text, "Geçersiz seri numarası girdiniz");
+    EXPECT_EQ(host.boxes[0].kind, qv::BoxKind::Caution);
+    EXPECT_EQ(d.Edit2->text(), "");
+    EXPECT_EQ(sim.FramesReceived(), 0);
+}
+
+TEST_F(InitDialogTest, FailingVatStepIsListed)
+{
+    StartFiscal();
+    sim.AddFault({"4005", sim::FaultKind::ErrCode, 7, 1});
+    TfrmInit d(ctx);
+    Prepare(d);
+    d.show();
+    d.Edit2->setText("12345678");
+    d.bStart->click();
+    EXPECT_EQ(LastBox(), "Seri numarası ayarlama işlemi başarıyla tamamlandı.\n\nAncak aşağıdaki işlemler başarısız "
+                         "oldu:\n\n - KDV tablosu yükleme");
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+}
+
+TEST_F(InitDialogTest, CloseDuringTheSequenceAsksThenCancelsBetweenSteps)
+{
+    StartFiscal();
+    TfrmInit d(ctx);
+    Prepare(d);
+    d.show();
+    onProgress = [&](const std::string& t) {
+        if (t.rfind("EKÜ detay", 0) == 0)
+            d.close();
+    };
+    host.answers = {qv::BoxAnswer::Yes, qv::BoxAnswer::Yes}; // start, then leave
+    d.Edit2->setText("12345678");
+    d.bStart->click();
+    EXPECT_FALSE(d.isVisible());
+    const sim::FiscalState s = sim.State();
+    EXPECT_EQ(s.serial, "KJ12345678");
+    EXPECT_FALSE(s.trainingMode);
+    EXPECT_EQ(s.logoDownloads, 0);
+    EXPECT_EQ(host.boxes[1].text, "İşlem tamamlanmadan çıkmak istediğinize emin misiniz?");
+    EXPECT_EQ(LastBox().rfind("Seri numarası ayarlandı, ancak işlem kullanıcı tarafından iptal edildi.", 0), 0u)
+        << LastBox();
+    EXPECT_NE(LastBox().find(" - Eğitim modunu başlatma"), std::string::npos);
+    EXPECT_EQ(host.boxes.back().kind, qv::BoxKind::Error);
+    EXPECT_FALSE(printer.IsPortOpen());
+}
+
+TEST_F(InitDialogTest, ConnectionTestSaysWhetherThePrinterAnswers)
+{
+    TfrmInit d(ctx);
+    d.bTest->click();
+    EXPECT_EQ(LastBox().rfind("Bağlantı testi başarısız!..\n\n", 0), 0u) << LastBox();
+    StartFiscal();
+    d.bTest->click();
+    EXPECT_EQ(LastBox(), "Bağlantı testi başarılı...");
+    EXPECT_FALSE(printer.IsPortOpen());
+}
+
+} // namespace
+} // namespace kv

@@ -1,0 +1,16 @@
+#pragma once
+// What every Kalvane window works with: the program state, the one protocol
+// client and the gate that lets one printer action run at a time.
+#include "action_gate.h"
+#include "kalvane_app.h"
+#include "orvex_printer.h"
+
+namespace kv {
+
+struct KalvaneContext {
+    KalvaneApp& app;
+    TOrvexPrinter& printer;
+    ActionGate& gate;
+};
+
+} // namespace kv

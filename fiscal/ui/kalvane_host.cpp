@@ -1,0 +1,55 @@
+#include "kalvane_host.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "message_window.h"
+
+namespace kv {
+
+void KalvaneHost::Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void KalvaneHost::Sleep(int ms)
+{
+    if (ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::int64_t KalvaneHost::NowMs() { return qv::MonotonicMs(); }
+
+qv::BoxAnswer KalvaneHost::ShowBox(const std::string& text, const std::string& caption, qv::BoxKind kind)
+{
+    QWidget* parent = QApplication::activeModalWidget();
+    if (!parent && owner)
+        parent = owner();
+    const QString t = QString::fromStdString(text);
+    const QString c = QString::fromStdString(caption);
+    switch (kind) {
+    case qv::BoxKind::Error:
+    case qv::BoxKind::Information: {
+        TfMsg msg(parent);
+        msg.ShowMessageForm(t, kind == qv::BoxKind::Error ? TfMsg::kErrorColour : TfMsg::kInfoColour);
+        return qv::BoxAnswer::Ok;
+    }
+    case qv::BoxKind::Caution:
+        QMessageBox::critical(parent, c, t);
+        return qv::BoxAnswer::Ok;
+    case qv::BoxKind::Question:
+        return QMessageBox::question(parent, c, t, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes
+                   ? qv::BoxAnswer::Yes
+                   : qv::BoxAnswer::No;
+    }
+    return qv::BoxAnswer::Ok;
+}
+
+void KalvaneHost::PlainBox(const std::string& text, const std::string& caption)
+{
+    QMessageBox::information(owner ? owner() : nullptr, QString::fromStdString(caption), QString::fromStdString(text));
+}
+
+void KalvaneHost::DebugText(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+
+} // namespace kv

@@ -1,0 +1,3 @@
+#include "kalvane_program.h"
+
+int main(int argc, char** argv) { return kv::RunKalvane(argc, argv, kv::EmbeddedRomburn()); }

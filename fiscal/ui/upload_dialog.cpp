@@ -1,0 +1,143 @@
+#include "upload_dialog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "common.h"
+#include "firmware_upload.h"
+#include "printer_actions.h"
+#include "setting_checks.h"
+
+namespace kv {
+
+TfrmUpload::TfrmUpload(KalvaneContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx)
+{
+    setObjectName("frmUpload");
+    setWindowTitle("Firmware Yükleme");
+    setFixedSize(460, 300);
+
+    Panel2 = new QWidget(this);
+    Panel2->setObjectName("Panel2");
+    auto* p2 = new QVBoxLayout(Panel2);
+    for (const char* text :
+         {"Firmware yüklemek için yazıcıyı hazır konuma getirmeniz gerekiyor. Bu işlemin nasıl yapılacağı Yardım "
+          "kısmında anlatılmıştır.",
+          "Yazıcı hazır olduğunda önce bağlantıyı test edin, ardından \"Başlat\" düğmesine basın.",
+          "Yükleme bitene kadar yazıcının bağlantısını ve gücünü kesmeyin."}) {
+        auto* l = new QLabel(text, Panel2);
+        l->setWordWrap(true);
+        p2->addWidget(l);
+    }
+    p2->addStretch();
+    Label5 = new QLabel(Panel2);
+    Label5->setObjectName("Label5");
+    QFont bold = Label5->font();
+    bold.setBold(true);
+    Label5->setFont(bold);
+    p2->addWidget(Label5);
+    p2->addSpacing(8);
+    auto* buttons = new QHBoxLayout;
+    bTest = new QPushButton("Bağlantı Test", Panel2);
+    bTest->setObjectName("bTest");
+    bStart = new QPushButton("Başlat", Panel2);
+    bStart->setObjectName("bStart");
+    bExit = new QPushButton("Vazgeç", Panel2);
+    bExit->setObjectName("bExit");
+    for (QPushButton* b : {bTest, bStart, bExit}) {
+        b->setAutoDefault(false);
+        b->setMinimumHeight(30);
+    }
+    buttons->addWidget(bTest);
+    buttons->addStretch();
+    buttons->addWidget(bStart);
+    buttons->addWidget(bExit);
+    p2->addLayout(buttons);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName("Panel1");
+    Label2 = new QLabel("Firmware yükleniyor.\n\nLütfen bekleyin...", Panel1);
+    Label2->setObjectName("Label2");
+    Label2->setAlignment(Qt::AlignCenter);
+    QFont big = Label2->font();
+    big.setPointSize(big.pointSize() + 3);
+    big.setBold(true);
+    Label2->setFont(big);
+    auto* p1 = new QVBoxLayout(Panel1);
+    p1->addWidget(Label2);
+    Panel1->hide();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Panel2);
+    layout->addWidget(Panel1);
+
+    connect(bTest, &QPushButton::clicked, this, [this] { bTestClick(); });
+    connect(bStart, &QPushButton::clicked, this, [this] { bStartClick(); });
+    connect(bExit, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfrmUpload::showEvent(QShowEvent* e)
+{
+    FormShow();
+    if (parentWidget())
+        move(parentWidget()->window()->frameGeometry().center() - rect().center());
+    QDialog::showEvent(e);
+}
+
+void TfrmUpload::FormShow()
+{
+    Label5->setText("Dosya: " + QString::fromStdString(FileNameOf(ctx_.app.Settings.FNFirmware)));
+}
+
+void TfrmUpload::bTestClick()
+{
+    ActionGate::Scope action(ctx_.gate);
+    if (!action.Entered())
+        return;
+    ctx_.printer.SelectComPort(ctx_.app.Settings.ComPort);
+    RawConnectionTest(ctx_.printer);
+}
+
+void TfrmUpload::bStartClick()
+{
+    ActionGate::Scope action(ctx_.gate);
+    if (!action.Entered())
+        return;
+    const KalvaneSettings& s = ctx_.app.Settings;
+    if (!CheckFiles(s) || !CheckPortSettings(s))
+        return;
+    if (RunFirmwareUpload(s, ctx_.printer, [this](bool r) { SetRunning(r); }) && isVisible())
+        accept();
+}
+
+void TfrmUpload::SetRunning(bool running)
+{
+    running_ = running;
+    Panel2->setVisible(!running);
+    Panel1->setVisible(running);
+    if (running)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+// Romburn is writing the printer's flash: the dialog stays until it ends.
+void TfrmUpload::closeEvent(QCloseEvent* e)
+{
+    if (running_)
+        e->ignore();
+    else
+        QDialog::closeEvent(e);
+}
+
+void TfrmUpload::reject()
+{
+    if (!running_)
+        QDialog::reject();
+}
+
+} // namespace kv
