@@ -32,6 +32,50 @@ std::uint64_t BlocksOf(const Region& r, std::uint64_t b) {
     return 1 + rest / b + (rest % b != 0 ? 1 : 0);
 }
 
+// Copies the data of the data records into `out`, one region per run of
+// consecutive addresses. The terminator always closes the list with a
+// zero-length region of its own, so the last data block is never the one the
+// printer ends on without taking its data. Sets the image's DataLength.
+std::vector<Region> GatherRegions(TFile& f, std::uint8_t* out) {
+    std::vector<Region> regions;
+    regions.reserve(f.RecordCount - f.DataStart);
+    std::uint64_t filled = 0;
+    for (std::uint32_t i = f.DataStart; i + 1 < f.RecordCount; ++i) {
+        const std::uint8_t* record = f.Index[i].Record;
+        const std::uint64_t address = TFile::GetAddress(record);
+        const std::uint32_t length = TFile::GetDataLength(record);
+        std::memcpy(out + filled, TFile::GetData(record), length);
+        if (regions.empty() || regions.back().start + regions.back().length != address) {
+            regions.push_back({address, 0, filled});
+        }
+        regions.back().length += length;
+        filled += length;
+    }
+    regions.push_back({TFile::GetAddress(f.Index[f.RecordCount - 1].Record), 0, filled});
+    f.DataLength = static_cast<std::uint32_t>(filled);
+    return regions;
+}
+
+// Cuts one region into blocks that never cross a multiple of the block size.
+void CutRegion(TFile& f, const Region& r, std::uint64_t b, const std::uint8_t* base, std::uint32_t& next) {
+    const std::uint64_t room = b - r.start % b;
+    if (r.length <= room) {
+        f.MakeBlockHeader(next++, static_cast<std::uint32_t>(r.start), base, static_cast<std::uint32_t>(r.length));
+        return;
+    }
+    f.MakeBlockHeader(next++, static_cast<std::uint32_t>(r.start), base, static_cast<std::uint32_t>(room));
+    std::uint64_t offset = room;
+    while (r.length - offset >= b) {
+        f.MakeBlockHeader(next++, static_cast<std::uint32_t>(r.start + offset), base + offset,
+                          static_cast<std::uint32_t>(b));
+        offset += b;
+    }
+    if (offset < r.length) {
+        f.MakeBlockHeader(next++, static_cast<std::uint32_t>(r.start + offset), base + offset,
+                          static_cast<std::uint32_t>(r.length - offset));
+    }
+}
+
 } // namespace
 
 std::array<std::uint8_t, 16> FillBlockHeader(bool last, std::uint32_t address, std::uint32_t length,
@@ -72,25 +116,7 @@ bool TFile::MakeBlockList(std::uint32_t blockSize) {
         if (!Data.Allocate(RecordsLength)) {
             return false;
         }
-        std::vector<Region> regions;
-        regions.reserve(RecordCount - DataStart);
-        std::uint8_t* out = Data.data();
-        std::uint64_t filled = 0;
-        for (std::uint32_t i = DataStart; i + 1 < RecordCount; ++i) {
-            const std::uint8_t* record = Index[i].Record;
-            const std::uint64_t address = GetAddress(record);
-            const std::uint32_t length = GetDataLength(record);
-            std::memcpy(out + filled, GetData(record), length);
-            if (regions.empty() || regions.back().start + regions.back().length != address) {
-                regions.push_back({address, 0, filled});
-            }
-            regions.back().length += length;
-            filled += length;
-        }
-        // The terminator always closes the list with a zero-length block of its own, so the
-        // last data block is never the one the printer ends on without taking its data.
-        regions.push_back({GetAddress(terminator), 0, filled});
-        DataLength = static_cast<std::uint32_t>(filled);
+        const std::vector<Region> regions = GatherRegions(*this, Data.data());
         RegionCount = static_cast<std::uint32_t>(regions.size());
 
         std::uint64_t count = 0;
@@ -103,29 +129,10 @@ bool TFile::MakeBlockList(std::uint32_t blockSize) {
         BlockCount = static_cast<std::uint32_t>(count);
         Blocks.resize(BlockCount);
 
-        const std::uint64_t b = blockSize;
         std::uint32_t next = 0;
         std::uint64_t placed = 0;
         for (const Region& r : regions) {
-            const std::uint8_t* base = out + r.offset;
-            const std::uint64_t room = b - r.start % b;
-            if (r.length <= room) {
-                MakeBlockHeader(next++, static_cast<std::uint32_t>(r.start), base,
-                                static_cast<std::uint32_t>(r.length));
-                placed += r.length;
-                continue;
-            }
-            MakeBlockHeader(next++, static_cast<std::uint32_t>(r.start), base, static_cast<std::uint32_t>(room));
-            std::uint64_t offset = room;
-            while (r.length - offset >= b) {
-                MakeBlockHeader(next++, static_cast<std::uint32_t>(r.start + offset), base + offset,
-                                static_cast<std::uint32_t>(b));
-                offset += b;
-            }
-            if (offset < r.length) {
-                MakeBlockHeader(next++, static_cast<std::uint32_t>(r.start + offset), base + offset,
-                                static_cast<std::uint32_t>(r.length - offset));
-            }
+            CutRegion(*this, r, blockSize, Data.data() + r.offset, next);
             placed += r.length;
         }
         BlockBytes = static_cast<std::uint32_t>(placed);

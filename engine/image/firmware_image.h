@@ -151,6 +151,8 @@ private:
     bool IndexRecords();
     bool ReadHeader(unsigned addressLength);
     bool ReadInfoRecords(unsigned addressLength);
+    // One information record's data (tag, guards, contents); false when it is too short.
+    bool TakeInfoRecord(const std::uint8_t* d, std::uint32_t length);
     int Fail(LoadStep step, int result);
 };
 

@@ -52,6 +52,48 @@ bool TFile::ReadHeader(unsigned addressLength) {
     return true;
 }
 
+bool TFile::TakeInfoRecord(const std::uint8_t* d, std::uint32_t length) {
+    switch (d[0]) {
+    case 6: {
+        if (length < 6) {
+            return false;
+        }
+        HasInfo06 = 1;
+        FileType = d[4] == 'B' ? 'B' : d[4] == 'R' ? 'R' : 'M';
+        VerID = d[5];
+        const std::uint8_t* texts = d + 6;
+        const std::uint8_t* end = d + length;
+        if (std::count(texts, end, std::uint8_t{0}) == 2) {
+            const std::uint8_t* nul1 = std::find(texts, end, std::uint8_t{0});
+            const std::uint8_t* nul2 = std::find(nul1 + 1, end, std::uint8_t{0});
+            VerStr.assign(texts, nul1);
+            PtrName.assign(nul1 + 1, nul2);
+        }
+        break;
+    }
+    case 3: {
+        const std::uint32_t entries = (length - 4) / kCheckEntrySize;
+        for (std::uint32_t e = 0; e < entries && CheckCount < kMaxCheckEntries; ++e) {
+            const std::uint8_t* entry = d + 4 + e * kCheckEntrySize;
+            CheckEntries.insert(CheckEntries.end(), entry, entry + kCheckEntrySize);
+            ++CheckCount;
+        }
+        break;
+    }
+    case 1:
+        if (length < 5) {
+            return false;
+        }
+        if (d[4] == 'C') {
+            FileType = 'F';
+        }
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
 bool TFile::ReadInfoRecords(unsigned addressLength) {
     const std::uint8_t type = addressLength == 3 ? '2' : '3';
     if (Index.empty()) {
@@ -86,43 +128,8 @@ bool TFile::ReadInfoRecords(unsigned addressLength) {
         if (!GuardsMatch(d)) {
             continue;
         }
-        switch (d[0]) {
-        case 6: {
-            if (length < 6) {
-                return false;
-            }
-            HasInfo06 = 1;
-            FileType = d[4] == 'B' ? 'B' : d[4] == 'R' ? 'R' : 'M';
-            VerID = d[5];
-            const std::uint8_t* texts = d + 6;
-            const std::uint8_t* end = d + length;
-            if (std::count(texts, end, std::uint8_t{0}) == 2) {
-                const std::uint8_t* nul1 = std::find(texts, end, std::uint8_t{0});
-                const std::uint8_t* nul2 = std::find(nul1 + 1, end, std::uint8_t{0});
-                VerStr.assign(texts, nul1);
-                PtrName.assign(nul1 + 1, nul2);
-            }
-            break;
-        }
-        case 3: {
-            const std::uint32_t entries = (length - 4) / kCheckEntrySize;
-            for (std::uint32_t e = 0; e < entries && CheckCount < kMaxCheckEntries; ++e) {
-                const std::uint8_t* entry = d + 4 + e * kCheckEntrySize;
-                CheckEntries.insert(CheckEntries.end(), entry, entry + kCheckEntrySize);
-                ++CheckCount;
-            }
-            break;
-        }
-        case 1:
-            if (length < 5) {
-                return false;
-            }
-            if (d[4] == 'C') {
-                FileType = 'F';
-            }
-            break;
-        default:
-            break;
+        if (!TakeInfoRecord(d, length)) {
+            return false;
         }
     }
     // Once, after every record: a later tag-1 record makes the file kind 'F' and so no main.

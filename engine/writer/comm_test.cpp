@@ -66,6 +66,8 @@ private:
             page_.BootTypeEW = 1;
     }
 
+    int Connect(TFirmWriter::SyncAnswer& answer);
+    void ShowInterfaceInfo();
     void ReadIdentity(bool foundInWriteMode);
     bool ProbeWriteMode(bool keepWriteMode);
 
@@ -73,6 +75,42 @@ private:
     TCommTestPage& page_;
     Reply reply_;
 };
+
+// Opens the port, sends the initialise sequence and asks the printer ID as
+// the engine's synchronisation does; kStepOk or the test's failure id.
+int Test::Connect(TFirmWriter::SyncAnswer& answer)
+{
+    page_.CommSetupPageControlChange();
+    const int rc = engine_.OpenForTest();
+    page_.StepProgress(1);
+    if (rc != kPortOk)
+        return kIdPortNotOpened;
+    if (!engine_.SendInitSequence([this](int n) { page_.StepProgress(n); }))
+        return kIdNoSync;
+    answer = engine_.AskPrinterMode();
+    if (answer.mode == TFirmWriter::PrinterMode::Silent)
+        return kIdNoPrinterAnswer;
+    page_.StepProgress(1);
+    if (answer.mode == TFirmWriter::PrinterMode::Other)
+        return kIdNoPrinterAnswer;
+    return kStepOk;
+}
+
+// The interface information displays of the links that have one.
+void Test::ShowInterfaceInfo()
+{
+    switch (engine_.CurrentLink()) {
+    case Link::Usb:
+        page_.UsbInterfaceInfo();
+        break;
+    case Link::Network:
+        CurrentHost().Sleep(50);
+        page_.NetInterfaceInfo();
+        break;
+    default:
+        break;
+    }
+}
 
 // The printer's texts and ids; in write mode only what the boot loader knows.
 void Test::ReadIdentity(bool foundInWriteMode)
@@ -170,21 +208,9 @@ int Test::Run(bool keepWriteMode, bool fullQuery)
     engine_.SetCommSettings(page_.CommSettings());
 
     TQVCCC& port = *engine_.CurrentPort();
-    page_.CommSetupPageControlChange();
-    const int rc = engine_.OpenForTest();
-    page_.StepProgress(1);
-    if (rc != kPortOk)
-        return Fail(kIdPortNotOpened);
-    if (!engine_.SendInitSequence([this](int n) { page_.StepProgress(n); }))
-        return Fail(kIdNoSync);
-
-    const TFirmWriter::SyncAnswer answer = engine_.AskPrinterMode();
-    if (answer.mode == TFirmWriter::PrinterMode::Silent)
-        return Fail(kIdNoPrinterAnswer);
-    page_.StepProgress(1);
-
-    if (answer.mode == TFirmWriter::PrinterMode::Other)
-        return Fail(kIdNoPrinterAnswer);
+    TFirmWriter::SyncAnswer answer{};
+    if (const int rc = Connect(answer); rc != kStepOk)
+        return Fail(rc);
     const bool foundInWriteMode = answer.mode == TFirmWriter::PrinterMode::Write;
     info.PrinterID = answer.printerId;
     info.WriteModePrinterID = 0;
@@ -193,18 +219,7 @@ int Test::Run(bool keepWriteMode, bool fullQuery)
         if (!(reply_.IsStatus() && reply_.bytes[1] == 0x01))
             engine_.Outputs().Notice("Error: Can't change to PathThroughMode.");
     }
-
-    switch (engine_.CurrentLink()) {
-    case Link::Usb:
-        page_.UsbInterfaceInfo();
-        break;
-    case Link::Network:
-        CurrentHost().Sleep(50);
-        page_.NetInterfaceInfo();
-        break;
-    default:
-        break;
-    }
+    ShowInterfaceInfo();
     page_.StepProgress(15);
     page_.PostCommSettings();
 

@@ -202,7 +202,8 @@ private:
     [[nodiscard]] int SendBlock(const TBlockInfo& block, bool last, int position, std::uint8_t headerId, bool& ended);
     [[nodiscard]] int RecordTransfer(TFile& image);
     [[nodiscard]] int SendRecord(const TRecordRef& record, bool last, int position, bool& ended);
-    [[nodiscard]] int ZeroFlood(std::uint32_t budget, std::uint8_t headerId);
+    [[nodiscard]] int ZeroFlood(std::uint32_t budget, std::uint8_t headerId, bool statusMayLead);
+    [[nodiscard]] bool PrinterIdAnswers(std::uint8_t id, bool statusMayLead);
     void StartWaitClock(int n);
     void EndWait();
     void BindDebug(TQVCCC* port);

@@ -59,9 +59,11 @@ int FailureAfterRecord(int status)
     }
 }
 
-// The zero flood after a lost block-header status: as long as the longest
-// block the boot loader takes.
-constexpr std::uint32_t kHeaderFloodBudget = 65536;
+// The zero flood after a lost block-header status. The printer may still
+// wait for the block's data, up to the longest block it takes (64 KB), and
+// counts the flood and the questions as that data: the flood outlasts such a
+// block by one piece, so a question is still asked after the block is done.
+constexpr std::uint32_t kHeaderFloodBudget = 65536 + kZeroFillPiece;
 
 } // namespace
 
@@ -85,8 +87,10 @@ int TFirmWriter::SendFirmwareData(TFile& image)
 
 // Floods the printer's receive path with up to `budget` zero bytes, a piece
 // at a time, asking the printer ID after each piece until the write mode
-// answers. A flood without bytes still asks once.
-int TFirmWriter::ZeroFlood(std::uint32_t budget, std::uint8_t headerId)
+// answers. A flood without bytes still asks once. `statusMayLead`: the flood
+// may complete a block the printer waited for, and its status for that block
+// can come ahead of the answer.
+int TFirmWriter::ZeroFlood(std::uint32_t budget, std::uint8_t headerId, bool statusMayLead)
 {
     const std::vector<char> zeros(kZeroFillPiece, 0);
     bool asked = false;
@@ -97,7 +101,7 @@ int TFirmWriter::ZeroFlood(std::uint32_t budget, std::uint8_t headerId)
             return kIdWriteFailed;
         budget -= piece;
         asked = true;
-        const bool back = CheckPrinterID(headerId) == 1;
+        const bool back = PrinterIdAnswers(headerId, statusMayLead);
         if (StopRequest)
             return kIdUserStop;
         if (back) {
@@ -106,6 +110,17 @@ int TFirmWriter::ZeroFlood(std::uint32_t budget, std::uint8_t headerId)
         }
     }
     return kIdNoValidStatus;
+}
+
+// Asks the printer ID; true when the write mode answers `id`. A status that
+// leads the answer (`statusMayLead`) is read past once.
+bool TFirmWriter::PrinterIdAnswers(std::uint8_t id, bool statusMayLead)
+{
+    Send(IdentifyQuery(kQueryPrinterID));
+    int kind = ReadStatusReply(reply_, replyLength_);
+    if (statusMayLead && IsStatusReply(kind, reply_, replyLength_) && reply_[1] != id)
+        kind = ReadStatusReply(reply_, replyLength_);
+    return IsStatusReply(kind, reply_, replyLength_) && reply_[1] == id;
 }
 
 int TFirmWriter::BlockTransfer(TFile& image)
@@ -148,7 +163,7 @@ int TFirmWriter::SendBlock(const TBlockInfo& block, bool last, int position, std
         if (status == 0 || status == kStatusChecksum) {
             if (headerRetries >= 1)
                 return status == kStatusChecksum ? kIdChecksumStatus : kIdNoValidStatus;
-            if (const int rc = ZeroFlood(kHeaderFloodBudget, headerId); rc != kStepOk)
+            if (const int rc = ZeroFlood(kHeaderFloodBudget, headerId, true); rc != kStepOk)
                 return rc;
             ++headerRetries;
             continue;
@@ -170,7 +185,7 @@ int TFirmWriter::SendBlock(const TBlockInfo& block, bool last, int position, std
             return FailureAfterData(status);
         if (dataRetries >= 1)
             return status == kStatusCrcError ? kIdCrcStatus : kIdNoValidStatus;
-        if (const int rc = ZeroFlood(block.BlockLength, headerId); rc != kStepOk)
+        if (const int rc = ZeroFlood(block.BlockLength, headerId, false); rc != kStepOk)
             return rc;
         ++dataRetries;
         headerRetries = 0;

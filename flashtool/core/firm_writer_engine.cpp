@@ -13,12 +13,12 @@ public:
     explicit Switches(FirmWriterEngine& owner) : owner_(owner) {}
 
     bool TransferOn() const override { return true; }
-    bool SkipInfoCheck() const override { return false; }
+    bool SkipInfoCheck() const override { return owner_.state_.Check.Info03CheckBox; }
     int ResetMode() const override { return owner_.state_.ResetMode; }
     bool DebugMode() const override { return owner_.state_.DebugPages != 0; }
     int PtrIDCheck() const override { return owner_.state_.PtrIDCheck; }
-    bool KeepPortOpen() const override { return false; }
-    std::string CloseWait() const override { return "20"; }
+    bool KeepPortOpen() const override { return owner_.state_.Check.CloseCheckBox; }
+    std::string CloseWait() const override { return owner_.state_.Check.CloseWait; }
     bool LowSpeed() const override { return owner_.state_.CBLowSpeed; }
     bool NoFlowControl() const override { return owner_.state_.CheckBox12Checked; }
     std::string BoardLabel() const override { return {}; }
@@ -78,6 +78,7 @@ public:
         else
             CurrentHost().Pump();
     }
+    bool CloseCheckBox() const override { return owner_.state_.Check.CloseCheckBox; }
     bool CommTestCheckBox() const override { return owner_.state_.CommTestCheckBox; }
     bool QVPrinterItem() const override { return owner_.state_.QVPrinterItem; }
 
@@ -89,7 +90,7 @@ bool FirmWriterEngine::Switches::BootTypeEW() const { return owner_.page_->BootT
 
 FirmWriterEngine::FirmWriterEngine(MainState& state)
     : state_(state), switches_(std::make_unique<Switches>(*this)), outputs_(std::make_unique<Outputs>(*this)),
-      page_(std::make_unique<Page>(*this))
+      page_(std::make_unique<Page>(*this)), readBack_(std::make_unique<WriterReadBack>(writer_, *page_))
 {
     writer_.BindSwitches(switches_.get());
     writer_.BindOutputs(outputs_.get());
@@ -110,6 +111,7 @@ FirmWriterEngine::~FirmWriterEngine()
     writer_.OnProgress = nullptr;
     writer_.OnTime = nullptr;
     writer_.OnStatus = nullptr;
+    writer_.OnDebugPrint = nullptr;
     writer_.BindSwitches(nullptr);
     writer_.BindOutputs(nullptr);
 }
@@ -125,6 +127,15 @@ TQVIDFile FirmWriterEngine::PrinterInfo() { return page_->PrinterInfo; }
 
 bool FirmWriterEngine::BootTypeEW() { return page_->BootTypeEW == 1; }
 void FirmWriterEngine::ClearBootTypeEW() { page_->BootTypeEW = 0; }
+
+const TAppSwitches& FirmWriterEngine::AppSwitches() const { return *switches_; }
+
+void FirmWriterEngine::SetDebugPrint(bool on)
+{
+    for (Link link : {Link::Serial, Link::Parallel, Link::Usb, Link::Network})
+        if (TQVCCC* port = writer_.Component(link))
+            port->SetDebugPrint(on);
+}
 
 std::int32_t FirmWriterEngine::LeaveWriteMode() { return writer_.LeaveWriteMode(); }
 

@@ -8,6 +8,7 @@
 #include "comm_test.h"
 #include "firm_writer.h"
 #include "run_driver.h"
+#include "writer_read_back.h"
 
 namespace qv {
 
@@ -38,6 +39,20 @@ public:
     void BindEvents(ProgressFn onProgress, TimeFn onTime, StatusFn onStatus) override;
     void AttachRun(WriteRun& run, RunView& view) override;
 
+    // What the engine reads of the program's switches right now.
+    const TAppSwitches& AppSwitches() const;
+    // The check sheet's read-back over this engine and its communication test.
+    ReadBackEngine& ReadBack() { return *readBack_; }
+    // The check sheet's log switch on the serial, parallel, USB and network components.
+    void SetDebugPrint(bool on);
+    // The debug event: every byte the components move while their switch is on.
+    void BindDebugPrint(std::function<void(const char* bytes, int size, int nType)> onDebugPrint)
+    {
+        writer_.OnDebugPrint = std::move(onDebugPrint);
+    }
+    // The current port (the self-test print).
+    TQVCCC* CurrentPort() const { return writer_.CurrentPort(); }
+
 private:
     class Switches;
     class Outputs;
@@ -48,6 +63,7 @@ private:
     std::unique_ptr<Switches> switches_;
     std::unique_ptr<Outputs> outputs_;
     std::unique_ptr<Page> page_;
+    std::unique_ptr<WriterReadBack> readBack_;
     WriteRun* run_ = nullptr;
     RunView* view_ = nullptr;
 };

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "check_options.h"
 #include "comm_file.h"
 #include "firm_file.h"
 #include "message_table.h"
@@ -63,6 +64,8 @@ struct MainState {
     bool CheckBox12Checked = false;
     bool CBLowSpeed = false;
     bool QVPrinterItem = false;
+    // The check sheet's other option boxes.
+    CheckOptions Check;
 
     // The live port record: the one the port set-up page edits and the settings
     // file saves. A run takes a copy of it when it starts.

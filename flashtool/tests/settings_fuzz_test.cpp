@@ -205,6 +205,7 @@ void CheckSettingsCycle(const std::string& bytes, const TempDir& dir, bool defin
                             if (!listed) {
                                 TFirmFile e;
                                 e.FilePath = n;
+                                e.FileName = FilePart(n);
                                 s.FirmFiles.push_back(e);
                             }
                         }

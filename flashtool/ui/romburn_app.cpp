@@ -14,6 +14,7 @@
 
 #include "close_signals.h"
 #include "command_line.h"
+#include "debug_form.h"
 #include "console_report.h"
 #include "display_probe.h"
 #include "exit_code.h"
@@ -120,6 +121,8 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
         }, ::isatty(STDERR_FILENO) == 1, [] { return MonotonicMs(); });
         report.portText = [&state] { return PortText(state.Comm); };
         ScopedMessageSink sink([&report](const UnshownMessage& m) { report.Message(m); });
+        // The debug monitor's lines outlive the host that feeds them.
+        DebugLineStore debugLines;
         QtHost host;
         ScopedHost scope(host);
         host.unattended = [&state] { return state.AutoWrite != 0; };
@@ -134,7 +137,8 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
             CreateDialog(&mainForm, "MessEditForm");
             CreateDialog(&mainForm, "FileInfoForm");
             CreateDialog(&mainForm, "ScriptSaveDialog");
-            CreateDialog(&mainForm, "DebugForm");
+            new DebugForm(debugLines, &mainForm);
+            host.debugSink = [&debugLines](const std::string& text) { debugLines.AddRequestText(text); };
             mainForm.SetProgramPath(programPath);
             WritePage* writer = mainForm.Writer();
             writer->fileShown = [&report](const std::string& path, int index) { report.FileShown(path, index); };

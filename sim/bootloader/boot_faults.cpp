@@ -22,6 +22,7 @@ const std::pair<const char*, Frame> kFrameNames[] = {
     {"record", Frame::Record},
     {"read", Frame::MemoryRead},
     {"ack", Frame::ReadAck},
+    {"readrec", Frame::ReadRecord},
     {"zeros", Frame::ZeroFill},
     {"garbage", Frame::Garbage},
     {"reset", Frame::ResetLine},

@@ -24,6 +24,7 @@ enum class Frame {
     Record,         // param: the type digit
     MemoryRead,
     ReadAck,        // 0x81 or 0x01 from the host during a read-back (param the byte)
+    ReadRecord,     // an S2 record the printer sends during a read-back (logged with its text)
     ZeroFill,       // a run of zero bytes outside any frame (coalesced)
     Garbage,        // bytes that start no frame (coalesced)
     ResetLine,      // the interface reset line (not a frame; logged for tests)
@@ -41,7 +42,8 @@ enum class FaultAction {
     Split,      // the reply goes out one byte at a time, `value` ms apart
     Merge,      // the reply is held back and goes out together with the next one
     Replace,    // the reply is replaced by `bytes` (no action)
-    CrcError,   // block data fails its CRC check (0x21); a record fails its checksum (0x01)
+    CrcError,   // block data fails its CRC check (0x21); a record fails its checksum (0x01);
+                // a read-back record goes out with a wrong checksum
     Reset,      // the printer resets: for block data after `value` data bytes, else when the frame is complete
     FailEcho,   // the second byte of the echo pair is echoed wrong
 };
@@ -60,7 +62,7 @@ struct Fault {
 // "data#2=crc", "header#0=lose", "speed:48*-1=status,0x01", "query:40=none",
 // "entry=notice,WAIT", "data#1=reset,1000". Frame kinds: init, identify,
 // path, entry, exit, query, speed, echo, echoend, header, data, record,
-// read. Actions: none, lose, late, status, notice, flow, split, merge,
+// read, ack, readrec. Actions: none, lose, late, status, notice, flow, split, merge,
 // replace (value as hex bytes), crc, reset, failecho.
 bool ParseFault(const std::string& text, Fault& out, std::string* error = nullptr);
 

@@ -705,7 +705,16 @@ void BootPrinter::SendReadBackRecord(std::int64_t now)
     readAddress_ += n;
     readRemaining_ -= n;
     readAwaitAck_ = true;
-    Emit(text, now + options_.replyDelayMs);
+    std::size_t index = log_.size();
+    LogFrame(Frame::ReadRecord, -1, text, now);
+    Applied a = Collect(Frame::ReadRecord, -1);
+    if (a.crc) {
+        // The last hex digit of the checksum changes, so the sum no longer holds.
+        char& last = text.back();
+        last = last == '0' ? '1' : '0';
+    }
+    // A record that is not sent leaves the printer silent until the host moves on.
+    Reply(text, a, &log_[index], now);
 }
 
 // ---- mode changes and flash ---------------------------------------------

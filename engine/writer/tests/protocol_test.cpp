@@ -66,36 +66,41 @@ struct EntryCase {
     int result;
 };
 
-TEST(SyncAndWriteMode, EntryTable)
+void PrintTo(const EntryCase& c, std::ostream* os)
 {
-    const EntryCase cases[] = {
-        {"plain", nullptr, 1, 0, kStepOk},
-        {"entry answered 0xFF", "entry=status,0xFF", 1, 0, kStepOk},
-        {"notice before the status", "entry=notice,WAIT", 1, 0, kStepOk},
-        {"XON inside the status", "entry=flow,0x11", 1, 0, kStepOk},
-        {"status split byte by byte", "entry=split,30", 1, 0, kStepOk},
-        {"late status", "entry=late,5000", 1, 0, kStepOk},
-        {"entry refused", "entry=status,0x01", 1, 0, kIdWriteModeNotEntered},
-        {"entry garbled", "entry=replace,585A41", 1, 0, kIdWriteModeNotEntered},
-        {"different printer ID", nullptr, 1, 1, kIdPrinterIdDiffers},
-        {"check off accepts another ID", nullptr, 0, 1, kStepOk},
-        {"no write-mode answer after the entry", "identify:1#1=none", 1, 0, kIdPrinterIdDiffers},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        SimRig rig;
-        if (c.fault)
-            rig.AddFault(c.fault);
-        rig.switches.ptrIDCheck = c.ptrIdCheck;
-        ASSERT_EQ(rig.engine.OpenPort(), kStepOk);
-        ASSERT_EQ(rig.engine.SyncPrinter(), kStepOk);
-        TFirmFile entry;
-        entry.HeaderID = std::uint8_t(rig.printer.Identity().printerId + c.idOffset);
-        EXPECT_EQ(rig.engine.EnterWriteMode(entry), c.result);
-        const bool boxed = !rig.host.boxes.empty() && rig.host.boxes.back().text == "Printer ID Check Enabled == false";
-        EXPECT_EQ(boxed, c.ptrIdCheck != 1);
-    }
+    *os << c.name;
 }
+
+class EntryTable : public ::testing::TestWithParam<EntryCase> {};
+
+TEST_P(EntryTable, GivesItsResult)
+{
+    const EntryCase& c = GetParam();
+    SimRig rig;
+    if (c.fault)
+        rig.AddFault(c.fault);
+    rig.switches.ptrIDCheck = c.ptrIdCheck;
+    ASSERT_EQ(rig.engine.OpenPort(), kStepOk);
+    ASSERT_EQ(rig.engine.SyncPrinter(), kStepOk);
+    TFirmFile entry;
+    entry.HeaderID = std::uint8_t(rig.printer.Identity().printerId + c.idOffset);
+    EXPECT_EQ(rig.engine.EnterWriteMode(entry), c.result);
+    const bool boxed = !rig.host.boxes.empty() && rig.host.boxes.back().text == "Printer ID Check Enabled == false";
+    EXPECT_EQ(boxed, c.ptrIdCheck != 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(SyncAndWriteMode, EntryTable, ::testing::Values(
+    EntryCase{"plain", nullptr, 1, 0, kStepOk},
+    EntryCase{"entry answered 0xFF", "entry=status,0xFF", 1, 0, kStepOk},
+    EntryCase{"notice before the status", "entry=notice,WAIT", 1, 0, kStepOk},
+    EntryCase{"XON inside the status", "entry=flow,0x11", 1, 0, kStepOk},
+    EntryCase{"status split byte by byte", "entry=split,30", 1, 0, kStepOk},
+    EntryCase{"late status", "entry=late,5000", 1, 0, kStepOk},
+    EntryCase{"entry refused", "entry=status,0x01", 1, 0, kIdWriteModeNotEntered},
+    EntryCase{"entry garbled", "entry=replace,585A41", 1, 0, kIdWriteModeNotEntered},
+    EntryCase{"different printer ID", nullptr, 1, 1, kIdPrinterIdDiffers},
+    EntryCase{"check off accepts another ID", nullptr, 0, 1, kStepOk},
+    EntryCase{"no write-mode answer after the entry", "identify:1#1=none", 1, 0, kIdPrinterIdDiffers}));
 
 TEST(SyncAndWriteMode, SilentEntryEndsWithinItsDeadlineOutsideAWrite)
 {

@@ -130,6 +130,20 @@ TEST_P(PtyRecovery, EndsWithFlashEqualToTheFile)
 INSTANTIATE_TEST_SUITE_P(LostHeaderStatusLostDataStatusCrcError, PtyRecovery,
                          ::testing::Values("header#2=lose", "data#2=lose", "data#2=crc"));
 
+TEST(PtyTransfer, LostHeaderStatusOfTheLargestBlockRecovers)
+{
+    // The printer waits for the whole block however quiet the line is, so
+    // the flood and the questions become the block's data; its status for
+    // that block arrives among the answers.
+    sim::BootOptions o = Options(64);
+    o.frameTimeoutMs = 0;
+    PtyTransfer t(o, 0x30000, 16);
+    t.rig->AddFault("header#1=lose");
+    EXPECT_EQ(t.Run(), kStepOk);
+    EXPECT_TRUE(t.FlashEqualsFile());
+    EXPECT_GT(t.rig->ZeroBytes(), 0u);
+}
+
 TEST(PtyTransfer, SecondFailureGivesItsId)
 {
     PtyTransfer t(Options(4), 0x5000);

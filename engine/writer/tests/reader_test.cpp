@@ -65,32 +65,37 @@ struct ReplyCase {
     std::string stored;
 };
 
-TEST(ReadStatusReply, Table)
+void PrintTo(const ReplyCase& c, std::ostream* os)
 {
-    const ReplyCase cases[] = {
-        {"single status", kIfSerial, B({0x12}), kReplyStatus, B({0x12})},
-        {"other byte", kIfSerial, B({0x20}), kReplyByte, B({0x20})},
-        {"NUL block", kIfSerial, B({'1', 'A', 0}), kReplyBlock, B({'1', 'A', 0})},
-        {"automatic status", kIfSerial, B({0x10, 0, 0, 0}), kReplyAutoStatus, B({0x10, 0, 0, 0})},
-        {"flow inside block", kIfSerial, B({0x11, '_', 'V', 0x13, '1', 0x11, 0}), kReplyBlock, B({'_', 'V', '1', 0})},
-        {"flow inside automatic status", kIfParallel, B({0x10, 0x11, 1, 2, 0x13, 3}), kReplyAutoStatus, B({0x10, 1, 2, 3})},
-        {"silence on serial", kIfSerial, "", kReplyNone, ""},
-        {"silence on parallel", kIfParallel, "", kReplyNone, ""},
-        {"silence on network", kIfEthernet, "", kReplyNone, ""},
-        {"block that never ends", kIfSerial, std::string("_") + std::string(50, 'x'), kReplyNone, ""},
-        {"USB status reply", kIfUsb, B({'1', 0x81, 0}), kReplyBlock, B({'1', 0x81, 0})},
-        {"USB read opening with a flow byte", kIfUsb, B({0x11, '1', 0x81, 0x13, 0}), kReplyBlock, B({'1', 0x81, 0})},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Rig rig(c.ifKind);
-        rig.port.Arrive(c.input);
-        std::uint8_t buffer[kReplyBufferSize];
-        std::uint32_t length = 99;
-        EXPECT_EQ(rig.engine.ReadStatusReply(buffer, length), c.kind);
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), length), c.stored);
-    }
+    *os << c.name;
 }
+
+class ReplyTable : public ::testing::TestWithParam<ReplyCase> {};
+
+TEST_P(ReplyTable, ReadsItsKindAndBytes)
+{
+    const ReplyCase& c = GetParam();
+    Rig rig(c.ifKind);
+    rig.port.Arrive(c.input);
+    std::uint8_t buffer[kReplyBufferSize];
+    std::uint32_t length = 99;
+    EXPECT_EQ(rig.engine.ReadStatusReply(buffer, length), c.kind);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), length), c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadStatusReply, ReplyTable, ::testing::Values(
+    ReplyCase{"single status", kIfSerial, B({0x12}), kReplyStatus, B({0x12})},
+    ReplyCase{"other byte", kIfSerial, B({0x20}), kReplyByte, B({0x20})},
+    ReplyCase{"NUL block", kIfSerial, B({'1', 'A', 0}), kReplyBlock, B({'1', 'A', 0})},
+    ReplyCase{"automatic status", kIfSerial, B({0x10, 0, 0, 0}), kReplyAutoStatus, B({0x10, 0, 0, 0})},
+    ReplyCase{"flow inside block", kIfSerial, B({0x11, '_', 'V', 0x13, '1', 0x11, 0}), kReplyBlock, B({'_', 'V', '1', 0})},
+    ReplyCase{"flow inside automatic status", kIfParallel, B({0x10, 0x11, 1, 2, 0x13, 3}), kReplyAutoStatus, B({0x10, 1, 2, 3})},
+    ReplyCase{"silence on serial", kIfSerial, "", kReplyNone, ""},
+    ReplyCase{"silence on parallel", kIfParallel, "", kReplyNone, ""},
+    ReplyCase{"silence on network", kIfEthernet, "", kReplyNone, ""},
+    ReplyCase{"block that never ends", kIfSerial, std::string("_") + std::string(50, 'x'), kReplyNone, ""},
+    ReplyCase{"USB status reply", kIfUsb, B({'1', 0x81, 0}), kReplyBlock, B({'1', 0x81, 0})},
+    ReplyCase{"USB read opening with a flow byte", kIfUsb, B({0x11, '1', 0x81, 0x13, 0}), kReplyBlock, B({'1', 0x81, 0})}));
 
 TEST(ReadStatusReply, SilenceCostsTheTriesOfThePortKind)
 {
@@ -161,28 +166,38 @@ struct WaitCase {
     int result;
 };
 
-TEST(WaitStatus, Table)
+// A notice far longer than any a printer sends, then a status.
+std::string LongNotice()
 {
-    const std::string longNotice = std::string("9") + std::string(2000, 'n') + std::string(1, '\0') + B({'1', 0x81, 0});
-    const WaitCase cases[] = {
-        {"plain status", B({'1', 0x82, 0}), 0x82},
-        {"XON before the reply", B({0x11, '1', 0x81, 0}), 0x81},
-        {"flow byte inside the reply", B({'1', 0x13, 0x84, 0x11, 0}), 0x84},
-        {"notice before the status", B({'9', 'A', 'B', 'C', 0, '1', 0x82, 0}), 0x82},
-        {"short notice held whole", B({'9', 'A', 0, '1', 0x84, 0}), 0x84},
-        {"shortest notice", B({'9', 0, '1', 0xFF, 0}), 0xFF},
-        {"two notices", B({'9', 'x', 'y', 'z', 0, '9', 0, '1', 0x01, 0}), 0x01},
-        {"garbage", B({'X', 'Y', 'Z'}), kWaitBadAnswer},
-        {"status without NUL", B({'1', 0x81, 'Z'}), kWaitBadAnswer},
-        {"notice that never ends", longNotice, kWaitBadAnswer},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Rig rig;
-        rig.port.Arrive(c.input);
-        EXPECT_EQ(rig.engine.WaitStatus(30), c.result);
-    }
+    return std::string("9") + std::string(2000, 'n') + std::string(1, '\0') + B({'1', 0x81, 0});
 }
+
+void PrintTo(const WaitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class WaitTable : public ::testing::TestWithParam<WaitCase> {};
+
+TEST_P(WaitTable, AnswersItsStatus)
+{
+    const WaitCase& c = GetParam();
+    Rig rig;
+    rig.port.Arrive(c.input);
+    EXPECT_EQ(rig.engine.WaitStatus(30), c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(WaitStatus, WaitTable, ::testing::Values(
+    WaitCase{"plain status", B({'1', 0x82, 0}), 0x82},
+    WaitCase{"XON before the reply", B({0x11, '1', 0x81, 0}), 0x81},
+    WaitCase{"flow byte inside the reply", B({'1', 0x13, 0x84, 0x11, 0}), 0x84},
+    WaitCase{"notice before the status", B({'9', 'A', 'B', 'C', 0, '1', 0x82, 0}), 0x82},
+    WaitCase{"short notice held whole", B({'9', 'A', 0, '1', 0x84, 0}), 0x84},
+    WaitCase{"shortest notice", B({'9', 0, '1', 0xFF, 0}), 0xFF},
+    WaitCase{"two notices", B({'9', 'x', 'y', 'z', 0, '9', 0, '1', 0x01, 0}), 0x01},
+    WaitCase{"garbage", B({'X', 'Y', 'Z'}), kWaitBadAnswer},
+    WaitCase{"status without NUL", B({'1', 0x81, 'Z'}), kWaitBadAnswer},
+    WaitCase{"notice that never ends", LongNotice(), kWaitBadAnswer}));
 
 TEST(WaitStatus, NoticeTrickleSkipsByteByByte)
 {

@@ -111,49 +111,60 @@ struct StatusCase {
     int id;
 };
 
-TEST(Transfer, BlockStatusMap)
+void PrintTo(const StatusCase& c, std::ostream* os)
 {
-    const StatusCase cases[] = {
-        // Header
-        {"header#1=status,0x02", 404}, {"header#1=status,0x04", 27}, {"header#1=status,0x08", 28},
-        {"header#1=status,0x21", 407}, {"header#1=status,0x22", 408}, {"header#1=status,0x24", 409},
-        {"header#1=status,0x28", 417}, {"header#1=status,0x7F", 410}, {"header#1=status,0x81", 411},
-        {"header#1=status,0x84", 413}, {"header#1=status,0xFF", 414}, {"header#1=status,0x40", 22},
-        {"header#1=replace,585A41", 22},
-        // Data
-        {"data#1=status,0x01", 403}, {"data#1=status,0x02", 404}, {"data#1=status,0x04", 27},
-        {"data#1=status,0x08", 28}, {"data#1=status,0x22", 408}, {"data#1=status,0x24", 409},
-        {"data#1=status,0x28", 417}, {"data#1=status,0x7F", 410}, {"data#1=status,0x81", 411},
-        {"data#1=status,0x82", 412}, {"data#1=status,0xFF", 22}, {"data#1=status,0x40", 22},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.fault);
-        Transfer t(BlockOptions(4), 0x3000);
-        t.Fault(c.fault);
-        EXPECT_EQ(t.Run(), c.id);
-    }
+    *os << c.fault << " -> " << c.id;
 }
 
-TEST(Transfer, RecordStatusMap)
+class BlockStatusMap : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(BlockStatusMap, GivesItsId)
 {
-    const StatusCase cases[] = {
-        {"record#2=status,0x02", 404}, {"record#2=status,0x04", 27}, {"record#2=status,0x08", 28},
-        {"record#2=status,0x21", 407}, {"record#2=status,0x22", 408}, {"record#2=status,0x24", 409},
-        {"record#2=status,0x28", 417}, {"record#2=status,0x7F", 410}, {"record#2=status,0x82", 412},
-        {"record#2=status,0x84", 413}, {"record#2=status,0xFF", 414}, {"record#2=status,0x40", 22},
-        {"record#2=replace,585A41", 22},
-        // The terminator answered like a data record.
-        {"record:56=status,0x81", 414},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.fault);
-        sim::BootOptions o;
-        o.highSpeed = sim::HighSpeed::NotOffered;
-        Transfer t(o, 0x1000);
-        t.Fault(c.fault);
-        EXPECT_EQ(t.Run(), c.id);
-    }
+    const StatusCase& c = GetParam();
+    Transfer t(BlockOptions(4), 0x3000);
+    t.Fault(c.fault);
+    EXPECT_EQ(t.Run(), c.id);
 }
+
+INSTANTIATE_TEST_SUITE_P(Header, BlockStatusMap, ::testing::Values(
+    StatusCase{"header#1=status,0x02", 404}, StatusCase{"header#1=status,0x04", 27},
+    StatusCase{"header#1=status,0x08", 28}, StatusCase{"header#1=status,0x21", 407},
+    StatusCase{"header#1=status,0x22", 408}, StatusCase{"header#1=status,0x24", 409},
+    StatusCase{"header#1=status,0x28", 417}, StatusCase{"header#1=status,0x7F", 410},
+    StatusCase{"header#1=status,0x81", 411}, StatusCase{"header#1=status,0x84", 413},
+    StatusCase{"header#1=status,0xFF", 414}, StatusCase{"header#1=status,0x40", 22},
+    StatusCase{"header#1=replace,585A41", 22}));
+
+INSTANTIATE_TEST_SUITE_P(Data, BlockStatusMap, ::testing::Values(
+    StatusCase{"data#1=status,0x01", 403}, StatusCase{"data#1=status,0x02", 404},
+    StatusCase{"data#1=status,0x04", 27}, StatusCase{"data#1=status,0x08", 28},
+    StatusCase{"data#1=status,0x22", 408}, StatusCase{"data#1=status,0x24", 409},
+    StatusCase{"data#1=status,0x28", 417}, StatusCase{"data#1=status,0x7F", 410},
+    StatusCase{"data#1=status,0x81", 411}, StatusCase{"data#1=status,0x82", 412},
+    StatusCase{"data#1=status,0xFF", 22}, StatusCase{"data#1=status,0x40", 22}));
+
+class RecordStatusMap : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(RecordStatusMap, GivesItsId)
+{
+    const StatusCase& c = GetParam();
+    sim::BootOptions o;
+    o.highSpeed = sim::HighSpeed::NotOffered;
+    Transfer t(o, 0x1000);
+    t.Fault(c.fault);
+    EXPECT_EQ(t.Run(), c.id);
+}
+
+INSTANTIATE_TEST_SUITE_P(Record, RecordStatusMap, ::testing::Values(
+    StatusCase{"record#2=status,0x02", 404}, StatusCase{"record#2=status,0x04", 27},
+    StatusCase{"record#2=status,0x08", 28}, StatusCase{"record#2=status,0x21", 407},
+    StatusCase{"record#2=status,0x22", 408}, StatusCase{"record#2=status,0x24", 409},
+    StatusCase{"record#2=status,0x28", 417}, StatusCase{"record#2=status,0x7F", 410},
+    StatusCase{"record#2=status,0x82", 412}, StatusCase{"record#2=status,0x84", 413},
+    StatusCase{"record#2=status,0xFF", 414}, StatusCase{"record#2=status,0x40", 22},
+    StatusCase{"record#2=replace,585A41", 22},
+    // The terminator answered like a data record.
+    StatusCase{"record:56=status,0x81", 414}));
 
 TEST(Transfer, RecoveriesEndWithFlashEqualToTheFile)
 {
@@ -223,7 +234,8 @@ TEST(Transfer, RecoveryWithoutPrinterAnswerGivesUpAfterTheBudget)
         t.Fault("header#1=lose");
         t.Fault("identify:1*-1=none");
     }), kIdNoValidStatus);
-    EXPECT_EQ(t.ZeroBytes(), 65536u);
+    // The longest block a printer takes, and one piece more.
+    EXPECT_EQ(t.ZeroBytes(), 65536u + 2048u);
 }
 
 TEST(Transfer, ClosingBlockWithoutDataRecovers)

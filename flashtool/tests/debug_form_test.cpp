@@ -1,0 +1,158 @@
+// The debug monitor window, offscreen: the lines of a communication test
+// against the simulated printer reach its panes, and a pane keeps its bound.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QToolButton>
+
+#include "comm_test.h"
+#include "debug_form.h"
+#include "qt_host.h"
+#include "sim_rig.h"
+#include "test_page.h"
+
+namespace qv {
+namespace {
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "debug_form_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+QStringList PaneLines(DebugForm& form, DebugPane pane)
+{
+    return form.Pane(pane)->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+TEST(DebugForm, ShowsTheTrafficOfACommunicationTest)
+{
+    App();
+    DebugLineStore store;
+    DebugForm form(store);
+    testing_support::SimRig rig;
+    rig.engine.OnDebugPrint = [&store](const char* bytes, int size, int kind) { store.DebugPrint(bytes, size, kind); };
+    rig.port.SetDebugPrint(true);
+    testing_support::TestPage page(rig.settings);
+    ASSERT_EQ(CommTest(rig.engine, page, false, false), kIdCommTestOk);
+    QCoreApplication::processEvents();
+
+    const QStringList written = PaneLines(form, DebugPane::Written);
+    const QStringList read = PaneLines(form, DebugPane::Read);
+    ASSERT_FALSE(written.isEmpty());
+    ASSERT_FALSE(read.isEmpty());
+    EXPECT_TRUE(written.front().startsWith(QStringLiteral("[1] "))) << written.front().toStdString();
+    // The identification queries GS I n show their parameter in decimal.
+    EXPECT_FALSE(written.filter(QStringLiteral("GS I 01 ")).isEmpty())
+        << written.join(QLatin1Char('|')).toStdString();
+    for (const QString& line : read)
+        EXPECT_TRUE(line.contains(QRegularExpression(QStringLiteral("^\\[\\d+\\] ([0-9A-F]{2} )+$"))))
+            << line.toStdString();
+    EXPECT_EQ(std::size_t(written.size() + read.size()), std::size_t(store.Counter()));
+    EXPECT_TRUE(PaneLines(form, DebugPane::Requests).isEmpty());
+
+    // Hex mode and a cleared pane.
+    form.findChild<QToolButton*>(QStringLiteral("SpeedButtonWH"))->click();
+    EXPECT_FALSE(form.findChild<QToolButton*>(QStringLiteral("SpeedButtonWE"))->isChecked());
+    store.DebugPrint("\x1B\x40", 2, 0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(PaneLines(form, DebugPane::Written).back().endsWith(QStringLiteral("] 1B 40 ")));
+    form.findChild<QToolButton*>(QStringLiteral("SpeedButtonC2"))->click();
+    EXPECT_TRUE(form.Pane(DebugPane::Read)->toPlainText().isEmpty());
+
+    // Unticked: counted, not shown.
+    form.findChild<QCheckBox*>(QStringLiteral("CheckBoxWrite"))->setChecked(false);
+    const int before = PaneLines(form, DebugPane::Written).size();
+    store.DebugPrint("\x1B\x40", 2, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(PaneLines(form, DebugPane::Written).size(), before);
+
+    store.AddRequestText("Romburn: A Error");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(PaneLines(form, DebugPane::Requests), QStringList{QStringLiteral("Romburn: A Error")});
+}
+
+TEST(DebugForm, KeepsItsLineBound)
+{
+    App();
+    DebugLineStore store(50);
+    DebugForm form(store);
+    for (int i = 0; i < 30; ++i)
+        store.DebugPrint("\x31", 1, 1);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 170; ++i)
+        store.DebugPrint("\x31", 1, 1);
+    QCoreApplication::processEvents();
+    const QStringList lines = PaneLines(form, DebugPane::Read);
+    EXPECT_EQ(lines.size(), 50);
+    EXPECT_EQ(lines.back(), QStringLiteral("[200] 31 "));
+    EXPECT_EQ(lines.front(), QStringLiteral("[151] 31 "));
+}
+
+TEST(DebugForm, UnattendedPlainBoxesReachTheRequestPane)
+{
+    App();
+    DebugLineStore store;
+    DebugForm form(store);
+    QtHost host;
+    host.unattended = [] { return true; };
+    host.debugSink = [&store](const std::string& text) { store.AddRequestText(text); };
+    host.PlainBox("A Error", "Romburn");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(PaneLines(form, DebugPane::Requests), QStringList{QStringLiteral("Romburn: A Error")});
+}
+
+TEST(DebugForm, LayoutOfTheWindow)
+{
+    App();
+    DebugLineStore store;
+    DebugForm form(store);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("DebugForm"));
+    EXPECT_EQ(form.minimumSize(), QSize(480, 360));
+    EXPECT_FALSE(form.isModal());
+    for (const char* name : {"CheckBoxWrite", "CheckBoxRead", "CheckBoxReq"})
+        EXPECT_TRUE(form.findChild<QCheckBox*>(QLatin1String(name))->isChecked()) << name;
+    EXPECT_TRUE(form.findChild<QToolButton*>(QStringLiteral("SpeedButtonRE"))->isChecked());
+    form.resize(800, 500);
+    form.show();
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(form.Pane(DebugPane::Written)->width(), 800 / 2 - 2, 8);
+    EXPECT_NEAR(form.Pane(DebugPane::Requests)->height(), 56, 8);
+}
+
+// Renders the window with a communication test's traffic when QV_SCREENS_DIR
+// names a folder (the screenshot run); skipped otherwise.
+TEST(DebugForm, Screenshots)
+{
+    const char* dir = std::getenv("QV_SCREENS_DIR");
+    if (!dir || !*dir)
+        GTEST_SKIP() << "QV_SCREENS_DIR not set";
+    App();
+    for (const char* language : {"en", "ja"}) {
+        DebugLineStore store;
+        DebugForm form(store);
+        testing_support::SimRig rig;
+        rig.engine.OnDebugPrint = [&store](const char* bytes, int size, int kind) { store.DebugPrint(bytes, size, kind); };
+        rig.port.SetDebugPrint(true);
+        testing_support::TestPage page(rig.settings);
+        ASSERT_EQ(CommTest(rig.engine, page, false, false), kIdCommTestOk);
+        store.AddRequestText(std::string(language) == "ja" ? "MKHD: ネゴシエーションに失敗しました。"
+                                                           : "Romburn: A Error");
+        form.resize(720, 420);
+        form.show();
+        QCoreApplication::processEvents();
+        const QString path = QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("romburn-monitor-%1.png").arg(QLatin1String(language)));
+        EXPECT_TRUE(form.grab().save(path)) << path.toStdString();
+    }
+}
+
+} // namespace
+} // namespace qv
