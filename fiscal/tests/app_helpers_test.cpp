@@ -14,6 +14,7 @@
 #include "kalvane_settings.h"
 #include "port_list.h"
 #include "program_log.h"
+#include "scoped_port_map.h"
 #include "setting_checks.h"
 #include "temp_dir.h"
 
@@ -168,13 +169,11 @@ TEST(PortListTest, NamesSortedAsTextAndOnlyNumbers1To99)
 TEST(PortListTest, ListsThePortMap)
 {
     TempDir dir;
-    TempDir ports;
+    const qv::testing_support::ScopedPortMap ports;
     dir.Write("dev1", "");
-    fs::create_symlink(dir / "dev1", ports / "COM12");
-    fs::create_symlink(dir / "dev1", ports / "COM3");
-    ::setenv("QV_PORT_DIR", ports.Path().c_str(), 1);
+    ports.Link("COM12", dir / "dev1");
+    ports.Link("COM3", dir / "dev1");
     const auto list = ListComPorts();
-    ::unsetenv("QV_PORT_DIR");
     ASSERT_GE(list.size(), 2u);
     EXPECT_LT(std::find(list.begin(), list.end(), "COM12"), std::find(list.begin(), list.end(), "COM3"));
 }

@@ -18,6 +18,7 @@
 #include "kalvane_app.h"
 #include "orvex_printer.h"
 #include "program_log.h"
+#include "scoped_port_map.h"
 #include "temp_dir.h"
 #include "test_logo.h"
 
@@ -76,9 +77,6 @@ protected:
     WindowBase() : scope_(host)
     {
         App();
-        ports = dir / "ports";
-        std::filesystem::create_directories(ports);
-        ::setenv("QV_PORT_DIR", ports.c_str(), 1);
         kv::Log().SetPath(dir / "KALVANE.LOG");
         app.Settings.ComPort = 5;
         app.TestLogoFile = dir / "TestLogo.tlg";
@@ -89,7 +87,6 @@ protected:
     }
     ~WindowBase() override
     {
-        ::unsetenv("QV_PORT_DIR");
         kv::Log().SetPath("KALVANE.LOG");
     }
 
@@ -111,7 +108,8 @@ protected:
     WindowHost host;
     qv::ScopedHost scope_;
     qv::testing_support::TempDir dir;
-    std::string ports;
+    qv::testing_support::ScopedPortMap portMap;
+    const std::string ports = portMap.Path();
     kv::KalvaneApp app;
     kv::TOrvexPrinter printer;
     kv::ActionGate gate;
