@@ -5,23 +5,23 @@
 
 namespace qv {
 
-// What the engine reads of the application while it writes. The controls that
-// no page offers yet keep the values their pages start with.
+// What the engine reads of the application while it writes: the controls'
+// values as the main window's state holds them.
 class FirmWriterEngine::Switches final : public TAppSwitches {
 public:
     explicit Switches(FirmWriterEngine& owner) : owner_(owner) {}
 
-    bool TransferOn() const override { return true; }
-    bool SkipInfoCheck() const override { return false; }
+    bool TransferOn() const override { return owner_.state_.CBWriteFile; }
+    bool SkipInfoCheck() const override { return owner_.state_.Info03CheckBox; }
     int ResetMode() const override { return owner_.state_.ResetMode; }
     bool DebugMode() const override { return owner_.state_.DebugPages != 0; }
     int PtrIDCheck() const override { return owner_.state_.PtrIDCheck; }
-    bool KeepPortOpen() const override { return false; }
-    std::string CloseWait() const override { return "20"; }
+    bool KeepPortOpen() const override { return owner_.state_.CloseCheckBox; }
+    std::string CloseWait() const override { return owner_.state_.CloseWait; }
     bool LowSpeed() const override { return owner_.state_.CBLowSpeed; }
     bool NoFlowControl() const override { return owner_.state_.CheckBox12Checked; }
-    std::string BoardLabel() const override { return {}; }
-    std::string RevisionLabel() const override { return {}; }
+    std::string BoardLabel() const override { return owner_.state_.ProLabel; }
+    std::string RevisionLabel() const override { return owner_.state_.ZelpRevLabel; }
     bool BootTypeEW() const override;
     bool VersionCheckPossible() const override { return owner_.run_ && owner_.run_->VersionCheckPossible; }
     void SetBaudRateLabel(const std::string& text) override
@@ -53,7 +53,9 @@ public:
         else
             CurrentHost().Pump();
     }
+    bool CloseCheckBox() const override { return owner_.state_.CloseCheckBox; }
     bool CommTestCheckBox() const override { return owner_.state_.CommTestCheckBox; }
+    bool VerCheck() const override { return owner_.state_.VerCheck; }
     bool QVPrinterItem() const override { return owner_.state_.QVPrinterItem; }
 
 private:

@@ -21,6 +21,7 @@ public:
     bool BootTypeEW() override;
     void ClearBootTypeEW() override;
     std::int32_t LeaveWriteMode() override;
+    void ClosePort() override { writer_.ClosePort(); }
     void SendWriteModeExit() override;
     std::int32_t ResumeCheck(std::uint8_t fileHeaderID, std::uint8_t bootID, const std::string& bootVerStr) override;
     std::int32_t WriteFirmware(const std::string& path, bool isLastFile) override;
@@ -31,9 +32,9 @@ public:
     void SetExtendedWait(int seconds) override { writer_.ExtendedWait = static_cast<std::uint32_t>(seconds); }
     bool PortIsNetwork() override { return writer_.CurrentSlot() == TFirmWriter::kNet; }
     bool PortIsUsb() override { return writer_.CurrentSlot() == TFirmWriter::kUsb; }
-    // The port set-up page's network labels; that page does not fill them yet.
-    std::string NetProductName() override { return {}; }
-    std::string ZelpRevision() override { return {}; }
+    // The port set-up page's network labels.
+    std::string NetProductName() override { return state_.SProductNameE; }
+    std::string ZelpRevision() override { return state_.ZelpRevLabel; }
     void BindEvents(ProgressFn onProgress, TimeFn onTime, StatusFn onStatus) override;
     void AttachRun(const WriteRun& run, RunView& view) override;
 

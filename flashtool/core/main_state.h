@@ -57,6 +57,20 @@ struct MainState {
     bool CBLowSpeed = false;
     bool QVPrinterItem = false;
 
+    // The debug controls of the main window (shown with DebugPages) and the
+    // check sheet's switches, as the engine, the run and the identification read them.
+    bool CBWriteFile = true; // off: a write skips the transfer itself
+    bool SkipDlg = false;
+    bool ShowVer = false;
+    bool VerCheck = false;
+    bool Info03CheckBox = false;
+    bool CloseCheckBox = false; // "Not Close"
+    std::string CloseWait = "20";
+    // The port set-up page's network board labels.
+    std::string ProLabel;      // board short code
+    std::string ZelpRevLabel;  // management revision
+    std::string SProductNameE; // product name
+
     // The port set-up page's record, the history page's file name, the firmware list.
     TCommFile Comm;
     std::string HistoryFile;

@@ -94,10 +94,7 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
             MainWindow mainForm(state);
             host.owner = [&mainForm] { return static_cast<QWidget*>(&mainForm); };
             RunBinding firmWriter = bind ? bind(state) : RunBinding{};
-            CreateDialog(&mainForm, "AboutDialog");
-            CreateDialog(&mainForm, "MessEditForm");
             CreateDialog(&mainForm, "FileInfoForm");
-            CreateDialog(&mainForm, "ScriptSaveDialog");
             CreateDialog(&mainForm, "DebugForm");
             mainForm.SetProgramPath(programPath);
             std::unique_ptr<WriteRun> run;
@@ -109,7 +106,15 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
                     mainForm.Writer()->ShowCommPort(s.Comm);
                     return run->DownLoadButtonClick(firmWriter.entries(s), s.Comm);
                 });
+                mainForm.listEntries = firmWriter.entries;
+                RunEngine* engine = firmWriter.engine.get();
+                mainForm.printerInfo = [engine] { return engine->PrinterInfo(); };
+                mainForm.endCheckEngine = [engine] {
+                    engine->LeaveWriteMode();
+                    engine->ClosePort();
+                };
             }
+            mainForm.SetSettingsEnv(SettingsEnv{programDir, firmWriter.addFiles});
             // A termination request is a close of the window: a running write stops (70).
             CloseOnSignal closer([&mainForm] { mainForm.CloseWindow(); });
             if (exclusive)
@@ -120,6 +125,8 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
             mainForm.SetOwnSettings(ownSettings, start.ownSettingsLoaded);
             if (start.optionFileMissing)
                 std::fprintf(stderr, "Romburn: %s\n", GetMessageText(kIdFileNotFound, kLangEnglish).c_str());
+            mainForm.SyncMenusFromState();
+            mainForm.ApplyDebugPages();
             mainForm.ApplyLanguage();
             mainForm.ApplyUserLevel();
             if (state.CloseRequested) {
