@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs, when any is missing.
+# Installs the Debian packages the project needs, when any is missing. The CJK
+# font is for the Japanese windows: without one their texts show as empty boxes.
 set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
@@ -7,6 +8,7 @@ packages=(
   libzip-dev zip
   googletest libgtest-dev libbenchmark-dev
   srecord
+  fonts-noto-cjk
 )
 missing=()
 for p in "${packages[@]}"; do

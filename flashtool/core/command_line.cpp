@@ -247,8 +247,15 @@ OptionStart ParseOptions(const std::string& text)
     TOption opt;
     InitGetopt(opt);
     const auto args = SplitArgs(text);
-    for (int c; (c = GetOpt(opt, args, kOptionString)) != -1;)
+    for (int c;;) {
+        const std::int32_t before = opt.OptInd;
+        if ((c = GetOpt(opt, args, kOptionString)) == -1)
+            break;
         ApplyOption(out, c, opt.OptArg);
+        const bool argumentToken = opt.OptArg && opt.OptInd == before + 2;
+        out.lastUsedToken = args[static_cast<std::size_t>(argumentToken ? before + 1 : before)];
+        out.lastUsedAsArgumentOf = argumentToken ? static_cast<char>(c) : 0;
+    }
     if (opt.OptInd < static_cast<std::int32_t>(args.size()))
         out.firmwareToken = args[opt.OptInd];
     return out;

@@ -52,6 +52,10 @@ struct OptionStart {
     TCommFile record = OptionStartRecord();
     bool qvPrinter = false;      // -t m
     std::optional<std::string> firmwareToken;
+    // The last token the options used up, and the option whose argument it
+    // was (0 when it was an option itself): what to name when no file follows.
+    std::string lastUsedToken;
+    char lastUsedAsArgumentOf = 0;
 };
 OptionStart ParseOptions(const std::string& text);
 

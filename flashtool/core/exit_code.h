@@ -11,6 +11,10 @@ std::int32_t ExitCodeMap(std::int32_t runResult);
 // The exit code of a second instance (all bits set; Linux reads it as 255).
 inline constexpr int kSecondInstanceExit = -1;
 
+// The exit code of an attended start on a machine without a display: no
+// run result is 1, so it cannot be mistaken for one.
+inline constexpr int kNoDisplayExit = 1;
+
 // Linux keeps only the low 8 bits of the exit code. A mapped code whose low
 // byte is 0 but that is not success would read as success there, so it
 // becomes this fixed code instead ("unknown error" on Kalvane's side).

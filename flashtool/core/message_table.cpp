@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "message_sink.h"
+
 namespace qv {
 
 namespace {
@@ -219,19 +221,39 @@ bool BoxIsShown(BoxKind kind, const BoxSettings& s)
     return s.UserLevel != 2;
 }
 
-int ShowMessageBox(const std::string& text, BoxKind kind, const BoxSettings& s)
+namespace {
+
+int ShowAbout(const std::string& text, BoxKind kind, const BoxSettings& s, MessageConcern concern,
+              const std::string& about)
 {
-    if (!BoxIsShown(kind, s))
+    if (!BoxIsShown(kind, s)) {
+        if (s.AutoWrite != 0)
+            ReportUnshown(UnshownMessage{BoxCaption(kind, s.Language), text, kind, concern, about});
         return kAnswerOk;
+    }
     const BoxAnswer a = CurrentHost().ShowBox(text, BoxCaption(kind, s.Language), kind);
     if (kind != BoxKind::Question)
         return kAnswerOk;
     return a == BoxAnswer::Yes ? kAnswerYes : kAnswerNo;
 }
 
-int ShowMessageId(std::int32_t id, BoxKind kind, const BoxSettings& s)
+} // namespace
+
+int ShowMessageBox(const std::string& text, BoxKind kind, const BoxSettings& s)
 {
-    return ShowMessageBox(GetMessageText(id, s.Language), kind, s);
+    return ShowAbout(text, kind, s, MessageConcern::None, {});
+}
+
+int ShowMessageId(std::int32_t id, BoxKind kind, const BoxSettings& s, const std::string& about)
+{
+    return ShowAbout(GetMessageText(id, s.Language), kind, s, ConcernOf(id), about);
+}
+
+void ReportUnattended(std::int32_t id, BoxKind kind, const BoxSettings& s, const std::string& about)
+{
+    if (s.AutoWrite != 0)
+        ReportUnshown(UnshownMessage{BoxCaption(kind, s.Language), GetMessageText(id, s.Language), kind,
+                                     ConcernOf(id), about});
 }
 
 } // namespace qv

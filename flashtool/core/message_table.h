@@ -57,9 +57,15 @@ bool BoxIsShown(BoxKind kind, const BoxSettings& settings);
 
 // Shows the text through CurrentHost() when the rules allow and answers
 // 1, 6 or 7; answers 1 when no box was shown (unattended run, user level 2).
+// In an unattended run the text goes to the message sink instead.
 int ShowMessageBox(const std::string& text, BoxKind kind, const BoxSettings& settings);
 
 // The common pair: the id's text in the current language as a box of the kind.
-int ShowMessageId(std::int32_t id, BoxKind kind, const BoxSettings& settings);
+// `about` names the file or port the message concerns, when the caller knows it.
+int ShowMessageId(std::int32_t id, BoxKind kind, const BoxSettings& settings, const std::string& about = {});
+
+// A message that is never shown as a box here (a dropped file that does not
+// load) but that an unattended run reports through the message sink.
+void ReportUnattended(std::int32_t id, BoxKind kind, const BoxSettings& settings, const std::string& about);
 
 } // namespace qv

@@ -20,6 +20,20 @@ int FirmFileRefusal(const TFirmFile& e)
     return 51;
 }
 
+int LoadFailureId(int loadResult)
+{
+    switch (loadResult) {
+    case 200:
+        return 12;
+    case 201:
+        return 13;
+    case 203:
+        return 55;
+    default:
+        return 54;
+    }
+}
+
 int KindOrderPosition(const std::vector<TFirmFile>& list, const TFirmFile& e)
 {
     auto before = [&e](const TFirmFile& x) {
@@ -72,10 +86,13 @@ void AddListedFirmFiles(MainState& s, const std::vector<std::string>& names)
         const std::string path = s.Files.back();
         s.Files.pop_back();
         TFirmFile e;
-        if (LoadFirmFile(path, e) != 0)
+        if (const int r = LoadFirmFile(path, e); r != 0) {
+            // A drop shows no box for this; an unattended run still says why its list lost the file.
+            ReportUnattended(LoadFailureId(r), BoxKind::Caution, s.Boxes(), path);
             continue;
+        }
         if (const int refusal = FirmFileRefusal(e)) {
-            ShowMessageId(refusal, BoxKind::Caution, s.Boxes());
+            ShowMessageId(refusal, BoxKind::Caution, s.Boxes(), path);
             continue;
         }
         const int at = KindOrderPosition(listed, e);
@@ -91,10 +108,12 @@ std::vector<RunFileEntry> LoadRunEntries(const MainState& state)
         if (static_cast<int>(list.size()) >= kMaxFirmFiles)
             break;
         TFirmFile e;
-        if (LoadFirmFile(path, e) != 0)
+        if (const int r = LoadFirmFile(path, e); r != 0) {
+            ReportUnattended(LoadFailureId(r), BoxKind::Caution, state.Boxes(), path);
             continue;
+        }
         if (const int refusal = FirmFileRefusal(e)) {
-            ShowMessageId(refusal, BoxKind::Caution, state.Boxes());
+            ShowMessageId(refusal, BoxKind::Caution, state.Boxes(), path);
             continue;
         }
         e.Valid = 1;

@@ -16,6 +16,9 @@ namespace qv {
 // the list shows for it (54 format 0, 55 S1 format, 51 otherwise).
 int FirmFileRefusal(const TFirmFile& entry);
 
+// The caution of a file that does not load (12, 13, 54 or 55 for the loader's 200 to 203).
+int LoadFailureId(int loadResult);
+
 // Where a new entry appended behind `list` moves to (its index).
 int KindOrderPosition(const std::vector<TFirmFile>& list, const TFirmFile& entry);
 
@@ -28,8 +31,8 @@ RunFileEntry ToRunEntry(const TFirmFile& entry);
 void AddListedFirmFiles(MainState& state, const std::vector<std::string>& names);
 
 // The state's listed files as the run sees them. Files that do not load are
-// left out silently, as when they were dropped on the list; incomplete ones
-// are left out with their caution.
+// left out without a box, as when they were dropped on the list (an unattended
+// run still reports them); incomplete ones are left out with their caution.
 std::vector<RunFileEntry> LoadRunEntries(const MainState& state);
 
 } // namespace qv

@@ -36,6 +36,22 @@ SettingsEnv ToSettingsEnv(const StartEnv& env) { return SettingsEnv{env.programD
 
 } // namespace
 
+std::string MissingFirmwareReason(const OptionStart& o, std::size_t textLength, const std::string& programDir)
+{
+    if (!o.parsed)
+        return "The command line has " + std::to_string(textLength) + " characters; options are read from at most " +
+               std::to_string(kMaxOptionText - 1) + ".";
+    if (o.firmwareToken)
+        return "\"" + *o.firmwareToken + "\" is no file in the current folder, nor in the program's folder (" +
+               programDir + ").";
+    if (o.lastUsedToken.empty())
+        return "No firmware file follows the options.";
+    if (o.lastUsedAsArgumentOf != 0)
+        return std::string("No firmware file follows the options: \"") + o.lastUsedToken +
+               "\" was taken as the argument of -" + o.lastUsedAsArgumentOf + ".";
+    return "No firmware file follows the options: \"" + o.lastUsedToken + "\" was read as options.";
+}
+
 StartOutcome ParseCommandLine(MainState& s, const std::string& text, const StartEnv& env)
 {
     StartOutcome out;
@@ -93,6 +109,7 @@ StartOutcome ParseCommandLine(MainState& s, const std::string& text, const Start
         if (file.empty()) {
             // Nothing to write: end at once, unattended, and not as success.
             out.optionFileMissing = true;
+            out.missingFileReason = MissingFirmwareReason(opts, text.size(), env.programDir);
             s.AutoWrite = 1;
             s.UserLevel = 1;
             s.RunResult = kIdFileNotFound;

@@ -24,7 +24,11 @@ struct StartOutcome {
     bool ownSettingsLoaded = false; // the own settings file was read at this start
     std::string definitionFile;     // the single ".def" beside the program that was loaded
     bool optionFileMissing = false; // an option start that found no firmware file
+    std::string missingFileReason;  // which argument it could not use, and why
 };
+
+// Why an option start found no firmware file, naming the argument it could not use.
+std::string MissingFirmwareReason(const OptionStart& options, std::size_t textLength, const std::string& programDir);
 
 // Runs once, before the event loop. Leaves WindowState, UserLevel, AutoWrite,
 // Language (resolved to 1 or 2) and SaveOnExit 1 in the state. An option start

@@ -78,6 +78,14 @@ TEST_F(RomburnProcess, OptionStartWithoutItsFirmwareFileFailsUnattended)
     EXPECT_EQ(Run({"-c", "2", "missing.mot"}), 12);
     EXPECT_NE(ReadAll(dir_ / "run.log").find("File not found."), std::string::npos);
     EXPECT_EQ(Run({"-u", "fw.mot"}), 12);
+    EXPECT_NE(ReadAll(dir_ / "run.log").find("Romburn: File not found. No firmware file follows the options: \"fw.mot\" "
+                                             "was taken as the argument of -u."),
+              std::string::npos);
+    for (const char* arg : {"--help", "-x"}) {
+        EXPECT_EQ(Run({arg}), 12);
+        EXPECT_NE(ReadAll(dir_ / "run.log").find(std::string("\"") + arg + "\" was read as options."), std::string::npos)
+            << ReadAll(dir_ / "run.log");
+    }
     EXPECT_EQ(Run({"-c", "2", std::string(600, 'a')}), 12);
     EXPECT_FALSE(fs::exists(OwnSettings())); // nothing written beside the program
 }
@@ -106,6 +114,37 @@ TEST_F(RomburnProcess, DefinitionFileMismatchEndsUnattendedWith12)
     const std::string def = dir_.Write("work/job.def", "[Application]\r\nAutoWrite=1\r\n[File]\r\nSheet=1\r\n"
                                                        "File0=/nowhere/absent.mot\r\n");
     EXPECT_EQ(Run({def}), 12);
+}
+
+// No platform chosen, and no display that answers.
+class RomburnNoDisplay : public RomburnProcess {
+protected:
+    std::vector<std::string> Env() const override
+    {
+        std::vector<std::string> env{"DISPLAY=:65431", "WAYLAND_DISPLAY=wayland-65431"};
+        for (const std::string& e : RomburnProcess::Env())
+            if (e.rfind("QT_QPA_PLATFORM=", 0) != 0)
+                env.push_back(e);
+        return env;
+    }
+};
+
+TEST_F(RomburnNoDisplay, AnAttendedStartEndsAtOnceAndSaysWhy)
+{
+    dir_.Write("fw.mot", "x");
+    // One firmware file: an attended start; no argument: the own settings file's attended start.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"fw.mot"}, std::vector<std::string>{}}) {
+        EXPECT_EQ(Run(args), 1);
+        EXPECT_NE(ReadAll(dir_ / "run.log").find("Romburn: no display: an attended start needs one"), std::string::npos)
+            << ReadAll(dir_ / "run.log");
+    }
+    EXPECT_FALSE(fs::exists(OwnSettings())); // nothing saved on the way out
+
+    // An unattended start runs; here it ends on its empty list, and says so.
+    EXPECT_EQ(Run({"-c", "2", "fw.mot"}), 12);
+    EXPECT_NE(ReadAll(dir_ / "run.log").find("Romburn: failed: File not found. (result 40, exit code 12)"),
+              std::string::npos)
+        << ReadAll(dir_ / "run.log");
 }
 
 } // namespace

@@ -7,8 +7,10 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <regex>
+#include <sstream>
 
 #include "pty_printer.h"
 #include "romburn_folder.h"
@@ -298,6 +300,126 @@ TEST_F(RomburnWrite, TerminationBeforeTheWriteStartsIsAStopToo)
     child.Signal(SIGTERM);
     EXPECT_EQ(child.Wait(std::chrono::seconds(30)), 70) << Said();
     EXPECT_TRUE(Flash().empty());
+}
+
+// As from a terminal, a script or a service: no display, no platform chosen.
+class RomburnHeadless : public RomburnWrite {
+protected:
+    std::vector<std::string> Env() const override
+    {
+        std::vector<std::string> env;
+        for (const std::string& e : RomburnWrite::Env())
+            if (e.rfind("QT_QPA_PLATFORM=", 0) != 0)
+                env.push_back(e);
+        return env;
+    }
+
+    std::vector<std::string> Lines() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(Said());
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    bool HasLine(const std::string& part) const
+    {
+        const auto lines = Lines();
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    }
+};
+
+TEST_F(RomburnHeadless, WritesWithoutADisplayAndReportsProgressAndOutcome)
+{
+    StartPrinter({});
+    const auto fw = Firmware('M', "2.00");
+    const std::string file = WriteFirmware("main.mot", fw);
+
+    EXPECT_EQ(Run({"-c", "1", "-b", "9600", file}), 0) << Said();
+    EXPECT_EQ(Flash(), sim::TestFirmwareData(fw));
+    const auto lines = Lines();
+    ASSERT_FALSE(lines.empty()) << Said();
+    EXPECT_EQ(lines.back(), "Romburn: done: Rewriting of all files was successful. (exit code 0)");
+    // Not a terminal: each progress report is a line of its own.
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return std::regex_match(l, std::regex(R"(Romburn: \w+( \(1/1\))? \d+\.\d%, overall \d+\.\d%)"));
+    })) << Said();
+    EXPECT_EQ(Said().find('\r'), std::string::npos);
+    // The final version check's report, on one line.
+    EXPECT_TRUE(HasLine("Romburn: Information: Rewriting was successful. Firmware Version 2.00")) << Said();
+}
+
+TEST_F(RomburnHeadless, UnattendedFailuresNameTheirCauseOnOneLine)
+{
+    const std::string garbage = dir_.Write("fw/garbage.mot", "x");
+    auto mismatch = Firmware('M', "2.00");
+    mismatch.verId = 7; // the printer will report ID 3
+    const std::string mismatchFile = WriteFirmware("mismatch.mot", mismatch);
+    const std::string main = WriteFirmware("main.mot", Firmware('M', "2.00"));
+    const std::string silent = "identify*-1=none";
+
+    const struct {
+        const char* name;
+        std::string fault;       // on the printer at COM1; empty: no fault
+        std::function<std::vector<std::string>()> args;
+        bool terminate;          // SIGTERM once the first block's data is sent
+        int exit;
+        std::string cause;       // one line holds this
+        std::string outcome;     // the last line
+    } cases[] = {
+        {"missing port", "", [&] { return std::vector<std::string>{"-c", "2", "-b", "9600", main}; }, false, 10,
+         "Romburn: Caution: Can't open communication port. Please check the communication setup of application and "
+         "printer. Please check connection of I/F cable and power supply cable. [COM2: " + (ports_ / "COM2") +
+             " -> /nowhere/tty]",
+         "Romburn: failed: Can't open communication port."},
+        {"unreadable file", "", [&] { return std::vector<std::string>{"-c", "1", "-b", "9600", garbage}; }, false, 12,
+         "Romburn: Caution: File format is incorrect. Please check the file setup. [" + garbage + "]",
+         "Romburn: failed: File not found. (result 40, exit code 12)"},
+        {"silent printer", silent, [&] { return std::vector<std::string>{"-c", "1", "-b", "9600", main}; }, false, 11,
+         "Romburn: Caution: Can't communicate with the printer. Please check the communication setup of application "
+         "and printer. Please check connection of I/F cable and power supply cable. [COM1: " + (ports_ / "COM1"),
+         "Romburn: failed: Can't communicate with the printer."},
+        {"version mismatch", "", [&] { return std::vector<std::string>{"-c", "1", "-b", "9600", mismatchFile}; }, false,
+         90,
+         "Romburn: Caution: Attempted rewrite to the following version of QV-T100. Firmware Version 2.00 (Boot "
+         "Version ID 16) However, this printer's firmware version is as shown below.",
+         "Romburn: failed: the versions the printer reports after the write do not match the files. (result 90, exit "
+         "code 90)"},
+        {"empty list", "", [&] { return std::vector<std::string>{UploadIni(0, 6, 0, {})}; }, false, 12,
+         "Romburn: Caution: File not found.", "Romburn: failed: File not found. (result 40, exit code 12)"},
+        {"stop by SIGTERM", "data#0=late,60000",
+         [&] { return std::vector<std::string>{"-c", "1", "-b", "9600", main}; }, true, 70,
+         "Romburn: Question: Application is now writing this file to printer. Are you sure you want to abort "
+         "writing? -> Yes",
+         "Romburn: stopped: Stop writing. (result 70, exit code 70)"},
+    };
+    fs::create_symlink("/nowhere/tty", ports_ / "COM2");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (printer_) {
+            printer_->Stop();
+            fs::remove(ports_ / "COM1");
+        }
+        StartPrinter({});
+        if (!c.fault.empty())
+            Printer([&c](sim::BootPrinter& p) {
+                sim::Fault f;
+                ASSERT_TRUE(sim::ParseFault(c.fault, f));
+                p.AddFault(f);
+            });
+        Child child;
+        ASSERT_TRUE(Start(child, c.args()));
+        if (c.terminate) {
+            ASSERT_TRUE(WaitFor([this] { return Logged(sim::Frame::BlockData) >= 1; }));
+            child.Signal(SIGTERM);
+        }
+        EXPECT_EQ(child.Wait(std::chrono::seconds(120)), c.exit) << Said();
+        EXPECT_TRUE(HasLine(c.cause)) << Said();
+        const auto lines = Lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().rfind(c.outcome, 0), 0u) << lines.back();
+        EXPECT_NE(lines.back().find("exit code " + std::to_string(c.exit) + ")"), std::string::npos) << lines.back();
+    }
 }
 
 } // namespace

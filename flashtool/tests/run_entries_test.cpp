@@ -2,6 +2,8 @@
 // incomplete descriptions, and the kind order of the file list.
 #include <gtest/gtest.h>
 
+#include "message_sink.h"
+#include "message_table.h"
 #include "run_entries.h"
 #include "settings.h"
 #include "temp_dir.h"
@@ -41,7 +43,15 @@ TEST(RunEntries, LoadedInKindOrderAndUnloadableFilesLeftOut)
                dir / "missing.mot",
                write("rewrite.mot", Fw('R', "R1.00"))};
 
+    std::vector<UnshownMessage> said;
+    ScopedMessageSink sink([&said](const UnshownMessage& m) { said.push_back(m); });
     const std::vector<RunFileEntry> e = LoadRunEntries(s);
+    // No box for the files that do not load, but the unattended run says why they are gone.
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[0].text, GetMessageText(54, kLangEnglish));
+    EXPECT_EQ(said[0].about, dir / "broken.mot");
+    EXPECT_EQ(said[1].text, GetMessageText(12, kLangEnglish));
+    EXPECT_EQ(said[1].about, dir / "missing.mot");
     std::vector<std::string> names;
     for (const auto& x : e)
         names.push_back(x.FileName);

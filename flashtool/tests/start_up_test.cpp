@@ -143,6 +143,30 @@ TEST_F(StartUp, OptionStartWithoutFirmwareEndsAsFailure)
     EXPECT_TRUE(host_.boxes.empty());
 }
 
+TEST_F(StartUp, OptionStartWithoutFirmwareNamesTheArgumentItCouldNotUse)
+{
+    const struct {
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {"--help", "No firmware file follows the options: \"--help\" was read as options."},
+        {"-x", "No firmware file follows the options: \"-x\" was read as options."},
+        {"-c 2 -x", "No firmware file follows the options: \"-x\" was read as options."},
+        {"-u fw.mot", "No firmware file follows the options: \"fw.mot\" was taken as the argument of -u."},
+        {"-c 2 --", "No firmware file follows the options."},
+        {"-c 2 missing.mot", "\"missing.mot\" is no file in the current folder, nor in the program's folder (" +
+                                 program_.Path() + ")."},
+        {std::string(600, 'a'), "The command line has 600 characters; options are read from at most 511."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        MainState s;
+        const StartOutcome out = ParseCommandLine(s, c.text, Env());
+        EXPECT_TRUE(out.optionFileMissing);
+        EXPECT_EQ(out.missingFileReason, c.reason);
+    }
+}
+
 TEST_F(StartUp, OptionStartAddsItsFileAsAnUnattendedStart)
 {
     cwd_.Write("fw.mot", "x");

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "console_report.h"
+
 namespace qv {
 
 void QtHost::Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
@@ -21,12 +23,22 @@ void QtHost::Sleep(int ms)
 
 std::int64_t QtHost::NowMs() { return MonotonicMs(); }
 
+void QtHost::Report(const std::string& text, const std::string& caption, BoxKind kind)
+{
+    if (report)
+        report->Message(UnshownMessage{caption, text, kind, MessageConcern::None, {}});
+    else
+        std::fprintf(stderr, "Romburn: %s: %s\n", caption.c_str(), OneLine(text).c_str());
+    DebugText(caption + ": " + text);
+}
+
 BoxAnswer QtHost::ShowBox(const std::string& text, const std::string& caption, BoxKind kind)
 {
-    if (Unattended()) {
-        std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
-        DebugText(caption + ": " + text);
-        return kind == BoxKind::Question ? BoxAnswer::Yes : BoxAnswer::Ok;
+    if (Unattended() || headless) {
+        Report(text, caption, kind);
+        if (kind != BoxKind::Question)
+            return BoxAnswer::Ok;
+        return Unattended() ? BoxAnswer::Yes : BoxAnswer::No;
     }
     QWidget* parent = owner ? owner() : nullptr;
     if (parent)
@@ -56,9 +68,8 @@ BoxAnswer QtHost::ShowBox(const std::string& text, const std::string& caption, B
 
 void QtHost::PlainBox(const std::string& text, const std::string& caption)
 {
-    if (Unattended()) {
-        std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
-        DebugText(caption + ": " + text);
+    if (Unattended() || headless) {
+        Report(text, caption, BoxKind::Information);
         return;
     }
     QMessageBox::information(owner ? owner() : nullptr, QString::fromStdString(caption),

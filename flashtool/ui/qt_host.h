@@ -1,7 +1,7 @@
 #pragma once
 // The host of the Qt-free core inside the Qt program: pumping is Qt's event
 // processing, boxes are message boxes, and an unattended run gets no box at
-// all (its texts go to standard error and the debug sink instead).
+// all (its texts go to the console report and the debug sink instead).
 #include <functional>
 
 #include "host.h"
@@ -9,6 +9,8 @@
 class QWidget;
 
 namespace qv {
+
+class ConsoleReport;
 
 class QtHost : public Host {
 public:
@@ -26,9 +28,15 @@ public:
     std::function<QWidget*()> owner;
     // The debug monitor's input, once it exists.
     std::function<void(const std::string&)> debugSink;
+    // Where texts without a box go, one line each; standard error when unset.
+    ConsoleReport* report = nullptr;
+    // No display: a box could never be answered, so none is shown, and a
+    // question of an attended start is declined.
+    bool headless = false;
 
 private:
     bool Unattended() const { return unattended && unattended(); }
+    void Report(const std::string& text, const std::string& caption, BoxKind kind);
 };
 
 } // namespace qv

@@ -2,16 +2,20 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <climits>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <cstdlib>
 #include <memory>
 #include <unistd.h>
 #include <vector>
 
 #include "close_signals.h"
 #include "command_line.h"
+#include "console_report.h"
+#include "display_probe.h"
 #include "exit_code.h"
 #include "main_window.h"
 #include "message_table.h"
@@ -49,6 +53,18 @@ QDialog* CreateDialog(QWidget* owner, const char* name)
     return d;
 }
 
+QtMessageHandler g_qtMessages = nullptr;
+
+// The offscreen platform says on every window that it cannot size it; where no
+// window can be seen, that is no news, and it would crowd the run's report.
+void QuietOffscreenMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (text == QLatin1String("This plugin does not support propagateSizeHints()"))
+        return;
+    if (g_qtMessages)
+        g_qtMessages(type, context, text);
+}
+
 } // namespace
 
 int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)>& bind)
@@ -80,15 +96,35 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
         }
     }
 
+    // Without a display the toolkit would abort the process: a run that needs
+    // no window goes on without one, unless the user chose a platform.
+    const char* chosen = std::getenv("QT_QPA_PLATFORM");
+    const bool headless = (!chosen || !*chosen) && !DisplayReachable(DisplayEnvOfProcess());
+    if (headless)
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
     int status = 0;
     {
         QApplication app(argc, argv);
         app.setApplicationName(QStringLiteral("Romburn"));
         app.setQuitOnLastWindowClosed(false); // the close handler decides, then quits
+        const bool invisible = QGuiApplication::platformName() == QLatin1String("offscreen");
+        if (invisible)
+            g_qtMessages = qInstallMessageHandler(QuietOffscreenMessages);
         MainState state;
+        bool unattended = false;
+        bool noDisplay = false;
+        ConsoleReport report([](const std::string& text) {
+            std::fputs(text.c_str(), stderr);
+            std::fflush(stderr);
+        }, ::isatty(STDERR_FILENO) == 1, [] { return MonotonicMs(); });
+        report.portText = [&state] { return PortText(state.Comm); };
+        ScopedMessageSink sink([&report](const UnshownMessage& m) { report.Message(m); });
         QtHost host;
         ScopedHost scope(host);
         host.unattended = [&state] { return state.AutoWrite != 0; };
+        host.report = &report;
+        host.headless = headless;
         try {
             // Created once, in this order, living until the end.
             MainWindow mainForm(state);
@@ -97,12 +133,19 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
             CreateDialog(&mainForm, "FileInfoForm");
             CreateDialog(&mainForm, "DebugForm");
             mainForm.SetProgramPath(programPath);
+            WritePage* writer = mainForm.Writer();
+            writer->fileShown = [&report](const std::string& path, int index) { report.FileShown(path, index); };
+            if (invisible)
+                writer->progressShown = [&report](const std::string& stage, int perMille, int overall) {
+                    report.Progress(stage, perMille, overall);
+                };
             std::unique_ptr<WriteRun> run;
             if (firmWriter.engine && firmWriter.entries) {
                 run = std::make_unique<WriteRun>(state, *firmWriter.engine, *mainForm.Writer());
                 firmWriter.engine->AttachRun(*run, *mainForm.Writer());
                 mainForm.Writer()->SetRun(run.get());
-                mainForm.SetRunStep([&run, &firmWriter, &mainForm](MainState& s) {
+                mainForm.SetRunStep([&run, &firmWriter, &mainForm, &report](MainState& s) {
+                    report.RunBegins();
                     mainForm.Writer()->ShowCommPort(s.Comm);
                     return run->DownLoadButtonClick(firmWriter.entries(s), s.Comm);
                 });
@@ -124,19 +167,27 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
             const StartOutcome start = ParseCommandLine(state, text, env);
             mainForm.SetOwnSettings(ownSettings, start.ownSettingsLoaded);
             if (start.optionFileMissing)
-                std::fprintf(stderr, "Romburn: %s\n", GetMessageText(kIdFileNotFound, kLangEnglish).c_str());
-            mainForm.SyncMenusFromState();
-            mainForm.ApplyDebugPages();
-            mainForm.ApplyLanguage();
-            mainForm.ApplyUserLevel();
-            if (state.CloseRequested) {
-                mainForm.CloseWindowDeferred();
+                report.Line(GetMessageText(kIdFileNotFound, kLangEnglish) + " " + start.missingFileReason);
+            unattended = state.AutoWrite != 0;
+            if (headless && !unattended) {
+                // Nobody could see the window or answer its boxes.
+                report.Line("no display: an attended start needs one (DISPLAY or WAYLAND_DISPLAY). An unattended "
+                            "write runs without one: give the port options and the firmware file.");
+                noDisplay = true;
             } else {
-                mainForm.ApplyWindowState();
-                if (state.AutoWrite != 0)
-                    mainForm.PostAutoWrite();
+                mainForm.SyncMenusFromState();
+                mainForm.ApplyDebugPages();
+                mainForm.ApplyLanguage();
+                mainForm.ApplyUserLevel();
+                if (state.CloseRequested) {
+                    mainForm.CloseWindowDeferred();
+                } else {
+                    mainForm.ApplyWindowState();
+                    if (state.AutoWrite != 0)
+                        mainForm.PostAutoWrite();
+                }
+                app.exec();
             }
-            app.exec();
         } catch (const std::exception& e) {
             host.owner = nullptr; // the main window is gone: the box has no owner
             ShowMessageBox(e.what(), BoxKind::Error, state.Boxes());
@@ -146,7 +197,9 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
             if (ProcessExitStatus(state.RunResult) == 0)
                 state.RunResult = kIdApplicationError;
         }
-        status = ProcessExitStatus(state.RunResult);
+        status = noDisplay ? kNoDisplayExit : ProcessExitStatus(state.RunResult);
+        if (unattended)
+            report.Outcome(state.RunResult, status, state.Language);
     }
     instance.Release();
     return status;

@@ -210,6 +210,8 @@ void WritePage::ShowFileLabels(const std::vector<RunFileEntry>& list, int index)
         return;
     }
     const RunFileEntry& e = list[static_cast<std::size_t>(index)];
+    if (fileShown)
+        fileShown(e.FilePath, index);
     fileNameLabel_->setText(Q(e.FileName));
     titleMemo_->setPlainText(Q(e.Title));
     printerNameLabel_->setText(e.PtrName.empty() ? QStringLiteral("Printer") : Q(e.PtrName));
@@ -297,6 +299,8 @@ void WritePage::ShowProgress(int p, int phase)
     const int overall = OverallProgress(phase, p, n, m);
     bars_[3]->setValue(overall);
     barLabels_[3]->setText(Q(PercentText(overall)));
+    if (progressShown && phase >= kPhaseInitialize && phase <= kPhaseFinish)
+        progressShown(startLabel_->text().toStdString(), ClampPerMille(p), overall);
     inProgress_ = false;
 }
 

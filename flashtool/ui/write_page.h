@@ -37,6 +37,10 @@ public:
     std::function<void(const std::string&)> setPopupStatus;
     std::function<void(bool running)> setRunning;
     std::function<void(const std::string&)> showElapsed;
+    // Told what the page shows, for a report beside the window: the file of
+    // the run's list it shows, and each stage with its and the overall per mille.
+    std::function<void(const std::string& path, int index)> fileShown;
+    std::function<void(const std::string& stage, int perMille, int overall)> progressShown;
 
     // RunView
     void BeginWriteState() override;

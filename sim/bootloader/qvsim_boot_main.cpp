@@ -33,8 +33,8 @@ const char kUsage[] =
     "            --restart MS  --frame-timeout MS  --write-mode  --no-path-through\n"
     "  link:     --pace  --link PATH  --flash-load FILE  --flash-dump FILE  --log FILE\n"
     "            --fault RULE (repeatable)\n"
-    "  firmware: --make-firmware FILE.mot  --fw-kind M|B|R|F  --fw-version TEXT  --fw-size N\n"
-    "            --fw-id N  --fw-program-id N  --fw-base N  --fw-model TEXT  --fw-seed N\n"
+    "  firmware: --make-firmware FILE.mot  --fw-kind M|B|R|F  --fw-version TEXT (2.00)  --fw-size N\n"
+    "            --fw-id N  --fw-program-id N (3)  --fw-base N  --fw-model TEXT  --fw-seed N\n"
     "            --fw-wide  --fw-check ITEM,OP,VALUE (repeatable)\n"
     "Numbers take 0x for hexadecimal. Fault RULE: KIND[#OCC][:PARAM][*TIMES]=ACTION[,VALUE],\n"
     "e.g. data#2=crc, header#0=lose, speed:48=status,0x01, entry=notice,WAIT, data#1=reset,1000.\n";
@@ -99,7 +99,12 @@ int Usage(const std::string& why)
 int main(int argc, char** argv)
 {
     sim::BootOptions opt;
+    // A file the printer takes as it starts: a newer version of the main
+    // program it runs (main ID 3, version 1.00), so a write happens and the
+    // versions match afterwards.
     sim::TestFirmware fw;
+    fw.version = "2.00";
+    fw.verId = fw.programId;
     std::string makeFirmware, link, dumpPath, logPath, loadPath;
     bool pace = false;
     std::vector<sim::Fault> faults;
@@ -233,7 +238,13 @@ int main(int argc, char** argv)
         } else if (a == "--fw-id" || a == "--fw-program-id") {
             if (!number(0, 255))
                 return Usage(a + " wants 0..255");
-            (a == "--fw-id" ? fw.headerId : fw.programId) = std::uint8_t(n);
+            if (a == "--fw-id") {
+                fw.headerId = std::uint8_t(n);
+            } else {
+                // The file names the program ID its version block carries.
+                fw.programId = std::uint8_t(n);
+                fw.verId = std::uint8_t(n);
+            }
         } else if (a == "--fw-base") {
             if (!number(0, 0x7FFFFFFF))
                 return Usage("--fw-base wants an address");

@@ -94,6 +94,7 @@ TEST(QvsimBootCli, WritesTestFirmwareAndRefusesBadOptions)
     fw.kind = 'B';
     fw.version = "B9.9";
     fw.size = 0x300;
+    fw.verId = fw.programId; // the command line's file names the ID its version block carries
     EXPECT_EQ(ReadAll(file), sim::MakeTestFirmware(fw));
     fs::remove(file);
     EXPECT_NE(std::system((std::string(QVSIM_BOOT_PATH) + " --fault data=explode 2>/dev/null").c_str()), 0);

@@ -1,0 +1,66 @@
+#pragma once
+// An unattended run's report on standard error, one line per event: each
+// message the run does not show as a box, the write's progress when no window
+// can be seen, and the outcome with the exit code. A script or a service reads
+// the outcome from the exit code; these lines tell a person why.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "comm_file.h"
+#include "message_sink.h"
+
+namespace qv {
+
+// The text on one line: every run of blanks that holds a line break or a tab
+// becomes one blank; leading and trailing blanks go.
+std::string OneLine(const std::string& text);
+
+// The port as a line names it: "COM1: /dev/ttyS0" for the mapped kinds, the
+// address for a network port.
+std::string PortText(const TCommFile& comm);
+
+// "done: ..." or "failed: ..." with the result's text, what it is about and
+// the exit code.
+std::string OutcomeText(std::int32_t runResult, int exitStatus, std::int32_t language, const std::string& about);
+
+class ConsoleReport {
+public:
+    using Writer = std::function<void(const std::string&)>;
+    using Clock = std::function<std::int64_t()>;
+
+    // On a terminal the progress updates one line in place; elsewhere each
+    // update is a line of its own.
+    ConsoleReport(Writer write, bool terminal, Clock clock);
+
+    // The port of the run, named on lines about the port.
+    std::function<std::string()> portText;
+
+    // A run begins: the files it has shown are forgotten.
+    void RunBegins();
+    // The write page shows file `index` of the run's list.
+    void FileShown(const std::string& path, int index);
+
+    void Message(const UnshownMessage& message);
+    // The stage title and the two per-mille values; at most one line a second.
+    void Progress(const std::string& stage, int perMille, int overall);
+    void Outcome(std::int32_t runResult, int exitStatus, std::int32_t language);
+    // A line of the program's own.
+    void Line(const std::string& text);
+
+private:
+    std::string About(MessageConcern concern) const;
+    void Emit(const std::string& line);
+
+    Writer write_;
+    bool terminal_;
+    Clock clock_;
+    std::string file_;
+    int fileIndex_ = -1;
+    bool progressShown_ = false;
+    std::int64_t progressAt_ = 0;
+    std::string progressText_;
+    bool progressOpen_ = false; // a terminal line without its line end
+};
+
+} // namespace qv
