@@ -256,6 +256,9 @@ OptionStart ParseOptions(const std::string& text)
         out.lastUsedToken = args[static_cast<std::size_t>(argumentToken ? before + 1 : before)];
         out.lastUsedAsArgumentOf = argumentToken ? static_cast<char>(c) : 0;
     }
+    // A "--" that ended the options leaves nothing to blame: no file followed it.
+    if (opt.OptInd > 0 && args[static_cast<std::size_t>(opt.OptInd - 1)] == "--")
+        out.lastUsedToken.clear();
     if (opt.OptInd < static_cast<std::int32_t>(args.size()))
         out.firmwareToken = args[opt.OptInd];
     return out;
