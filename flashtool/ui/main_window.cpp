@@ -112,12 +112,19 @@ void MainWindow::BuildSheets()
     scriptFrame_ = new QFrame(this);
     scriptFrame_->setObjectName(QStringLiteral("ScriptFrame"));
     static_cast<QFrame*>(scriptFrame_)->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    // Each sheet: the left panel and the frame side by side, the debug
+    // controls in a row beneath across the whole sheet.
+    std::array<QVBoxLayout*, kSheetCount> rows{};
     for (int i = 0; i < kSheetCount; ++i) {
         auto* sheet = new QWidget(pages_);
         sheet->setObjectName(QStringLiteral("TabSheet%1").arg(i + 1));
-        auto* row = new QHBoxLayout(sheet);
-        row->setContentsMargins(3, 3, 3, 3);
+        auto* outer = new QVBoxLayout(sheet);
+        outer->setContentsMargins(3, 3, 3, 3);
+        outer->setSpacing(2);
+        auto* row = new QHBoxLayout;
         row->setSpacing(4);
+        outer->addLayout(row, 1);
+        rows[static_cast<std::size_t>(i)] = outer;
         if (i < 3) {
             auto* panel = new QWidget(sheet);
             panel->setObjectName(QString::fromLatin1(panelNames[i]));
@@ -125,9 +132,6 @@ void MainWindow::BuildSheets()
             row->addWidget(panel, 0, Qt::AlignTop);
             panels_[static_cast<std::size_t>(i)] = panel;
         }
-        auto* column = new QVBoxLayout;
-        column->setContentsMargins(0, 0, 0, 0);
-        row->addLayout(column, 1);
         QWidget* frame;
         if (i == kSheetExecute) {
             frame = writePage_ = new WritePage(state_, std::string(), sheet);
@@ -137,7 +141,7 @@ void MainWindow::BuildSheets()
             frame = new QFrame(sheet); // filled by the pages of these sheets
             frame->setObjectName(QString::fromLatin1(frameNames[i]));
         }
-        column->addWidget(frame, 1);
+        row->addWidget(frame, 1);
         pages_->addTab(sheet, QString());
         sheets_[static_cast<std::size_t>(i)] = sheet;
         frames_[static_cast<std::size_t>(i)] = frame;
@@ -170,10 +174,10 @@ void MainWindow::BuildSheets()
     idRow->setContentsMargins(2, 0, 2, 0);
     idRow->addWidget(check(idPanel, "VerCheck", QStringLiteral("VerCheck"), &MainState::VerCheck));
     idRow->addWidget(selfButton(idPanel, "Button1", QStringLiteral("Self Print")));
-    static_cast<QVBoxLayout*>(sheets_[kSheetComm]->layout()->itemAt(1)->layout())->addWidget(idPanel);
+    idRow->addStretch(1);
+    rows[kSheetComm]->addWidget(idPanel);
     debugControls_.push_back(idPanel);
 
-    auto* execColumn = static_cast<QVBoxLayout*>(sheets_[kSheetExecute]->layout()->itemAt(1)->layout());
     auto* debugRow = new QHBoxLayout;
     debugRow->setSpacing(2);
     QWidget* sheet3 = sheets_[kSheetExecute];
@@ -187,7 +191,7 @@ void MainWindow::BuildSheets()
         debugControls_.push_back(w);
     }
     debugRow->addStretch(1);
-    execColumn->addLayout(debugRow);
+    rows[kSheetExecute]->addLayout(debugRow);
 }
 
 QAction* MainWindow::AddItem(QMenu* menu, const char* name, bool checkable)
