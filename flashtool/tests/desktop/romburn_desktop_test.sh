@@ -79,6 +79,8 @@ def image(path):
             out[address + i] = b
     return out
 fw, flash = image(sys.argv[1]), image(sys.argv[2])
+# The header and information records (0xBFFE00 and up) describe the file and are not sent.
+fw = {a: b for a, b in fw.items() if a < 0xBFFE00}
 wrong = [a for a, b in fw.items() if flash.get(a) != b]
 print(f"{len(fw)} bytes of the file, {len(wrong)} differ in the printer's flash")
 sys.exit(1 if wrong or not fw else 0)
