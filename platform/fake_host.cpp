@@ -29,6 +29,16 @@ BoxAnswer FakeHost::ShowBox(const std::string& text, const std::string& caption,
     return a;
 }
 
+std::vector<std::string> FakeHost::Choose(const ChooserRequest& request)
+{
+    choosers.push_back(request);
+    if (chooserAnswers.empty())
+        return {};
+    std::vector<std::string> a = std::move(chooserAnswers.front());
+    chooserAnswers.pop_front();
+    return a;
+}
+
 void FakeHost::PlainBox(const std::string& text, const std::string& caption)
 {
     boxes.push_back({text, caption, BoxKind::Information, true});

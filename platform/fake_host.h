@@ -25,6 +25,7 @@ public:
     BoxAnswer ShowBox(const std::string& text, const std::string& caption, BoxKind kind) override;
     void PlainBox(const std::string& text, const std::string& caption) override;
     void DebugText(const std::string& text) override { debug.push_back(text); }
+    std::vector<std::string> Choose(const ChooserRequest& request) override;
 
     // Moves virtual time on without running anything.
     void Advance(int ms) { now_ += ms; }
@@ -36,6 +37,11 @@ public:
     // Answers for questions, taken in order; when empty, questions answer `defaultAnswer`.
     std::deque<BoxAnswer> answers;
     BoxAnswer defaultAnswer = BoxAnswer::Yes;
+
+    // Answers for file and folder choosers, taken in order; when empty, a
+    // chooser is cancelled. Every request is kept.
+    std::deque<std::vector<std::string>> chooserAnswers;
+    std::vector<ChooserRequest> choosers;
 
     std::vector<Box> boxes;
     std::vector<std::string> debug;

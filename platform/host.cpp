@@ -24,6 +24,12 @@ Host* SetCurrentHost(Host* host)
     return previous;
 }
 
+std::string ChooseOne(const ChooserRequest& request)
+{
+    const std::vector<std::string> chosen = CurrentHost().Choose(request);
+    return chosen.empty() ? std::string() : chosen.front();
+}
+
 std::int64_t MonotonicMs()
 {
     using namespace std::chrono;

@@ -3,6 +3,7 @@
 // running application. The programs install a Qt host; tests install FakeHost.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "wake_signal.h"
 
@@ -13,6 +14,19 @@ enum class BoxKind : std::uint8_t { Caution = 0, Error = 1, Information = 2, Que
 
 // Caution, error and information boxes answer Ok; a question answers Yes or No.
 enum class BoxAnswer { Ok, Yes, No };
+
+// What a file or folder chooser is asked for.
+enum class ChooserKind { OpenOne, OpenMany, Save, Folder };
+
+struct ChooserRequest {
+    ChooserKind kind = ChooserKind::OpenOne;
+    std::string caption;
+    // Name filters as "Ini Files (*.ini *.def)"; several separated by ";;".
+    std::string filter;
+    // Added to a saved name that has no extension ("ini", without the dot).
+    std::string defaultExtension;
+    std::string folder;
+};
 
 class Host {
 public:
@@ -40,7 +54,13 @@ public:
     virtual void PlainBox(const std::string& text, const std::string& caption) = 0;
     // The debug monitor's sink.
     virtual void DebugText(const std::string& text) = 0;
+    // A modal file or folder chooser: the chosen paths, none when cancelled
+    // (one path except for OpenMany). A host without choosers cancels.
+    virtual std::vector<std::string> Choose(const ChooserRequest& request) { return {}; }
 };
+
+// One chosen path, or empty when the chooser was cancelled.
+std::string ChooseOne(const ChooserRequest& request);
 
 // The host every core module talks to. Without an installed host, a console
 // host is used: no event loop, real time, boxes on standard error.

@@ -8,13 +8,13 @@
 
 namespace qv {
 
-// What the engine reads of the application while it writes. The controls that
-// no page offers yet keep the values their pages start with.
+// What the engine reads of the application while it writes: the controls'
+// values as the main window's state holds them.
 class FirmWriterEngine::Switches final : public TAppSwitches {
 public:
     explicit Switches(FirmWriterEngine& owner) : owner_(owner) {}
 
-    bool TransferOn() const override { return true; }
+    bool TransferOn() const override { return owner_.state_.CBWriteFile; }
     bool SkipInfoCheck() const override { return owner_.state_.Check.Info03CheckBox; }
     int ResetMode() const override { return owner_.state_.ResetMode; }
     bool DebugMode() const override { return owner_.state_.DebugPages != 0; }

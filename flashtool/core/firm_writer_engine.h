@@ -23,6 +23,7 @@ public:
     bool BootTypeEW() override;
     void ClearBootTypeEW() override;
     std::int32_t LeaveWriteMode() override;
+    void ClosePort() override { writer_.ClosePort(); }
     void SendWriteModeExit() override;
     std::int32_t ResumeCheck(std::uint8_t fileHeaderID, std::uint8_t bootID, const std::string& bootVerStr) override;
     std::int32_t WriteFirmware(const TFirmFile& entry, bool isLastFile) override;

@@ -1,5 +1,7 @@
 #include "history.h"
 
+#include "interface_texts.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -211,9 +213,11 @@ HistoryRow ParseHistoryRow(const std::string& line, std::int32_t language, bool 
 
 std::vector<std::string> HistoryColumnTitles(std::int32_t language)
 {
-    if (language == kLangJapanese)
-        return {"", "プリンタ名", "シリアルNo.", "ファイル名", "ポート", "書き換え日時"};
-    return {"", "Printer name", "Serial no.", "File name", "Port", "Execute date"};
+    std::vector<std::string> titles;
+    for (int column = 0; column < 6; ++column)
+        titles.push_back(
+            LookUpInterfaceText("HistoryFrame", "DDListView", TextProperty::Column, language, column));
+    return titles;
 }
 
 void DeleteHistoryLines(std::vector<std::string>& lines, std::vector<int> indexes)

@@ -68,6 +68,12 @@ struct MainState {
     CheckOptions Check;
     bool VerCheck = false; // debug: the identification shows its version summary
 
+    // The debug controls of the main window (shown with DebugPages), as the
+    // engine and the run read them.
+    bool CBWriteFile = true; // off: a write skips the transfer itself
+    bool SkipDlg = false;
+    bool ShowVer = false;
+
     // The live port record: the one the port set-up page edits and the settings
     // file saves. A run takes a copy of it when it starts.
     TCommFile Comm;

@@ -30,6 +30,7 @@ public:
     virtual bool BootTypeEW() = 0;
     virtual void ClearBootTypeEW() = 0;
     virtual std::int32_t LeaveWriteMode() = 0;
+    virtual void ClosePort() {}
     // Opens the current port (twice when the first open did not take), leaves
     // write mode and closes the port; results are not looked at.
     virtual void SendWriteModeExit() = 0;

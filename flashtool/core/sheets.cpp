@@ -1,15 +1,14 @@
 #include "sheets.h"
 
+#include "interface_texts.h"
+
 namespace qv {
 
 std::string SheetCaption(int sheet, std::int32_t language)
 {
-    static const char* const en[kSheetCount] = {"Comm setup", "File setup", "Execute", "Check", "History"};
-    static const char* const ja[kSheetCount] = {"通信設定", "ファイル指定", "書き込み実行", "書き込みチェック",
-                                                "書き込み履歴"};
     if (sheet < 0 || sheet >= kSheetCount)
         return {};
-    return language == kLangJapanese ? ja[sheet] : en[sheet];
+    return LookUpInterfaceText("MainForm", "TabSheet" + std::to_string(sheet + 1), TextProperty::Caption, language);
 }
 
 std::string GetVersionCaption(std::int32_t flag)

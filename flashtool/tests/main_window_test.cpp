@@ -57,6 +57,7 @@ TEST_F(MainWindowTest, ShowsWithItsFiveSheets)
     state_.UserLevel = 1;
     state_.DebugPages = 1;
     w.ApplyLanguage();
+    w.ApplyDebugPages();
     w.ApplyUserLevel();
     EXPECT_EQ(w.Pages()->tabText(2), "書き込み実行");
     EXPECT_FALSE(w.Pages()->isTabVisible(0));

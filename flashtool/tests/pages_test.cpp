@@ -130,16 +130,20 @@ TEST_F(Pages, HistoryPageColumnsDropAndDelete)
     ASSERT_EQ(list->topLevelItemCount(), 3);
     EXPECT_EQ(list->headerItem()->text(1), "Printer name");
     EXPECT_EQ(list->headerItem()->text(5), "Execute date");
-    EXPECT_EQ(list->topLevelItem(0)->text(0), "OK");
-    EXPECT_EQ(list->topLevelItem(1)->text(0), "NG");
+    // The result is the row's picture; its tip spells it out.
+    EXPECT_EQ(list->topLevelItem(0)->text(0), "");
+    EXPECT_FALSE(list->topLevelItem(0)->icon(0).isNull());
+    EXPECT_EQ(list->topLevelItem(0)->toolTip(0), "OK");
+    EXPECT_EQ(list->topLevelItem(1)->toolTip(0), "NG");
     EXPECT_EQ(list->topLevelItem(0)->text(5), "01/09/2006 08:05");
     EXPECT_EQ(state_.HistoryFile, path);
 
     state_.Language = kLangJapanese;
+    page.ApplyLanguage();
     page.FillHistoryList();
     EXPECT_EQ(list->headerItem()->text(1), "プリンタ名");
     EXPECT_EQ(list->topLevelItem(0)->text(5), "2006/01/09 08:05");
-    EXPECT_EQ(list->topLevelItem(0)->text(0), "○");
+    EXPECT_EQ(list->topLevelItem(0)->toolTip(0), "○");
 
     list->topLevelItem(0)->setSelected(true);
     list->topLevelItem(2)->setSelected(true);

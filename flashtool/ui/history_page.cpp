@@ -2,16 +2,20 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "apply_language.h"
 #include "history.h"
+#include "host.h"
+#include "pictures.h"
 #include "message_table.h"
 #include "profile_file.h"
 #include "settings.h"
@@ -29,6 +33,9 @@ HistoryPage::HistoryPage(MainState& state, QWidget* parent) : QWidget(parent), s
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setColumnCount(6);
+    list_->header()->setSectionsClickable(false);
+    list_->header()->resizeSection(0, 26);
+    list_->setIconSize(QSize(16, 16));
     list_->installEventFilter(this);
     layout->addWidget(list_);
     auto* buttons = new QHBoxLayout;
@@ -43,22 +50,55 @@ HistoryPage::HistoryPage(MainState& state, QWidget* parent) : QWidget(parent), s
     buttons->addWidget(deleteFileButton_);
     layout->addLayout(buttons);
 
-    connect(openFile_, &QPushButton::clicked, this, [this] {
-        const QString f = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                       QStringLiteral("History Files (*.csv)"));
-        if (!f.isEmpty())
-            LoadHistory(f.toStdString());
-    });
-    connect(saveFile_, &QPushButton::clicked, this, [this] {
-        QString f = QFileDialog::getSaveFileName(this, QString(), QString(), QStringLiteral("History Files (*.csv)"));
-        if (f.isEmpty())
-            return;
-        if (QFileInfo(f).suffix().isEmpty())
-            f += QStringLiteral(".csv");
-        SaveAs(f.toStdString());
-    });
+    popupMenu_ = new QMenu(this);
+    popupMenu_->setObjectName(QStringLiteral("PopupMenu"));
+    QAction* openItem = popupMenu_->addAction(PictureIcon(Picture::Open), QString());
+    openItem->setObjectName(QStringLiteral("OpenItem"));
+    popupMenu_->addSeparator();
+    QAction* saveItem = popupMenu_->addAction(PictureIcon(Picture::Save), QString());
+    saveItem->setObjectName(QStringLiteral("SaveItem"));
+    popupMenu_->addSeparator();
+    QAction* deleteItem = popupMenu_->addAction(PictureIcon(Picture::Delete), QString());
+    deleteItem->setObjectName(QStringLiteral("DeleteItem"));
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { popupMenu_->popup(list_->viewport()->mapToGlobal(at)); });
+
+    connect(openFile_, &QPushButton::clicked, this, [this] { OpenFileClick(); });
+    connect(openItem, &QAction::triggered, this, [this] { OpenFileClick(); });
+    connect(saveFile_, &QPushButton::clicked, this, [this] { SaveFileClick(); });
+    connect(saveItem, &QAction::triggered, this, [this] { SaveFileClick(); });
     connect(deleteFileButton_, &QPushButton::clicked, this, [this] { DeleteSelected(); });
+    connect(deleteItem, &QAction::triggered, this, [this] { DeleteSelected(); });
+    ApplyLanguage();
     FillHistoryList();
+}
+
+void HistoryPage::ApplyLanguage()
+{
+    ApplyInterfaceTexts(this, state_.Language, true, "HistoryFrame");
+}
+
+void HistoryPage::OpenFileClick()
+{
+    ChooserRequest r;
+    r.kind = ChooserKind::OpenOne;
+    r.filter = kHistoryFilter;
+    r.defaultExtension = "csv";
+    const std::string path = ChooseOne(r);
+    if (!path.empty())
+        LoadHistory(path);
+}
+
+void HistoryPage::SaveFileClick()
+{
+    ChooserRequest r;
+    r.kind = ChooserKind::Save;
+    r.filter = kHistoryFilter;
+    r.defaultExtension = "csv";
+    const std::string path = ChooseOne(r);
+    if (!path.empty())
+        SaveAs(path);
 }
 
 void HistoryPage::LoadHistory(const std::string& name)
@@ -84,20 +124,18 @@ void HistoryPage::LoadHistory(const std::string& name)
 void HistoryPage::FillHistoryList()
 {
     list_->clear();
-    const auto titles = HistoryColumnTitles(state_.Language);
-    QStringList headers;
-    for (const auto& t : titles)
-        headers << QString::fromStdString(t);
-    list_->setHeaderLabels(headers);
-    const bool ja = state_.Language == kLangJapanese;
-    openFile_->setText(ja ? QStringLiteral("履歴ファイルを開く(&O)") : QStringLiteral("&Open history file"));
-    saveFile_->setText(ja ? QStringLiteral("履歴ファイルを保存(&S)") : QStringLiteral("&Save history file"));
-    deleteFileButton_->setText(ja ? QStringLiteral("削除(&D)") : QStringLiteral("&Delete"));
+    const QIcon written = PictureIcon(Picture::Written);
+    const QIcon failed = PictureIcon(Picture::Failed);
+    const QIcon printer = PictureIcon(Picture::Printer);
     for (const auto& line : lines_) {
-        // No row pictures here, so the result is always spelt out.
-        const HistoryRow row = ParseHistoryRow(line, state_.Language, true);
+        // The row's picture tells the result; the spelt-out result stays as its tip.
+        const HistoryRow row = ParseHistoryRow(line, state_.Language, false);
+        const HistoryRow spelt = ParseHistoryRow(line, state_.Language, true);
         auto* item = new QTreeWidgetItem(list_);
-        item->setText(0, QString::fromStdString(row.caption));
+        item->setIcon(0, row.written ? written : failed);
+        item->setToolTip(0, QString::fromStdString(spelt.caption));
+        item->setData(0, Qt::AccessibleTextRole, QString::fromStdString(spelt.caption));
+        item->setIcon(1, printer);
         item->setText(1, QString::fromStdString(row.printer));
         item->setText(2, QString::fromStdString(row.serial));
         item->setText(3, QString::fromStdString(row.file));

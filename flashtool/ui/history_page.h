@@ -7,6 +7,7 @@
 
 #include "main_state.h"
 
+class QMenu;
 class QTreeWidget;
 class QPushButton;
 
@@ -23,12 +24,17 @@ public:
     // Loads a file (empty: the current history file, else the default one).
     void LoadHistory(const std::string& name);
     void FillHistoryList();
+    void ApplyLanguage();
+    // The open and save buttons and menu items, through the host's file chooser.
+    void OpenFileClick();
+    void SaveFileClick();
     void DeleteSelected();
     bool SaveAs(const std::string& path);
     // Files dropped on the list: the first one is opened when it is a .csv.
     void DropFiles(const std::vector<std::string>& names);
 
     QTreeWidget* List() const { return list_; }
+    QMenu* PopupMenu() const { return popupMenu_; }
     const std::vector<std::string>& HistoryLines() const { return lines_; }
 
 protected:
@@ -44,6 +50,8 @@ private:
     QPushButton* openFile_ = nullptr;
     QPushButton* saveFile_ = nullptr;
     QPushButton* deleteFileButton_ = nullptr;
+    QMenu* popupMenu_ = nullptr;
+    static constexpr const char* kHistoryFilter = "History Files (*.csv)";
 };
 
 } // namespace qv

@@ -1,58 +1,342 @@
 #include "main_window.h"
 
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
+#include <QComboBox>
+#include <QCursor>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "apply_language.h"
 #include "history.h"
 #include "history_page.h"
 #include "message_table.h"
-#include "write_page.h"
-#include "settings.h"
+#include "options_dialog.h"
+#include "pictures.h"
 #include "shut_down.h"
+#include "small_dialogs.h"
+#include "write_page.h"
 
 namespace qv {
 
 const QEvent::Type AutoWriteEvent::kType = static_cast<QEvent::Type>(QEvent::User + (kWmAutoWrite - 0x400));
 
+namespace {
+
+constexpr int kClientWidth = 472;
+constexpr int kClientHeight = 314;
+constexpr int kPanelWidth = 156;
+constexpr int kPanelHeight = 217;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+} // namespace
+
 MainWindow::MainWindow(MainState& state, QWidget* parent) : QMainWindow(parent), state_(state)
 {
     setObjectName(QStringLiteral("MainForm"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowIcon(PictureIcon(Picture::App));
+    execDialog = [](QDialog& d) { return d.exec() == QDialog::Accepted; };
+    BuildSheets();
+    BuildMenus();
+
+    auto* bar = new QStatusBar(this);
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    bar->setSizeGripEnabled(false);
+    statusText_ = new QLabel(bar);
+    statusText_->setObjectName(QStringLiteral("StatusText"));
+    allTimerLabel2_ = new QLabel(bar);
+    allTimerLabel2_->setObjectName(QStringLiteral("AllTimerLabel2"));
+    bar->addWidget(statusText_, 1);
+    bar->addPermanentWidget(allTimerLabel2_);
+    setStatusBar(bar);
+
+    // Created once, living as long as the window.
+    aboutDialog_ = new AboutDialog(state_, this);
+    messEditForm_ = new MessEditForm(state_, this);
+    optionsDialog_ = new OptionsDialog(state_, this);
+    BuildTray();
+
+    requestStop = [this] { return writePage_->RequestStop(); };
+    writePage_->setBusy = [this](bool busy) { SetBusy(busy); };
+    writePage_->setAppTitle = [this](const std::string& t) { SetAppTitle(t); };
+    writePage_->setStatusText = [this](const std::string& t) { SetStatusText(t); };
+    writePage_->setPopupStatus = [this](const std::string& t) { Item("PopupStatusItem")->setText(Q(t)); };
+    writePage_->setRunning = [this](bool running) {
+        Item("PopupExecuteItem")->setEnabled(!running);
+        Item("PopupStopItem")->setEnabled(running);
+    };
+    writePage_->showElapsed = [this](const std::string& t) { allTimerLabel2_->setText(Q(t)); };
+    connect(writePage_, &WritePage::downLoadClicked, this, [this] { DownLoadButtonClick(); });
+    connect(writePage_, &WritePage::beforeClicked, this, [this] { DownLoadFrameBeforeButtonClick(); });
+    connect(pages_, &QTabWidget::currentChanged, this, [this] { PageControlChange(); });
+
+    // The client area is fixed; the menu bar lies above it.
+    setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    SetAppTitle(std::string());
+    ApplyLanguage();
+    ApplyDebugPages();
+    SyncMenusFromState();
+    PageControlChange();
+}
+
+MainWindow::~MainWindow()
+{
+    if (tray_)
+        tray_->hide(); // the icon lives no longer than the window
+}
+
+void MainWindow::BuildSheets()
+{
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("PageControl"));
     static const char* const frameNames[kSheetCount] = {"CommSetupFrame", "FirmFileFrame", "DownLoadFrame",
                                                         "CheckFrame", "HistoryFrame"};
+    static const char* const panelNames[3] = {"SPanel", "FPanel", "DPanel"};
+    scriptFrame_ = new QFrame(this);
+    scriptFrame_->setObjectName(QStringLiteral("ScriptFrame"));
+    static_cast<QFrame*>(scriptFrame_)->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    // Each sheet: the left panel and the frame side by side, the debug
+    // controls in a row beneath across the whole sheet.
+    std::array<QVBoxLayout*, kSheetCount> rows{};
     for (int i = 0; i < kSheetCount; ++i) {
         auto* sheet = new QWidget(pages_);
         sheet->setObjectName(QStringLiteral("TabSheet%1").arg(i + 1));
-        auto* layout = new QVBoxLayout(sheet);
+        auto* outer = new QVBoxLayout(sheet);
+        outer->setContentsMargins(3, 3, 3, 3);
+        outer->setSpacing(2);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(4);
+        outer->addLayout(row, 1);
+        rows[static_cast<std::size_t>(i)] = outer;
+        if (i < 3) {
+            auto* panel = new QWidget(sheet);
+            panel->setObjectName(QString::fromLatin1(panelNames[i]));
+            panel->setFixedSize(kPanelWidth, kPanelHeight);
+            row->addWidget(panel, 0, Qt::AlignTop);
+            panels_[static_cast<std::size_t>(i)] = panel;
+        }
         QWidget* frame;
         if (i == kSheetExecute) {
             frame = writePage_ = new WritePage(state_, std::string(), sheet);
         } else if (i == kSheetHistory) {
             frame = historyPage_ = new HistoryPage(state_, sheet);
         } else {
-            frame = new QFrame(sheet); // filled by the pages of the later sheets
+            frame = new QFrame(sheet); // filled by the pages of these sheets
             frame->setObjectName(QString::fromLatin1(frameNames[i]));
         }
-        layout->addWidget(frame);
+        row->addWidget(frame, 1);
         pages_->addTab(sheet, QString());
         sheets_[static_cast<std::size_t>(i)] = sheet;
         frames_[static_cast<std::size_t>(i)] = frame;
     }
     setCentralWidget(pages_);
-    resize(472, 314);
-    requestStop = [this] { return writePage_->RequestStop(); };
-    writePage_->setBusy = [this](bool busy) { SetBusy(busy); };
-    connect(writePage_, &WritePage::downLoadClicked, this, [this] { DownLoadButtonClick(); });
-    connect(pages_, &QTabWidget::currentChanged, this, [this](int index) {
-        if (index == kSheetHistory)
-            historyPage_->LoadHistory(std::string());
+
+    // Debug controls: shown with DebugPages, each bound to the switch it drives.
+    auto check = [this](QWidget* parent, const char* name, const QString& text, bool MainState::*field) {
+        auto* box = new QCheckBox(text, parent);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setChecked(state_.*field);
+        connect(box, &QCheckBox::toggled, this, [this, field](bool on) { state_.*field = on; });
+        debugBoxes_.emplace_back(box, field);
+        return box;
+    };
+    auto selfButton = [this](QWidget* parent, const char* name, const QString& text) {
+        auto* button = new QPushButton(text, parent);
+        button->setObjectName(QString::fromLatin1(name));
+        connect(button, &QPushButton::clicked, this, [this] {
+            if (selfTest && state_.Busy == 0)
+                selfTest();
+        });
+        portControls_.push_back(button);
+        return button;
+    };
+    auto* idPanel = new QFrame(sheets_[kSheetComm]);
+    idPanel->setObjectName(QStringLiteral("IDPanel"));
+    idPanel->setFrameStyle(QFrame::StyledPanel);
+    auto* idRow = new QHBoxLayout(idPanel);
+    idRow->setContentsMargins(2, 0, 2, 0);
+    idRow->addWidget(check(idPanel, "VerCheck", QStringLiteral("VerCheck"), &MainState::VerCheck));
+    idRow->addWidget(selfButton(idPanel, "Button1", QStringLiteral("Self Print")));
+    idRow->addStretch(1);
+    rows[kSheetComm]->addWidget(idPanel);
+    debugControls_.push_back(idPanel);
+
+    auto* debugRow = new QHBoxLayout;
+    debugRow->setSpacing(2);
+    QWidget* sheet3 = sheets_[kSheetExecute];
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             check(sheet3, "CBWriteFile", QStringLiteral("WriteFile"), &MainState::CBWriteFile),
+             check(sheet3, "SkipDlg", QStringLiteral("SkipDlg"), &MainState::SkipDlg),
+             check(sheet3, "ShowVer", QStringLiteral("VerChk"), &MainState::ShowVer),
+             selfButton(sheet3, "SelfTestBtn", QStringLiteral("Self")),
+             check(sheet3, "QVPrinterItem", QStringLiteral("QV Printer"), &MainState::QVPrinterItem)}) {
+        debugRow->addWidget(w);
+        debugControls_.push_back(w);
+    }
+    debugRow->addStretch(1);
+    rows[kSheetExecute]->addLayout(debugRow);
+}
+
+QAction* MainWindow::AddItem(QMenu* menu, const char* name, bool checkable)
+{
+    auto* action = new QAction(menu);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setCheckable(checkable);
+    menu->addAction(action);
+    return action;
+}
+
+void MainWindow::BuildMenus()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu"));
+    auto menu = [bar](const char* name) {
+        auto* m = new QMenu(bar);
+        m->setObjectName(QString::fromLatin1(name));
+        bar->addMenu(m);
+        return m;
+    };
+    auto on = [this](QAction* a, void (MainWindow::*handler)()) {
+        connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        return a;
+    };
+
+    QMenu* file = menu("FileItem");
+    busyHidden_.push_back(on(AddItem(file, "FileSetupItem"), &MainWindow::FileSetupItemClick));
+    busyHidden_.push_back(file->addSeparator());
+    busyHidden_.push_back(on(AddItem(file, "FileOpenScriptItem"), &MainWindow::FileOpenScriptItemClick));
+    busyHidden_.push_back(on(AddItem(file, "FileSaveScriptItem"), &MainWindow::FileSaveScriptItemClick));
+    AddItem(file, "MessageEditItem")->setVisible(false); // a caption only
+    busyHidden_.push_back(file->addSeparator());
+    QAction* exit = AddItem(file, "FileExitItem");
+    exit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    connect(exit, &QAction::triggered, this, [this] { CloseWindow(); });
+
+    QMenu* view = menu("ShowItem");
+    auto* sheetGroup = new QActionGroup(this);
+    for (int tag = 1; tag <= kSheetCount; ++tag) {
+        const QByteArray name = QStringLiteral("ShowTabSheet%1Item").arg(tag).toLatin1();
+        QAction* item = AddItem(view, name.constData(), true);
+        item->setVisible(false);
+        item->setActionGroup(sheetGroup);
+        if (tag == 4)
+            item->setEnabled(false);
+        else
+            connect(item, &QAction::triggered, this, [this, tag] { ShowTabSheetItemClick(tag); });
+    }
+    on(AddItem(view, "RunOnlyItem", true), &MainWindow::RunOnlyItemClick);
+    on(AddItem(view, "HistoryItem", true), &MainWindow::HistoryItemClick);
+    auto* commSet = new QMenu(view);
+    commSet->setObjectName(QStringLiteral("CommSetItem"));
+    view->addMenu(commSet);
+    static const char* const portItems[4] = {"COMItem", "LPTItem", "USBItem", "EthernetItem"};
+    static const char* const portTexts[4] = {"COM", "LPT", "USB", "Ethernet"};
+    for (int kind = 0; kind < 4; ++kind) {
+        QAction* item = AddItem(commSet, portItems[kind], true);
+        item->setText(QString::fromLatin1(portTexts[kind]));
+        connect(item, &QAction::triggered, this, [this, kind] { PortItemClick(kind); });
+    }
+    commSet->addSeparator();
+    on(AddItem(commSet, "NegoItem", true), &MainWindow::NegoItemClick);
+    on(AddItem(commSet, "NoFlowItem", true), &MainWindow::NoFlowItemClick);
+    on(AddItem(view, "FileSetItem", true), &MainWindow::FileSetItemClick);
+    AddItem(view, "IFInformationItem")->setVisible(false); // the check sheet's
+    view->addSeparator();
+    auto* languages = new QActionGroup(this);
+    on(AddItem(view, "JapaneseItem", true), &MainWindow::JapaneseItemClick)->setActionGroup(languages);
+    on(AddItem(view, "EnglishItem", true), &MainWindow::EnglishItemClick)->setActionGroup(languages);
+
+    QMenu* help = menu("HelpItem");
+    AddItem(help, "HelpHelpItem")->setVisible(false); // a caption only
+    on(AddItem(help, "HelpAboutItem"), &MainWindow::HelpAboutItemClick);
+
+    // Hidden, yet Ctrl+V still answers: the item is also the window's own action.
+    QMenu* edit = menu("Edit1");
+    edit->menuAction()->setVisible(false);
+    QAction* paste = AddItem(edit, "EditPasteItem");
+    paste->setText(QStringLiteral("Paste"));
+    paste->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+    addAction(paste);
+    on(paste, &MainWindow::EditPasteItemClick);
+}
+
+void MainWindow::BuildTray()
+{
+    popupMenu_ = new QMenu(this);
+    popupMenu_->setObjectName(QStringLiteral("PopupMenu"));
+    QAction* show = AddItem(popupMenu_, "PopupShowItem");
+    show->setText(QStringLiteral("Show Window"));
+    connect(show, &QAction::triggered, this, [this] { PopupShowItemClick(); });
+    QAction* hide = AddItem(popupMenu_, "PopupHideItem");
+    hide->setText(QStringLiteral("Hide Window"));
+    connect(hide, &QAction::triggered, this, [this] { PopupHideItemClick(); });
+    popupMenu_->addSeparator();
+    QAction* exit = AddItem(popupMenu_, "PopupExitItem");
+    exit->setText(QStringLiteral("Exit"));
+    connect(exit, &QAction::triggered, this, [this] { CloseWindow(); });
+
+    popupMenuL_ = new QMenu(this);
+    popupMenuL_->setObjectName(QStringLiteral("PopupMenuL"));
+    QAction* status = AddItem(popupMenuL_, "PopupStatusItem");
+    status->setText(QStringLiteral("Romburn"));
+    status->setIcon(PictureIcon(Picture::App));
+    popupMenuL_->addSeparator();
+    QAction* execute = AddItem(popupMenuL_, "PopupExecuteItem");
+    execute->setText(QStringLiteral("Execute"));
+    connect(execute, &QAction::triggered, this, [this] { DownLoadButtonClick(); });
+    QAction* stop = AddItem(popupMenuL_, "PopupStopItem");
+    stop->setText(QStringLiteral("Stop"));
+    stop->setEnabled(false);
+    connect(stop, &QAction::triggered, this, [this] { writePage_->RequestStop(); });
+
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    tray_ = new QSystemTrayIcon(PictureIcon(Picture::App), this);
+    tray_->setObjectName(QStringLiteral("TrayIcon"));
+    tray_->setToolTip(QStringLiteral("Romburn"));
+    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        switch (reason) {
+        case QSystemTrayIcon::Trigger:
+            OnTrayMessage(kTrayLeftDown);
+            break;
+        case QSystemTrayIcon::DoubleClick:
+            OnTrayMessage(kTrayLeftDoubleClick);
+            break;
+        case QSystemTrayIcon::Context:
+            OnTrayMessage(kTrayRightDown);
+            break;
+        default:
+            break;
+        }
     });
-    ApplyLanguage();
+    tray_->show();
+}
+
+QAction* MainWindow::Item(const char* name) const
+{
+    return qobject_cast<QAction*>(FindNamed(const_cast<MainWindow*>(this), QString::fromLatin1(name)));
+}
+
+QMenu* MainWindow::Menu(const char* name) const
+{
+    return qobject_cast<QMenu*>(FindNamed(const_cast<MainWindow*>(this), QString::fromLatin1(name)));
 }
 
 void MainWindow::SetProgramPath(const std::string& programPath)
@@ -62,36 +346,81 @@ void MainWindow::SetProgramPath(const std::string& programPath)
     writePage_->SetDefaultHistoryPath(def);
 }
 
-void MainWindow::SetBusy(bool busy)
-{
-    state_.Busy = busy ? 1 : 0;
-    for (int i : {kSheetComm, kSheetFile, kSheetHistory})
-        frames_[static_cast<std::size_t>(i)]->setEnabled(!busy);
-}
-
 void MainWindow::SetOwnSettings(const std::string& path, bool loaded)
 {
     ownSettingsPath_ = path;
     ownSettingsLoaded_ = loaded;
 }
 
-void MainWindow::ApplyLanguage()
+void MainWindow::ShowTab(int sheet, bool shown)
 {
-    for (int i = 0; i < kSheetCount; ++i)
-        pages_->setTabText(i, QString::fromStdString(SheetCaption(i, state_.Language)));
-    setWindowTitle(QString::fromStdString(GetVersionCaption(0)));
-    if (writePage_)
-        writePage_->ApplyLanguage();
-    if (historyPage_)
-        historyPage_->FillHistoryList();
+    // A disabled tab is what Ctrl+Tab and Ctrl+Shift+Tab skip.
+    pages_->setTabEnabled(sheet, shown);
+    pages_->setTabVisible(sheet, shown);
+}
+
+bool MainWindow::TabShown(int sheet) const { return pages_->isTabVisible(sheet); }
+
+void MainWindow::SelectSheet(int sheet)
+{
+    if (!TabShown(sheet))
+        return; // a hidden sheet cannot be reached in any way
+    if (pages_->currentIndex() == sheet)
+        PageControlChange();
+    else
+        pages_->setCurrentIndex(sheet); // PageControlChange through the change event
+}
+
+void MainWindow::SetBusy(bool busy)
+{
+    state_.Busy = busy ? 1 : 0;
+    for (int i : {kSheetComm, kSheetFile, kSheetHistory})
+        frames_[static_cast<std::size_t>(i)]->setEnabled(!busy);
+    frames_[kSheetExecute]->setEnabled(true);
+    for (QWidget* w : portControls_)
+        w->setEnabled(!busy);
+    for (QAction* a : busyHidden_)
+        a->setVisible(!busy);
+    Menu("ShowItem")->menuAction()->setVisible(!busy);
+    Menu("HelpItem")->menuAction()->setVisible(!busy);
+}
+
+void MainWindow::SetLanguage(std::int32_t language)
+{
+    state_.Language = language;
+    historyPage_->FillHistoryList();
+    emit languageChanged();
+}
+
+std::vector<std::string> MainWindow::ApplyLanguage()
+{
+    std::vector<std::string> missing = ApplyInterfaceTexts(this, state_.Language, state_.FileSetItem);
+    writePage_->ApplyLanguage();
+    setWindowTitle(Q(GetVersionCaption(0)));
+    return missing;
 }
 
 void MainWindow::ApplyUserLevel()
 {
     const SheetLayout layout = SheetsForUserLevel(state_);
-    for (int i = 0; i < kSheetCount; ++i)
-        pages_->setTabVisible(i, layout.visible[static_cast<std::size_t>(i)]);
-    pages_->setCurrentIndex(layout.current);
+    for (int i : {kSheetComm, kSheetFile, kSheetExecute, kSheetHistory})
+        ShowTab(i, layout.visible[static_cast<std::size_t>(i)]);
+    QAction* runOnly = Item("RunOnlyItem");
+    QAction* history = Item("HistoryItem");
+    runOnly->setVisible(true);
+    history->setVisible(true);
+    history->setEnabled(state_.UserLevel != 1);
+    runOnly->setChecked(state_.UserLevel == 1);
+    writePage_->BeforeButton()->setEnabled(layout.beforeButtonEnabled && state_.Busy == 0);
+    SelectSheet(layout.current);
+}
+
+void MainWindow::ApplyDebugPages()
+{
+    const bool debug = state_.DebugPages != 0;
+    for (QWidget* w : debugControls_)
+        w->setVisible(debug);
+    ShowTab(kSheetCheck, debug);
 }
 
 void MainWindow::ApplyWindowState()
@@ -101,12 +430,386 @@ void MainWindow::ApplyWindowState()
         showMinimized();
         break;
     case 2:
-        hide(); // notification area only: nothing on screen
+        PopupHideItemClick(); // without a notification area: a minimised window
         break;
     default:
         showNormal();
         break;
     }
+}
+
+void MainWindow::SyncMenusFromState()
+{
+    Item("FileSetItem")->setChecked(state_.FileSetItem);
+    Item("COMItem")->setChecked(state_.COMItem);
+    Item("LPTItem")->setChecked(state_.LPTItem);
+    Item("USBItem")->setChecked(state_.USBItem);
+    Item("EthernetItem")->setChecked(state_.EthernetItem);
+    Item("NegoItem")->setChecked(state_.NegoItem);
+    Item("NoFlowItem")->setChecked(state_.NoFlowItem);
+    Item("IFInformationItem")->setVisible(state_.IFInformationItem);
+    Item("RunOnlyItem")->setChecked(state_.UserLevel == 1);
+    for (const auto& [box, field] : debugBoxes_)
+        box->setChecked(state_.*field);
+}
+
+void MainWindow::PageControlChange()
+{
+    if (inPageChange_)
+        return;
+    inPageChange_ = true;
+    if (summaryTree_)
+        summaryTree_->ForgetNodes();
+    setWindowTitle(Q(GetVersionCaption(0)));
+    const int sheet = pages_->currentIndex();
+    if (sheet == kSheetExecute && state_.Busy == 0) {
+        writePage_->ShowFileLabels(state_.FirmFiles, 0);
+        const TQVIDFile printer = GetPrinterInfo();
+        writePage_->ShowPrinterName(printer.ModelName);
+        writePage_->ShowPrinterSerial(printer.SerialNumber);
+        writePage_->ShowCommPort(GetCommSettings());
+    }
+    scriptFrame_->setVisible(sheet != kSheetHistory);
+    if (sheet == kSheetHistory)
+        historyPage_->LoadHistory(std::string());
+    if (sheet >= kSheetComm && sheet <= kSheetExecute) {
+        QWidget* panel = panels_[static_cast<std::size_t>(sheet)];
+        if (scriptFrame_->parentWidget() != panel) {
+            scriptFrame_->setParent(panel);
+            scriptFrame_->setVisible(true);
+        }
+        scriptFrame_->setGeometry(0, 0, kPanelWidth, kPanelHeight);
+        Item(QStringLiteral("ShowTabSheet%1Item").arg(sheet + 1).toLatin1().constData())->setChecked(true);
+    }
+    if (sheet == kSheetExecute) {
+        QPushButton* focus = state_.Busy ? writePage_->StopButton() : writePage_->DownLoadButton();
+        focus->setFocus();
+    }
+    if (sheet == kSheetCheck) {
+        // The check sheet's file choice lists the firmware files.
+        if (auto* files = qobject_cast<QComboBox*>(FindNamed(sheets_[kSheetCheck], QStringLiteral("CFirmComboBox")))) {
+            files->clear();
+            for (std::size_t i = 0; i < state_.FirmFiles.size() && i < kMaxFirmFiles; ++i)
+                files->addItem(Q(FilePart(state_.FirmFiles[i].FilePath)));
+            files->setCurrentIndex(0);
+        }
+    }
+    if (sheet == kSheetHistory)
+        Item("ShowTabSheet5Item")->setChecked(true);
+    Item(state_.Language == kLangJapanese ? "JapaneseItem" : "EnglishItem")->setChecked(true);
+    inPageChange_ = false;
+}
+
+void MainWindow::SetAppTitle(const std::string& text)
+{
+    appTitle_ = Q(text.empty() ? state_.IdleTitle : text);
+    QGuiApplication::setApplicationDisplayName(appTitle_);
+    if (tray_)
+        tray_->setToolTip(text.empty() ? QStringLiteral("Romburn") : appTitle_);
+}
+
+QString MainWindow::AppTitle() const { return appTitle_; }
+
+void MainWindow::SetStatusText(const std::string& text) { statusText_->setText(Q(text)); }
+
+QString MainWindow::StatusText() const { return statusText_->text(); }
+
+void MainWindow::EndCheckOperation()
+{
+    if (endCheckEngine)
+        endCheckEngine(); // results are not looked at
+    SetBusy(false);
+    sheets_[kSheetCheck]->setEnabled(true);
+    for (const char* name : {"TestButton", "UploadButton"})
+        if (auto* w = qobject_cast<QWidget*>(FindNamed(sheets_[kSheetCheck], QString::fromLatin1(name))))
+            w->setEnabled(true);
+    writePage_->setEnabled(true);
+    writePage_->StopClock();
+}
+
+TQVIDFile MainWindow::GetPrinterInfo() const { return printerInfo ? printerInfo() : TQVIDFile{}; }
+
+void MainWindow::SetInterfaceFlags(std::uint32_t flags)
+{
+    if (interfaceFlags)
+        interfaceFlags(flags);
+}
+
+void MainWindow::AddFileNode(const std::string& path)
+{
+    if (summaryTree_)
+        summaryTree_->AddFileNode(path);
+}
+
+void MainWindow::RemoveFileNode(const std::string& path)
+{
+    if (summaryTree_)
+        summaryTree_->RemoveFileNode(path);
+}
+
+void MainWindow::SetFileNodes(const std::vector<std::string>& paths)
+{
+    if (summaryTree_)
+        summaryTree_->SetFileNodes(paths);
+}
+
+void MainWindow::SetCommNode(const TCommFile& comm)
+{
+    if (summaryTree_)
+        summaryTree_->SetCommNode(comm);
+}
+
+void MainWindow::SetPrinterNode(const TQVIDFile& printer)
+{
+    if (summaryTree_)
+        summaryTree_->SetPrinterNode(printer);
+}
+
+void MainWindow::CommSetupFrameNextButtonClick() { SelectSheet(state_.FileSetItem ? kSheetFile : kSheetExecute); }
+
+void MainWindow::FirmFileFrameNextButtonClick() { SelectSheet(kSheetExecute); }
+
+void MainWindow::FirmFileFrameBeforeButtonClick() { SelectSheet(kSheetComm); }
+
+void MainWindow::DownLoadFrameBeforeButtonClick() { SelectSheet(state_.FileSetItem ? kSheetFile : kSheetComm); }
+
+void MainWindow::ShowTabSheetItemClick(int tag)
+{
+    if (tag == 5)
+        ShowTab(kSheetHistory, true);
+    if (tag >= 1 && tag <= kSheetCount && tag != 4)
+        SelectSheet(tag - 1);
+}
+
+void MainWindow::PlaceOver(QWidget* dialog)
+{
+    dialog->adjustSize();
+    const QRect own = frameGeometry();
+    dialog->move(own.left() + (own.width() - dialog->width()) / 2, own.top() + (own.height() - dialog->height()) / 2);
+}
+
+bool MainWindow::RunOptionsDialog()
+{
+    qv::Options v;
+    v.Language = state_.Language;
+    v.WindowState = state_.WindowState;
+    v.UserLevel = state_.UserLevel;
+    v.AutoWrite = state_.AutoWrite;
+    v.ResetMode = state_.ResetMode;
+    v.VersionComp = state_.VersionComp;
+    optionsDialog_->SetOptions(v);
+    PlaceOver(optionsDialog_);
+    if (!execDialog(*optionsDialog_))
+        return false;
+    const qv::Options chosen = optionsDialog_->GetOptions();
+    SetLanguage(chosen.Language);
+    state_.WindowState = chosen.WindowState;
+    state_.UserLevel = chosen.UserLevel;
+    state_.AutoWrite = chosen.AutoWrite;
+    state_.ResetMode = chosen.ResetMode;
+    state_.VersionComp = chosen.VersionComp;
+    return true;
+}
+
+void MainWindow::ApplyOptions()
+{
+    ApplyLanguage();
+    if (state_.WindowState == 1)
+        showMinimized();
+    else if (state_.WindowState == 2)
+        PopupHideItemClick();
+    ApplyUserLevel();
+}
+
+void MainWindow::FileSetupItemClick()
+{
+    if (RunOptionsDialog())
+        ApplyOptions();
+}
+
+void MainWindow::FileSaveScriptItemClick()
+{
+    if (!RunOptionsDialog())
+        return;
+    ChooserRequest r;
+    r.kind = ChooserKind::Save;
+    r.filter = "Ini Files (*.ini)";
+    r.defaultExtension = "ini";
+    const std::string path = ChooseOne(r);
+    if (!path.empty() && !SaveSettings(state_, path))
+        ShowMessageBox(GetOwnText(OwnText::SettingsNotSaved, state_.Language) + "\n" + path, BoxKind::Caution,
+                       state_.Boxes());
+    ApplyOptions(); // also when the save was cancelled
+}
+
+void MainWindow::FileOpenScriptItemClick()
+{
+    ChooserRequest r;
+    r.kind = ChooserKind::OpenOne;
+    r.filter = "Ini Files (*.ini *.def)";
+    const std::string path = ChooseOne(r);
+    if (path.empty())
+        return;
+    state_.FirmFiles.clear();
+    SetFileNodes({});
+    LoadSettings(state_, path, false, settingsEnv_);
+    SetFileNodes(GetFirmFiles());
+    SetCommNode(state_.Comm);
+    emit fileListChanged();
+    emit portSheetsChanged();
+    SetLanguage(state_.Language);
+    SyncMenusFromState();
+    ApplyDebugPages();
+    ApplyOptions();
+    if (state_.CloseRequested)
+        CloseWindowDeferred(); // a definition file that failed its check in an unattended run
+}
+
+void MainWindow::RunOnlyItemClick()
+{
+    const bool toAll = state_.UserLevel != 0;
+    state_.UserLevel = toAll ? 0 : 1;
+    Item("RunOnlyItem")->setChecked(!toAll);
+    for (const char* name : {"HistoryItem", "FileSetItem"})
+        Item(name)->setEnabled(toAll);
+    Menu("CommSetItem")->menuAction()->setEnabled(toAll);
+    Item("HistoryItem")->setChecked(false);
+    ApplyUserLevel();
+}
+
+void MainWindow::HistoryItemClick()
+{
+    if (TabShown(kSheetHistory)) {
+        ShowTab(kSheetHistory, false);
+        SelectSheet(kSheetExecute);
+        Item("HistoryItem")->setChecked(false);
+    } else {
+        ShowTab(kSheetHistory, true);
+        SelectSheet(kSheetHistory);
+        Item("HistoryItem")->setChecked(true);
+    }
+}
+
+void MainWindow::FileSetItemClick()
+{
+    state_.FileSetItem = !state_.FileSetItem;
+    ShowTab(kSheetFile, state_.FileSetItem);
+    Item("FileSetItem")->setChecked(state_.FileSetItem);
+    Item("HistoryItem")->setChecked(false);
+    ApplyLanguage(); // the Prev hint names the sheet it goes to
+    ApplyUserLevel();
+}
+
+void MainWindow::PortItemClick(int kind)
+{
+    bool* items[4] = {&state_.COMItem, &state_.LPTItem, &state_.USBItem, &state_.EthernetItem};
+    static const char* const names[4] = {"COMItem", "LPTItem", "USBItem", "EthernetItem"};
+    bool& item = *items[kind];
+    if (item) {
+        bool another = false;
+        for (int k = 0; k < 4; ++k)
+            another = another || (k != kind && *items[k]);
+        if (another)
+            item = false; // one port kind always stays offered
+    } else {
+        item = true;
+    }
+    Item(names[kind])->setChecked(item);
+    emit portSheetsChanged();
+}
+
+void MainWindow::NegoItemClick()
+{
+    state_.CheckBox11Visible = !state_.CheckBox11Visible;
+    state_.NegoItem = state_.CheckBox11Visible;
+    Item("NegoItem")->setChecked(state_.NegoItem);
+    emit portSheetsChanged();
+}
+
+void MainWindow::NoFlowItemClick()
+{
+    state_.CheckBox12Visible = !state_.CheckBox12Visible;
+    state_.NoFlowItem = state_.CheckBox12Visible;
+    Item("NoFlowItem")->setChecked(state_.NoFlowItem);
+    emit portSheetsChanged();
+}
+
+void MainWindow::JapaneseItemClick()
+{
+    Item("JapaneseItem")->setChecked(true);
+    SetLanguage(kLangJapanese);
+    ApplyLanguage();
+}
+
+void MainWindow::EnglishItemClick()
+{
+    Item("EnglishItem")->setChecked(true);
+    SetLanguage(kLangEnglish);
+    ApplyLanguage();
+}
+
+void MainWindow::HelpAboutItemClick()
+{
+    aboutDialog_->ApplyTexts();
+    PlaceOver(aboutDialog_);
+    execDialog(*aboutDialog_);
+}
+
+void MainWindow::EditPasteItemClick()
+{
+    if (state_.Busy != 0 || pages_->currentIndex() != kSheetFile || !TabShown(kSheetFile))
+        return;
+    if (fileListShown && !fileListShown())
+        return; // the message list is shown: nothing to paste into
+    if (pasteFiles)
+        pasteFiles();
+}
+
+void MainWindow::PopupShowItemClick()
+{
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::PopupHideItemClick()
+{
+    if (tray_)
+        hide(); // the icon stays and brings it back
+    else
+        showMinimized(); // no notification area: the window must stay reachable
+}
+
+void MainWindow::OnTrayMessage(int mouseMessage)
+{
+    switch (mouseMessage) {
+    case kTrayRightDown:
+        activateWindow();
+        popupMenu_->popup(QCursor::pos());
+        break;
+    case kTrayLeftDown:
+        activateWindow();
+        popupMenuL_->popup(QCursor::pos());
+        break;
+    case kTrayLeftDoubleClick:
+        PopupShowItemClick();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    if (!placed_) {
+        // Fixed size, centred on the desktop the first time it shows.
+        placed_ = true;
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect desk = screen->availableGeometry();
+            move(desk.left() + (desk.width() - width()) / 2, desk.top() + (desk.height() - height()) / 2);
+        }
+    }
+    QMainWindow::showEvent(event);
 }
 
 void MainWindow::PostAutoWrite()
@@ -127,8 +830,8 @@ void MainWindow::OnAutoWriteMessage(int lParam)
 {
     if (!gate_.Accept(state_, lParam) || closing_)
         return;
-    pages_->setTabVisible(kSheetExecute, true);
-    pages_->setCurrentIndex(kSheetExecute);
+    ShowTab(kSheetExecute, true);
+    SelectSheet(kSheetExecute);
     // The window settles for about two seconds before the write begins.
     QTimer::singleShot(kAutoWriteDelayMs, this, [this] { DownLoadButtonClick(); });
 }
@@ -167,6 +870,8 @@ bool MainWindow::FormClose()
         ResetOneShotAutoWrite(ownSettingsPath_); // a failed reset only means one more write next time
     closing_ = true;
     state_.CloseRequested = true;
+    if (tray_)
+        tray_->hide();
     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
     return true;
 }
@@ -196,8 +901,10 @@ void MainWindow::CloseWindowDeferred()
 
 bool MainWindow::RaiseFromOtherInstance()
 {
-    const bool restored = isMinimized();
-    if (restored)
+    const bool restored = isMinimized() || !isVisible();
+    if (!isVisible())
+        show(); // hidden to the notification area
+    if (isMinimized())
         showNormal();
     raise();
     activateWindow();

@@ -1,23 +1,42 @@
 #pragma once
 // Romburn's main window: five sheets (port set-up, files, write, check,
-// history) whose frames the pages fill, the start message of an unattended
-// run, and every way of closing.
-#include <QMainWindow>
+// history) whose frames the pages fill, the set-up summary that follows the
+// operator over the first three, the menus, the status bar, the
+// notification-area icon, the start message of an unattended run, and every
+// way of closing.
 #include <QEvent>
+#include <QMainWindow>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "auto_write.h"
 #include "main_state.h"
+#include "qvid_file.h"
+#include "run_driver.h"
+#include "settings.h"
 #include "sheets.h"
 
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QDialog;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSystemTrayIcon;
 class QTabWidget;
 
 namespace qv {
 
-class WritePage;
+class AboutDialog;
 class HistoryPage;
+class MessEditForm;
+class OptionsDialog;
+class WritePage;
 
 // The unattended start message (the first user message), with its parameters.
 class AutoWriteEvent : public QEvent {
@@ -28,54 +47,179 @@ public:
     const int lParam;
 };
 
+// The set-up summary tree as the window forwards to it; its page implements it.
+class SummaryTree {
+public:
+    virtual ~SummaryTree() = default;
+    virtual void AddFileNode(const std::string& path) = 0;
+    virtual void RemoveFileNode(const std::string& path) = 0;
+    virtual void SetFileNodes(const std::vector<std::string>& paths) = 0;
+    virtual void SetCommNode(const TCommFile& comm) = 0;
+    virtual void SetPrinterNode(const TQVIDFile& printer) = 0;
+    // Forgets the remembered printer and port nodes (at every sheet change).
+    virtual void ForgetNodes() = 0;
+};
+
+// Mouse messages of the notification-area icon.
+inline constexpr int kTrayLeftDown = 0x201;
+inline constexpr int kTrayLeftDoubleClick = 0x203;
+inline constexpr int kTrayRightDown = 0x204;
+
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(MainState& state, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     QTabWidget* Pages() const { return pages_; }
     QWidget* Sheet(int index) const { return sheets_[static_cast<std::size_t>(index)]; }
     QWidget* Frame(int index) const { return frames_[static_cast<std::size_t>(index)]; }
+    // The left panels of the first three sheets, and the summary that moves between them.
+    QWidget* LeftPanel(int sheet) const { return panels_[static_cast<std::size_t>(sheet)]; }
+    QWidget* ScriptFrame() const { return scriptFrame_; }
     WritePage* Writer() const { return writePage_; }
     HistoryPage* History() const { return historyPage_; }
+    OptionsDialog* Options() const { return optionsDialog_; }
+    MessEditForm* MessEdit() const { return messEditForm_; }
+    AboutDialog* About() const { return aboutDialog_; }
+    // Menu items and menus by name (hidden ones too); null for an unknown name.
+    QAction* Item(const char* name) const;
+    QMenu* Menu(const char* name) const;
+    QMenu* TrayMenu() const { return popupMenu_; }
+    QMenu* TrayMenuLeft() const { return popupMenuL_; }
+    // Whether the desktop has a notification area; without one, what would go
+    // there becomes a minimised window.
+    bool TrayAvailable() const { return tray_ != nullptr; }
+
     // The program's path: the history's default file lies beside it.
     void SetProgramPath(const std::string& programPath);
-    // Busy mode: only the write page takes input.
-    void SetBusy(bool busy);
+    // The settings loader's environment for setup files opened from the menu.
+    void SetSettingsEnv(SettingsEnv env) { settingsEnv_ = std::move(env); }
     MainState& State() { return state_; }
 
     void SetRunStep(RunStep step) { runStep_ = std::move(step); }
     // The own settings file, and whether it was read at this start (only then
     // is it saved on close).
     void SetOwnSettings(const std::string& path, bool loaded);
-    // Asked while busy before a close: answers whether the user agreed to stop.
-    // Until the write page binds its own, question 61 is asked.
-    std::function<bool()> requestStop;
+    void SetSummaryTree(SummaryTree* tree) { summaryTree_ = tree; }
 
-    void ApplyLanguage();
+    // Asked while busy before a close: answers whether the user agreed to stop.
+    std::function<bool()> requestStop;
+    // The identification record of the last communication test.
+    std::function<TQVIDFile()> printerInfo;
+    // The port page's interface flags of the identification record.
+    std::function<void(std::uint32_t)> interfaceFlags;
+    // The end of a check-sheet operation on the engine: leave write mode, close the port.
+    std::function<void()> endCheckEngine;
+    // The firmware list's paste, and whether the list (not the message list) is shown.
+    std::function<void()> pasteFiles;
+    std::function<bool()> fileListShown;
+    // The check sheet's self print (both self-print buttons).
+    std::function<void()> selfTest;
+    // Shows a modal dialog; answers whether it was confirmed. Tests answer it.
+    std::function<bool(QDialog&)> execDialog;
+
+    // Busy mode: only the write page takes input; the menus are reduced.
+    void SetBusy(bool busy);
+    // Stores the language and refills the lists in it (ApplyLanguage follows).
+    void SetLanguage(std::int32_t language);
+    // Every text of the window, its pages and its dialogs; answers the text
+    // rows that found no control.
+    std::vector<std::string> ApplyLanguage();
     void ApplyUserLevel();
     void ApplyWindowState();
+    void ApplyDebugPages();
+    // The menu ticks that mirror the state (after a settings file was loaded).
+    void SyncMenusFromState();
+    void PageControlChange();
+    // The application title: the text, or the idle title when it is empty.
+    void SetAppTitle(const std::string& text);
+    QString AppTitle() const;
+    void SetStatusText(const std::string& text);
+    QString StatusText() const;
+    void EndCheckOperation();
     void PostAutoWrite();
 
-    // The write run (the write page's start button and the unattended start).
+    // What the pages reach through the window.
+    TQVIDFile GetPrinterInfo() const;
+    void SetInterfaceFlags(std::uint32_t flags);
+    TCommFile GetCommSettings() const { return state_.Comm; }
+    std::vector<std::string> GetFirmFiles() const
+    {
+        std::vector<std::string> paths;
+        for (const TFirmFile& f : state_.FirmFiles)
+            paths.push_back(f.FilePath);
+        return paths;
+    }
+    void AddFileNode(const std::string& path);
+    void RemoveFileNode(const std::string& path);
+    void SetFileNodes(const std::vector<std::string>& paths);
+    void SetCommNode(const TCommFile& comm);
+    void SetPrinterNode(const TQVIDFile& printer);
+
+    // Navigation between sheets and the menu handlers.
+    void CommSetupFrameNextButtonClick();
+    void FirmFileFrameNextButtonClick();
+    void FirmFileFrameBeforeButtonClick();
+    void DownLoadFrameBeforeButtonClick();
+    void ShowTabSheetItemClick(int tag); // 1, 2, 3 and 5
+    void FileSetupItemClick();
+    void FileOpenScriptItemClick();
+    void FileSaveScriptItemClick();
+    void RunOnlyItemClick();
+    void HistoryItemClick();
+    void FileSetItemClick();
+    void PortItemClick(int kind); // 0 COM, 1 LPT, 2 USB, 3 Ethernet
+    void NegoItemClick();
+    void NoFlowItemClick();
+    void JapaneseItemClick();
+    void EnglishItemClick();
+    void HelpAboutItemClick();
+    void EditPasteItemClick();
+    void PopupShowItemClick();
+    void PopupHideItemClick();
+    void OnTrayMessage(int mouseMessage);
+
+    // The write run (the write page's start button, the tray's Execute and the unattended start).
     void DownLoadButtonClick();
     // Every close goes through here; the quit that follows is queued, so it
     // also works before the event loop runs.
     void CloseWindow();
     void CloseWindowDeferred();
-    // A second instance asked for the window: restore a minimised one, raise
-    // it. Answers whether it was restored.
+    // A second instance asked for the window: show a hidden one, restore a
+    // minimised one, raise it. Answers whether it was shown or restored.
     bool RaiseFromOtherInstance();
 
     bool WriteStarted() const { return writeStarted_; }
     bool Closing() const { return closing_; }
     int AutoWriteStarts() const { return gate_.Starts(); }
 
+signals:
+    // The port sheets and the two check boxes of the port page to show.
+    void portSheetsChanged();
+    // The firmware list was emptied or filled from a setup file.
+    void fileListChanged();
+    // The language changed: the file list re-sorts and relabels itself.
+    void languageChanged();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void customEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void BuildMenus();
+    void BuildTray();
+    void BuildSheets();
+    QAction* AddItem(QMenu* menu, const char* name, bool checkable = false);
+    void ShowTab(int sheet, bool shown);
+    bool TabShown(int sheet) const;
+    // Selects a shown sheet and runs PageControlChange once.
+    void SelectSheet(int sheet);
+    // The apply steps after the options dialog or a loaded setup file.
+    void ApplyOptions();
+    bool RunOptionsDialog();
+    void PlaceOver(QWidget* dialog);
     bool FormClose();
     void OnAutoWriteMessage(int lParam);
 
@@ -83,14 +227,33 @@ private:
     QTabWidget* pages_ = nullptr;
     std::array<QWidget*, kSheetCount> sheets_{};
     std::array<QWidget*, kSheetCount> frames_{};
+    std::array<QWidget*, 3> panels_{}; // SPanel, FPanel, DPanel
+    QWidget* scriptFrame_ = nullptr;
+    std::vector<QWidget*> debugControls_;
+    std::vector<QWidget*> portControls_; // debug controls that use the port
+    std::vector<std::pair<QCheckBox*, bool MainState::*>> debugBoxes_;
     WritePage* writePage_ = nullptr;
     HistoryPage* historyPage_ = nullptr;
+    OptionsDialog* optionsDialog_ = nullptr;
+    MessEditForm* messEditForm_ = nullptr;
+    AboutDialog* aboutDialog_ = nullptr;
+    QLabel* statusText_ = nullptr;
+    QLabel* allTimerLabel2_ = nullptr;
+    std::vector<QAction*> busyHidden_; // file menu entries hidden while busy
+    QMenu* popupMenu_ = nullptr;
+    QMenu* popupMenuL_ = nullptr;
+    QSystemTrayIcon* tray_ = nullptr;
+    SummaryTree* summaryTree_ = nullptr;
+    SettingsEnv settingsEnv_;
     RunStep runStep_;
     AutoWriteGate gate_;
     std::string ownSettingsPath_;
+    QString appTitle_;
     bool ownSettingsLoaded_ = false;
     bool writeStarted_ = false;
     bool closing_ = false;
+    bool placed_ = false;
+    bool inPageChange_ = false;
 };
 
 } // namespace qv

@@ -1,6 +1,8 @@
 #include "qt_host.h"
 
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QWidget>
 #include <chrono>
@@ -78,6 +80,46 @@ void QtHost::DebugText(const std::string& text)
 {
     if (debugSink)
         debugSink(text);
+}
+
+} // namespace qv
+
+namespace qv {
+
+std::vector<std::string> QtHost::Choose(const ChooserRequest& r)
+{
+    QWidget* parent = owner ? owner() : nullptr;
+    const QString caption = QString::fromStdString(r.caption);
+    const QString folder = QString::fromStdString(r.folder);
+    const QString filter = QString::fromStdString(r.filter);
+    std::vector<std::string> chosen;
+    switch (r.kind) {
+    case ChooserKind::OpenOne: {
+        const QString f = QFileDialog::getOpenFileName(parent, caption, folder, filter);
+        if (!f.isEmpty())
+            chosen.push_back(f.toStdString());
+        break;
+    }
+    case ChooserKind::OpenMany:
+        for (const QString& f : QFileDialog::getOpenFileNames(parent, caption, folder, filter))
+            chosen.push_back(f.toStdString());
+        break;
+    case ChooserKind::Save: {
+        QString f = QFileDialog::getSaveFileName(parent, caption, folder, filter);
+        if (!f.isEmpty() && !r.defaultExtension.empty() && QFileInfo(f).suffix().isEmpty())
+            f += QLatin1Char('.') + QString::fromStdString(r.defaultExtension);
+        if (!f.isEmpty())
+            chosen.push_back(f.toStdString());
+        break;
+    }
+    case ChooserKind::Folder: {
+        const QString d = QFileDialog::getExistingDirectory(parent, caption, folder);
+        if (!d.isEmpty())
+            chosen.push_back(d.toStdString());
+        break;
+    }
+    }
+    return chosen;
 }
 
 } // namespace qv

@@ -21,6 +21,7 @@ public:
     BoxAnswer ShowBox(const std::string& text, const std::string& caption, BoxKind kind) override;
     void PlainBox(const std::string& text, const std::string& caption) override;
     void DebugText(const std::string& text) override;
+    std::vector<std::string> Choose(const ChooserRequest& request) override;
 
     // Whether the run is unattended right now (read at every box).
     std::function<bool()> unattended;

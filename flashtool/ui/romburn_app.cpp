@@ -133,8 +133,6 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
             MainWindow mainForm(state);
             host.owner = [&mainForm] { return static_cast<QWidget*>(&mainForm); };
             RunBinding firmWriter = bind ? bind(state) : RunBinding{};
-            CreateDialog(&mainForm, "AboutDialog");
-            CreateDialog(&mainForm, "MessEditForm");
             CreateDialog(&mainForm, "FileInfoForm");
             CreateDialog(&mainForm, "ScriptSaveDialog");
             new DebugForm(debugLines, &mainForm);
@@ -156,7 +154,14 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
                     mainForm.Writer()->ShowCommPort(s.Comm);
                     return run->DownLoadButtonClick();
                 });
+                RunEngine* engine = firmWriter.engine.get();
+                mainForm.printerInfo = [engine] { return engine->PrinterInfo(); };
+                mainForm.endCheckEngine = [engine] {
+                    engine->LeaveWriteMode();
+                    engine->ClosePort();
+                };
             }
+            mainForm.SetSettingsEnv(SettingsEnv{programDir, firmWriter.addFiles});
             // A termination request is a close of the window: a running write stops (70).
             CloseOnSignal closer([&mainForm] { mainForm.CloseWindow(); });
             if (exclusive)
@@ -174,6 +179,8 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
                             "write runs without one: give the port options and the firmware file.");
                 noDisplay = true;
             } else {
+                mainForm.SyncMenusFromState();
+                mainForm.ApplyDebugPages();
                 mainForm.ApplyLanguage();
                 mainForm.ApplyUserLevel();
                 if (state.CloseRequested) {

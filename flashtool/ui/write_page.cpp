@@ -7,10 +7,12 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextOption>
 #include <QTimer>
 #include <ctime>
 
 #include "history.h"
+#include "pictures.h"
 #include "message_table.h"
 #include "write_display.h"
 
@@ -18,6 +20,7 @@ namespace qv {
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+constexpr std::int32_t kTextWritingNow = 90; // the status text while a write runs
 } // namespace
 
 WritePage::WritePage(MainState& state, std::string defaultHistoryPath, QWidget* parent)
@@ -25,53 +28,109 @@ WritePage::WritePage(MainState& state, std::string defaultHistoryPath, QWidget* 
 {
     setObjectName(QStringLiteral("DownLoadFrame"));
     auto* grid = new QGridLayout(this);
-    printerNameLabel_ = new QLabel(QStringLiteral("Printer"), this);
-    printerNameLabel_->setObjectName(QStringLiteral("PrinterNameLabel"));
-    printerSerialLabel_ = new QLabel(this);
-    printerSerialLabel_->setObjectName(QStringLiteral("PrinterSerialLabel"));
-    printerSerialLabel_->hide();
-    labelIF_ = new QLabel(QStringLiteral("CommPort"), this);
-    labelIF_->setObjectName(QStringLiteral("LabelIF"));
-    fileNameLabel_ = new QLabel(QStringLiteral("File"), this);
-    fileNameLabel_->setObjectName(QStringLiteral("FileNameLabel"));
+    grid->setContentsMargins(2, 2, 2, 2);
+    grid->setVerticalSpacing(1);
+    grid->setHorizontalSpacing(4);
+    auto label = [this](const char* name, const QString& text = QString()) {
+        auto* l = new QLabel(text, this);
+        l->setObjectName(QString::fromLatin1(name));
+        return l;
+    };
+    auto picture = [&](const char* name, Picture which) {
+        QLabel* l = label(name);
+        l->setPixmap(DrawPicture(which, 16));
+        l->setFixedSize(16, 16);
+        return l;
+    };
+    // One row each for printer, port and file: caption, then picture and value.
+    auto panel = [this](const char* name, std::initializer_list<QWidget*> items) {
+        auto* p = new QWidget(this);
+        p->setObjectName(QString::fromLatin1(name));
+        auto* row = new QHBoxLayout(p);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(3);
+        for (QWidget* w : items) {
+            w->setParent(p);
+            row->addWidget(w);
+        }
+        row->addStretch(1);
+        return p;
+    };
+    printerLabel_ = label("PrinterLabel");
+    commLabel_ = label("CommLabel");
+    fileLabel_ = label("FileLabel");
+    printerNameLabel_ = label("PrinterNameLabel", QStringLiteral("Printer"));
+    printerSerialLabel_ = label("PrinterSerialLabel");
+    labelIF_ = label("LabelIF", QStringLiteral("CommPort"));
+    fileNameLabel_ = label("FileNameLabel", QStringLiteral("File"));
+    imageIF_[0] = picture("ImageIFCOM", Picture::PortSerial);
+    imageIF_[1] = picture("ImageIFUSB", Picture::PortUsb);
+    imageIF_[2] = picture("ImageIFNET", Picture::PortNet);
+    QWidget* printerPanel =
+        panel("PrinterPanel", {picture("ImagePrinter", Picture::Printer), printerNameLabel_, printerSerialLabel_});
+    QWidget* commPanel = panel("CommPanel", {imageIF_[0], imageIF_[1], imageIF_[2], labelIF_});
+    QWidget* filePanel = panel("FilePanel", {picture("ImageFile", Picture::File), fileNameLabel_});
+    printerSerialLabel_->hide(); // holds the serial for the history only
+    imageIF_[1]->hide();
+    imageIF_[2]->hide();
+    grid->addWidget(printerLabel_, 0, 0);
+    grid->addWidget(printerPanel, 0, 1, 1, 2);
+    grid->addWidget(commLabel_, 1, 0);
+    grid->addWidget(commPanel, 1, 1, 1, 2);
+    grid->addWidget(fileLabel_, 2, 0);
+    grid->addWidget(filePanel, 2, 1, 1, 2);
     titleMemo_ = new QPlainTextEdit(this);
     titleMemo_->setObjectName(QStringLiteral("TitleMemo"));
     titleMemo_->setReadOnly(true);
     titleMemo_->setFrameStyle(QFrame::NoFrame);
-    titleMemo_->setMaximumHeight(40);
-    grid->addWidget(printerNameLabel_, 0, 0, 1, 3);
-    grid->addWidget(labelIF_, 1, 0, 1, 3);
-    grid->addWidget(fileNameLabel_, 2, 0, 1, 3);
+    titleMemo_->setMinimumHeight(fontMetrics().height() + 6);
+    titleMemo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    titleMemo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    titleMemo_->viewport()->setAutoFillBackground(false);
+    titleMemo_->document()->setDefaultTextOption(QTextOption(Qt::AlignRight));
     grid->addWidget(titleMemo_, 3, 0, 1, 3);
 
-    startLabel_ = new QLabel(this);
-    startLabel_->setObjectName(QStringLiteral("StartLabel"));
-    grid->addWidget(startLabel_, 4, 0, 1, 3);
-    for (int i = 0; i < 4; ++i) {
-        auto* bar = new QProgressBar(this);
-        bar->setObjectName(QStringLiteral("ProgressBar%1").arg(i + 1));
-        bar->setRange(0, 1000);
-        bar->setTextVisible(false);
-        auto* label = new QLabel(QStringLiteral("0.0%"), this);
-        label->setObjectName(QStringLiteral("ProgressLabel%1").arg(i + 1));
-        bars_[static_cast<std::size_t>(i)] = bar;
-        barLabels_[static_cast<std::size_t>(i)] = label;
-        grid->addWidget(bar, 5 + i, 0, 1, 2);
-        grid->addWidget(label, 5 + i, 2);
-    }
+    startLabel_ = label("StartLabel");
+    runLabel_ = label("RunLabel");
+    endLabel_ = label("EndLabel");
+    runLabel_->hide(); // kept hidden in every stage: the start label carries the stage
+    endLabel_->hide();
+    auto* stageRow = new QHBoxLayout;
+    stageRow->addWidget(startLabel_);
+    stageRow->addWidget(runLabel_);
+    stageRow->addWidget(endLabel_);
+    stageRow->addStretch(1);
     for (int i = 0; i < 2; ++i) {
         auto* t = new QLabel(this);
         t->setObjectName(QStringLiteral("TimeOutLabel%1").arg(i + 1));
         t->hide();
         timeOutLabels_[static_cast<std::size_t>(i)] = t;
-        grid->addWidget(t, 9, i);
+        stageRow->addWidget(t);
     }
-    allTimerLabel_ = new QLabel(this);
-    allTimerLabel_->setObjectName(QStringLiteral("AllTimerLabel"));
-    baudRateLabel_ = new QLabel(this);
-    baudRateLabel_->setObjectName(QStringLiteral("BaudRateLabel"));
+    grid->addLayout(stageRow, 4, 0, 1, 3);
+    allLabel_ = label("AllLabel");
+    for (int i = 0; i < 4; ++i) {
+        auto* bar = new QProgressBar(this);
+        bar->setObjectName(QStringLiteral("ProgressBar%1").arg(i + 1));
+        bar->setRange(0, 1000);
+        bar->setTextVisible(false);
+        bar->setFixedHeight(10);
+        auto* percent = new QLabel(QStringLiteral("0.0%"), this);
+        percent->setObjectName(QStringLiteral("ProgressLabel%1").arg(i + 1));
+        percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        percent->setMinimumWidth(percent->fontMetrics().horizontalAdvance(QStringLiteral("100.0%")) + 4);
+        bars_[static_cast<std::size_t>(i)] = bar;
+        barLabels_[static_cast<std::size_t>(i)] = percent;
+        const int row = i < 3 ? 5 + i : 9;
+        grid->addWidget(bar, row, 0, 1, 2);
+        grid->addWidget(percent, row, 2);
+    }
+    grid->addWidget(allLabel_, 8, 0, 1, 3);
+    allTimerLabel_ = label("AllTimerLabel");
+    baudRateLabel_ = label("BaudRateLabel");
     grid->addWidget(allTimerLabel_, 10, 0);
-    grid->addWidget(baudRateLabel_, 10, 1);
+    grid->addWidget(baudRateLabel_, 10, 1, 1, 2);
+    grid->setColumnStretch(1, 1);
 
     auto* buttons = new QHBoxLayout;
     beforeButton_ = new QPushButton(this);
@@ -82,15 +141,18 @@ WritePage::WritePage(MainState& state, std::string defaultHistoryPath, QWidget* 
     stopButton_->setObjectName(QStringLiteral("StopButton"));
     stopButton_->setEnabled(false);
     buttons->addWidget(beforeButton_);
+    buttons->addStretch(1);
     buttons->addWidget(downLoadButton_);
     buttons->addWidget(stopButton_);
     grid->addLayout(buttons, 11, 0, 1, 3);
+    grid->setRowStretch(3, 1);
 
     allTimer_ = new QTimer(this);
     allTimer_->setInterval(300);
     connect(allTimer_, &QTimer::timeout, this, [this] { AllTimerTimer(); });
     connect(downLoadButton_, &QPushButton::clicked, this, &WritePage::downLoadClicked);
     connect(stopButton_, &QPushButton::clicked, this, [this] { RequestStop(); });
+    connect(beforeButton_, &QPushButton::clicked, this, &WritePage::beforeClicked);
 
     ApplyLanguage();
     ShowProgress(0, 100);
@@ -98,10 +160,8 @@ WritePage::WritePage(MainState& state, std::string defaultHistoryPath, QWidget* 
 
 void WritePage::ApplyLanguage()
 {
-    const bool ja = state_.Language == kLangJapanese;
-    downLoadButton_->setText(ja ? QStringLiteral("実行(&R)") : QStringLiteral("&Execute"));
-    stopButton_->setText(ja ? QStringLiteral("中断(&S)") : QStringLiteral("&Stop"));
-    beforeButton_->setText(ja ? QStringLiteral("前へ(&B)") : QStringLiteral("&Prev"));
+    // The captions come from the interface-text table; an idle page's stage
+    // title follows the language too.
     if (!state_.Busy)
         startLabel_->setText(Q(IdleStageTitle(state_.Language)));
 }
@@ -109,13 +169,17 @@ void WritePage::ApplyLanguage()
 void WritePage::BeginWriteState()
 {
     baudRateLabel_->clear();
+    ShowStatusText(std::string());
     ShowProgress(0, 100);
     downLoadButton_->setEnabled(false);
     beforeButton_->setEnabled(false);
+    if (setRunning)
+        setRunning(true);
     stopButton_->setEnabled(true);
     stopButton_->setFocus();
     if (setBusy)
         setBusy(true);
+    ShowStatusText(GetMessageText(kTextWritingNow, state_.Language));
     state_.Busy = 1;
     localStop_ = false;
     runClock_.start();
@@ -132,6 +196,9 @@ void WritePage::EndWriteState()
     if (setBusy)
         setBusy(false);
     state_.Busy = 0;
+    ShowStatusText(std::string());
+    if (setRunning)
+        setRunning(false);
     allTimer_->stop();
 }
 
@@ -152,7 +219,7 @@ void WritePage::ShowFileLabels(const std::vector<TFirmFile>& list, int index)
 
 void WritePage::ShowPrinterName(const std::string& text)
 {
-    printerNameLabel_->setText(Q(PrinterNameLabel(printerNameLabel_->text().toStdString(), text)));
+    printerNameLabel_->setText(Q(qv::PrinterNameLabel(printerNameLabel_->text().toStdString(), text)));
 }
 
 void WritePage::ShowPrinterSerial(const std::string& text) { printerSerialLabel_->setText(Q(PrinterSerialLabel(text))); }
@@ -163,6 +230,22 @@ void WritePage::ShowCommPort(const TCommFile& comm)
     const PortDisplay d = ShowCommPortText(comm);
     portName_ = d.portName;
     labelIF_->setText(Q(d.label));
+    int picture = -1; // an unknown kind keeps the picture shown
+    if (comm.IF == 0 || comm.IF == 1)
+        picture = 0;
+    else if (comm.IF == 2)
+        picture = 1;
+    else if (comm.IF == 3)
+        picture = 2;
+    if (picture >= 0)
+        for (int i = 0; i < 3; ++i)
+            imageIF_[static_cast<std::size_t>(i)]->setVisible(i == picture);
+}
+
+void WritePage::ShowStatusText(const std::string& text)
+{
+    if (setStatusText)
+        setStatusText(text);
 }
 
 void WritePage::StartClock() { allTimer_->start(); }
@@ -171,8 +254,11 @@ void WritePage::Pump() { CurrentHost().Pump(); }
 
 void WritePage::AllTimerTimer()
 {
+    const QString elapsed = Q(ElapsedText(runClock_.isValid() ? runClock_.elapsed() / 1000 : 0));
     allTimerLabel_->setVisible(true);
-    allTimerLabel_->setText(Q(ElapsedText(runClock_.isValid() ? runClock_.elapsed() / 1000 : 0)));
+    allTimerLabel_->setText(elapsed);
+    if (showElapsed)
+        showElapsed(elapsed.toStdString());
 }
 
 void WritePage::ShowProgress(int p, int phase)
@@ -191,6 +277,8 @@ void WritePage::ShowProgress(int p, int phase)
         barLabels_[2]->setVisible(false);
         if (setAppTitle)
             setAppTitle(std::string());
+        if (setPopupStatus)
+            setPopupStatus("Romburn");
         inProgress_ = false;
         return;
     }
@@ -205,6 +293,8 @@ void WritePage::ShowProgress(int p, int phase)
         barLabels_[static_cast<std::size_t>(bar)]->setText(Q(PercentText(p)));
         if (setAppTitle)
             setAppTitle(*ProgressTitle(phase, p));
+        if (setPopupStatus)
+            setPopupStatus(*ProgressTitle(phase, p));
     }
     const int overall = OverallProgress(phase, p, n, m);
     bars_[3]->setValue(overall);

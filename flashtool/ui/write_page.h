@@ -30,6 +30,13 @@ public:
     std::function<void(bool)> setBusy;
     // The application title (empty restores the idle title).
     std::function<void(const std::string&)> setAppTitle;
+    // The main window's status text, the notification-area menu's status
+    // caption, its Execute and Stop items (running: Stop only), and its
+    // second elapsed-time label.
+    std::function<void(const std::string&)> setStatusText;
+    std::function<void(const std::string&)> setPopupStatus;
+    std::function<void(bool running)> setRunning;
+    std::function<void(const std::string&)> showElapsed;
     // Told what the page shows, for a report beside the window: the file of
     // the run's list it shows, and each stage with its and the overall per mille.
     std::function<void(const std::string& path, int index)> fileShown;
@@ -52,7 +59,11 @@ public:
     void ShowTimeout(int seconds, bool visible, int state) override;
     void AdvanceProgress(int step, int progressTarget) override;
     void ShowBaudRate(const std::string& text) override;
+    void ShowStatusText(const std::string& text) override;
     void ShowCommPort(const TCommFile& comm);
+    // The hidden debug check boxes of the write sheet.
+    bool ShowVer() override { return state_.ShowVer; }
+    bool SkipDlg() override { return state_.SkipDlg; }
 
     // Asks whether to stop the running write; true when a stop was requested.
     bool RequestStop();
@@ -69,10 +80,14 @@ public:
     QLabel* TimeOutLabel(int i) const { return timeOutLabels_[static_cast<std::size_t>(i)]; }
     QLabel* AllTimerLabel() const { return allTimerLabel_; }
     QLabel* PortLabel() const { return labelIF_; }
+    QLabel* PrinterNameLabel() const { return printerNameLabel_; }
+    QLabel* FileNameLabel() const { return fileNameLabel_; }
+    QLabel* PortPicture(int i) const { return imageIF_[static_cast<std::size_t>(i)]; }
     const std::string& PortName() const { return portName_; }
 
 signals:
     void downLoadClicked();
+    void beforeClicked();
 
 private:
     void AllTimerTimer();
@@ -82,6 +97,13 @@ private:
     WriteRun* run_ = nullptr;
     bool localStop_ = false;
 
+    QLabel* printerLabel_ = nullptr;
+    QLabel* commLabel_ = nullptr;
+    QLabel* fileLabel_ = nullptr;
+    QLabel* runLabel_ = nullptr;
+    QLabel* endLabel_ = nullptr;
+    QLabel* allLabel_ = nullptr;
+    std::array<QLabel*, 3> imageIF_{}; // serial and parallel, USB, network
     QLabel* printerNameLabel_ = nullptr;
     QLabel* printerSerialLabel_ = nullptr;
     QLabel* labelIF_ = nullptr;

@@ -1,0 +1,144 @@
+#include "interface_texts.h"
+
+#include "message_table.h"
+
+namespace qv {
+
+namespace {
+
+using P = TextProperty;
+
+constexpr const char* kMain = "MainForm";
+constexpr const char* kWrite = "DownLoadFrame";
+constexpr const char* kHistory = "HistoryFrame";
+constexpr const char* kOptions = "ScriptSaveDialog";
+constexpr const char* kMessEdit = "MessEditForm";
+constexpr const char* kAbout = "AboutDialog";
+
+// Japanese captions put the accelerator in brackets after the text.
+const std::vector<InterfaceText> kTable = {
+    // Main menu.
+    {kMain, "FileItem", P::MenuCaption, 0, "&File", "ファイル(&F)"},
+    {kMain, "FileSetupItem", P::MenuCaption, 0, "S&etup starting and rewriting...", "起動時/書き込み時の設定(&E)..."},
+    {kMain, "FileOpenScriptItem", P::MenuCaption, 0, "&Open setup file...", "設定ファイルを開く(&O)..."},
+    {kMain, "FileSaveScriptItem", P::MenuCaption, 0, "&Save setup file...", "設定ファイルを保存(&S)..."},
+    {kMain, "FileExitItem", P::MenuCaption, 0, "E&xit", "終了(&X)"},
+    {kMain, "MessageEditItem", P::MenuCaption, 0, "&Message edit...", "メッセージ編集(&M)..."},
+    {kMain, "ShowItem", P::MenuCaption, 0, "&View", "表示(&V)"},
+    {kMain, "ShowTabSheet1Item", P::MenuCaption, 0, "Comm&Setup sheet", "通信設定シート(&S)"},
+    {kMain, "ShowTabSheet2Item", P::MenuCaption, 0, "&FileSetup sheet", "ファイル指定シート(&F)"},
+    {kMain, "ShowTabSheet3Item", P::MenuCaption, 0, "E&xecute sheet", "書き込み実行シート(&X)"},
+    {kMain, "ShowTabSheet4Item", P::MenuCaption, 0, "&Check sheet", "書き込みチェックシート(&C)"},
+    {kMain, "ShowTabSheet5Item", P::MenuCaption, 0, "&History sheet", "書き込み履歴シート(&H)"},
+    {kMain, "RunOnlyItem", P::MenuCaption, 0, "&Execute sheet only", "書き込みシートのみ表示(&E)"},
+    {kMain, "FileSetItem", P::MenuCaption, 0, "&FileSetup sheet", "ファイル指定シート(&F)"},
+    {kMain, "HistoryItem", P::MenuCaption, 0, "&History sheet", "書き込み履歴シート(&H)"},
+    {kMain, "CommSetItem", P::MenuCaption, 0, "&Comm sheet visible setup", "通信設定シートの表示設定(&C)"},
+    {kMain, "NegoItem", P::MenuCaption, 0, "Negotiation", "ネゴシエーション"},
+    {kMain, "NoFlowItem", P::MenuCaption, 0, "NoFlowControl", "フロー制御なし"},
+    {kMain, "IFInformationItem", P::MenuCaption, 0, "I/F &information", "I/F 情報(&I)"},
+    {kMain, "JapaneseItem", P::MenuCaption, 0, "&Japanese", "Japanese(&J)"},
+    {kMain, "EnglishItem", P::MenuCaption, 0, "&English", "English(&E)"},
+    {kMain, "HelpItem", P::MenuCaption, 0, "&Help", "ヘルプ(&H)"},
+    {kMain, "HelpHelpItem", P::MenuCaption, 0, "&Help", "Romburnヘルプ(&H)"},
+    {kMain, "HelpAboutItem", P::MenuCaption, 0, "&About...", "バージョン情報(&A)..."},
+    // Sheets.
+    {kMain, "TabSheet1", P::Caption, 0, "Comm setup", "通信設定"},
+    {kMain, "TabSheet2", P::Caption, 0, "File setup", "ファイル指定"},
+    {kMain, "TabSheet3", P::Caption, 0, "Execute", "書き込み実行"},
+    {kMain, "TabSheet4", P::Caption, 0, "Check", "書き込みチェック"},
+    {kMain, "TabSheet5", P::Caption, 0, "History", "書き込み履歴"},
+    {kMain, "TabSheet1", P::Hint, 0, "Communication setup sheet", "通信設定シート"},
+    {kMain, "TabSheet2", P::Hint, 0, "File setup sheet", "ファイル指定シート"},
+    {kMain, "TabSheet3", P::Hint, 0, "Execute sheet", "書き込み実行シート"},
+    {kMain, "TabSheet5", P::Hint, 0, "History sheet", "書き込み履歴シート"},
+    // Write page.
+    {kWrite, "StopButton", P::Caption, 0, "&Stop", "中断(&S)"},
+    {kWrite, "DownLoadButton", P::Caption, 0, "&Execute", "実行(&R)"},
+    {kWrite, "BeforeButton", P::Caption, 0, "&Prev", "前へ(&B)"},
+    {kWrite, "FileLabel", P::Caption, 0, "File name:", "ファイル名"},
+    {kWrite, "PrinterLabel", P::Caption, 0, "Printer name:", "プリンタ名"},
+    {kWrite, "CommLabel", P::Caption, 0, "Comm port:", "通信ポート"},
+    {kWrite, "StartLabel", P::Caption, 0, " Initialize", "準備中"},
+    {kWrite, "RunLabel", P::Caption, 0, " Write file", "書き込み中"},
+    {kWrite, "EndLabel", P::Caption, 0, " Finish", "終了処理中"},
+    {kWrite, "AllLabel", P::Caption, 0, " All", "全体"},
+    {kWrite, "BeforeButton", P::Hint, 0, "Move to file setup sheet.", "ファイル指定シートへ移動します。",
+     "Move to communication setup sheet.", "通信設定シートへ移動します。"},
+    {kWrite, "StopButton", P::Hint, 0, "Stop writing.", "書き込みを中断します。"},
+    {kWrite, "DownLoadButton", P::Hint, 0, "Start writing.", "書き込みを開始します。"},
+    // History page.
+    {kHistory, "OpenFile", P::Caption, 0, "&Open history file", "履歴ファイルを開く(&O)"},
+    {kHistory, "SaveFile", P::Caption, 0, "&Save history file", "履歴ファイルを保存(&S)"},
+    {kHistory, "DeleteFileButton", P::Caption, 0, "&Delete", "削除(&D)"},
+    {kHistory, "OpenItem", P::MenuCaption, 0, "&Open history file", "履歴ファイルを開く(&O)"},
+    {kHistory, "SaveItem", P::MenuCaption, 0, "&Save history file", "履歴ファイルを保存(&S)"},
+    {kHistory, "DeleteItem", P::MenuCaption, 0, "&Delete", "削除(&D)"},
+    {kHistory, "DDListView", P::Column, 0, "", ""},
+    {kHistory, "DDListView", P::Column, 1, "Printer name", "プリンタ名"},
+    {kHistory, "DDListView", P::Column, 2, "Serial no.", "シリアルNo."},
+    {kHistory, "DDListView", P::Column, 3, "File name", "ファイル名"},
+    {kHistory, "DDListView", P::Column, 4, "Port", "ポート"},
+    {kHistory, "DDListView", P::Column, 5, "Execute date", "書き換え日時"},
+    {kHistory, "DeleteFileButton", P::Hint, 0, "Delete the selected history data.", "選択した履歴データを削除します。"},
+    {kHistory, "SaveFile", P::Hint, 0, "Save this history file by the alias.", "この履歴ファイルに名前を付けて保存します。"},
+    {kHistory, "OpenFile", P::Hint, 0, "Open another history file.", "別の履歴ファイルを開きます。"},
+    // Options dialog.
+    {kOptions, kOptions, P::Caption, 0, "Setup starting and rewriting", "起動時/書き込み時の設定"},
+    {kOptions, "TabSheet1", P::Caption, 0, "Setup starting", "起動時の設定"},
+    {kOptions, "TabSheet2", P::Caption, 0, "Setup rewriting", "書き込み時の設定"},
+    {kOptions, "GroupBox1", P::Caption, 0, "Language", "言語"},
+    {kOptions, "GroupBox2", P::Caption, 0, "Window's view", "画面の表示"},
+    {kOptions, "GroupBox3", P::Caption, 0, "Tab's view", "タブシートの表示"},
+    {kOptions, "GroupBox4", P::Caption, 0, "Start writing", "書き込みの開始"},
+    {kOptions, "GroupBox5", P::Caption, 0, "Is an I/F Reset signal line setup of the printer enabled ?",
+     "プリンタの I/F Reset 信号線設定は有効ですか？(USB,Ether)"},
+    {kOptions, "GroupBox6", P::Caption, 0, "How to rewrite in files.", "ファイルの書き込み方法"},
+    {kOptions, "RadioButton11", P::Caption, 0, "English", "英語"},
+    {kOptions, "RadioButton12", P::Caption, 0, "Japanese", "日本語"},
+    {kOptions, "RadioButton21", P::Caption, 0, "Normal", "通常"},
+    {kOptions, "RadioButton22", P::Caption, 0, "Minimized", "最小化"},
+    {kOptions, "RadioButton23", P::Caption, 0, "Task tray", "タスクトレイ"},
+    {kOptions, "RadioButton31", P::Caption, 0, "Normal", "通常"},
+    {kOptions, "RadioButton32", P::Caption, 0, "ExecuteSheet only", "書き込みシートのみ表示"},
+    {kOptions, "RadioButton41", P::Caption, 0, "Manual operation", "実行ボタンを押す"},
+    {kOptions, "RadioButton42", P::Caption, 0, "Execute at startup", "起動時に書き込みを開始"},
+    {kOptions, "RadioButton43", P::Caption, 0, "  && only one time", "1回のみ 起動時に開始"},
+    {kOptions, "RadioButton51", P::Caption, 0, "When you don't know.", "わからない"},
+    {kOptions, "RadioButton52", P::Caption, 0, "When I/F Reset signal line setup of this printer is ON.",
+     "確実に有効になっている"},
+    {kOptions, "RadioButton61", P::Caption, 0, "Files that don't need to be rewritten aren't rewritten.",
+     "書き換えの必要がないファイルは書き換えない"},
+    {kOptions, "RadioButton62", P::Caption, 0, "Rewrite all files.", "すべてのファイルを書き換える"},
+    {kOptions, "CBLowSpeed", P::Caption, 0, "Rewrites in low-speed-mode.", "強制的に低速モードで書き換えを行う"},
+    // Message edit window and about box.
+    {kMessEdit, kMessEdit, P::Caption, 0, "Message edit", "メッセージ編集"},
+    {kMessEdit, "ViewButton", P::Caption, 0, "Preview...", "プレビュー"},
+    {kAbout, kAbout, P::Caption, 0, "About Romburn", "バージョン情報"},
+    {kAbout, "AppVersion", P::Caption, 0, " Version 4.00 beta2", " バージョン 4.00 beta2"},
+    {kAbout, "AppBuild", P::Caption, 0, " Build 12/07/2005", " 作成日 2005/12/07"},
+};
+
+} // namespace
+
+const std::vector<InterfaceText>& InterfaceTextTable() { return kTable; }
+
+std::string InterfaceTextFor(const InterfaceText& row, std::int32_t language, bool fileSheetShown)
+{
+    const bool ja = language == kLangJapanese;
+    if (!fileSheetShown && row.englishNoFileSheet)
+        return ja ? row.japaneseNoFileSheet : row.englishNoFileSheet;
+    return ja ? row.japanese : row.english;
+}
+
+std::string LookUpInterfaceText(const std::string& frame, const std::string& control, TextProperty property,
+                                std::int32_t language, int column, bool fileSheetShown)
+{
+    for (const InterfaceText& row : kTable)
+        if (frame == row.frame && control == row.control && row.property == property &&
+            (property != TextProperty::Column || row.column == column))
+            return InterfaceTextFor(row, language, fileSheetShown);
+    return {};
+}
+
+} // namespace qv

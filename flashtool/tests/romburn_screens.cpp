@@ -1,0 +1,169 @@
+// Renders Romburn's windows, sheets, menus and dialogs with sample data in both
+// languages into PNG files: romburn_screens <folder>.
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QThread>
+#include <QTreeWidget>
+#include <cstdio>
+#include <string>
+
+#include "fake_host.h"
+#include "history_page.h"
+#include "main_window.h"
+#include "options_dialog.h"
+#include "small_dialogs.h"
+#include "temp_dir.h"
+#include "write_page.h"
+
+namespace qv {
+namespace {
+
+class Shooter {
+public:
+    explicit Shooter(QString folder) : folder_(std::move(folder)) {}
+
+    void Save(QWidget* w, const QString& name)
+    {
+        Settle();
+        const QString path = folder_ + QStringLiteral("/romburn-") + name + QStringLiteral(".png");
+        if (!w->grab().save(path))
+            std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+        else
+            std::printf("%s\n", qPrintable(path));
+    }
+
+    void SaveMenu(QMenu* menu, const QString& name)
+    {
+        menu->popup(QPoint(0, 0));
+        Save(menu, name);
+        menu->hide();
+    }
+
+    static void Settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
+    }
+
+private:
+    QString folder_;
+};
+
+void ShootLanguage(Shooter& shots, std::int32_t language, const testing_support::TempDir& dir)
+{
+    const QString lang = language == kLangJapanese ? QStringLiteral("ja") : QStringLiteral("en");
+    MainState state;
+    state.Language = language;
+    state.Comm.IF = 0;
+    state.Comm.COMPort = 0;
+    TFirmFile entry;
+    entry.FilePath = dir / "QV-R30F_main_v2.00.mot";
+    entry.FileName = "QV-R30F_main_v2.00.mot";
+    entry.Title = "QV-R30F main program Ver 2.00";
+    entry.PtrName = "QV-R30F";
+    state.FirmFiles = {entry};
+    state.HistoryFile = dir / "Romburn.csv";
+    MainWindow w(state);
+    w.SetProgramPath(dir / "Romburn");
+    w.printerInfo = [] {
+        TQVIDFile p;
+        p.ModelName = "QV-R30F";
+        return p;
+    };
+    w.SyncMenusFromState();
+    w.ApplyDebugPages();
+    w.ApplyLanguage();
+    w.ApplyUserLevel();
+    w.show();
+
+    w.Pages()->setCurrentIndex(kSheetComm);
+    shots.Save(&w, lang + QStringLiteral("-sheet-comm"));
+    w.Pages()->setCurrentIndex(kSheetFile);
+    shots.Save(&w, lang + QStringLiteral("-sheet-files"));
+    w.Pages()->setCurrentIndex(kSheetExecute);
+    shots.Save(&w, lang + QStringLiteral("-sheet-execute"));
+
+    // A write under way.
+    w.Writer()->BeginWriteState();
+    w.Writer()->ShowProgress(375, 2);
+    w.Writer()->ShowTimeout(28, true, 2);
+    shots.Save(&w, lang + QStringLiteral("-sheet-execute-writing"));
+    w.Writer()->ShowTimeout(0, false, 100);
+    w.Writer()->EndWriteState();
+
+    w.Item("HistoryItem")->trigger();
+    shots.Save(&w, lang + QStringLiteral("-sheet-history"));
+    w.History()->List()->topLevelItem(0)->setSelected(true);
+    shots.SaveMenu(w.History()->PopupMenu(), lang + QStringLiteral("-menu-history"));
+    w.Item("HistoryItem")->trigger();
+
+    state.DebugPages = 1;
+    w.ApplyDebugPages();
+    w.Pages()->setCurrentIndex(kSheetComm);
+    shots.Save(&w, lang + QStringLiteral("-debug-sheet-comm"));
+    w.Pages()->setCurrentIndex(kSheetExecute);
+    shots.Save(&w, lang + QStringLiteral("-debug-sheet-execute"));
+    state.DebugPages = 0;
+    w.ApplyDebugPages();
+
+    shots.SaveMenu(w.Menu("FileItem"), lang + QStringLiteral("-menu-file"));
+    shots.SaveMenu(w.Menu("ShowItem"), lang + QStringLiteral("-menu-view"));
+    shots.SaveMenu(w.Menu("CommSetItem"), lang + QStringLiteral("-menu-view-ports"));
+    shots.SaveMenu(w.Menu("HelpItem"), lang + QStringLiteral("-menu-help"));
+    shots.SaveMenu(w.TrayMenu(), lang + QStringLiteral("-menu-tray-right"));
+    shots.SaveMenu(w.TrayMenuLeft(), lang + QStringLiteral("-menu-tray-left"));
+
+    // Dialogs: shown without their modal loop, grabbed, hidden again.
+    w.execDialog = [&](QDialog& d) {
+        d.show();
+        if (auto* options = qobject_cast<OptionsDialog*>(&d)) {
+            shots.Save(&d, lang + QStringLiteral("-dialog-options-starting"));
+            options->Pages()->setCurrentIndex(1);
+            shots.Save(&d, lang + QStringLiteral("-dialog-options-rewriting"));
+        } else {
+            shots.Save(&d, lang + QStringLiteral("-dialog-about"));
+        }
+        d.hide();
+        return false;
+    };
+    w.Item("FileSetupItem")->trigger();
+    w.Item("HelpAboutItem")->trigger();
+    MessEditForm* edit = w.MessEdit();
+    edit->SetText(language == kLangJapanese ? "プリンタの電源を入れ直してください。\n準備ができたら OK を押してください。"
+                                            : "Turn the printer off and on again.\nPress OK when it is ready.");
+    edit->show();
+    shots.Save(edit, lang + QStringLiteral("-dialog-message-edit"));
+    edit->hide();
+    w.hide();
+}
+
+} // namespace
+} // namespace qv
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screens");
+    QDir().mkpath(folder);
+    qv::FakeHost host; // no box, chooser or real wait can stop the pictures
+    qv::ScopedHost scope(host);
+    qv::testing_support::TempDir dir;
+    dir.Write("QV-R30F_main_v2.00.mot", "S0030000FC\r\n");
+    dir.Write("Romburn.csv",
+              "1,QV-R30F,A1B2C3,QV-R30F_main_v2.00.mot,COM1,2026/03/02 10:15,03/02/2026 10:15,0,1.00,32,-,-,,\r\n"
+              "0,QV-R30F,A1B2C3,QV-R30F_main_v2.00.mot,COM1,2026/03/02 10:21,03/02/2026 10:21,0,1.00,32,-,-,,\r\n"
+              "1,QV-R40,Z9Y8X7,QV-R40_boot_v1.10.mot,QVUSB000,2026/03/03 09:02,03/03/2026 09:02,2,1.05,40,1.00,3,,\r\n");
+    qv::Shooter shots(folder);
+    qv::ShootLanguage(shots, qv::kLangEnglish, dir);
+    qv::ShootLanguage(shots, qv::kLangJapanese, dir);
+    return 0;
+}
