@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 
 #include "check_fields.h"
@@ -86,6 +87,20 @@ int RecordCount(const std::string& held)
     return HexToByte(static_cast<unsigned char>(held[2]), static_cast<unsigned char>(held[3]));
 }
 
+// The sum of a whole record's bytes, count to checksum; -1 when one is not hexadecimal.
+int RecordSum(const std::string& record, int count)
+{
+    unsigned sum = 0;
+    for (int i = 0; i <= count; ++i) {
+        const int b = HexToByte(static_cast<unsigned char>(record[2 + 2 * i]),
+                                static_cast<unsigned char>(record[3 + 2 * i]));
+        if (b < 0)
+            return -1;
+        sum += static_cast<unsigned>(b);
+    }
+    return static_cast<int>(sum);
+}
+
 class ReadBack {
 public:
     ReadBack(const ReadBackFields& fields, const TCommFile& comm, ReadBackEngine& engine, ReadBackView& view,
@@ -98,6 +113,20 @@ public:
 
 private:
     enum class Wait { Record, Silent, Stopped };
+
+    // The steps of a run; each returns the run's result when the run ends there.
+    void Prepare();
+    std::optional<ReadBackResult> CheckInput();
+    std::optional<ReadBackResult> OpenFile();
+    std::optional<ReadBackResult> Identify();
+    std::optional<ReadBackResult> CheckHeader();
+    void SwitchSpeed();
+    std::optional<ReadBackResult> Request();
+    std::optional<ReadBackResult> ReceiveAll();
+    std::optional<ReadBackResult> AfterSilence();
+    std::optional<ReadBackResult> TakeRecord(const std::string& record);
+    std::optional<ReadBackResult> AfterBadRecord();
+    ReadBackResult Finish();
 
     std::string Text(CheckText which) const { return GetCheckText(which, boxes_.Language); }
     void Plain(CheckText which, const char* caption = kPlainCaption) { host_.PlainBox(Text(which), caption); }
@@ -230,6 +259,25 @@ void ReadBack::ShowProgress()
 
 ReadBackResult ReadBack::Run()
 {
+    Prepare();
+    if (const auto end = CheckInput())
+        return *end;
+    if (const auto end = OpenFile())
+        return *end;
+    if (const auto end = Identify())
+        return *end;
+    if (const auto end = CheckHeader())
+        return *end;
+    SwitchSpeed();
+    if (const auto end = Request())
+        return *end;
+    if (const auto end = ReceiveAll())
+        return *end;
+    return Finish();
+}
+
+void ReadBack::Prepare()
+{
     // A stop confirmed during an earlier write run must not end this one.
     view_.ClearStopFlag();
     engine_.SetStopRequest(false);
@@ -237,7 +285,10 @@ ReadBackResult ReadBack::Run()
     view_.SetRetryText("");
     view_.StartClock();
     view_.SetBaudRateText("");
+}
 
+std::optional<ReadBackResult> ReadBack::CheckInput()
+{
     switch (ParseLength(fields_.length, fields_.hexLength, length_)) {
     case LengthCheck::Ok:
         break;
@@ -267,7 +318,11 @@ ReadBackResult ReadBack::Run()
         Caution(CheckText::LengthZero);
         return Refuse(ReadBackResult::InputRefused);
     }
+    return std::nullopt;
+}
 
+std::optional<ReadBackResult> ReadBack::OpenFile()
+{
     std::string path;
     const std::string proposal = ProposedReadBackName(engine_.PrinterInfo().ModelName, start_, length_, fields_.hexLength);
     if (!view_.ChooseFile(proposal, path) || path.empty())
@@ -276,7 +331,11 @@ ReadBackResult ReadBack::Run()
         Caution(CheckText::CantMakeFile);
         return Refuse(ReadBackResult::FileError);
     }
+    return std::nullopt;
+}
 
+std::optional<ReadBackResult> ReadBack::Identify()
+{
     view_.SetBusy(true);
     engine_.SetCommSettings(comm_);
     const std::int32_t identified = engine_.CommTest(true, true);
@@ -284,8 +343,12 @@ ReadBackResult ReadBack::Run()
         ShowMessageId(identified, BoxKind::Caution, boxes_);
         return End(ReadBackResult::NotIdentified);
     }
+    return std::nullopt;
+}
 
-    // The header fields are checked before the printer's speed is touched.
+// The header fields are checked before the printer's speed is touched.
+std::optional<ReadBackResult> ReadBack::CheckHeader()
+{
     if (fields_.printerId.size() != 2) {
         Plain(CheckText::PrinterIdLength, kHeaderBoxCaption);
         return End(ReadBackResult::HeaderRefused);
@@ -302,7 +365,11 @@ ReadBackResult ReadBack::Run()
         Caution(CheckText::CantMakeFile);
         return End(ReadBackResult::FileError);
     }
+    return std::nullopt;
+}
 
+void ReadBack::SwitchSpeed()
+{
     if (engine_.CurrentIsSerial()) {
         const int before = SpeedOfCode(engine_.SerialSpeedCode());
         if (engine_.NegotiateBaudRate() != 1)
@@ -311,7 +378,10 @@ ReadBackResult ReadBack::Run()
         view_.SetBaudRateText("BaudRate:" + std::to_string(before) + "->" + std::to_string(after));
     }
     view_.SetProgress(0, PermilleText(0));
+}
 
+std::optional<ReadBackResult> ReadBack::Request()
+{
     if (!Send(MemoryReadRequest(start_, length_))) {
         Caution(CheckText::SendCmdError);
         return End(ReadBackResult::SendError);
@@ -320,7 +390,11 @@ ReadBackResult ReadBack::Run()
         Caution(CheckText::ReceiveDataError);
         return End(ReadBackResult::NoAnswer);
     }
+    return std::nullopt;
+}
 
+std::optional<ReadBackResult> ReadBack::ReceiveAll()
+{
     remaining_ = length_;
     std::string record;
     while (remaining_ > 0) {
@@ -333,64 +407,76 @@ ReadBackResult ReadBack::Run()
             SendByte(kRefuse);
             return End(ReadBackResult::Stopped);
         }
-        if (wait == Wait::Silent) {
-            if (retries_ >= kReadBackRetryLimit) {
-                SendByte(kRefuse);
-                Caution(CheckText::ReceiveDataError);
-                return End(ReadBackResult::NoAnswer);
-            }
-            Plain(CheckText::ReRequest);
-            if (!ReRequest()) {
-                Caution(CheckText::ReceiveStatusError);
-                return End(ReadBackResult::NoAnswer);
-            }
-            continue;
-        }
-
-        const int count = RecordCount(record);
-        unsigned sum = 0;
-        for (int i = 0; i <= count; ++i) {
-            const int b = HexToByte(static_cast<unsigned char>(record[2 + 2 * i]),
-                                    static_cast<unsigned char>(record[3 + 2 * i]));
-            if (b < 0) {
-                SendByte(kRefuse);
-                Caution(CheckText::ReceiveDataError);
-                return End(ReadBackResult::BadRecord);
-            }
-            sum += static_cast<unsigned>(b);
-        }
-        // A record that fails its checksum, or too short to hold its address,
-        // is refused and the rest of the range asked for again.
-        if ((sum & 0xFF) != 0xFF || count < 4) {
-            view_.RequestLine(Text(CheckText::S2FormatError));
-            if (retries_ >= kReadBackRetryLimit) {
-                SendByte(kRefuse);
-                Caution(CheckText::S2FormatError);
-                return End(ReadBackResult::BadRecord);
-            }
-            if (!ReRequest()) {
-                Caution(CheckText::ReceiveStatusError);
-                return End(ReadBackResult::NoAnswer);
-            }
-            continue;
-        }
-
-        if (!file_.Line(record)) {
-            SendByte(kRefuse);
-            Caution(CheckText::CantMakeFile);
-            return End(ReadBackResult::FileError);
-        }
-        if (!SendByte(kAck)) {
-            Caution(CheckText::SendAckError);
-            return End(ReadBackResult::AckError);
-        }
-        const std::uint32_t data = static_cast<std::uint32_t>(count - 4);
-        remaining_ -= std::min<std::uint64_t>(data, remaining_);
-        done_ += data;
-        ShowProgress();
-        host_.Pump();
+        const auto end = wait == Wait::Silent ? AfterSilence() : TakeRecord(record);
+        if (end)
+            return end;
     }
+    return std::nullopt;
+}
 
+std::optional<ReadBackResult> ReadBack::AfterSilence()
+{
+    if (retries_ >= kReadBackRetryLimit) {
+        SendByte(kRefuse);
+        Caution(CheckText::ReceiveDataError);
+        return End(ReadBackResult::NoAnswer);
+    }
+    Plain(CheckText::ReRequest);
+    if (!ReRequest()) {
+        Caution(CheckText::ReceiveStatusError);
+        return End(ReadBackResult::NoAnswer);
+    }
+    return std::nullopt;
+}
+
+std::optional<ReadBackResult> ReadBack::TakeRecord(const std::string& record)
+{
+    const int count = RecordCount(record);
+    const int sum = RecordSum(record, count);
+    if (sum < 0) {
+        SendByte(kRefuse);
+        Caution(CheckText::ReceiveDataError);
+        return End(ReadBackResult::BadRecord);
+    }
+    // A record that fails its checksum, or too short to hold its address,
+    // is refused and the rest of the range asked for again.
+    if ((sum & 0xFF) != 0xFF || count < 4)
+        return AfterBadRecord();
+
+    if (!file_.Line(record)) {
+        SendByte(kRefuse);
+        Caution(CheckText::CantMakeFile);
+        return End(ReadBackResult::FileError);
+    }
+    if (!SendByte(kAck)) {
+        Caution(CheckText::SendAckError);
+        return End(ReadBackResult::AckError);
+    }
+    const std::uint32_t data = static_cast<std::uint32_t>(count - 4);
+    remaining_ -= std::min<std::uint64_t>(data, remaining_);
+    done_ += data;
+    ShowProgress();
+    host_.Pump();
+    return std::nullopt;
+}
+
+std::optional<ReadBackResult> ReadBack::AfterBadRecord()
+{
+    view_.RequestLine(Text(CheckText::S2FormatError));
+    if (retries_ >= kReadBackRetryLimit) {
+        SendByte(kRefuse);
+        Caution(CheckText::S2FormatError);
+        return End(ReadBackResult::BadRecord);
+    }
+    if (!ReRequest()) {
+        Caution(CheckText::ReceiveStatusError);
+        return End(ReadBackResult::NoAnswer);
+    }
+    return std::nullopt;
+}
+
+ReadBackResult ReadBack::Finish()
+{
     if (!file_.Line(kReadBackTerminator) || !file_.Commit()) {
         file_.Discard();
         EndCheckOperation();
