@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "action_buttons.h"
+
 #include "common.h"
 #include "message_functions.h"
 #include "printer_actions.h"
@@ -63,22 +65,7 @@ TfrmInit::TfrmInit(KalvaneContext& ctx, QWidget* parent)
     row->addWidget(Edit2, 1);
     p2->addLayout(row);
     p2->addSpacing(8);
-    auto* buttons = new QHBoxLayout;
-    bTest = new QPushButton("Bağlantı Test", Panel2);
-    bTest->setObjectName("bTest");
-    bStart = new QPushButton("Başlat", Panel2);
-    bStart->setObjectName("bStart");
-    bExit = new QPushButton("Vazgeç", Panel2);
-    bExit->setObjectName("bExit");
-    for (QPushButton* b : {bTest, bStart, bExit}) {
-        b->setAutoDefault(false);
-        b->setMinimumHeight(30);
-    }
-    buttons->addWidget(bTest);
-    buttons->addStretch();
-    buttons->addWidget(bStart);
-    buttons->addWidget(bExit);
-    p2->addLayout(buttons);
+    p2->addLayout(MakeTestStartExitRow(Panel2, bTest, bStart, bExit));
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName("Panel1");

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "action_buttons.h"
+
 #include "common.h"
 #include "firmware_upload.h"
 #include "printer_actions.h"
@@ -40,22 +42,7 @@ TfrmUpload::TfrmUpload(KalvaneContext& ctx, QWidget* parent) : QDialog(parent), 
     Label5->setFont(bold);
     p2->addWidget(Label5);
     p2->addSpacing(8);
-    auto* buttons = new QHBoxLayout;
-    bTest = new QPushButton("Bağlantı Test", Panel2);
-    bTest->setObjectName("bTest");
-    bStart = new QPushButton("Başlat", Panel2);
-    bStart->setObjectName("bStart");
-    bExit = new QPushButton("Vazgeç", Panel2);
-    bExit->setObjectName("bExit");
-    for (QPushButton* b : {bTest, bStart, bExit}) {
-        b->setAutoDefault(false);
-        b->setMinimumHeight(30);
-    }
-    buttons->addWidget(bTest);
-    buttons->addStretch();
-    buttons->addWidget(bStart);
-    buttons->addWidget(bExit);
-    p2->addLayout(buttons);
+    p2->addLayout(MakeTestStartExitRow(Panel2, bTest, bStart, bExit));
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName("Panel1");
