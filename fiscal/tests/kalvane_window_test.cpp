@@ -13,7 +13,7 @@
 #include "main_window.h"
 #include "message_window.h"
 #include "settings_dialog.h"
-#include "signal_close.h"
+#include "close_signals.h"
 #include "status_texts.h"
 #include "window_fixture.h"
 
@@ -147,7 +147,7 @@ TEST_F(MainWindowTest, SignalClosesTheWindowAsACloseDoes)
 {
     TfrmMain w(ctx);
     w.show();
-    SignalClose closeOnSignal([&w] { w.RequestClose(); });
+    qv::CloseOnSignal closeOnSignal([&w] { w.RequestClose(); });
     ::raise(SIGTERM);
     for (int i = 0; i < 50 && w.isVisible(); ++i)
         QTest::qWait(20);

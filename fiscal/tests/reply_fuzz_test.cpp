@@ -1,7 +1,7 @@
 // Random-mutation smoke test of the fiscal reply check: mutated replies must be
 // judged without reading past what came, an error code must come from a whole
 // error frame, and text sent to the printer keeps one byte per character. Run
-// long under the sanitizers with fuzz_smoke.sh; the default run here is short.
+// long under the sanitizers with scripts/fuzz_smoke.sh replies; the default run here is short.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include "main_window.h"
 #include "message_functions.h"
 #include "program_log.h"
-#include "signal_close.h"
+#include "close_signals.h"
 #include "test_logo.h"
 
 // The resources live in a static library: they are registered by hand.
@@ -63,7 +63,7 @@ int RunKalvane(int argc, char** argv, std::string_view romburn)
         const QByteArray help = Resource(":/kalvane/InitHelp.html");
         KalvaneApp::ExtractResourceToFile(std::string_view(help.constData(), help.size()), app.HelpFile);
         KalvaneApp::ExtractResourceToFile(TestLogoBytes(), app.TestLogoFile);
-        SignalClose closeOnSignal([&main] { main.RequestClose(); });
+        qv::CloseOnSignal closeOnSignal([&main] { main.RequestClose(); });
         main.show();
         rc = qapp.exec();
         host.owner = nullptr;

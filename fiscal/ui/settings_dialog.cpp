@@ -11,6 +11,7 @@
 #include <QShowEvent>
 
 #include "common.h"
+#include "dialog_panels.h"
 #include "message_functions.h"
 #include "port_list.h"
 
@@ -89,10 +90,9 @@ TfrmSettings::TfrmSettings(KalvaneContext& ctx, QWidget* parent) : QDialog(paren
 void TfrmSettings::showEvent(QShowEvent* e)
 {
     FormShow();
-    if (parentWidget()) {
+    if (parentWidget())
         adjustSize();
-        move(parentWidget()->window()->frameGeometry().center() - rect().center());
-    }
+    CentreOnOwner(this);
     QDialog::showEvent(e);
 }
 

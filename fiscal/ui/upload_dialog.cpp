@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "action_buttons.h"
+#include "dialog_panels.h"
 
 #include "common.h"
 #include "firmware_upload.h"
@@ -44,23 +44,7 @@ TfrmUpload::TfrmUpload(KalvaneContext& ctx, QWidget* parent) : QDialog(parent), 
     p2->addSpacing(8);
     p2->addLayout(MakeTestStartExitRow(Panel2, bTest, bStart, bExit));
 
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName("Panel1");
-    Label2 = new QLabel("Firmware yükleniyor.\n\nLütfen bekleyin...", Panel1);
-    Label2->setObjectName("Label2");
-    Label2->setAlignment(Qt::AlignCenter);
-    QFont big = Label2->font();
-    big.setPointSize(big.pointSize() + 3);
-    big.setBold(true);
-    Label2->setFont(big);
-    auto* p1 = new QVBoxLayout(Panel1);
-    p1->addWidget(Label2);
-    Panel1->hide();
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Panel2);
-    layout->addWidget(Panel1);
+    Label2 = MakeWaitPanel(this, Panel2, Panel1, "Firmware yükleniyor.\n\nLütfen bekleyin...");
 
     connect(bTest, &QPushButton::clicked, this, [this] { bTestClick(); });
     connect(bStart, &QPushButton::clicked, this, [this] { bStartClick(); });
@@ -70,8 +54,7 @@ TfrmUpload::TfrmUpload(KalvaneContext& ctx, QWidget* parent) : QDialog(parent), 
 void TfrmUpload::showEvent(QShowEvent* e)
 {
     FormShow();
-    if (parentWidget())
-        move(parentWidget()->window()->frameGeometry().center() - rect().center());
+    CentreOnOwner(this);
     QDialog::showEvent(e);
 }
 

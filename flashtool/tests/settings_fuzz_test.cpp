@@ -2,7 +2,7 @@
 // writer: mutated settings files must read without a fault, every value read
 // must be a clean one-line value, and what the program takes from a file must
 // survive its own save and load unchanged. Run long under the sanitizers with
-// fuzz_smoke.sh; the default run here is short.
+// scripts/fuzz_smoke.sh settings; the default run here is short.
 #include <gtest/gtest.h>
 
 #include <chrono>

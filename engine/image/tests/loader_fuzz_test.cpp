@@ -1,6 +1,6 @@
 // Random-mutation smoke test of the loader: mutated S-record texts must load or fail cleanly,
 // and whatever loads must keep the image's invariants. Run long under the sanitizers with
-// fuzz_smoke.sh; the default run here is short.
+// scripts/fuzz_smoke.sh loader; the default run here is short.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

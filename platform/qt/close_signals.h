@@ -1,8 +1,9 @@
 #pragma once
 // SIGTERM and SIGINT as a close request of the main window: a caller that
-// ends an unattended run (a service manager, a script, Ctrl+C) stops the
-// write the way closing the window does, and the exit code says so (70),
-// instead of the process dying with the printer left in its boot loader.
+// ends the program (a session, a service manager, a script, Ctrl+C) closes
+// it the way its close box does, so a write in progress stops with its exit
+// code and the programs clean up what they created, instead of the process
+// dying with the printer left in its boot loader.
 #include <QObject>
 #include <functional>
 
