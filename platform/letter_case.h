@@ -1,6 +1,5 @@
 #pragma once
 // Letter-case helpers for names, labels and texts compared without case (ASCII).
-#include <cctype>
 #include <string>
 
 namespace qv {
@@ -8,14 +7,16 @@ namespace qv {
 inline std::string Lower(std::string s)
 {
     for (char& c : s)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a'); // ASCII only, whatever the locale
     return s;
 }
 
 inline std::string Upper(std::string s)
 {
     for (char& c : s)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
     return s;
 }
 

@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "letter_case.h"
+
 namespace qv {
 
 class ProfileFile {
@@ -73,8 +75,6 @@ private:
 
 // Parses an integer the way the profile file reads it.
 std::optional<std::int32_t> ParseProfileInteger(const std::string& text);
-
-bool EqualsNoCase(const std::string& a, const std::string& b);
 
 // A file that exists and may not be written: no write permission for us, or
 // no write bit at all (a file made read-only, also when we are root).
