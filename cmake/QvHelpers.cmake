@@ -22,3 +22,24 @@ function(qv_add_benchmark name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# Whether the tests that drive a program as a person would can run: a virtual X
+# server, a session bus and the accessibility bus with its Python binding (the
+# setup script installs them). Checked once; under CI a missing piece is an error,
+# so those tests cannot vanish silently.
+function(qv_check_desktop_tests)
+  if(QV_DESKTOP_TESTS)
+    return()
+  endif()
+  find_program(QV_XVFB Xvfb)
+  find_program(QV_DBUS_RUN_SESSION dbus-run-session)
+  execute_process(COMMAND /usr/bin/python3 -c "import gi; gi.require_version('Atspi', '2.0')"
+                  RESULT_VARIABLE atspi_missing OUTPUT_QUIET ERROR_QUIET)
+  if(QV_XVFB AND QV_DBUS_RUN_SESSION AND EXISTS /usr/libexec/at-spi-bus-launcher AND atspi_missing EQUAL 0)
+    set(QV_DESKTOP_TESTS ON CACHE INTERNAL "")
+  elseif(DEFINED ENV{CI})
+    message(FATAL_ERROR "The desktop tests need Xvfb, dbus-run-session, the AT-SPI bus launcher and python3-gi with Atspi (scripts/setup.sh)")
+  else()
+    message(WARNING "Desktop tests left out: they need Xvfb, dbus-run-session, the AT-SPI bus launcher and python3-gi with Atspi (scripts/setup.sh)")
+  endif()
+endfunction()
