@@ -1,9 +1,17 @@
 #include "firm_list.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "letter_case.h"
+#include "message_sink.h"
 #include "message_table.h"
-#include "settings.h"
+#include "zip_archive.h"
 
 namespace qv {
+
+namespace fs = std::filesystem;
 
 int FirmFileRefusal(const TFirmFile& e)
 {
@@ -54,23 +62,312 @@ int KindOrderPosition(const std::vector<TFirmFile>& list, const TFirmFile& e)
     return static_cast<int>(list.size());
 }
 
-void AddListedFirmFiles(MainState& s, const std::vector<std::string>& names)
+void ShiftAfterFileSlots(MainState& s, int p, int count)
 {
-    ForEachListable(s, names, FullList::CautionEach, [&s](const std::string& path) {
-        TFirmFile e;
-        if (const int r = LoadFirmFile(path, e); r != 0) {
-            // A drop shows no box for this; an unattended run still says why its list lost the file.
-            ReportUnattended(LoadFailureId(r), BoxKind::Caution, s.Boxes(), path);
+    for (int slot = count - 1; slot >= p + 1; --slot) {
+        if (slot + 1 >= kMessageSlots)
+            continue;
+        const auto& from = s.MesDialogs[static_cast<std::size_t>(slot)];
+        auto& to = s.MesDialogs[static_cast<std::size_t>(slot + 1)];
+        if (from && to)
+            *to = *from;
+    }
+}
+
+void CreateMessageSlots(MainState& s)
+{
+    if (!s.MesDialogs[0])
+        s.MesDialogs[0] = TMesDialog{0, {}};
+    const std::size_t files = std::min<std::size_t>(s.FirmFiles.size(), kMaxFirmFiles);
+    for (std::size_t i = 0; i < files; ++i)
+        if (!s.MesDialogs[i + 1])
+            s.MesDialogs[i + 1] = TMesDialog{1, {}};
+}
+
+int FileIconIndex(const TFirmFile& e)
+{
+    if (e.HasInfo06 != 1)
+        return e.FileType == 'F' ? 7 : 3;
+    switch (e.FileType) {
+    case 'R':
+        return 4;
+    case 'B':
+        return 5;
+    case 'M':
+        return 6;
+    case 'F':
+        return 7;
+    default:
+        return 2;
+    }
+}
+
+int DragTarget(int dragRow, int targetRow, int count)
+{
+    if (dragRow < 0 || dragRow >= count || targetRow < 0 || targetRow >= count || dragRow == targetRow)
+        return -1;
+    // Above the dragged row it goes in front of the target; below, just after it:
+    // either way it ends at the target's index.
+    return targetRow;
+}
+
+FirmFileList::FirmFileList(MainState& state, SettingsEnv env) : state_(state), env_(std::move(env)) {}
+
+SettingsEnv FirmFileList::Env() { return SettingsEnv{env_.programDir, Adder()}; }
+
+AddFilesFn FirmFileList::Adder()
+{
+    return [this](MainState&, const std::vector<std::string>& names) { DropFiles(names); };
+}
+
+void FirmFileList::SetAddEnabled(bool on)
+{
+    adding_ = !on;
+    if (hooks_.addEnabled)
+        hooks_.addEnabled(on);
+}
+
+namespace {
+
+std::string AbsolutePath(const std::string& path)
+{
+    std::error_code ec;
+    const fs::path p = fs::absolute(path, ec);
+    return ec ? path : p.lexically_normal().string();
+}
+
+bool TrueMainOf(const TFirmFile& e)
+{
+    return e.FileType == 'M' && e.HasInfo06 == 1 && !e.VerStr.empty() && e.VerID != 255;
+}
+
+} // namespace
+
+void FirmFileList::AddFirmFile(const std::string& given, bool report)
+{
+    SetAddEnabled(false);
+    const std::string path = AbsolutePath(given);
+    const std::string name = FilePart(path);
+    std::vector<TFirmFile>& files = state_.FirmFiles;
+    if (std::any_of(files.begin(), files.end(), [&](const TFirmFile& f) { return EqualsNoCase(f.FileName, name); })) {
+        if (report)
+            ShowMessageId(52, BoxKind::Caution, state_.Boxes(), path);
+        SetAddEnabled(true);
+        return;
+    }
+    if (files.size() >= static_cast<std::size_t>(kMaxFirmFiles)) {
+        ShowMessageId(53, BoxKind::Caution, state_.Boxes(), path);
+        SetAddEnabled(true);
+        return;
+    }
+    TFirmFile e;
+    if (const int r = LoadFirmFile(path, e); r != 0) {
+        if (report)
+            ShowMessageId(LoadFailureId(r), BoxKind::Caution, state_.Boxes(), path);
+        else // no box here; an unattended run still says why its list lost the file
+            ReportUnattended(LoadFailureId(r), BoxKind::Caution, state_.Boxes(), path);
+        SetAddEnabled(true);
+        return;
+    }
+    if (const int refusal = FirmFileRefusal(e)) {
+        ShowMessageId(refusal, BoxKind::Caution, state_.Boxes(), path);
+        SetAddEnabled(true);
+        return;
+    }
+    e.Valid = 1;
+    e.TrueMain = TrueMainOf(e) ? 1 : 0;
+    PlaceNewEntry(std::move(e));
+}
+
+void FirmFileList::PlaceNewEntry(TFirmFile entry)
+{
+    std::vector<TFirmFile>& files = state_.FirmFiles;
+    const int n = static_cast<int>(files.size());
+    const std::string path = entry.FilePath;
+    files.push_back(std::move(entry));
+    if (hooks_.addFileNode)
+        hooks_.addFileNode(path);
+    if (hooks_.rowsChanged)
+        hooks_.rowsChanged();
+    SetAddEnabled(true);
+
+    // Files for another printer model stay listed, but each is named again at every add.
+    for (int i = 0; i <= n && i < static_cast<int>(files.size()); ++i)
+        if (files[static_cast<std::size_t>(i)].HeaderID != files[0].HeaderID)
+            ShowMessageId(57, BoxKind::Caution, state_.Boxes(), files[static_cast<std::size_t>(i)].FilePath);
+
+    CreateMessageSlots(state_);
+    if (hooks_.buildMessageList)
+        hooks_.buildMessageList();
+
+    // A box above may have let the list change: find the new entry again.
+    const auto at = std::find_if(files.begin(), files.end(), [&](const TFirmFile& f) { return f.FilePath == path; });
+    if (at == files.end())
+        return;
+    const TFirmFile added = *at;
+    files.erase(at);
+    const int p = KindOrderPosition(files, added);
+    const int count = static_cast<int>(files.size()) + 1;
+    if (p < count - 1)
+        ShiftAfterFileSlots(state_, p, count);
+    files.insert(files.begin() + p, added);
+    std::vector<std::string> captions;
+    for (const TFirmFile& f : files)
+        captions.push_back(f.FileName);
+    SyncFileArray(captions);
+
+    // A file that rewrites without the operator starts with no message after it.
+    auto& slot = state_.MesDialogs[static_cast<std::size_t>(p + 1)];
+    if (added.HasInfo06 == 1 && slot)
+        *slot = TMesDialog{0, {}};
+}
+
+void FirmFileList::DeleteFirmFile(int index)
+{
+    std::vector<TFirmFile>& files = state_.FirmFiles;
+    if (index < 0 || index >= static_cast<int>(files.size()))
+        return;
+    for (std::size_t slot = 1; slot <= files.size() && slot < kMessageSlots; ++slot)
+        if (auto& d = state_.MesDialogs[slot])
+            *d = TMesDialog{1, {}};
+    state_.BootIDCheck.Enabled = 0;
+    const std::string path = files[static_cast<std::size_t>(index)].FilePath;
+    if (hooks_.removeFileNode)
+        hooks_.removeFileNode(path);
+    files.erase(files.begin() + index);
+    if (hooks_.setFileNodes)
+        hooks_.setFileNodes(ListedPaths(state_));
+    if (hooks_.rowsChanged)
+        hooks_.rowsChanged();
+}
+
+void FirmFileList::Clear()
+{
+    while (!state_.FirmFiles.empty())
+        DeleteFirmFile(0);
+}
+
+void FirmFileList::SyncFileArray(const std::vector<std::string>& rowCaptions)
+{
+    std::vector<TFirmFile>& files = state_.FirmFiles;
+    std::vector<TFirmFile> ordered;
+    std::vector<bool> taken(files.size(), false);
+    for (const std::string& caption : rowCaptions)
+        for (std::size_t i = 0; i < files.size(); ++i)
+            if (!taken[i] && EqualsNoCase(files[i].FileName, caption)) {
+                taken[i] = true;
+                ordered.push_back(std::move(files[i]));
+                break;
+            }
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (!taken[i])
+            ordered.push_back(std::move(files[i])); // no row names it: kept at the end, never lost
+    files = std::move(ordered);
+    if (hooks_.setFileNodes)
+        hooks_.setFileNodes(ListedPaths(state_));
+    if (hooks_.rowsChanged)
+        hooks_.rowsChanged();
+}
+
+bool FirmFileList::DragMove(int dragRow, int targetRow)
+{
+    std::vector<TFirmFile>& files = state_.FirmFiles;
+    const int to = DragTarget(dragRow, targetRow, static_cast<int>(files.size()));
+    if (to < 0)
+        return false;
+    std::vector<std::string> captions;
+    for (const TFirmFile& f : files)
+        captions.push_back(f.FileName);
+    const std::string moved = captions[static_cast<std::size_t>(dragRow)];
+    captions.erase(captions.begin() + dragRow);
+    captions.insert(captions.begin() + to, moved);
+    SyncFileArray(captions); // the message slots stay with their positions
+    return true;
+}
+
+void FirmFileList::OpenFiles(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths)
+        AddByExtension(path, true);
+}
+
+void FirmFileList::DropFiles(const std::vector<std::string>& names)
+{
+    for (const std::string& name : names) {
+        std::error_code ec;
+        // What the shell drops exists; names from a settings file or the command line may not.
+        if (!name.empty() && fs::is_regular_file(name, ec))
+            AddByExtension(name, false);
+    }
+}
+
+void FirmFileList::AddByExtension(const std::string& path, bool fromDialog)
+{
+    const std::string ext = LowerExtension(path);
+    if (ext == ".mot") {
+        AddFirmFile(path, fromDialog);
+    } else if (ext == ".mox") {
+        if (state_.DebugPages == 1)
+            AddFirmFile(path, fromDialog);
+    } else if (ext == ".def") {
+        LoadDefinitionFile(path);
+    } else if (ext == ".zip" || ext == ".exe") {
+        AddArchive(path);
+    } else if (fromDialog) {
+        ShowMessageId(50, BoxKind::Caution, state_.Boxes(), path);
+    }
+}
+
+void FirmFileList::AddArchive(const std::string& archive)
+{
+    Clear();
+    const std::string& folder = folder_.Path();
+    std::string list;
+    int r = folder.empty() ? static_cast<int>(kZipWriteError) : ZipListFiles(archive, list);
+    if (r == kZipOk)
+        r = ZipExtractTo(archive, folder);
+    if (r == kZipUnsafeMember) {
+        ShowMessageBox(GetOwnText(OwnText::ArchiveUnsafe, state_.Language) + "\n" + archive, BoxKind::Caution,
+                       state_.Boxes());
+        return;
+    }
+    if (r != kZipOk) {
+        // Silent where someone watches the list; an unattended run says why it has nothing to write.
+        const BoxSettings b = state_.Boxes();
+        if (b.AutoWrite != 0)
+            ReportUnshown(UnshownMessage{BoxCaption(BoxKind::Caution, b.Language),
+                                         GetOwnText(OwnText::ArchiveUnreadable, b.Language), BoxKind::Caution,
+                                         MessageConcern::File, archive});
+        return;
+    }
+    std::size_t at = 0;
+    while (at < list.size()) {
+        std::size_t end = list.find('\n', at + 1);
+        if (end == std::string::npos)
+            end = list.size();
+        const std::string name = list.substr(at + 1, end - at - 1);
+        at = end;
+        if (name.empty() || name.back() == '/')
+            continue; // folder members
+        const std::string path = folder + "/" + name;
+        const std::string ext = LowerExtension(path);
+        if (ext == ".def") {
+            Clear();
+            LoadDefinitionFile(path);
             return;
         }
-        if (const int refusal = FirmFileRefusal(e)) {
-            ShowMessageId(refusal, BoxKind::Caution, s.Boxes(), path);
-            return;
-        }
-        e.Valid = 1;
-        const int at = KindOrderPosition(s.FirmFiles, e);
-        s.FirmFiles.insert(s.FirmFiles.begin() + at, std::move(e));
-    });
+        if (ext == ".mox" && state_.DebugPages != 1)
+            continue;
+        AddFirmFile(path, false);
+    }
+}
+
+void FirmFileList::LoadDefinitionFile(const std::string& path)
+{
+    Clear();
+    LoadSettings(state_, path, false, Env());
+    if (hooks_.definitionLoaded)
+        hooks_.definitionLoaded();
 }
 
 } // namespace qv

@@ -1,13 +1,19 @@
 #pragma once
-// The firmware list's adder: each file is read once, when it is listed, into
-// an entry that describes it; the entry is checked for a complete
-// description and placed in kind order (boot rewrite program, boot program,
-// main program, others). The run and the pages read these entries.
+// The firmware list: each file is read once, when it is listed, into an entry
+// that describes it; the entry is checked for a complete description and
+// placed in kind order (boot rewrite program, boot program, main program,
+// others), moving the after-file messages of the entries it passes. Archives
+// are unpacked into the instance's own folder and their members listed; a
+// definition file replaces the list. The run and the pages read the entries
+// from the state; the file sheet is a view of this list.
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "firm_file.h"
 #include "main_state.h"
+#include "settings.h"
+#include "unpack_folder.h"
 
 namespace qv {
 
@@ -21,10 +27,86 @@ int LoadFailureId(int loadResult);
 // Where a new entry appended behind `list` moves to (its index).
 int KindOrderPosition(const std::vector<TFirmFile>& list, const TFirmFile& entry);
 
-// Adds files to the state's list as the file list page does: after the plain
-// adder's checks, a file that does not load drops out, an incomplete one is
-// refused with its caution, and the rest take their place in kind order. The
-// definition-file check then compares the list the run will write.
-void AddListedFirmFiles(MainState& state, const std::vector<std::string>& names);
+// The after-file messages of the entries at p .. count-2 follow them one
+// place down: slot s+1 takes slot s for s from count-1 down to p+1. Slot
+// p+1 keeps its contents. `count` is the number of entries with the new one.
+void ShiftAfterFileSlots(MainState& state, int p, int count);
+
+// Slot 0 and the after-file slot of each listed file, made when missing
+// (slot 0 unticked, the others ticked, all empty).
+void CreateMessageSlots(MainState& state);
+
+// The picture of a file's row in the file sheet's image list: 4 to 7 for
+// kinds R, B, M and F of a file with a tag-6 record, 2 for another kind;
+// without the record 7 for kind F, else 3.
+int FileIconIndex(const TFirmFile& entry);
+
+// The row at `dragRow` dropped on the row at `targetRow` of `count` rows:
+// where it lands, or -1 when the drop is refused (onto itself, off the list).
+int DragTarget(int dragRow, int targetRow, int count);
+
+// What the file sheet does when the list changes; each may be left empty.
+struct FirmListHooks {
+    // The set-up summary tree's file nodes.
+    std::function<void(const std::string& path)> addFileNode;
+    std::function<void(const std::string& path)> removeFileNode;
+    std::function<void(const std::vector<std::string>& paths)> setFileNodes;
+    // The rows, columns and buttons follow the state again.
+    std::function<void()> rowsChanged;
+    // The add controls, off while a file is being added.
+    std::function<void(bool enabled)> addEnabled;
+    // The message list rebuilds its rows from the slots.
+    std::function<void()> buildMessageList;
+    // After a definition file: language, window state and user level applied.
+    std::function<void()> definitionLoaded;
+};
+
+class FirmFileList {
+public:
+    // `env.programDir` is where settings files look for their files; the
+    // list puts itself in as their adder.
+    FirmFileList(MainState& state, SettingsEnv env);
+    FirmFileList(const FirmFileList&) = delete;
+    FirmFileList& operator=(const FirmFileList&) = delete;
+
+    void SetHooks(FirmListHooks hooks) { hooks_ = std::move(hooks); }
+    void SetProgramDir(std::string dir) { env_.programDir = std::move(dir); }
+
+    // One firmware file; `report` shows the refusals that only the open
+    // dialog reports (duplicate, a file that does not load).
+    void AddFirmFile(const std::string& path, bool report);
+    void DeleteFirmFile(int index);
+    // Deletes entry 0 until the list is empty.
+    void Clear();
+    // Files from the open dialog: by extension, with caution 50 for others.
+    void OpenFiles(const std::vector<std::string>& paths);
+    // Files dropped, pasted, or named by the command line or a settings
+    // file: by extension, others ignored.
+    void DropFiles(const std::vector<std::string>& names);
+    // Empties the list and loads the settings file with its files and messages.
+    void LoadDefinitionFile(const std::string& path);
+    // Puts the entries in the order of the rows' captions (letter case ignored).
+    void SyncFileArray(const std::vector<std::string>& rowCaptions);
+    // Moves a row as a drag does; false when the drop is refused.
+    bool DragMove(int dragRow, int targetRow);
+
+    // The settings loader's environment with this list as its adder.
+    SettingsEnv Env();
+    AddFilesFn Adder();
+    UnpackFolder& Folder() { return folder_; }
+    bool Adding() const { return adding_; }
+
+private:
+    void AddByExtension(const std::string& path, bool fromDialog);
+    void AddArchive(const std::string& archive);
+    void PlaceNewEntry(TFirmFile entry);
+    void SetAddEnabled(bool on);
+
+    MainState& state_;
+    SettingsEnv env_;
+    FirmListHooks hooks_;
+    UnpackFolder folder_;
+    bool adding_ = false;
+};
 
 } // namespace qv

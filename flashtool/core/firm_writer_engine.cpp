@@ -1,7 +1,6 @@
 #include "firm_writer_engine.h"
 
 #include "host.h"
-#include "firm_list.h"
 #include "message_table.h"
 #include "net_environment.h"
 #include "qvnet.h"
@@ -167,7 +166,6 @@ RunBinding MakeFirmWriterBinding(MainState& state)
 {
     RunBinding b;
     b.engine = std::make_unique<FirmWriterEngine>(state);
-    b.addFiles = AddListedFirmFiles;
     return b;
 }
 

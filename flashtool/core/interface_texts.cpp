@@ -10,6 +10,7 @@ using P = TextProperty;
 
 constexpr const char* kMain = "MainForm";
 constexpr const char* kWrite = "DownLoadFrame";
+constexpr const char* kFiles = "FirmFileFrame";
 constexpr const char* kHistory = "HistoryFrame";
 constexpr const char* kOptions = "ScriptSaveDialog";
 constexpr const char* kMessEdit = "MessEditForm";
@@ -52,6 +53,24 @@ const std::vector<InterfaceText> kTable = {
     {kMain, "TabSheet2", P::Hint, 0, "File setup sheet", "ファイル指定シート"},
     {kMain, "TabSheet3", P::Hint, 0, "Execute sheet", "書き込み実行シート"},
     {kMain, "TabSheet5", P::Hint, 0, "History sheet", "書き込み履歴シート"},
+    // File page.
+    {kFiles, "AddButton", P::Caption, 0, "&Add file", "追加(&A)"},
+    {kFiles, "DeleteButton", P::Caption, 0, "&Delete", "削除(&D)"},
+    {kFiles, "BeforeButton", P::Caption, 0, "&Prev", "前へ(&B)"},
+    {kFiles, "NextButton", P::Caption, 0, "&Next", "次へ(&)"},
+    {kFiles, "SpeedButtonF", P::Caption, 0, "File setup", "ファイル指定"},
+    {kFiles, "SpeedButtonM", P::Caption, 0, "Message setup", "メッセージ指定"},
+    {kFiles, "FirmFileListView", P::Column, 0, "Name", "名前"},
+    {kFiles, "FirmFileListView", P::Column, 1, "Size", "サイズ"},
+    {kFiles, "FirmFileListView", P::Column, 2, "Modified", "更新日時"},
+    {kFiles, "AddItem", P::MenuCaption, 0, "Add &file", "追加(&A)"},
+    {kFiles, "PasteItem", P::MenuCaption, 0, "&Paste file", "貼り付け(&V)"},
+    {kFiles, "DeleteItem", P::MenuCaption, 0, "&Delete", "削除(&D)"},
+    {kFiles, "PropertyItem", P::MenuCaption, 0, "&Property", "プロパティ(&P)"},
+    {kFiles, "BeforeButton", P::Hint, 0, "Move to communication setup sheet.", "通信設定シートへ移動します。"},
+    {kFiles, "DeleteButton", P::Hint, 0, "Delete the selected file.", "選択したファイルを削除します。"},
+    {kFiles, "AddButton", P::Hint, 0, "Add the firmware file.", "ファームウェアファイルを追加します。"},
+    {kFiles, "NextButton", P::Hint, 0, "Move to execute sheet.", "書き込み実行シートへ移動します。"},
     // Write page.
     {kWrite, "StopButton", P::Caption, 0, "&Stop", "中断(&S)"},
     {kWrite, "DownLoadButton", P::Caption, 0, "&Execute", "実行(&R)"},

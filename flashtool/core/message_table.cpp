@@ -192,6 +192,14 @@ std::string GetOwnText(OwnText which, std::int32_t language)
     case OwnText::SettingsNotSaved:
         return language == kLangJapanese ? "設定ファイルを保存できませんでした。\nファイルのパスと書き込み権限を確認してください。"
                                          : "Can't save the setup file.\nPlease check the file path and its permissions.";
+    case OwnText::ArchiveUnsafe:
+        return language == kLangJapanese
+                   ? "アーカイブに展開先フォルダの外を指すファイル名（\"..\"、絶対パス、リンクなど）が含まれています。\nこのアーカイブは展開しません。"
+                   : "The archive holds a member that points outside the unpack folder (\"..\", an absolute path or a "
+                     "link).\nNothing was unpacked from it.";
+    case OwnText::ArchiveUnreadable:
+        return language == kLangJapanese ? "アーカイブを展開できませんでした。"
+                                         : "Can't unpack the archive.";
     }
     return DefaultMessageText(language);
 }

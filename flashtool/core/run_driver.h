@@ -88,12 +88,9 @@ public:
     virtual bool MessageCheckBox() { return false; }
 };
 
-// What the program needs to run writes: the engine, and the firmware list's
-// adder that describes each file as it is listed.
+// What the program needs to run writes: the engine.
 struct RunBinding {
     std::unique_ptr<RunEngine> engine;
-    // The firmware list's adder for the start's settings and files; empty: the plain one.
-    std::function<void(MainState&, const std::vector<std::string>&)> addFiles;
 };
 
 // Results that end a file with the boot loader still in write mode.

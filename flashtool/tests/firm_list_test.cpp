@@ -1,18 +1,27 @@
-// The firmware list's entries made as files are listed: loading, refusal of
-// incomplete descriptions, and the kind order of the file list.
+// The firmware list: entries made as files are listed, their refusals and
+// cautions, kind order with the after-file messages, the 32-entry limit,
+// deletes, drag moves, archives and definition files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "fake_host.h"
 #include "firm_list.h"
 #include "message_sink.h"
 #include "message_table.h"
 #include "settings.h"
+#include "srec_fixture.h"
 #include "temp_dir.h"
 #include "test_firmware.h"
+#include "zip_fixture.h"
 
 namespace qv {
 namespace {
 
+using testing_support::MakeZip;
+using testing_support::SFile;
 using testing_support::TempDir;
+namespace fs = std::filesystem;
 
 sim::TestFirmware Fw(char kind, const std::string& version, std::uint8_t verId = 3)
 {
@@ -25,85 +34,365 @@ sim::TestFirmware Fw(char kind, const std::string& version, std::uint8_t verId =
     return fw;
 }
 
-TEST(FirmList, LoadedInKindOrderAndUnloadableFilesLeftOut)
+std::vector<std::string> Names(const MainState& s)
 {
-    TempDir dir;
-    auto write = [&](const std::string& name, const sim::TestFirmware& fw) {
-        const std::string p = dir / name;
-        EXPECT_TRUE(sim::WriteTestFirmware(p, fw));
-        return p;
-    };
-    MainState s;
-    s.AutoWrite = 1;
-    std::vector<UnshownMessage> said;
-    ScopedMessageSink sink([&said](const UnshownMessage& m) { said.push_back(m); });
-    AddListedFirmFiles(s, {write("main.mot", Fw('M', "2.00")),
-                           write("other.mot", Fw('F', "9.00")),
-                           write("plain.mot", Fw('M', "", 255)), // a main program without a known version
-                           write("boot.mot", Fw('B', "B2.00")),
-                           dir.Write("broken.mot", "not an S-record file\r\n"),
-                           dir / "missing.mot",
-                           write("rewrite.mot", Fw('R', "R1.00"))});
-
-    // No box for a file that does not load, but the unattended run says why the list lost it;
-    // a file that does not exist is not listed at all, as when it was dropped.
-    ASSERT_EQ(said.size(), 1u);
-    EXPECT_EQ(said[0].text, GetMessageText(54, kLangEnglish));
-    EXPECT_EQ(said[0].about, dir / "broken.mot");
-    const std::vector<TFirmFile>& e = s.FirmFiles;
     std::vector<std::string> names;
-    for (const auto& x : e)
+    for (const auto& x : s.FirmFiles)
         names.push_back(x.FileName);
-    EXPECT_EQ(names, (std::vector<std::string>{"rewrite.mot", "boot.mot", "main.mot", "plain.mot", "other.mot"}));
-
-    const TFirmFile& main = e[2];
-    EXPECT_EQ(main.FilePath, dir / "main.mot");
-    EXPECT_EQ(main.Title, "TITLE M");
-    EXPECT_EQ(main.PtrName, "QV-T100");
-    EXPECT_EQ(main.FileType, 'M');
-    EXPECT_EQ(main.VerID, 3);
-    EXPECT_EQ(main.VerStr, "2.00");
-    EXPECT_TRUE(main.HasInfo06);
-    EXPECT_TRUE(main.TrueMain);
-    EXPECT_EQ(main.HeaderID, 0x20);
-    EXPECT_FALSE(e[3].TrueMain);
-    EXPECT_EQ(e[1].FileType, 'B');
+    return names;
 }
 
-TEST(FirmList, DefinitionFileIsCheckedAgainstTheListAsItIsKept)
+// Slot texts 0 .. n-1; "-" for a slot that does not exist.
+std::vector<std::string> Slots(const MainState& s, int n)
 {
-    TempDir dir;
-    ASSERT_TRUE(sim::WriteTestFirmware(dir / "boot.mot", Fw('B', "B2.00")));
-    ASSERT_TRUE(sim::WriteTestFirmware(dir / "main.mot", Fw('M', "2.00")));
-    dir.Write("broken.mot", "not an S-record file\r\n");
-    const SettingsEnv env{dir.Path(), AddListedFirmFiles};
-    auto load = [&](const std::string& files) {
+    std::vector<std::string> out;
+    for (int i = 0; i < n; ++i) {
+        const auto& d = s.MesDialogs[static_cast<std::size_t>(i)];
+        out.push_back(d ? std::to_string(d->DialogFlag) + ":" + d->MessageText : "-");
+    }
+    return out;
+}
+
+class FirmListTest : public ::testing::Test {
+protected:
+    FirmListTest() { s_.Language = kLangEnglish; }
+
+    std::string File(const std::string& name, const sim::TestFirmware& fw) const
+    {
+        const std::string p = dir_ / name;
+        fs::create_directories(fs::path(p).parent_path());
+        EXPECT_TRUE(sim::WriteTestFirmware(p, fw));
+        return p;
+    }
+    std::vector<std::string> BoxTexts() const
+    {
+        std::vector<std::string> t;
+        for (const auto& b : host_.boxes)
+            t.push_back(b.text);
+        return t;
+    }
+    static std::string Text(int id) { return GetMessageText(id, kLangEnglish); }
+
+    TempDir dir_;
+    FakeHost host_;
+    ScopedHost scope_{host_};
+    MainState s_;
+    FirmFileList list_{s_, SettingsEnv{dir_.Path(), {}}};
+};
+
+TEST_F(FirmListTest, EntriesDescribeTheFileAndTakeKindOrder)
+{
+    list_.DropFiles({File("main.mot", Fw('M', "2.00")), File("other.mot", Fw('F', "9.00")),
+                     File("plain.mot", Fw('M', "", 255)), // a main program without a known version
+                     File("boot.mot", Fw('B', "B2.00")), dir_ / "missing.mot", File("rewrite.mot", Fw('R', "R1.00"))});
+    EXPECT_EQ(Names(s_), (std::vector<std::string>{"rewrite.mot", "boot.mot", "main.mot", "plain.mot", "other.mot"}));
+    EXPECT_TRUE(host_.boxes.empty());
+
+    const TFirmFile& main = s_.FirmFiles[2];
+    EXPECT_EQ(main.FilePath, dir_ / "main.mot");
+    EXPECT_EQ(main.Title, "TITLE M");
+    EXPECT_EQ(main.PtrName, "QV-T100");
+    EXPECT_EQ(main.VerStr, "2.00");
+    EXPECT_EQ(main.HeaderID, 0x20);
+    EXPECT_EQ(main.Valid, 1);
+    EXPECT_EQ(main.TrueMain, 1);
+    EXPECT_EQ(s_.FirmFiles[3].TrueMain, 0);
+    EXPECT_EQ(s_.FirmFiles[4].TrueMain, 0); // kind 'F' never counts as the main program
+}
+
+// The sequences of the file sheet: each new file moves in front of the first
+// entry its kind must precede, and the after-file messages of the entries it
+// passes move down with them.
+TEST_F(FirmListTest, KindOrderMovesTheAfterFileMessagesAlong)
+{
+    list_.DropFiles({File("main.mot", Fw('M', "2.00")), File("f.mot", Fw('F', "9.00"))});
+    ASSERT_EQ(Names(s_), (std::vector<std::string>{"main.mot", "f.mot"}));
+    // Made as the files came; each of these files rewrites without the operator, so unticked.
+    EXPECT_EQ(Slots(s_, 4), (std::vector<std::string>{"0:", "0:", "0:", "-"}));
+    s_.MesDialogs[0]->MessageText = "before";
+    *s_.MesDialogs[1] = TMesDialog{1, "after main"};
+    *s_.MesDialogs[2] = TMesDialog{0, "after f"};
+
+    list_.DropFiles({File("boot.mot", Fw('B', "B2.00"))});
+    EXPECT_EQ(Names(s_), (std::vector<std::string>{"boot.mot", "main.mot", "f.mot"}));
+    // Slot 1 now follows the boot program, which rewrites without the operator: cleared.
+    EXPECT_EQ(Slots(s_, 5), (std::vector<std::string>{"0:before", "0:", "1:after main", "0:after f", "-"}));
+
+    list_.DropFiles({File("rewrite.mot", Fw('R', "R1.00"))});
+    EXPECT_EQ(Names(s_), (std::vector<std::string>{"rewrite.mot", "boot.mot", "main.mot", "f.mot"}));
+    EXPECT_EQ(Slots(s_, 6),
+              (std::vector<std::string>{"0:before", "0:", "0:", "1:after main", "0:after f", "-"}));
+
+    list_.DeleteFirmFile(1); // [rewrite, main, f]: every after-file message reset
+    EXPECT_EQ(Slots(s_, 6), (std::vector<std::string>{"0:before", "1:", "1:", "1:", "1:", "-"}));
+    *s_.MesDialogs[2] = TMesDialog{0, "after main"};
+    *s_.MesDialogs[3] = TMesDialog{0, "after f"};
+    list_.DropFiles({File("plain.mot", Fw('M', "", 255))});
+    EXPECT_EQ(Names(s_), (std::vector<std::string>{"rewrite.mot", "main.mot", "plain.mot", "f.mot"}));
+    EXPECT_EQ(Slots(s_, 5), (std::vector<std::string>{"0:before", "1:", "0:after main", "0:", "0:after f"}));
+
+    // Without a kind rule the new file stays last and nothing moves.
+    list_.DropFiles({File("f2.mot", Fw('F', "9.10"))});
+    EXPECT_EQ(Names(s_).back(), "f2.mot");
+    EXPECT_EQ(Slots(s_, 6), (std::vector<std::string>{"0:before", "1:", "0:after main", "0:", "0:after f", "0:"}));
+}
+
+TEST(FirmListSlots, ShiftMovesSlotsBehindTheNewPosition)
+{
+    struct Case {
+        int p, count;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {0, 4, {"0:s0", "0:s1", "0:s1", "0:s2", "0:s3", "0:s5"}}, // slot 1 keeps its own text
+        {2, 4, {"0:s0", "0:s1", "0:s2", "0:s3", "0:s3", "0:s5"}},
+        {3, 4, {"0:s0", "0:s1", "0:s2", "0:s3", "0:s4", "0:s5"}}, // the last place: nothing moves
+    };
+    for (const Case& c : cases) {
         MainState s;
-        const std::string def = dir.Write("job.def", "[Application]\r\nAutoWrite=1\r\n[File]\r\n" + files);
-        LoadSettings(s, def, false, env);
-        return s;
+        for (int i = 0; i < 6; ++i)
+            s.MesDialogs[static_cast<std::size_t>(i)] = TMesDialog{0, "s" + std::to_string(i)};
+        ShiftAfterFileSlots(s, c.p, c.count);
+        EXPECT_EQ(Slots(s, 6), c.after) << "p " << c.p;
+    }
+    MainState full;
+    for (auto& slot : full.MesDialogs)
+        slot = TMesDialog{1, "x"};
+    ShiftAfterFileSlots(full, 0, kMaxFirmFiles + 1); // never past the last slot
+    EXPECT_EQ(full.MesDialogs.back()->MessageText, "x");
+}
+
+TEST_F(FirmListTest, DuplicatesAreRefusedWhateverTheirCaseOrFolder)
+{
+    list_.DropFiles({File("one/A.mot", Fw('M', "2.00"))});
+    list_.OpenFiles({File("two/a.MOT", Fw('M', "2.01"))});
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{Text(52)}));
+    list_.DropFiles({dir_ / "two/a.MOT"}); // silent from a drop
+    EXPECT_EQ(host_.boxes.size(), 1u);
+    ASSERT_EQ(s_.FirmFiles.size(), 1u);
+    EXPECT_EQ(s_.FirmFiles[0].FilePath, dir_ / "one/A.mot");
+}
+
+TEST_F(FirmListTest, TheThirtyThirdFileIsRefusedEvenFromADrop)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < kMaxFirmFiles + 2; ++i)
+        names.push_back(File("f" + std::to_string(i) + ".mot", Fw('F', "1.00")));
+    list_.DropFiles(names);
+    EXPECT_EQ(s_.FirmFiles.size(), static_cast<std::size_t>(kMaxFirmFiles));
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{Text(53), Text(53)}));
+    EXPECT_EQ(s_.FirmFiles.back().FileName, "f31.mot");
+}
+
+TEST_F(FirmListTest, RefusalsShowTheirCaution)
+{
+    using testing_support::Pattern;
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string content; // empty: no file at all
+        int fromDialog;      // caution from the open dialog (0: none)
+        int fromDrop;        // caution from a drop
+    };
+    const Case cases[] = {
+        {"not an S-record file", "broken.mot", "not an S-record file\r\n", 54, 0},
+        {"S1 records", "s1.mot", SFile::S1().Header().Run(0x100, 64).Term().Text(), 55, 0},
+        {"no header record", "bare.mot", SFile::S2().Run(0x100, 64).Term().Text(), 54, 0},
+        {"empty title", "untitled.mot", SFile::S2().Header(0x18, "").Run(0x100, 64).Term().Text(), 51, 51},
+        {"another extension", "notes.txt", "text", 50, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir_.Write(c.name, c.content);
+        for (const bool dialog : {true, false}) {
+            host_.boxes.clear();
+            dialog ? list_.OpenFiles({path}) : list_.DropFiles({path});
+            const int expected = dialog ? c.fromDialog : c.fromDrop;
+            EXPECT_EQ(BoxTexts(), expected ? std::vector<std::string>{Text(expected)} : std::vector<std::string>{})
+                << (dialog ? "dialog" : "drop");
+            EXPECT_TRUE(s_.FirmFiles.empty());
+        }
+    }
+    host_.boxes.clear();
+    list_.OpenFiles({dir_ / "gone.mot"});
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{Text(12)}));
+
+    // A scrambled file counts only in debug mode.
+    const std::string mox = dir_ / "scrambled.mox";
+    fs::copy_file(File("plain.mot", Fw('M', "2.00")), mox);
+    host_.boxes.clear();
+    list_.OpenFiles({mox});
+    list_.DropFiles({mox});
+    EXPECT_TRUE(host_.boxes.empty());
+    EXPECT_TRUE(s_.FirmFiles.empty());
+}
+
+TEST_F(FirmListTest, AnotherPrinterModelIsCautionedAtEveryAdd)
+{
+    auto other = Fw('F', "1.00");
+    other.headerId = 0x31;
+    list_.DropFiles({File("main.mot", Fw('M', "2.00")), File("other.mot", other)});
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{Text(57)}));
+    list_.DropFiles({File("more.mot", Fw('F', "1.10"))});
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{Text(57), Text(57)}));
+    EXPECT_EQ(s_.FirmFiles.size(), 3u); // kept
+}
+
+TEST_F(FirmListTest, DeleteResetsMessagesSwitchesBootCheckOffAndTellsTheTree)
+{
+    std::vector<std::string> calls;
+    FirmListHooks h;
+    h.addFileNode = [&](const std::string& p) { calls.push_back("add " + FilePart(p)); };
+    h.removeFileNode = [&](const std::string& p) { calls.push_back("remove " + FilePart(p)); };
+    h.setFileNodes = [&](const std::vector<std::string>& paths) { calls.push_back("set " + std::to_string(paths.size())); };
+    list_.SetHooks(h);
+    list_.DropFiles({File("boot.mot", Fw('B', "B2.00")), File("main.mot", Fw('M', "2.00"))});
+    EXPECT_EQ(calls, (std::vector<std::string>{"add boot.mot", "set 1", "add main.mot", "set 2"}));
+    s_.MesDialogs[0] = TMesDialog{1, "first"};
+    s_.MesDialogs[2] = TMesDialog{0, "last"};
+    s_.BootIDCheck.Enabled = 1;
+
+    calls.clear();
+    list_.DeleteFirmFile(0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"remove boot.mot", "set 1"}));
+    EXPECT_EQ(Names(s_), (std::vector<std::string>{"main.mot"}));
+    EXPECT_EQ(Slots(s_, 3), (std::vector<std::string>{"1:first", "1:", "1:"}));
+    EXPECT_EQ(s_.BootIDCheck.Enabled, 0);
+    list_.DeleteFirmFile(5); // no such entry
+    list_.Clear();
+    EXPECT_TRUE(s_.FirmFiles.empty());
+}
+
+TEST_F(FirmListTest, DragMovesRowsAndKeepsMessagesInPlace)
+{
+    EXPECT_EQ(DragTarget(2, 2, 4), -1); // onto itself
+    EXPECT_EQ(DragTarget(0, 4, 4), -1);
+    EXPECT_EQ(DragTarget(-1, 1, 4), -1);
+    struct Case {
+        int drag, target;
+        std::vector<std::string> names;
+    };
+    // Rows 1 to 3 of the file sheet are indexes 0 to 2.
+    const Case cases[] = {
+        {2, 0, {"c.mot", "a.mot", "b.mot"}}, // row 3 onto row 1: first
+        {0, 2, {"b.mot", "c.mot", "a.mot"}}, // row 1 onto row 3: after row 3
+        {1, 0, {"b.mot", "a.mot", "c.mot"}},
+        {1, 1, {"a.mot", "b.mot", "c.mot"}}, // refused
+    };
+    for (const Case& c : cases) {
+        list_.Clear();
+        list_.DropFiles({File("a.mot", Fw('F', "1")), File("b.mot", Fw('F', "2")), File("c.mot", Fw('F', "3"))});
+        for (int i = 1; i <= 3; ++i)
+            s_.MesDialogs[static_cast<std::size_t>(i)] = TMesDialog{0, "after " + std::to_string(i)};
+        EXPECT_EQ(list_.DragMove(c.drag, c.target), c.drag != c.target);
+        EXPECT_EQ(Names(s_), c.names) << c.drag << " onto " << c.target;
+        EXPECT_EQ(s_.MesDialogs[1]->MessageText, "after 1");
+    }
+    // The rows' order, whatever the captions' letter case, becomes the list's.
+    list_.SyncFileArray({"C.MOT", "a.mot", "B.mot"});
+    EXPECT_EQ(Names(s_), (std::vector<std::string>{"c.mot", "a.mot", "b.mot"}));
+}
+
+TEST_F(FirmListTest, ArchivesAreUnpackedIntoAPrivateFolderAndListed)
+{
+    const std::string main = sim::MakeTestFirmware(Fw('M', "2.00"));
+    const std::string boot = sim::MakeTestFirmware(Fw('B', "B2.00"));
+    list_.DropFiles({File("old.mot", Fw('F', "1.00"))});
+    const std::string zip = dir_.Write("fw.zip", MakeZip({{"readme/", "", S_IFDIR | 0755}, {"main.mot", main},
+                                                          {"sub/boot.mot", boot}, {"debug.mox", main}}));
+    list_.DropFiles({zip});
+    EXPECT_EQ(Names(s_), (std::vector<std::string>{"boot.mot", "main.mot"})); // the list was emptied first
+    const std::string folder = list_.Folder().Made();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(s_.FirmFiles[0].FilePath, folder + "/sub/boot.mot");
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_TRUE(host_.boxes.empty());
+
+    // A self-extracting archive: a program stub in front of the ZIP data.
+    const std::string exe = dir_.Write("fw.exe", MakeZip({{"main.mot", main}}, "MZ" + std::string(2000, '\x90')));
+    list_.OpenFiles({exe});
+    EXPECT_EQ(Names(s_), (std::vector<std::string>{"main.mot"}));
+
+    // Not an archive: silent, and the list stays empty.
+    list_.DropFiles({dir_.Write("bad.zip", "not a zip")});
+    EXPECT_TRUE(s_.FirmFiles.empty());
+    EXPECT_TRUE(host_.boxes.empty());
+
+    list_.Folder().Remove();
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST_F(FirmListTest, AnArchiveReachingOutsideIsRefusedWithAMessage)
+{
+    TempDir outside;
+    const std::string main = sim::MakeTestFirmware(Fw('M', "2.00"));
+    for (const std::string& evil : {std::string("../evil.mot"), outside / "evil.mot", std::string("a/../../evil.mot")}) {
+        SCOPED_TRACE(evil);
+        host_.boxes.clear();
+        const std::string zip = dir_.Write("evil.zip", MakeZip({{"good.mot", main}, {evil, main}}));
+        list_.DropFiles({zip});
+        EXPECT_TRUE(s_.FirmFiles.empty());
+        ASSERT_EQ(host_.boxes.size(), 1u);
+        EXPECT_EQ(host_.boxes[0].text, GetOwnText(OwnText::ArchiveUnsafe, kLangEnglish) + "\n" + zip);
+        EXPECT_TRUE(fs::is_empty(list_.Folder().Made())); // not even the good member was written
+        EXPECT_FALSE(fs::exists(dir_ / "evil.mot"));
+        EXPECT_TRUE(fs::is_empty(outside.Path()));
+    }
+}
+
+TEST_F(FirmListTest, ADefinitionFileInsideAnArchiveDecidesTheList)
+{
+    const std::string main = sim::MakeTestFirmware(Fw('M', "2.00"));
+    const std::string boot = sim::MakeTestFirmware(Fw('B', "B2.00"));
+    const std::string def = "[File]\r\nSheet=2\r\nFile0=boot.mot\r\nFile1=main.mot\r\n";
+    int loaded = 0;
+    FirmListHooks h;
+    h.definitionLoaded = [&] { ++loaded; };
+    list_.SetHooks(h);
+    const std::string zip = dir_.Write("job.zip", MakeZip({{"extra.mot", sim::MakeTestFirmware(Fw('F', "1.00"))},
+                                                           {"job.def", def}, {"main.mot", main}, {"boot.mot", boot}}));
+    list_.DropFiles({zip});
+    EXPECT_EQ(Names(s_), (std::vector<std::string>{"boot.mot", "main.mot"}));
+    EXPECT_EQ(loaded, 1);
+    EXPECT_TRUE(host_.boxes.empty()); // the definition check found its list
+}
+
+TEST_F(FirmListTest, DefinitionFileIsCheckedAgainstTheListAsItIsKept)
+{
+    File("boot.mot", Fw('B', "B2.00"));
+    File("main.mot", Fw('M', "2.00"));
+    dir_.Write("broken.mot", "not an S-record file\r\n");
+    auto load = [&](const std::string& files) {
+        s_.AutoWrite = 1;
+        s_.RunResult = 0;
+        s_.CloseRequested = false;
+        list_.DropFiles({dir_.Write("job.def", "[Application]\r\nAutoWrite=1\r\n[File]\r\n" + files)});
     };
 
-    MainState inOrder = load("Sheet=2\r\nFile0=boot.mot\r\nFile1=main.mot\r\n");
-    EXPECT_EQ(inOrder.RunResult, 0);
-    EXPECT_FALSE(inOrder.CloseRequested);
-    EXPECT_EQ(ListedPaths(inOrder), (std::vector<std::string>{dir / "boot.mot", dir / "main.mot"}));
+    load("Sheet=2\r\nFile0=boot.mot\r\nFile1=main.mot\r\n");
+    EXPECT_EQ(s_.RunResult, 0);
+    EXPECT_FALSE(s_.CloseRequested);
+    EXPECT_EQ(ListedPaths(s_), (std::vector<std::string>{dir_ / "boot.mot", dir_ / "main.mot"}));
 
     // The list puts the boot program first: position 0 no longer holds main.mot.
-    MainState reordered = load("Sheet=2\r\nFile0=main.mot\r\nFile1=boot.mot\r\n");
-    EXPECT_EQ(ListedPaths(reordered), (std::vector<std::string>{dir / "boot.mot", dir / "main.mot"}));
-    EXPECT_EQ(reordered.RunResult, 12);
-    EXPECT_TRUE(reordered.CloseRequested);
+    load("Sheet=2\r\nFile0=main.mot\r\nFile1=boot.mot\r\n");
+    EXPECT_EQ(ListedPaths(s_), (std::vector<std::string>{dir_ / "boot.mot", dir_ / "main.mot"}));
+    EXPECT_EQ(s_.RunResult, 12);
+    EXPECT_TRUE(s_.CloseRequested);
 
     // A listed file that does not load never enters the list: the unattended
     // start ends with 12 instead of writing the rest as if complete.
-    MainState broken = load("Sheet=2\r\nFile0=boot.mot\r\nFile1=broken.mot\r\n");
-    EXPECT_EQ(ListedPaths(broken), (std::vector<std::string>{dir / "boot.mot"}));
-    EXPECT_EQ(broken.RunResult, 12);
-    EXPECT_TRUE(broken.CloseRequested);
+    std::vector<UnshownMessage> said;
+    ScopedMessageSink sink([&said](const UnshownMessage& m) { said.push_back(m); });
+    load("Sheet=2\r\nFile0=boot.mot\r\nFile1=broken.mot\r\n");
+    EXPECT_EQ(ListedPaths(s_), (std::vector<std::string>{dir_ / "boot.mot"}));
+    EXPECT_EQ(s_.RunResult, 12);
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said[0].text, Text(54));
+    EXPECT_EQ(said[0].about, dir_ / "broken.mot");
 }
 
-TEST(FirmList, KindOrderAndRefusalRules)
+TEST(FirmListRules, KindOrderAndRefusal)
 {
     auto entry = [](char type, bool trueMain) {
         TFirmFile f;

@@ -42,7 +42,8 @@ TEST(InterfaceTexts, RowsAreUniqueAndTheConditionalHintFollowsTheFileSheet)
         const std::string key = std::string(row.frame) + "/" + row.control + "/" +
                                 std::to_string(static_cast<int>(row.property)) + "/" + std::to_string(row.column);
         EXPECT_TRUE(keys.insert(key).second) << "twice: " << key;
-        const bool untitled = row.property == TextProperty::Column && row.column == 0;
+        // Only an untitled column (the history's picture column) has no text in either language.
+        const bool untitled = row.property == TextProperty::Column && std::string(row.english).empty();
         EXPECT_EQ(std::string(row.japanese).empty(), untitled) << key;
     }
     auto hint = [](std::int32_t language, bool fileSheet) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "fake_host.h"
+#include "firm_file_frame.h"
 #include "history_page.h"
 #include "main_window.h"
 #include "options_dialog.h"
@@ -63,12 +64,23 @@ void ShootLanguage(Shooter& shots, std::int32_t language, const testing_support:
     state.Language = language;
     state.Comm.IF = 0;
     state.Comm.COMPort = 0;
-    TFirmFile entry;
-    entry.FilePath = dir / "QV-R30F_main_v2.00.mot";
-    entry.FileName = "QV-R30F_main_v2.00.mot";
-    entry.Title = "QV-R30F main program Ver 2.00";
-    entry.PtrName = "QV-R30F";
-    state.FirmFiles = {entry};
+    auto entry = [&dir](const char* name, char kind, std::uint32_t size, const char* ymd, const char* mdy) {
+        TFirmFile e;
+        e.FilePath = dir / name;
+        e.FileName = name;
+        e.FileType = kind;
+        e.HasInfo06 = 1;
+        e.FileSize = size;
+        e.FileDateYMD = ymd;
+        e.FileDateMDY = mdy;
+        e.Title = "QV-R30F firmware";
+        e.PtrName = "QV-R30F";
+        return e;
+    };
+    state.FirmFiles = {entry("QV-R30F_main_v2.00.mot", 'M', 1843266, "2026/02/27 16:40", "02/27/2026 16:40"),
+                       entry("QV-R30F_font_jp.mot", 'F', 412730, "2026/01/12 09:05", "01/12/2026 09:05"),
+                       entry("readme_fw.mot", 'M', 20488, "2025/11/30 11:20", "11/30/2025 11:20")};
+    state.FirmFiles.back().HasInfo06 = 0;
     state.HistoryFile = dir / "Romburn.csv";
     MainWindow w(state);
     w.SetProgramPath(dir / "Romburn");
@@ -87,6 +99,9 @@ void ShootLanguage(Shooter& shots, std::int32_t language, const testing_support:
     shots.Save(&w, lang + QStringLiteral("-sheet-comm"));
     w.Pages()->setCurrentIndex(kSheetFile);
     shots.Save(&w, lang + QStringLiteral("-sheet-files"));
+    w.FirmFileFrame()->ListView()->topLevelItem(1)->setSelected(true);
+    shots.SaveMenu(w.FirmFileFrame()->PopupMenu(), lang + QStringLiteral("-menu-files"));
+    w.FirmFileFrame()->ListView()->clearSelection();
     w.Pages()->setCurrentIndex(kSheetExecute);
     shots.Save(&w, lang + QStringLiteral("-sheet-execute"));
 

@@ -15,6 +15,7 @@
 #include "pty_printer.h"
 #include "romburn_folder.h"
 #include "test_firmware.h"
+#include "zip_fixture.h"
 
 namespace qv {
 namespace {
@@ -420,6 +421,82 @@ TEST_F(RomburnHeadless, UnattendedFailuresNameTheirCauseOnOneLine)
         EXPECT_EQ(lines.back().rfind(c.outcome, 0), 0u) << lines.back();
         EXPECT_NE(lines.back().find("exit code " + std::to_string(c.exit) + ")"), std::string::npos) << lines.back();
     }
+}
+
+// Archives and definition files named by an unattended start: unpacked into a
+// private folder below TMPDIR that is gone when the program ends.
+class RomburnArchive : public RomburnWrite {
+protected:
+    std::vector<std::string> Env() const override
+    {
+        std::vector<std::string> env = RomburnWrite::Env();
+        env.push_back("TMPDIR=" + tmp_.Path());
+        return env;
+    }
+    std::string Archive(const std::string& name, const std::vector<testing_support::ZipMember>& members,
+                        const std::string& stub = "")
+    {
+        return dir_.Write("fw/" + name, testing_support::MakeZip(members, stub));
+    }
+    bool Unpacked() const { return !fs::is_empty(tmp_.Path()); }
+
+    TempDir tmp_;
+};
+
+TEST_F(RomburnArchive, ZipAndSelfExtractingArchiveWriteTheFirmwareTheyHold)
+{
+    for (const std::string& stub : {std::string(), "MZ" + std::string(4000, '\x90')}) {
+        SCOPED_TRACE(stub.empty() ? "zip" : "self-extracting");
+        StartPrinter({});
+        const auto fw = Firmware('M', "2.00");
+        const std::string archive = Archive(stub.empty() ? "fw.zip" : "fw.exe",
+                                            {{"notes/", "", S_IFDIR | 0755}, {"notes/main.mot", sim::MakeTestFirmware(fw)}},
+                                            stub);
+        EXPECT_EQ(Run({"-c", "1", "-b", "9600", archive}), 0) << Said();
+        EXPECT_EQ(Flash(), sim::TestFirmwareData(fw));
+        EXPECT_FALSE(Unpacked()); // the private folder went with the program
+        printer_->Stop();
+        printer_.reset();
+        fs::remove(ports_ / "COM1");
+        fs::remove(dir_ / "Romburn.csv");
+    }
+}
+
+TEST_F(RomburnArchive, AMemberOutsideTheFolderRefusesTheArchive)
+{
+    StartPrinter({});
+    const std::string main = sim::MakeTestFirmware(Firmware('M', "2.00"));
+    const std::string archive = Archive("evil.zip", {{"main.mot", main}, {"../evil.mot", main}});
+
+    // Nothing to write: the run ends as an empty list does, and says why.
+    EXPECT_EQ(Run({"-c", "1", "-b", "9600", archive}), 12) << Said();
+    EXPECT_NE(Said().find("points outside the unpack folder"), std::string::npos) << Said();
+    EXPECT_FALSE(fs::exists(dir_ / "evil.mot"));
+    EXPECT_FALSE(fs::exists(tmp_ / "evil.mot"));
+    EXPECT_FALSE(Unpacked());
+    EXPECT_TRUE(Flash().empty());
+}
+
+TEST_F(RomburnArchive, DefinitionFileWritesItsFilesInKindOrder)
+{
+    StartPrinter({});
+    const auto boot = Firmware('B', "B2.00");
+    const auto main = Firmware('M', "2.00");
+    WriteFirmware("boot.mot", boot);
+    WriteFirmware("main.mot", main);
+    const std::string def = dir_.Write("fw/job.def", "[Application]\r\nAutoWrite=1\r\nUserLevel=1\r\n"
+                                                     "[Communication]\r\nCOMPort=0\r\nBaudRate=6\r\n"
+                                                     "[File]\r\nSheet=2\r\nFile0=boot.mot\r\nFile1=main.mot\r\n");
+
+    EXPECT_EQ(Run({"-c", "1", "-b", "9600", def}), 0) << Said();
+    const std::vector<std::string> history = History();
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].substr(0, 27), "1,QV-T100,S0000001,boot.mot");
+    EXPECT_EQ(history[1].substr(0, 27), "1,QV-T100,S0000001,main.mot");
+    auto both = sim::TestFirmwareData(boot);
+    for (const auto& [address, byte] : sim::TestFirmwareData(main))
+        both[address] = byte;
+    EXPECT_EQ(Flash(), both);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "apply_language.h"
+#include "firm_file_frame.h"
 #include "history.h"
 #include "history_page.h"
 #include "message_table.h"
@@ -53,7 +54,10 @@ MainWindow::MainWindow(MainState& state, QWidget* parent) : QMainWindow(parent),
                    Qt::WindowCloseButtonHint);
     setWindowIcon(PictureIcon(Picture::App));
     execDialog = [](QDialog& d) { return d.exec() == QDialog::Accepted; };
+    fileList_ = std::make_unique<FirmFileList>(state_, SettingsEnv{});
+    settingsEnv_ = fileList_->Env();
     BuildSheets();
+    BindFileList();
     BuildMenus();
 
     auto* bar = new QStatusBar(this);
@@ -137,6 +141,8 @@ void MainWindow::BuildSheets()
             frame = writePage_ = new WritePage(state_, std::string(), sheet);
         } else if (i == kSheetHistory) {
             frame = historyPage_ = new HistoryPage(state_, sheet);
+        } else if (i == kSheetFile) {
+            frame = firmFileFrame_ = new TFirmFileFrame(state_, *fileList_, sheet);
         } else {
             frame = new QFrame(sheet); // filled by the pages of these sheets
             frame->setObjectName(QString::fromLatin1(frameNames[i]));
@@ -337,6 +343,32 @@ QAction* MainWindow::Item(const char* name) const
 QMenu* MainWindow::Menu(const char* name) const
 {
     return qobject_cast<QMenu*>(FindNamed(const_cast<MainWindow*>(this), QString::fromLatin1(name)));
+}
+
+void MainWindow::SetSettingsEnv(SettingsEnv env)
+{
+    fileList_->SetProgramDir(env.programDir);
+    settingsEnv_ = env.addFiles ? std::move(env) : fileList_->Env();
+}
+
+void MainWindow::BindFileList()
+{
+    FirmListHooks h;
+    h.addFileNode = [this](const std::string& path) { AddFileNode(path); };
+    h.removeFileNode = [this](const std::string& path) { RemoveFileNode(path); };
+    h.setFileNodes = [this](const std::vector<std::string>& paths) { SetFileNodes(paths); };
+    h.rowsChanged = [this] {
+        firmFileFrame_->Refresh();
+        emit fileListChanged();
+    };
+    h.addEnabled = [this](bool on) { firmFileFrame_->SetAddEnabled(on); };
+    h.definitionLoaded = [this] { AfterSettingsLoaded(); };
+    fileList_->SetHooks(std::move(h));
+    connect(firmFileFrame_, &TFirmFileFrame::beforeClicked, this, [this] { FirmFileFrameBeforeButtonClick(); });
+    connect(firmFileFrame_, &TFirmFileFrame::nextClicked, this, [this] { FirmFileFrameNextButtonClick(); });
+    connect(this, &MainWindow::languageChanged, firmFileFrame_, &TFirmFileFrame::Refresh);
+    pasteFiles = [this] { firmFileFrame_->PasteFiles(); };
+    fileListShown = [this] { return firmFileFrame_->FileListShown(); };
 }
 
 void MainWindow::SetProgramPath(const std::string& programPath)
@@ -650,9 +682,13 @@ void MainWindow::FileOpenScriptItemClick()
     const std::string path = ChooseOne(r);
     if (path.empty())
         return;
-    state_.FirmFiles.clear();
-    SetFileNodes({});
+    fileList_->Clear();
     LoadSettings(state_, path, false, settingsEnv_);
+    AfterSettingsLoaded();
+}
+
+void MainWindow::AfterSettingsLoaded()
+{
     SetFileNodes(GetFirmFiles());
     SetCommNode(state_.Comm);
     emit fileListChanged();

@@ -9,11 +9,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "auto_write.h"
+#include "firm_list.h"
 #include "main_state.h"
 #include "qvid_file.h"
 #include "run_driver.h"
@@ -36,6 +38,7 @@ class AboutDialog;
 class HistoryPage;
 class MessEditForm;
 class OptionsDialog;
+class TFirmFileFrame;
 class WritePage;
 
 // The unattended start message (the first user message), with its parameters.
@@ -78,6 +81,7 @@ public:
     QWidget* LeftPanel(int sheet) const { return panels_[static_cast<std::size_t>(sheet)]; }
     QWidget* ScriptFrame() const { return scriptFrame_; }
     WritePage* Writer() const { return writePage_; }
+    TFirmFileFrame* FirmFileFrame() const { return firmFileFrame_; }
     HistoryPage* History() const { return historyPage_; }
     OptionsDialog* Options() const { return optionsDialog_; }
     MessEditForm* MessEdit() const { return messEditForm_; }
@@ -93,8 +97,11 @@ public:
 
     // The program's path: the history's default file lies beside it.
     void SetProgramPath(const std::string& programPath);
-    // The settings loader's environment for setup files opened from the menu.
-    void SetSettingsEnv(SettingsEnv env) { settingsEnv_ = std::move(env); }
+    // The settings loader's environment for setup files opened from the menu;
+    // without an adder of its own, the firmware list adds the files.
+    void SetSettingsEnv(SettingsEnv env);
+    // The firmware list that the file sheet shows.
+    FirmFileList& FileList() { return *fileList_; }
     MainState& State() { return state_; }
 
     void SetRunStep(RunStep step) { runStep_ = std::move(step); }
@@ -222,6 +229,10 @@ private:
     void PlaceOver(QWidget* dialog);
     bool FormClose();
     void OnAutoWriteMessage(int lParam);
+    // The firmware list's calls out to the tree, the sheets and the window.
+    void BindFileList();
+    // What follows a settings file loaded while the window runs.
+    void AfterSettingsLoaded();
 
     MainState& state_;
     QTabWidget* pages_ = nullptr;
@@ -233,6 +244,7 @@ private:
     std::vector<QWidget*> portControls_; // debug controls that use the port
     std::vector<std::pair<QCheckBox*, bool MainState::*>> debugBoxes_;
     WritePage* writePage_ = nullptr;
+    TFirmFileFrame* firmFileFrame_ = nullptr;
     HistoryPage* historyPage_ = nullptr;
     OptionsDialog* optionsDialog_ = nullptr;
     MessEditForm* messEditForm_ = nullptr;
@@ -244,6 +256,7 @@ private:
     QMenu* popupMenuL_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
     SummaryTree* summaryTree_ = nullptr;
+    std::unique_ptr<FirmFileList> fileList_;
     SettingsEnv settingsEnv_;
     RunStep runStep_;
     AutoWriteGate gate_;

@@ -161,13 +161,13 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
                     engine->ClosePort();
                 };
             }
-            mainForm.SetSettingsEnv(SettingsEnv{programDir, firmWriter.addFiles});
+            mainForm.SetSettingsEnv(SettingsEnv{programDir, {}});
             // A termination request is a close of the window: a running write stops (70).
             CloseOnSignal closer([&mainForm] { mainForm.CloseWindow(); });
             if (exclusive)
                 instance.Listen([&mainForm] { return mainForm.RaiseFromOtherInstance(); });
 
-            const StartEnv env{programDir, ownSettings, SystemLocaleIsJapanese(), firmWriter.addFiles};
+            const StartEnv env{programDir, ownSettings, SystemLocaleIsJapanese(), mainForm.FileList().Adder()};
             const StartOutcome start = ParseCommandLine(state, text, env);
             mainForm.SetOwnSettings(ownSettings, start.ownSettingsLoaded);
             if (start.optionFileMissing)

@@ -1,0 +1,120 @@
+#pragma once
+// The file sheet: the firmware list (name, size, date) with its add, delete,
+// back and next buttons and pop-up menu, file drops, paste and drag
+// reordering, and the panel that holds the message list in its place. A view
+// of the firmware list in the core: every change goes through it, and the
+// rows are rebuilt from the state.
+#include <QTreeWidget>
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "firm_list.h"
+#include "main_state.h"
+
+class QAction;
+class QMenu;
+class QPushButton;
+class QToolButton;
+
+namespace qv {
+
+// The list control: drops of shell files, and rows moved by dragging.
+class FirmFileListView : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit FirmFileListView(QWidget* parent = nullptr);
+
+    // Names of dropped files, in drop order.
+    std::function<void(const std::vector<std::string>&)> filesDropped;
+    // Row `from` dropped on row `to`; answers whether it was taken.
+    std::function<bool(int from, int to)> rowDropped;
+    // Whether drops are taken (off while a write runs).
+    std::function<bool()> dropsAllowed;
+
+    // The row that a drag started from, or -1.
+    int DragItem() const { return dragItem_; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    bool Accepts(const QDropEvent* event, int* targetRow) const;
+
+    int dragItem_ = -1;
+    QPoint pressedAt_;
+};
+
+class TFirmFileFrame : public QWidget {
+    Q_OBJECT
+public:
+    TFirmFileFrame(MainState& state, FirmFileList& list, QWidget* parent = nullptr);
+
+    FirmFileListView* ListView() const { return listView_; }
+    QPushButton* AddButton() const { return addButton_; }
+    QPushButton* DeleteButton() const { return deleteButton_; }
+    QPushButton* BeforeButton() const { return beforeButton_; }
+    QPushButton* NextButton() const { return nextButton_; }
+    QToolButton* SpeedButtonF() const { return speedButtonF_; }
+    QToolButton* SpeedButtonM() const { return speedButtonM_; }
+    QMenu* PopupMenu() const { return popupMenu_; }
+    // Where the message list goes; hidden while the file list shows.
+    QWidget* MessagePanel() const { return messagePanel_; }
+
+    // Rebuilds the rows from the list and sets the buttons by the rules.
+    void Refresh();
+    void SetAddEnabled(bool enabled);
+    bool FileListShown() const;
+
+    void AddButtonClick();
+    void DeleteButtonClick();
+    void PasteFiles();
+    void PropertyItemClick();
+    void SpeedButtonFClick();
+    void SpeedButtonMClick();
+
+    // The file property box for an entry (shown modally by the window).
+    std::function<void(const TFirmFile&)> showFileProperty;
+    // The message list's part of the switch: closing its editor, rebuilding its rows.
+    std::function<void()> messageListShown;
+    std::function<void()> messageListHidden;
+
+signals:
+    void beforeClicked();
+    void nextClicked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ShowProperty(int row);
+
+    MainState& state_;
+    FirmFileList& list_;
+    FirmFileListView* listView_ = nullptr;
+    QWidget* messagePanel_ = nullptr;
+    QToolButton* speedButtonF_ = nullptr;
+    QToolButton* speedButtonM_ = nullptr;
+    QPushButton* addButton_ = nullptr;
+    QPushButton* deleteButton_ = nullptr;
+    QPushButton* beforeButton_ = nullptr;
+    QPushButton* nextButton_ = nullptr;
+    QMenu* popupMenu_ = nullptr;
+    QAction* addItem_ = nullptr;
+    QAction* pasteItem_ = nullptr;
+    QAction* deleteItem_ = nullptr;
+    QAction* propertyItem_ = nullptr;
+};
+
+// The open dialog's filter: one entry that shows all five extensions.
+inline constexpr const char* kFirmFileFilter = "Firmware Files (*.mot *.def *.zip *.exe *.mox)";
+
+// The picture of a row (an index of FileIconIndex).
+QIcon FirmFileIcon(int index);
+
+} // namespace qv
