@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
 #include "conversions.h"
 #include "host.h"
@@ -273,6 +275,14 @@ void TFirmFileFrame::Refresh()
         row->setText(1, Q(FormatThousands(f.FileSize)));
         row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         row->setText(2, Q(state_.Language == kLangJapanese ? f.FileDateYMD : f.FileDateMDY));
+    }
+    // The design widths, widened where this platform's font needs more for a size or date.
+    const QFontMetrics metrics(listView_->font());
+    for (const auto& [column, width] : {std::pair{1, 58}, std::pair{2, 110}}) {
+        int needed = width;
+        for (int i = 0; i < listView_->topLevelItemCount(); ++i)
+            needed = std::max(needed, metrics.horizontalAdvance(listView_->topLevelItem(i)->text(column)) + 12);
+        listView_->header()->resizeSection(column, needed);
     }
     const bool any = !state_.FirmFiles.empty();
     nextButton_->setEnabled(any);
