@@ -15,7 +15,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <utility>
@@ -35,17 +34,6 @@ const QString kRowMime = QStringLiteral("application/x-romburn-file-row");
 constexpr int kDragDistance = 5;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-std::vector<std::string> LocalFiles(const QMimeData* data)
-{
-    std::vector<std::string> names;
-    if (!data || !data->hasUrls())
-        return names;
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile())
-            names.push_back(url.toLocalFile().toStdString());
-    return names;
-}
 
 } // namespace
 
@@ -77,11 +65,9 @@ QIcon FirmFileIcon(int index)
     return QIcon(pixmap);
 }
 
-FirmFileListView::FirmFileListView(QWidget* parent) : QTreeWidget(parent)
+FirmFileListView::FirmFileListView(QWidget* parent) : TDDListView(parent)
 {
-    setAcceptDrops(true);
-    viewport()->setAcceptDrops(true);
-    setDragEnabled(false); // rows move by our own drag, which the list reorders
+    SetDragDrogAccept(true);
     setDropIndicatorShown(false);
 }
 
@@ -90,14 +76,14 @@ void FirmFileListView::mousePressEvent(QMouseEvent* event)
     QTreeWidgetItem* item = itemAt(event->position().toPoint());
     dragItem_ = event->button() == Qt::LeftButton && item ? indexOfTopLevelItem(item) : -1;
     pressedAt_ = event->position().toPoint();
-    QTreeWidget::mousePressEvent(event);
+    TDDListView::mousePressEvent(event);
 }
 
 void FirmFileListView::mouseMoveEvent(QMouseEvent* event)
 {
     if (dragItem_ < 0 || !(event->buttons() & Qt::LeftButton) ||
         (event->position().toPoint() - pressedAt_).manhattanLength() < kDragDistance) {
-        QTreeWidget::mouseMoveEvent(event);
+        TDDListView::mouseMoveEvent(event);
         return;
     }
     auto* data = new QMimeData;
@@ -108,55 +94,58 @@ void FirmFileListView::mouseMoveEvent(QMouseEvent* event)
     dragItem_ = -1;
 }
 
-bool FirmFileListView::Accepts(const QDropEvent* event, int* targetRow) const
+bool FirmFileListView::IsRowDrag(const QDropEvent* event) const { return event->mimeData()->hasFormat(kRowMime); }
+
+bool FirmFileListView::AcceptsRow(const QDropEvent* event, int* targetRow) const
 {
-    if (dropsAllowed && !dropsAllowed())
+    if (event->source() != this)
         return false;
-    const QMimeData* data = event->mimeData();
-    if (data->hasFormat(kRowMime)) {
-        if (event->source() != this)
-            return false;
-        QTreeWidgetItem* target = itemAt(event->position().toPoint());
-        const int row = target ? indexOfTopLevelItem(target) : -1;
-        const int from = data->data(kRowMime).toInt();
-        if (targetRow)
-            *targetRow = row;
-        return DragTarget(from, row, topLevelItemCount()) >= 0; // never onto itself
-    }
-    return !LocalFiles(data).empty();
+    QTreeWidgetItem* target = itemAt(event->position().toPoint());
+    const int row = target ? indexOfTopLevelItem(target) : -1;
+    if (targetRow)
+        *targetRow = row;
+    const int from = event->mimeData()->data(kRowMime).toInt();
+    return DragTarget(from, row, topLevelItemCount()) >= 0; // never onto itself
 }
 
 void FirmFileListView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasFormat(kRowMime) ? event->source() == this : event->mimeData()->hasUrls())
-        event->acceptProposedAction();
-    else
+    if (dropsAllowed && !dropsAllowed())
         event->ignore();
+    else if (IsRowDrag(event))
+        event->source() == this ? event->acceptProposedAction() : event->ignore();
+    else
+        TDDListView::dragEnterEvent(event);
 }
 
 void FirmFileListView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (Accepts(event, nullptr))
-        event->acceptProposedAction();
-    else
+    if (dropsAllowed && !dropsAllowed())
         event->ignore();
+    else if (IsRowDrag(event))
+        AcceptsRow(event, nullptr) ? event->acceptProposedAction() : event->ignore();
+    else
+        TDDListView::dragMoveEvent(event);
 }
 
 void FirmFileListView::dropEvent(QDropEvent* event)
 {
-    int target = -1;
-    if (!Accepts(event, &target)) {
+    if (dropsAllowed && !dropsAllowed()) {
         event->ignore();
         return;
     }
-    const QMimeData* data = event->mimeData();
-    event->acceptProposedAction();
-    if (data->hasFormat(kRowMime)) {
-        if (rowDropped)
-            rowDropped(data->data(kRowMime).toInt(), target);
-    } else if (filesDropped) {
-        filesDropped(LocalFiles(data));
+    if (!IsRowDrag(event)) {
+        TDDListView::dropEvent(event);
+        return;
     }
+    int target = -1;
+    if (!AcceptsRow(event, &target)) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    if (rowDropped)
+        rowDropped(event->mimeData()->data(kRowMime).toInt(), target);
 }
 
 TFirmFileFrame::TFirmFileFrame(MainState& state, FirmFileList& list, QWidget* parent)
@@ -260,7 +249,7 @@ TFirmFileFrame::TFirmFileFrame(MainState& state, FirmFileList& list, QWidget* pa
             [this](QTreeWidgetItem* it) { ShowProperty(listView_->indexOfTopLevelItem(it)); });
 
     listView_->dropsAllowed = [this] { return state_.Busy == 0; };
-    listView_->filesDropped = [this](const std::vector<std::string>& names) { list_.DropFiles(names); };
+    listView_->OnDropFiles = [this](QObject*, int, const std::vector<std::string>& names) { list_.DropFiles(names); };
     listView_->rowDropped = [this](int from, int to) { return list_.DragMove(from, to); };
     Refresh();
 }
@@ -330,7 +319,7 @@ void TFirmFileFrame::PasteFiles()
 {
     if (state_.Busy != 0)
         return;
-    list_.DropFiles(LocalFiles(QApplication::clipboard()->mimeData()));
+    list_.DropFiles(DroppedFileNames(QApplication::clipboard()->mimeData()));
 }
 
 void TFirmFileFrame::PropertyItemClick()

@@ -4,12 +4,12 @@
 // reordering, and the panel that holds the message list in its place. A view
 // of the firmware list in the core: every change goes through it, and the
 // rows are rebuilt from the state.
-#include <QTreeWidget>
 #include <QWidget>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "drop_views.h"
 #include "firm_list.h"
 #include "main_state.h"
 
@@ -20,14 +20,12 @@ class QToolButton;
 
 namespace qv {
 
-// The list control: drops of shell files, and rows moved by dragging.
-class FirmFileListView : public QTreeWidget {
+// The list control: drops of shell files (OnDropFiles), and rows moved by dragging.
+class FirmFileListView : public TDDListView {
     Q_OBJECT
 public:
     explicit FirmFileListView(QWidget* parent = nullptr);
 
-    // Names of dropped files, in drop order.
-    std::function<void(const std::vector<std::string>&)> filesDropped;
     // Row `from` dropped on row `to`; answers whether it was taken.
     std::function<bool(int from, int to)> rowDropped;
     // Whether drops are taken (off while a write runs).
@@ -44,7 +42,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    bool Accepts(const QDropEvent* event, int* targetRow) const;
+    bool IsRowDrag(const QDropEvent* event) const;
+    bool AcceptsRow(const QDropEvent* event, int* targetRow) const;
 
     int dragItem_ = -1;
     QPoint pressedAt_;
