@@ -158,6 +158,54 @@ TEST_F(FirmFileFrameTest, DroppedFilesArriveInDropOrder)
     EXPECT_EQ(state_.FirmFiles.size(), 3u);
 }
 
+TEST_F(FirmFileFrameTest, RowsMoveByDragButNeverOntoThemselves)
+{
+    MainWindow w(state_);
+    FirmFileListView* list = w.FirmFileFrame()->ListView();
+    w.FileList().DropFiles({File("a.mot", 'F'), File("b.mot", 'F'), File("c.mot", 'F')});
+    w.ApplyUserLevel();
+    w.show();
+    w.ShowTabSheetItemClick(2);
+    QApplication::processEvents();
+    auto at = [&](int row) { return list->visualItemRect(list->topLevelItem(row)).center(); };
+    // Each drag enters the list first, as a real one does.
+    auto enter = [&](const QMimeData* data) {
+        QDragEnterEvent event(at(0), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &event);
+        return event.isAccepted();
+    };
+    auto dragOver = [&](int from, int to) {
+        std::unique_ptr<QMimeData> data(list->RowDragData(from));
+        enter(data.get());
+        QDragMoveEvent move(at(to), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &move);
+        return move.isAccepted();
+    };
+    auto drop = [&](int from, int to) {
+        std::unique_ptr<QMimeData> data(list->RowDragData(from));
+        enter(data.get());
+        QDropEvent event(at(to), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &event);
+    };
+    EXPECT_FALSE(dragOver(1, 1));
+    EXPECT_TRUE(dragOver(1, 2));
+    drop(2, 0); // the third row onto the first: it goes first
+    EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"c.mot", "a.mot", "b.mot"}));
+    drop(0, 2); // the first onto the third: it goes after it
+    EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"a.mot", "b.mot", "c.mot"}));
+    drop(1, 1);
+    EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"a.mot", "b.mot", "c.mot"}));
+
+    // A row of another list is not one of ours.
+    FirmFileListView other;
+    std::unique_ptr<QMimeData> foreign(other.RowDragData(0));
+    EXPECT_FALSE(enter(foreign.get()));
+    QDropEvent event(at(2), Qt::MoveAction, foreign.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &event);
+    EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"a.mot", "b.mot", "c.mot"}));
+    w.hide();
+}
+
 TEST_F(FirmFileFrameTest, PasteAddsTheClipboardsFilesOnTheFileSheet)
 {
     MainWindow w(state_);

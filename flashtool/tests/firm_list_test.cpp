@@ -390,6 +390,12 @@ TEST_F(FirmListTest, DefinitionFileIsCheckedAgainstTheListAsItIsKept)
     ASSERT_FALSE(said.empty());
     EXPECT_EQ(said[0].text, Text(54));
     EXPECT_EQ(said[0].about, dir_ / "broken.mot");
+
+    // Attended, each position that fails is a caution of its own.
+    host_.boxes.clear();
+    list_.DropFiles({dir_.Write("look.def", "[File]\r\nSheet=2\r\nFile0=main.mot\r\nFile1=boot.mot\r\n")});
+    EXPECT_EQ(s_.AutoWrite, 0);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{Text(58), Text(58)}));
 }
 
 TEST(FirmListRules, KindOrderAndRefusal)

@@ -86,26 +86,51 @@ void FirmFileListView::mouseMoveEvent(QMouseEvent* event)
         TDDListView::mouseMoveEvent(event);
         return;
     }
-    auto* data = new QMimeData;
-    data->setData(kRowMime, QByteArray::number(dragItem_));
     auto* drag = new QDrag(this);
-    drag->setMimeData(data);
+    drag->setMimeData(RowDragData(dragItem_));
     drag->exec(Qt::MoveAction);
     dragItem_ = -1;
 }
 
+namespace {
+
+// Names this list in this process, so a row dragged from another list or
+// another running program is never taken for one of ours.
+QByteArray OwnerMark(const FirmFileListView* view)
+{
+    return QByteArray::number(QCoreApplication::applicationPid()) + ':' +
+           QByteArray::number(reinterpret_cast<quintptr>(view)) + ':';
+}
+
+} // namespace
+
+QMimeData* FirmFileListView::RowDragData(int row) const
+{
+    auto* data = new QMimeData;
+    data->setData(kRowMime, OwnerMark(this) + QByteArray::number(row));
+    return data;
+}
+
 bool FirmFileListView::IsRowDrag(const QDropEvent* event) const { return event->mimeData()->hasFormat(kRowMime); }
+
+int FirmFileListView::DraggedRow(const QDropEvent* event) const
+{
+    const QByteArray data = event->mimeData()->data(kRowMime);
+    const QByteArray mark = OwnerMark(this);
+    if (!data.startsWith(mark))
+        return -1;
+    bool ok = false;
+    const int row = data.mid(mark.size()).toInt(&ok);
+    return ok ? row : -1;
+}
 
 bool FirmFileListView::AcceptsRow(const QDropEvent* event, int* targetRow) const
 {
-    if (event->source() != this)
-        return false;
     QTreeWidgetItem* target = itemAt(event->position().toPoint());
     const int row = target ? indexOfTopLevelItem(target) : -1;
     if (targetRow)
         *targetRow = row;
-    const int from = event->mimeData()->data(kRowMime).toInt();
-    return DragTarget(from, row, topLevelItemCount()) >= 0; // never onto itself
+    return DragTarget(DraggedRow(event), row, topLevelItemCount()) >= 0; // never onto itself
 }
 
 void FirmFileListView::dragEnterEvent(QDragEnterEvent* event)
@@ -113,7 +138,7 @@ void FirmFileListView::dragEnterEvent(QDragEnterEvent* event)
     if (dropsAllowed && !dropsAllowed())
         event->ignore();
     else if (IsRowDrag(event))
-        event->source() == this ? event->acceptProposedAction() : event->ignore();
+        DraggedRow(event) >= 0 ? event->acceptProposedAction() : event->ignore();
     else
         TDDListView::dragEnterEvent(event);
 }
@@ -145,7 +170,7 @@ void FirmFileListView::dropEvent(QDropEvent* event)
     }
     event->acceptProposedAction();
     if (rowDropped)
-        rowDropped(event->mimeData()->data(kRowMime).toInt(), target);
+        rowDropped(DraggedRow(event), target);
 }
 
 TFirmFileFrame::TFirmFileFrame(MainState& state, FirmFileList& list, QWidget* parent)

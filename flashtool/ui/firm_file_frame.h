@@ -14,6 +14,7 @@
 #include "main_state.h"
 
 class QAction;
+class QMimeData;
 class QMenu;
 class QPushButton;
 class QToolButton;
@@ -33,6 +34,8 @@ public:
 
     // The row that a drag started from, or -1.
     int DragItem() const { return dragItem_; }
+    // What a drag of `row` carries: the row, marked as this list's own.
+    QMimeData* RowDragData(int row) const;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -43,6 +46,8 @@ protected:
 
 private:
     bool IsRowDrag(const QDropEvent* event) const;
+    // The dragged row when the drag is this list's own, else -1.
+    int DraggedRow(const QDropEvent* event) const;
     bool AcceptsRow(const QDropEvent* event, int* targetRow) const;
 
     int dragItem_ = -1;
