@@ -58,8 +58,6 @@ const std::vector<InterfaceText> kTable = {
     {kFiles, "DeleteButton", P::Caption, 0, "&Delete", "削除(&D)"},
     {kFiles, "BeforeButton", P::Caption, 0, "&Prev", "前へ(&B)"},
     {kFiles, "NextButton", P::Caption, 0, "&Next", "次へ(&)"},
-    {kFiles, "SpeedButtonF", P::Caption, 0, "File setup", "ファイル指定"},
-    {kFiles, "SpeedButtonM", P::Caption, 0, "Message setup", "メッセージ指定"},
     {kFiles, "FirmFileListView", P::Column, 0, "Name", "名前"},
     {kFiles, "FirmFileListView", P::Column, 1, "Size", "サイズ"},
     {kFiles, "FirmFileListView", P::Column, 2, "Modified", "更新日時"},

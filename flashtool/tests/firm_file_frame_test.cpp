@@ -70,11 +70,18 @@ TEST_F(FirmFileFrameTest, AddedFilesShowTheirColumnsAndEnableTheButtons)
     TFirmFileFrame* f = w.FirmFileFrame();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(w.Frame(kSheetFile), f);
+    // The message list's switch and panel, as the window places them.
+    auto* switchPanel = new QWidget;
+    auto* toFiles = new QToolButton(switchPanel);
+    auto* toMessages = new QToolButton(switchPanel);
+    auto* messages = new QWidget;
+    f->PlaceSwitch(switchPanel, toFiles, toMessages);
+    f->PlaceMessages(messages);
     EXPECT_FALSE(f->NextButton()->isEnabled());
     EXPECT_FALSE(f->DeleteButton()->isEnabled());
-    EXPECT_FALSE(f->SpeedButtonM()->isEnabled());
+    EXPECT_FALSE(toMessages->isEnabled());
     EXPECT_TRUE(f->AddButton()->isEnabled());
-    EXPECT_TRUE(f->MessagePanel()->isHidden());
+    EXPECT_TRUE(messages->isHidden());
 
     host_.chooserAnswers = {{File("main.mot", 'M', 0x3000), File("boot.mot", 'B')}};
     f->AddButton()->click();
@@ -96,7 +103,7 @@ TEST_F(FirmFileFrameTest, AddedFilesShowTheirColumnsAndEnableTheButtons)
     EXPECT_EQ(list->topLevelItem(1)->text(2).toStdString(), state_.FirmFiles[1].FileDateMDY);
     EXPECT_TRUE(f->NextButton()->isEnabled());
     EXPECT_TRUE(f->DeleteButton()->isEnabled());
-    EXPECT_TRUE(f->SpeedButtonM()->isEnabled());
+    EXPECT_TRUE(toMessages->isEnabled());
     EXPECT_TRUE(f->AddButton()->isEnabled());
 
     // The date follows the language.
@@ -106,12 +113,14 @@ TEST_F(FirmFileFrameTest, AddedFilesShowTheirColumnsAndEnableTheButtons)
     EXPECT_EQ(f->NextButton()->text(), QStringLiteral("次へ(&)"));
 
     // The message list takes the list's place; Add and Delete rest meanwhile.
-    f->SpeedButtonM()->click();
+    toMessages->click();
     EXPECT_TRUE(list->isHidden());
-    EXPECT_FALSE(f->MessagePanel()->isHidden());
+    EXPECT_FALSE(messages->isHidden());
     EXPECT_FALSE(f->AddButton()->isEnabled());
     EXPECT_FALSE(f->DeleteButton()->isEnabled());
-    f->SpeedButtonF()->click();
+    EXPECT_FALSE(f->FileListShown());
+    toFiles->click();
+    EXPECT_TRUE(messages->isHidden());
     EXPECT_TRUE(f->AddButton()->isEnabled());
     EXPECT_TRUE(f->DeleteButton()->isEnabled());
 }
@@ -133,7 +142,6 @@ TEST_F(FirmFileFrameTest, DeleteTakesTheSelectedRowsAndTheLastDisablesTheButtons
     EXPECT_TRUE(state_.FirmFiles.empty());
     EXPECT_FALSE(f->NextButton()->isEnabled());
     EXPECT_FALSE(f->DeleteButton()->isEnabled());
-    EXPECT_FALSE(f->SpeedButtonM()->isEnabled());
 }
 
 TEST_F(FirmFileFrameTest, DroppedFilesArriveInDropOrder)

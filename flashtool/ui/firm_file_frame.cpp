@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QButtonGroup>
 #include <QClipboard>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -14,7 +13,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
-#include <QToolButton>
+#include <QAbstractButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <utility>
@@ -177,30 +176,9 @@ TFirmFileFrame::TFirmFileFrame(MainState& state, FirmFileList& list, QWidget* pa
     : QWidget(parent), state_(state), list_(list)
 {
     setObjectName(QStringLiteral("FirmFileFrame"));
-    auto* outer = new QVBoxLayout(this);
+    auto* outer = layout_ = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(3);
-
-    auto* switchPanel = new QWidget(this);
-    switchPanel->setObjectName(QStringLiteral("SwitchPanel"));
-    auto* switchRow = new QHBoxLayout(switchPanel);
-    switchRow->setContentsMargins(0, 0, 0, 0);
-    switchRow->setSpacing(0);
-    auto* group = new QButtonGroup(this);
-    for (QToolButton** b : {&speedButtonF_, &speedButtonM_}) {
-        *b = new QToolButton(switchPanel);
-        (*b)->setCheckable(true);
-        (*b)->setAutoRaise(false);
-        (*b)->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        (*b)->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        group->addButton(*b);
-        switchRow->addWidget(*b);
-    }
-    speedButtonF_->setObjectName(QStringLiteral("SpeedButtonF"));
-    speedButtonM_->setObjectName(QStringLiteral("SpeedButtonM"));
-    speedButtonF_->setChecked(true);
-    speedButtonM_->setEnabled(false);
-    outer->addWidget(switchPanel);
 
     listView_ = new FirmFileListView(this);
     listView_->setObjectName(QStringLiteral("FirmFileListView"));
@@ -218,13 +196,6 @@ TFirmFileFrame::TFirmFileFrame(MainState& state, FirmFileList& list, QWidget* pa
     listView_->setIconSize(QSize(16, 16));
     listView_->installEventFilter(this);
     outer->addWidget(listView_, 1);
-
-    messagePanel_ = new QWidget(this);
-    messagePanel_->setObjectName(QStringLiteral("MessagePanel"));
-    auto* messageLayout = new QVBoxLayout(messagePanel_);
-    messageLayout->setContentsMargins(0, 0, 0, 0);
-    messagePanel_->hide();
-    outer->addWidget(messagePanel_, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(3);
@@ -268,8 +239,6 @@ TFirmFileFrame::TFirmFileFrame(MainState& state, FirmFileList& list, QWidget* pa
     connect(propertyItem_, &QAction::triggered, this, [this] { PropertyItemClick(); });
     connect(beforeButton_, &QPushButton::clicked, this, [this] { emit beforeClicked(); });
     connect(nextButton_, &QPushButton::clicked, this, [this] { emit nextClicked(); });
-    connect(speedButtonF_, &QToolButton::clicked, this, [this] { SpeedButtonFClick(); });
-    connect(speedButtonM_, &QToolButton::clicked, this, [this] { SpeedButtonMClick(); });
     connect(listView_, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* it) { ShowProperty(listView_->indexOfTopLevelItem(it)); });
 
@@ -300,8 +269,26 @@ void TFirmFileFrame::Refresh()
     }
     const bool any = !state_.FirmFiles.empty();
     nextButton_->setEnabled(any);
-    speedButtonM_->setEnabled(any);
+    if (speedButtonM_)
+        speedButtonM_->setEnabled(any);
     deleteButton_->setEnabled(any && FileListShown());
+}
+
+void TFirmFileFrame::PlaceSwitch(QWidget* panel, QAbstractButton* fileButton, QAbstractButton* messageButton)
+{
+    layout_->insertWidget(0, panel);
+    speedButtonF_ = fileButton;
+    speedButtonM_ = messageButton;
+    connect(fileButton, &QAbstractButton::clicked, this, [this] { SpeedButtonFClick(); });
+    connect(messageButton, &QAbstractButton::clicked, this, [this] { SpeedButtonMClick(); });
+    Refresh();
+}
+
+void TFirmFileFrame::PlaceMessages(QWidget* panel)
+{
+    messagePanel_ = panel;
+    layout_->insertWidget(layout_->indexOf(listView_) + 1, panel, 1);
+    panel->setVisible(!FileListShown());
 }
 
 void TFirmFileFrame::SetAddEnabled(bool enabled)
@@ -373,24 +360,20 @@ void TFirmFileFrame::ShowProperty(int row)
 
 void TFirmFileFrame::SpeedButtonFClick()
 {
-    speedButtonF_->setChecked(true);
     listView_->show();
-    messagePanel_->hide();
+    if (messagePanel_)
+        messagePanel_->hide();
     addButton_->setEnabled(true);
     deleteButton_->setEnabled(!state_.FirmFiles.empty());
-    if (messageListHidden)
-        messageListHidden();
 }
 
 void TFirmFileFrame::SpeedButtonMClick()
 {
-    speedButtonM_->setChecked(true);
     listView_->hide();
-    messagePanel_->show();
+    if (messagePanel_)
+        messagePanel_->show();
     addButton_->setEnabled(false);
     deleteButton_->setEnabled(false);
-    if (messageListShown)
-        messageListShown();
 }
 
 bool TFirmFileFrame::eventFilter(QObject* watched, QEvent* event)

@@ -1,7 +1,7 @@
 #pragma once
 // The file sheet: the firmware list (name, size, date) with its add, delete,
 // back and next buttons and pop-up menu, file drops, paste and drag
-// reordering, and the panel that holds the message list in its place. A view
+// reordering; the message list's switch and panel are placed into it. A view
 // of the firmware list in the core: every change goes through it, and the
 // rows are rebuilt from the state.
 #include <QWidget>
@@ -13,11 +13,12 @@
 #include "firm_list.h"
 #include "main_state.h"
 
+class QAbstractButton;
 class QAction;
 class QMimeData;
 class QMenu;
 class QPushButton;
-class QToolButton;
+class QVBoxLayout;
 
 namespace qv {
 
@@ -64,11 +65,13 @@ public:
     QPushButton* DeleteButton() const { return deleteButton_; }
     QPushButton* BeforeButton() const { return beforeButton_; }
     QPushButton* NextButton() const { return nextButton_; }
-    QToolButton* SpeedButtonF() const { return speedButtonF_; }
-    QToolButton* SpeedButtonM() const { return speedButtonM_; }
     QMenu* PopupMenu() const { return popupMenu_; }
-    // Where the message list goes; hidden while the file list shows.
-    QWidget* MessagePanel() const { return messagePanel_; }
+
+    // The switch between the file list and the message list goes above the
+    // list; its message button is enabled while the list holds a file.
+    void PlaceSwitch(QWidget* panel, QAbstractButton* fileButton, QAbstractButton* messageButton);
+    // The message list takes the file list's place while it is chosen.
+    void PlaceMessages(QWidget* panel);
 
     // Rebuilds the rows from the list and sets the buttons by the rules.
     void Refresh();
@@ -79,14 +82,12 @@ public:
     void DeleteButtonClick();
     void PasteFiles();
     void PropertyItemClick();
+    // The switch's two buttons: the list shown, and Add and Delete set to match.
     void SpeedButtonFClick();
     void SpeedButtonMClick();
 
     // The file property box for an entry (shown modally by the window).
     std::function<void(const TFirmFile&)> showFileProperty;
-    // The message list's part of the switch: closing its editor, rebuilding its rows.
-    std::function<void()> messageListShown;
-    std::function<void()> messageListHidden;
 
 signals:
     void beforeClicked();
@@ -100,10 +101,11 @@ private:
 
     MainState& state_;
     FirmFileList& list_;
+    QVBoxLayout* layout_ = nullptr;
     FirmFileListView* listView_ = nullptr;
     QWidget* messagePanel_ = nullptr;
-    QToolButton* speedButtonF_ = nullptr;
-    QToolButton* speedButtonM_ = nullptr;
+    QAbstractButton* speedButtonF_ = nullptr;
+    QAbstractButton* speedButtonM_ = nullptr;
     QPushButton* addButton_ = nullptr;
     QPushButton* deleteButton_ = nullptr;
     QPushButton* beforeButton_ = nullptr;
