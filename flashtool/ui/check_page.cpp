@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -15,6 +14,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "apply_language.h"
 #include "check_fields.h"
 #include "check_numbers.h"
 #include "check_texts.h"
@@ -58,11 +58,13 @@ public:
     {
         if (f_.hooks_.chooseSaveFile)
             return f_.hooks_.chooseSaveFile(proposal, path);
-        const QString chosen = QFileDialog::getSaveFileName(&f_, QString(), Q(proposal), QtFilter(kReadBackFilter));
-        if (chosen.isEmpty())
-            return false;
-        path = S(QFileInfo(chosen).suffix().isEmpty() ? chosen + QStringLiteral(".mot") : chosen);
-        return true;
+        ChooserRequest r;
+        r.kind = ChooserKind::Save;
+        r.filter = QtFilter(kReadBackFilter).toStdString();
+        r.defaultExtension = "mot";
+        r.folder = proposal;
+        path = ChooseOne(r);
+        return !path.empty();
     }
     void SetLengthText(const std::string& text) override { f_.upEdit02_->setText(Q(text)); }
     void SetRetryText(const std::string& text) override { f_.retryLabel_->setText(Q(text)); }
@@ -311,21 +313,7 @@ void TCheckFrame::RefreshFromState()
 
 void TCheckFrame::ApplyLanguage()
 {
-    for (const CheckPageRow& row : CheckPageRows()) {
-        if (std::string(row.frame) != "CheckFrame")
-            continue;
-        const QString text = Q(CheckRowText(row, Language()));
-        const QString name = QString::fromLatin1(row.control);
-        for (int i = 0; i < pages_->count(); ++i)
-            if (pages_->widget(i)->objectName() == name)
-                pages_->setTabText(i, text);
-        if (auto* b = findChild<QAbstractButton*>(name))
-            b->setText(text);
-        else if (auto* l = findChild<QLabel*>(name))
-            l->setText(text);
-        else if (auto* g = findChild<QGroupBox*>(name))
-            g->setTitle(text);
-    }
+    ApplyInterfaceTexts(this, Language(), true, "CheckFrame");
     commTestCheck_->setText(Q(CommTestCheckBoxCaption(Language(), kWriteModeEntryGuard, kWriteModeExitGuard)));
 }
 
@@ -375,6 +363,8 @@ void TCheckFrame::RadioButtonClick()
 
 void TCheckFrame::TestButtonClick()
 {
+    if (state_.Busy != 0)
+        return; // a write holds the port
     const bool hex = radio2_->isChecked();
     std::uint32_t length = 0;
     std::uint32_t start = 0;
@@ -415,8 +405,8 @@ void TCheckFrame::TestButtonClick()
 
 void TCheckFrame::UploadButtonClick()
 {
-    if (!hooks_.engine)
-        return;
+    if (!hooks_.engine || state_.Busy != 0)
+        return; // no engine, or a write holds the port
     ReadBackFields fields;
     fields.start = S(upEdit01_->text());
     fields.length = S(upEdit02_->text());
