@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QDir>
 #include <QMenu>
 #include <QPixmap>
@@ -72,6 +74,13 @@ void ShootCheckSheet(Shooter& shots, MainWindow& w, const QString& lang)
     check->findChild<QLineEdit*>(QStringLiteral("CEdit1"))->setText(QStringLiteral("20"));
     check->findChild<QLineEdit*>(QStringLiteral("CEdit3"))
         ->setText(QStringLiteral("QV-R30F Version 2.00  (Address 00001000h, Length 00000100h)"));
+    check->findChild<QLineEdit*>(QStringLiteral("CEdit3"))->setCursorPosition(0);
+    // As a read-back leaves them.
+    check->findChild<QLabel*>(QStringLiteral("BRLabel"))->setText(QStringLiteral("BaudRate:9600->115200"));
+    check->findChild<QLabel*>(QStringLiteral("RetryLabel"))->setText(QStringLiteral("1"));
+    check->findChild<QLabel*>(QStringLiteral("CPercentLabel"))->setText(QStringLiteral("100.0 %"));
+    check->findChild<QProgressBar*>(QStringLiteral("CProgressBar"))->setValue(1000);
+    w.Writer()->showElapsed("0:07");
     check->findChild<QCheckBox*>(QStringLiteral("LogCheckBox"))->setChecked(true);
     auto* pages = check->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
     const char* const names[] = {"upload", "log", "options"};

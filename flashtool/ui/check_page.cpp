@@ -110,7 +110,7 @@ TCheckFrame::TCheckFrame(MainState& state, QWidget* parent) : QWidget(parent), s
     pages_->addTab(BuildLogSheet(), QString());
     pages_->addTab(BuildOptionSheet(), QString());
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pages_);
 
     connect(radio1_, &QRadioButton::clicked, this, [this] { RadioButtonClick(); });
@@ -164,18 +164,27 @@ TCheckFrame::TCheckFrame(MainState& state, QWidget* parent) : QWidget(parent), s
 
 QWidget* TCheckFrame::BuildUploadSheet()
 {
+    // Compact enough for the main window's fixed size: the speed, clock and
+    // retry labels share the buttons' row.
     auto* sheet = Named(new QWidget, "TabSheet6");
     auto* grid = new QGridLayout(sheet);
+    grid->setContentsMargins(6, 6, 6, 4);
+    grid->setVerticalSpacing(3);
 
     upEdit01_ = Named(new QLineEdit(QStringLiteral("00000000")), "UpEdit01");
     upEdit01_->setMaxLength(8);
+    upEdit01_->setFixedWidth(84);
     upEdit02_ = Named(new QLineEdit(QStringLiteral("0")), "UpEdit02");
     upEdit02_->setMaxLength(kHexLengthWidth);
+    upEdit02_->setFixedWidth(96); // room for "-2147483648"
     radio1_ = Named(new QRadioButton, "RadioButton1");
     radio2_ = Named(new QRadioButton, "RadioButton2");
     radio2_->setChecked(true);
     hexLabel_ = Named(new QLabel(QStringLiteral("h")), "HexLabel");
     hexLabel_->setVisible(false); // shown by the constructor's switch
+    brLabel_ = Named(new QLabel, "BRLabel");
+    timerLabel_ = Named(new QLabel(QStringLiteral("0:00")), "AllTimerLabel2");
+    retryLabel_ = Named(new QLabel, "RetryLabel");
 
     grid->addWidget(Named(new QLabel, "Label3"), 0, 0);
     auto* startRow = new QHBoxLayout;
@@ -187,6 +196,7 @@ QWidget* TCheckFrame::BuildUploadSheet()
     auto* lengthRow = new QHBoxLayout;
     lengthRow->addWidget(upEdit02_);
     lengthRow->addWidget(hexLabel_);
+    lengthRow->addSpacing(6);
     lengthRow->addWidget(radio1_);
     lengthRow->addWidget(radio2_);
     lengthRow->addStretch();
@@ -194,47 +204,46 @@ QWidget* TCheckFrame::BuildUploadSheet()
 
     auto* header = Named(new QGroupBox, "GroupBox3");
     auto* hg = new QGridLayout(header);
+    hg->setContentsMargins(6, 2, 6, 4);
+    hg->setVerticalSpacing(2);
     cEdit1_ = Named(new QLineEdit, "CEdit1");
     cEdit1_->setMaxLength(2);
+    cEdit1_->setFixedWidth(36);
     cEdit2_ = Named(new QLineEdit(QStringLiteral("FFFF00")), "CEdit2");
     cEdit2_->setMaxLength(6);
+    cEdit2_->setFixedWidth(72);
     cEdit3_ = Named(new QLineEdit, "CEdit3");
     cEdit3_->setMaxLength(247);
     hg->addWidget(Named(new QLabel, "Label9"), 0, 0);
-    hg->addWidget(cEdit1_, 0, 1);
+    hg->addWidget(cEdit1_, 0, 1, Qt::AlignLeft);
     hg->addWidget(Named(new QLabel, "Label8"), 1, 0);
-    hg->addWidget(cEdit2_, 1, 1);
+    hg->addWidget(cEdit2_, 1, 1, Qt::AlignLeft);
     hg->addWidget(Named(new QLabel, "Label10"), 2, 0);
-    hg->addWidget(cEdit3_, 2, 1, 1, 3);
-    hg->setColumnStretch(3, 1);
+    hg->addWidget(cEdit3_, 2, 1);
+    hg->setColumnStretch(1, 1);
     grid->addWidget(header, 2, 0, 1, 2);
 
     progress_ = Named(new QProgressBar, "CProgressBar");
     progress_->setRange(0, 1000);
     progress_->setTextVisible(false);
     percent_ = Named(new QLabel(QStringLiteral("0.0 %")), "CPercentLabel");
-    brLabel_ = Named(new QLabel, "BRLabel");
-    timerLabel_ = Named(new QLabel(QStringLiteral("0:00")), "AllTimerLabel2");
-    retryLabel_ = Named(new QLabel, "RetryLabel");
+    testButton_ = Named(new QPushButton, "TestButton");
+    uploadButton_ = Named(new QPushButton, "UploadButton");
     auto* progressRow = new QHBoxLayout;
     progressRow->addWidget(progress_, 1);
     progressRow->addWidget(percent_);
     grid->addLayout(progressRow, 3, 0, 1, 2);
-    auto* statusRow = new QHBoxLayout;
-    statusRow->addWidget(brLabel_);
-    statusRow->addStretch();
-    statusRow->addWidget(timerLabel_);
-    statusRow->addWidget(retryLabel_);
-    grid->addLayout(statusRow, 4, 0, 1, 2);
-
-    testButton_ = Named(new QPushButton, "TestButton");
-    uploadButton_ = Named(new QPushButton, "UploadButton");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(testButton_);
-    buttons->addWidget(uploadButton_);
-    grid->addLayout(buttons, 5, 0, 1, 2);
-    grid->setRowStretch(6, 1);
+    auto* bottomRow = new QHBoxLayout;
+    bottomRow->addWidget(brLabel_);
+    bottomRow->addSpacing(8);
+    bottomRow->addWidget(timerLabel_);
+    bottomRow->addSpacing(8);
+    bottomRow->addWidget(retryLabel_);
+    bottomRow->addStretch();
+    bottomRow->addWidget(testButton_);
+    bottomRow->addWidget(uploadButton_);
+    grid->addLayout(bottomRow, 4, 0, 1, 2);
+    grid->setRowStretch(5, 1);
     grid->setColumnStretch(1, 1);
     return sheet;
 }
@@ -399,6 +408,7 @@ void TCheckFrame::TestButtonClick()
         cEdit1_->setText(Q(CommTestPrinterId(info.WriteModePrinterID)));
         cEdit3_->setText(Q(CommTestTitle(info.ModelName, info.MainVersion, upEdit01_->text().size() == 8 && length != 0,
                                          start, length, hex)));
+        cEdit3_->setCursorPosition(0); // the title's beginning names the printer
     }
     SetSheetBusy(false);
 }
