@@ -22,6 +22,7 @@
 #include "pty_printer.h"
 #include "read_back_rig.h"
 #include "scoped_port_map.h"
+#include "self_test.h"
 #include "sheets.h"
 #include "warp_host.h"
 #include "write_page.h"
@@ -188,6 +189,29 @@ TEST_F(PlacedCheckSheet, MonitorShowsTheTrafficOfACommunicationTestAndKeepsItsBo
     const QStringList kept = PaneLines(DebugPane::Read);
     EXPECT_EQ(std::size_t(kept.size()), bound);
     EXPECT_EQ(kept.back().toStdString(), "[" + std::to_string(window_->DebugLines().Counter()) + "] 31 ");
+}
+
+TEST_F(PlacedCheckSheet, BothSelfPrintButtonsSendTheSelfTestOverThePagesPort)
+{
+    std::string expected;
+    for (const char* button : {"Button1", "SelfTestBtn"}) {
+        window_->findChild<QPushButton*>(QLatin1String(button))->click();
+        EXPECT_FALSE(engine_->CurrentPort()->GetIsOpen()) << button;
+        expected += SelfTestCommand();
+        std::string seen;
+        // The printer's thread may still be reading the tty.
+        for (int wait = 0; wait < 200 && seen.size() < expected.size(); ++wait) {
+            if (wait)
+                host_.Sleep(10);
+            seen = printer_->With([](sim::BootPrinter& p) {
+                std::string heads;
+                for (const auto& f : p.Log())
+                    heads += f.head;
+                return heads;
+            });
+        }
+        EXPECT_EQ(seen, expected) << button;
+    }
 }
 
 TEST_F(PlacedCheckSheet, UploadWritesTheRangeIntoTheChosenFile)
