@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <deque>
+#include <filesystem>
 
 #include "baud_code.h"
 #include "check_fields.h"
@@ -19,6 +20,7 @@
 #include "debug_lines.h"
 #include "firm_writer_engine.h"
 #include "main_window.h"
+#include "message_table.h"
 #include "pty_printer.h"
 #include "read_back_rig.h"
 #include "scoped_port_map.h"
@@ -262,6 +264,35 @@ TEST_F(PlacedCheckSheet, UploadWritesTheRangeIntoTheChosenFile)
     EXPECT_EQ(host_.choosers.size(), 1u);
     EXPECT_EQ(host_.boxes.size(), boxes);
     window_->SetBusy(false);
+}
+
+TEST_F(PlacedCheckSheet, CloseDuringTheUploadAsksThenStopsItWithoutAFile)
+{
+    printer_->With([](sim::BootPrinter& p) { p.Flash().Load(0x1000, testing_support::Pattern(0x1000)); });
+    Child<QLineEdit>("UpEdit01")->setText(QStringLiteral("00001000"));
+    Child<QLineEdit>("UpEdit02")->setText(QStringLiteral("1000"));
+    Child<QLineEdit>("CEdit1")->setText(QStringLiteral("20"));
+    const std::string out = dir_ / "out.mot";
+    host_.answers.push_back(out);
+    bool closed = false;
+    host_.onPump = [&] {
+        // The first pump of the read-back: the operator closes the window.
+        if (!closed && state_.Busy == 1) {
+            closed = true;
+            window_->close();
+        }
+        QCoreApplication::processEvents();
+    };
+
+    Child<QPushButton>("UploadButton")->click();
+    ASSERT_TRUE(closed);
+    ASSERT_FALSE(host_.boxes.empty());
+    EXPECT_EQ(host_.boxes.back(), GetMessageText(kIdAbortQuestion, state_.Language)) << "a stop ends without a message";
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_EQ(testing_support::FilesInOrZero(dir_.Path()), 0u);
+    EXPECT_EQ(state_.Busy, 0);
+    EXPECT_TRUE(window_->Closing());
+    EXPECT_FALSE(engine_->CurrentPort()->GetIsOpen());
 }
 
 } // namespace
