@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "check_engine.h"
 #include "comm_file.h"
 #include "main_state.h"
 #include "ver_check_file.h"
@@ -88,9 +89,11 @@ public:
     virtual bool MessageCheckBox() { return false; }
 };
 
-// What the program needs to run writes: the engine.
+// What the program needs to run writes: the engine, and the check sheet's way to it.
 struct RunBinding {
     std::unique_ptr<RunEngine> engine;
+    // The check sheet's, the self-print buttons' and the debug monitor's way to the engine.
+    CheckEngineAccess check;
 };
 
 // Results that end a file with the boot loader still in write mode.
