@@ -439,6 +439,14 @@ protected:
         return dir_.Write("fw/" + name, testing_support::MakeZip(members, stub));
     }
     bool Unpacked() const { return !fs::is_empty(tmp_.Path()); }
+    // A fresh printer and history for the next run of the same test.
+    void EndRun()
+    {
+        printer_->Stop();
+        printer_.reset();
+        fs::remove(ports_ / "COM1");
+        fs::remove(dir_ / "Romburn.csv");
+    }
 
     TempDir tmp_;
 };
@@ -455,10 +463,7 @@ TEST_F(RomburnArchive, ZipAndSelfExtractingArchiveWriteTheFirmwareTheyHold)
         EXPECT_EQ(Run({"-c", "1", "-b", "9600", archive}), 0) << Said();
         EXPECT_EQ(Flash(), sim::TestFirmwareData(fw));
         EXPECT_FALSE(Unpacked()); // the private folder went with the program
-        printer_->Stop();
-        printer_.reset();
-        fs::remove(ports_ / "COM1");
-        fs::remove(dir_ / "Romburn.csv");
+        EndRun();
     }
 }
 
@@ -477,26 +482,39 @@ TEST_F(RomburnArchive, AMemberOutsideTheFolderRefusesTheArchive)
     EXPECT_TRUE(Flash().empty());
 }
 
+// A definition file with its own start settings, listing a boot and a main program.
+constexpr const char* kJobDefinition = "[Application]\r\nAutoWrite=1\r\nUserLevel=1\r\n"
+                                       "[Communication]\r\nCOMPort=0\r\nBaudRate=6\r\n"
+                                       "[File]\r\nSheet=2\r\nFile0=boot.mot\r\nFile1=main.mot\r\n";
+
 TEST_F(RomburnArchive, DefinitionFileWritesItsFilesInKindOrder)
 {
-    StartPrinter({});
     const auto boot = Firmware('B', "B2.00");
     const auto main = Firmware('M', "2.00");
-    WriteFirmware("boot.mot", boot);
-    WriteFirmware("main.mot", main);
-    const std::string def = dir_.Write("fw/job.def", "[Application]\r\nAutoWrite=1\r\nUserLevel=1\r\n"
-                                                     "[Communication]\r\nCOMPort=0\r\nBaudRate=6\r\n"
-                                                     "[File]\r\nSheet=2\r\nFile0=boot.mot\r\nFile1=main.mot\r\n");
-
-    EXPECT_EQ(Run({"-c", "1", "-b", "9600", def}), 0) << Said();
-    const std::vector<std::string> history = History();
-    ASSERT_EQ(history.size(), 2u);
-    EXPECT_EQ(history[0].substr(0, 27), "1,QV-T100,S0000001,boot.mot");
-    EXPECT_EQ(history[1].substr(0, 27), "1,QV-T100,S0000001,main.mot");
     auto both = sim::TestFirmwareData(boot);
     for (const auto& [address, byte] : sim::TestFirmwareData(main))
         both[address] = byte;
-    EXPECT_EQ(Flash(), both);
+    // The definition file beside its files, and the same packed into an archive.
+    WriteFirmware("boot.mot", boot);
+    WriteFirmware("main.mot", main);
+    const std::string def = dir_.Write("fw/job.def", kJobDefinition);
+    const std::string zip = Archive("job.zip", {{"job.def", kJobDefinition},
+                                                {"main.mot", sim::MakeTestFirmware(main)},
+                                                {"boot.mot", sim::MakeTestFirmware(boot)}});
+    for (const std::string& start : {def, zip}) {
+        SCOPED_TRACE(start);
+        StartPrinter({});
+        EXPECT_EQ(Run({"-c", "1", "-b", "9600", start}), 0) << Said();
+        const std::vector<std::string> history = History();
+        ASSERT_EQ(history.size(), 2u);
+        EXPECT_EQ(history[0].substr(0, 27), "1,QV-T100,S0000001,boot.mot");
+        EXPECT_EQ(history[1].substr(0, 27), "1,QV-T100,S0000001,main.mot");
+        EXPECT_EQ(Flash(), both);
+        EXPECT_FALSE(Unpacked());
+        EndRun();
+        fs::remove(dir_ / "fw/boot.mot"); // the archive's run must use its own members
+        fs::remove(dir_ / "fw/main.mot");
+    }
 }
 
 } // namespace
