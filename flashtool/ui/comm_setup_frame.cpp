@@ -232,7 +232,7 @@ void CommSetupFrame::Build()
         if (refreshing_)
             return;
         page_.Controls.Sheet = index;
-        page_.CommSetupPageControlChange();
+        page_.CommSetupPageControlChange(); // its refresh hides a sheet left that is no longer offered
     });
     for (QComboBox* box : {comPort_, speed_, parity_, lptPort_, usbPort_})
         connect(box, &QComboBox::currentIndexChanged, this, [this] { ControlChanged(); });
@@ -285,8 +285,7 @@ void CommSetupFrame::Refresh()
                                                       usbPort_, found_, edits_[0], edits_[1], edits_[2], edits_[3]})
         blockers.emplace_back(o);
     const CommControls& c = page_.Controls;
-    const int sheet = c.Sheet >= 0 && c.Sheet < 4 ? c.Sheet : 0;
-    tabs_->setCurrentIndex(sheet);
+    ShowLinkTabs();
     SetItems(comPort_, c.ComItems, c.ComIndex);
     speed_->setCurrentIndex(c.SpeedIndex);
     parity_->setCurrentIndex(c.ParityIndex);
@@ -331,11 +330,26 @@ void CommSetupFrame::Refresh()
     refreshing_ = false;
 }
 
+void CommSetupFrame::ShowLinkTabs()
+{
+    // The View items offer the link sheets; the sheet of the link in use
+    // stays shown even when its item is unticked, until another is chosen.
+    const bool was = refreshing_;
+    refreshing_ = true;
+    const QSignalBlocker block(tabs_);
+    const bool offered[4] = {state_.COMItem, state_.LPTItem, state_.USBItem, state_.EthernetItem};
+    const int sheet = page_.Controls.Sheet >= 0 && page_.Controls.Sheet < 4 ? page_.Controls.Sheet : 0;
+    tabs_->setTabVisible(sheet, true);
+    tabs_->setCurrentIndex(sheet);
+    for (int i = 0; i < 4; ++i)
+        if (i != sheet)
+            tabs_->setTabVisible(i, offered[i]);
+    refreshing_ = was;
+}
+
 void CommSetupFrame::ApplyViewItems()
 {
-    const bool offered[4] = {state_.COMItem, state_.LPTItem, state_.USBItem, state_.EthernetItem};
-    for (int i = 0; i < 4; ++i)
-        tabs_->setTabVisible(i, offered[i]);
+    ShowLinkTabs();
     negotiation_->setVisible(state_.CheckBox11Visible);
     noFlow_->setVisible(state_.CheckBox12Visible);
     usbGroup_->setVisible(state_.IFInformationItem);

@@ -46,6 +46,7 @@ signals:
 private:
     void Build();
     void ControlChanged();
+    void ShowLinkTabs();
 
     CommSetupPage& page_;
     MainState& state_;
