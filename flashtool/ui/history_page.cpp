@@ -1,12 +1,9 @@
 #include "history_page.h"
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMimeData>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -25,10 +22,11 @@ namespace qv {
 HistoryPage::HistoryPage(MainState& state, QWidget* parent) : QWidget(parent), state_(state)
 {
     setObjectName(QStringLiteral("HistoryFrame"));
-    setAcceptDrops(true);
     auto* layout = new QVBoxLayout(this);
-    list_ = new QTreeWidget(this);
+    list_ = new TDDListView(this);
     list_->setObjectName(QStringLiteral("DDListView"));
+    list_->SetDragDrogAccept(true);
+    list_->OnDropFiles = [this](QObject*, int, const std::vector<std::string>& names) { DropFiles(names); };
     list_->setRootIsDecorated(false);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -172,22 +170,6 @@ void HistoryPage::DropFiles(const std::vector<std::string>& names)
         LoadHistory(names.front());
     else
         ShowMessageId(80, BoxKind::Caution, state_.Boxes());
-}
-
-void HistoryPage::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
-}
-
-void HistoryPage::dropEvent(QDropEvent* event)
-{
-    std::vector<std::string> names;
-    for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile())
-            names.push_back(url.toLocalFile().toStdString());
-    DropFiles(names);
-    event->acceptProposedAction();
 }
 
 bool HistoryPage::eventFilter(QObject* watched, QEvent* event)

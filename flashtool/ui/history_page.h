@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "drop_views.h"
 #include "main_state.h"
 
 class QMenu;
-class QTreeWidget;
 class QPushButton;
 
 namespace qv {
@@ -33,20 +33,18 @@ public:
     // Files dropped on the list: the first one is opened when it is a .csv.
     void DropFiles(const std::vector<std::string>& names);
 
-    QTreeWidget* List() const { return list_; }
+    TDDListView* List() const { return list_; }
     QMenu* PopupMenu() const { return popupMenu_; }
     const std::vector<std::string>& HistoryLines() const { return lines_; }
 
 protected:
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     MainState& state_;
     std::string defaultPath_;
     std::vector<std::string> lines_;
-    QTreeWidget* list_ = nullptr;
+    TDDListView* list_ = nullptr;
     QPushButton* openFile_ = nullptr;
     QPushButton* saveFile_ = nullptr;
     QPushButton* deleteFileButton_ = nullptr;

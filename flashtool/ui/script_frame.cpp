@@ -1,28 +1,13 @@
 #include "script_frame.h"
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFileInfo>
-#include <QMimeData>
 #include <QPainter>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace qv {
 namespace {
 
 constexpr int kNodeRole = Qt::UserRole + 1;
-
-std::vector<std::string> DroppedNames(const QMimeData* mime)
-{
-    std::vector<std::string> names;
-    if (!mime)
-        return names;
-    for (const QUrl& url : mime->urls())
-        if (url.isLocalFile())
-            names.push_back(url.toLocalFile().toStdString());
-    return names;
-}
 
 } // namespace
 
@@ -46,40 +31,13 @@ QIcon TreePicture(int index)
     return QIcon(pixmap);
 }
 
-DDTreeView::DDTreeView(QWidget* parent) : QTreeWidget(parent)
-{
-    setAcceptDrops(true);
-    viewport()->setAcceptDrops(true);
-    setDragDropMode(QAbstractItemView::DropOnly);
-}
-
-void DDTreeView::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (event->mimeData() && event->mimeData()->hasUrls())
-        event->acceptProposedAction();
-}
-
-void DDTreeView::dragMoveEvent(QDragMoveEvent* event)
-{
-    if (event->mimeData() && event->mimeData()->hasUrls())
-        event->acceptProposedAction();
-}
-
-void DDTreeView::dropEvent(QDropEvent* event)
-{
-    const std::vector<std::string> names = DroppedNames(event->mimeData());
-    event->acceptProposedAction();
-    if (!names.empty() && OnDropFiles)
-        OnDropFiles(names);
-}
-
 ScriptFrame::ScriptFrame(ScriptTree& tree, MainState& state, QWidget* parent)
     : QWidget(parent), tree_(tree), state_(state)
 {
     setObjectName(QStringLiteral("ScriptFrame"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    view_ = new DDTreeView;
+    view_ = new TDDTreeView;
     view_->setObjectName(QStringLiteral("TreeView"));
     view_->setHeaderHidden(true);
     view_->setRootIsDecorated(false);
@@ -87,7 +45,8 @@ ScriptFrame::ScriptFrame(ScriptTree& tree, MainState& state, QWidget* parent)
     view_->setFocusPolicy(Qt::NoFocus);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(view_);
-    view_->OnDropFiles = [this](const std::vector<std::string>& names) { TreeViewDropFiles(names); };
+    view_->SetDragDrogAccept(true);
+    view_->OnDropFiles = [this](QObject*, int, const std::vector<std::string>& names) { TreeViewDropFiles(names); };
 
     auto node = [](QTreeWidgetItem* item) { return static_cast<TreeNode*>(item->data(0, kNodeRole).value<void*>()); };
     connect(view_, &QTreeWidget::itemExpanded, this, [this, node](QTreeWidgetItem* item) {

@@ -2,29 +2,16 @@
 // The set-up summary tree on the main window: a read-only tree mirroring the
 // tree model, with the model's pictures, accepting a settings or definition
 // file dropped from the file manager (refused while the program is busy).
-#include <QTreeWidget>
 #include <QWidget>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "drop_views.h"
 #include "main_state.h"
 #include "script_tree.h"
 
 namespace qv {
-
-// A tree view that hands the names of files dropped on it to OnDropFiles.
-class DDTreeView : public QTreeWidget {
-    Q_OBJECT
-public:
-    explicit DDTreeView(QWidget* parent = nullptr);
-    std::function<void(const std::vector<std::string>&)> OnDropFiles;
-
-protected:
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-};
 
 class ScriptFrame : public QWidget {
     Q_OBJECT
@@ -37,7 +24,7 @@ public:
     // set-up, anything else is ignored. Refused while busy.
     void TreeViewDropFiles(const std::vector<std::string>& names);
 
-    DDTreeView* TreeView() const { return view_; }
+    TDDTreeView* TreeView() const { return view_; }
     // Loads a dropped settings file: the main window empties the list, loads
     // it, applies the language, the window state and the user level.
     std::function<void(const std::string&)> LoadDroppedSettings;
@@ -45,7 +32,7 @@ public:
 private:
     ScriptTree& tree_;
     MainState& state_;
-    DDTreeView* view_ = nullptr;
+    TDDTreeView* view_ = nullptr;
     bool refreshing_ = false;
 };
 
