@@ -9,6 +9,7 @@ namespace {
 using P = TextProperty;
 
 constexpr const char* kMain = "MainForm";
+constexpr const char* kComm = "CommSetupFrame";
 constexpr const char* kWrite = "DownLoadFrame";
 constexpr const char* kHistory = "HistoryFrame";
 constexpr const char* kCheck = "CheckFrame";
@@ -54,6 +55,31 @@ const std::vector<InterfaceText> kTable = {
     {kMain, "TabSheet2", P::Hint, 0, "File setup sheet", "ファイル指定シート"},
     {kMain, "TabSheet3", P::Hint, 0, "Execute sheet", "書き込み実行シート"},
     {kMain, "TabSheet5", P::Hint, 0, "History sheet", "書き込み履歴シート"},
+    // Port set-up page.
+    {kComm, "SendButton", P::Caption, 0, "&Print", "印刷(&P)"},
+    {kComm, "TestButton", P::Caption, 0, "&Test comm", "通信テスト(&T)"},
+    {kComm, "NextButton", P::Caption, 0, "&Next", "次へ(&N)"},
+    {kComm, "IFLabel", P::Caption, 0, "Communication port", "通信ポート"},
+    {kComm, "COMPortLabel", P::Caption, 0, "COM port:", "COMポート"},
+    {kComm, "BaudRateLabel", P::Caption, 0, "Baud rate:", "通信速度"},
+    {kComm, "ParityLabel", P::Caption, 0, "Parity:", "パリティ"},
+    {kComm, "CheckBox11", P::Caption, 0, "&Negotiation", "ネゴシエーション(&N)"},
+    {kComm, "CheckBox12", P::Caption, 0, "NoFlowControl", "フロー制御なし"},
+    {kComm, "LPTPortLabel", P::Caption, 0, "LPT port:", "LPTポート"},
+    {kComm, "USBPortLabel", P::Caption, 0, "USB port:", "USBポート"},
+    {kComm, "IPAddressLabel", P::Caption, 0, "IP address:", "IPアドレス"},
+    {kComm, "COMFind", P::Caption, 0, "&Find", "検索(&F)"},
+    {kComm, "LPTFind", P::Caption, 0, "&Find", "検索(&F)"},
+    {kComm, "USBFind", P::Caption, 0, "&Find", "検索(&F)"},
+    {kComm, "NETFind", P::Caption, 0, "&Find", "検索(&F)"},
+    {kComm, "SendButton", P::Hint, 0, "Send easy printing data to the printer.", "プリンタに簡単な印字データを送ります。"},
+    {kComm, "TestButton", P::Hint, 0, "Communication test.", "通信テストを行います。"},
+    {kComm, "NextButton", P::Hint, 0, "Move to file setup sheet.", "ファイル指定シートへ移動します。",
+     "Move to execute sheet.", "書き込み実行シートへ移動します。"},
+    {kComm, "CommSetupTabSheet1", P::Hint, 0, "Serial COM port", "シリアル COM ポート"},
+    {kComm, "CommSetupTabSheet2", P::Hint, 0, "Parallel LPT port", "パラレル LPT ポート"},
+    {kComm, "CommSetupTabSheet3", P::Hint, 0, "USB port", "USB ポート"},
+    {kComm, "CommSetupTabSheet4", P::Hint, 0, "Ethernet", "イーサネット"},
     // Write page.
     {kWrite, "StopButton", P::Caption, 0, "&Stop", "中断(&S)"},
     {kWrite, "DownLoadButton", P::Caption, 0, "&Execute", "実行(&R)"},

@@ -23,7 +23,7 @@ std::vector<std::int32_t> MessageIds();
 std::string DefaultMessageText(std::int32_t language);
 
 // Texts of our own that are shown through the box function but have no id.
-enum class OwnText { SettingsNotSaved };
+enum class OwnText { SettingsNotSaved, AddressInvalid };
 std::string GetOwnText(OwnText which, std::int32_t language);
 
 // Texts of the write run that have no id. Where a text carries values, "{1}",

@@ -17,7 +17,10 @@
 #include <set>
 
 #include "apply_language.h"
+#include "comm_setup_frame.h"
+#include "comm_setup_page.h"
 #include "fake_host.h"
+#include "firm_writer.h"
 #include "history_page.h"
 #include "interface_texts.h"
 #include "main_window.h"
@@ -99,7 +102,10 @@ QString ReadBack(MainWindow& w, const InterfaceText& row)
 
 TEST_F(MainWindowMenus, LanguageItemsSwitchEveryTextBothWays)
 {
+    TFirmWriter engine;
+    CommSetupPage page(state_, engine);
     MainWindow w(state_);
+    w.PlacePortPage(page);
     for (const char* item : {"JapaneseItem", "EnglishItem", "JapaneseItem"}) {
         w.Item(item)->trigger();
         const std::int32_t language = std::string(item) == "JapaneseItem" ? kLangJapanese : kLangEnglish;
@@ -125,6 +131,7 @@ TEST_F(MainWindowMenus, LanguageItemsSwitchEveryTextBothWays)
     EXPECT_EQ(w.Writer()->BeforeButton()->statusTip(), "Move to file setup sheet.");
     w.Item("FileSetItem")->trigger(); // the file sheet goes: Prev now leads to the port sheet
     EXPECT_EQ(w.Writer()->BeforeButton()->toolTip(), "Move to communication setup sheet.");
+    EXPECT_EQ(w.CommFrame()->NextButton()->toolTip(), "Move to execute sheet.");
     w.CloseWindow();
 }
 

@@ -19,7 +19,10 @@
 #include "check_page.h"
 #include "debug_form.h"
 #include "debug_lines.h"
+#include "comm_setup_frame.h"
+#include "comm_setup_page.h"
 #include "fake_host.h"
+#include "firm_writer.h"
 #include "history_page.h"
 #include "main_window.h"
 #include "options_dialog.h"
@@ -109,6 +112,75 @@ void ShootCheckSheet(Shooter& shots, MainWindow& w, const QString& lang)
         lines.Clear(pane);
 }
 
+// What a communication test over each link would have found.
+void SampleIdentification(CommSetupPage& page, MainState& state)
+{
+    TQVIDFile& q = page.PrinterInfo;
+    q.ModelName = "QV-R30F";
+    q.PrinterID = 0x20;
+    q.WriteModePrinterID = 0x20;
+    q.MainVersion = "2.00";
+    q.BootID = 16;
+    q.BootVersion = "B1.00";
+    q.SerialNumber = "A1B2C3";
+    TUSBInfo usb;
+    usb.DriverVerText = "2.03";
+    usb.DriverVerCode = 0x203;
+    usb.ProductNameText = "QV-R30F";
+    usb.ProductVerText = "1.10";
+    usb.SerialText = "A1B2C3";
+    usb.BoardText = "GQ-U10";
+    usb.ExFlowFlag = 1;
+    ShowUsbInterfaceInfo(usb, page.Usb, q, state.Comm);
+    TNETInfo net;
+    net.Name = "GQ-L40 board";
+    net.MacAddress = "00:1B:A2:10:20:30";
+    net.Version1 = "1.05";
+    net.Version2 = "1.11";
+    net.VersionNumber = 111;
+    net.Flag1 = 1;
+    net.Flag2 = 1;
+    net.TypeCode = 0x10111;
+    ShowNetInterfaceInfo(net, page.Net, q, state.Comm);
+    page.NextButtonEnabled = true;
+}
+
+// The port sheet placed in the window: its four link sheets with the
+// interface information boxes, after a communication test.
+void ShootPortSheets(Shooter& shots, MainWindow& w, CommSetupPage& page, MainState& state, const QString& lang)
+{
+    state.IFInformationItem = true;
+    w.SyncMenusFromState();
+    emit w.portSheetsChanged();
+    static const char* const names[4] = {"com", "lpt", "usb", "ether"};
+    for (int sheet = 0; sheet < 4; ++sheet) {
+        state.Comm.IF = sheet;
+        state.Comm.BaudRate = 12;
+        state.Comm.IP = {192, 168, 0, 5};
+        page.ShowCommSettings(state.Comm);
+        page.Controls.NetItems = {"192.168.0.5", "192.168.0.7"};
+        page.Controls.NetIndex = 0;
+        SampleIdentification(page, state);
+        page.PostCommSettings();
+        page.PostPrinterInfo();
+        w.CommFrame()->Refresh();
+        w.Pages()->setCurrentIndex(kSheetComm);
+        shots.Save(&w, lang + QStringLiteral("-port-") + QString::fromLatin1(names[sheet]));
+    }
+    // Debug mode shows the boxes too, with the debug panel beneath.
+    state.DebugPages = 1;
+    w.ApplyDebugPages();
+    shots.Save(&w, lang + QStringLiteral("-debug-port-ether"));
+    state.DebugPages = 0;
+    w.ApplyDebugPages();
+    state.IFInformationItem = false;
+    state.Comm.IF = kIfSerial;
+    page.ShowCommSettings(state.Comm);
+    page.PostCommSettings();
+    w.SyncMenusFromState();
+    emit w.portSheetsChanged();
+}
+
 void ShootLanguage(Shooter& shots, std::int32_t language, const testing_support::TempDir& dir)
 {
     const QString lang = language == kLangJapanese ? QStringLiteral("ja") : QStringLiteral("en");
@@ -123,13 +195,14 @@ void ShootLanguage(Shooter& shots, std::int32_t language, const testing_support:
     entry.PtrName = "QV-R30F";
     state.FirmFiles = {entry};
     state.HistoryFile = dir / "Romburn.csv";
+    TFirmWriter engine;
+    CommSetupPage page(state, engine);
     MainWindow w(state);
     w.SetProgramPath(dir / "Romburn");
-    w.printerInfo = [] {
-        TQVIDFile p;
-        p.ModelName = "QV-R30F";
-        return p;
-    };
+    w.PlacePortPage(page);
+    page.Controls.ComItems = {"COM1", "COM2", "COM3", "COM4"};
+    page.ShowCommSettings(state.Comm);
+    w.SetFileNodes(w.GetFirmFiles());
     w.SyncMenusFromState();
     w.ApplyDebugPages();
     w.ApplyLanguage();
@@ -138,6 +211,7 @@ void ShootLanguage(Shooter& shots, std::int32_t language, const testing_support:
 
     w.Pages()->setCurrentIndex(kSheetComm);
     shots.Save(&w, lang + QStringLiteral("-sheet-comm"));
+    ShootPortSheets(shots, w, page, state, lang);
     w.Pages()->setCurrentIndex(kSheetFile);
     shots.Save(&w, lang + QStringLiteral("-sheet-files"));
     w.Pages()->setCurrentIndex(kSheetExecute);

@@ -24,11 +24,14 @@
 #include "check_page.h"
 #include "debug_form.h"
 #include "debug_lines.h"
+#include "comm_setup_frame.h"
+#include "comm_test.h"
 #include "history.h"
 #include "history_page.h"
 #include "message_table.h"
 #include "options_dialog.h"
 #include "pictures.h"
+#include "script_frame.h"
 #include "shut_down.h"
 #include "small_dialogs.h"
 #include "write_page.h"
@@ -102,6 +105,14 @@ MainWindow::~MainWindow()
     if (tray_)
         tray_->hide(); // the icon lives no longer than the window
     delete debugForm_; // before the lines it shows
+    // The port page may be gone already, and the tree goes before the
+    // widgets: nothing may reach either while the sheets are torn down.
+    disconnect(pages_, nullptr, this, nullptr);
+    printerInfo = nullptr;
+    interfaceFlags = nullptr;
+    commPage_ = nullptr;
+    tree_.OnChanged = nullptr;
+    delete scriptFrame_;
 }
 
 void MainWindow::BuildSheets()
@@ -111,12 +122,12 @@ void MainWindow::BuildSheets()
     static const char* const frameNames[kSheetCount] = {"CommSetupFrame", "FirmFileFrame", "DownLoadFrame",
                                                         "CheckFrame", "HistoryFrame"};
     static const char* const panelNames[3] = {"SPanel", "FPanel", "DPanel"};
-    scriptFrame_ = new QFrame(this);
-    scriptFrame_->setObjectName(QStringLiteral("ScriptFrame"));
-    static_cast<QFrame*>(scriptFrame_)->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    scriptFrame_ = new qv::ScriptFrame(tree_, state_, this);
+    scriptFrame_->LoadDroppedSettings = [this](const std::string& path) { TreeViewDropFiles(path); };
     // Each sheet: the left panel and the frame side by side, the debug
     // controls in a row beneath across the whole sheet.
     std::array<QVBoxLayout*, kSheetCount> rows{};
+    QVBoxLayout* commLeft = nullptr; // under the port sheet's summary: its debug panel
     for (int i = 0; i < kSheetCount; ++i) {
         auto* sheet = new QWidget(pages_);
         sheet->setObjectName(QStringLiteral("TabSheet%1").arg(i + 1));
@@ -131,7 +142,13 @@ void MainWindow::BuildSheets()
             auto* panel = new QWidget(sheet);
             panel->setObjectName(QString::fromLatin1(panelNames[i]));
             panel->setFixedSize(kPanelWidth, kPanelHeight);
-            row->addWidget(panel, 0, Qt::AlignTop);
+            auto* left = new QVBoxLayout;
+            left->setSpacing(2);
+            left->addWidget(panel);
+            left->addStretch(1);
+            row->addLayout(left);
+            if (i == kSheetComm)
+                commLeft = left;
             panels_[static_cast<std::size_t>(i)] = panel;
         }
         QWidget* frame;
@@ -174,12 +191,16 @@ void MainWindow::BuildSheets()
     auto* idPanel = new QFrame(sheets_[kSheetComm]);
     idPanel->setObjectName(QStringLiteral("IDPanel"));
     idPanel->setFrameStyle(QFrame::StyledPanel);
+    idPanel->setFixedWidth(kPanelWidth);
     auto* idRow = new QHBoxLayout(idPanel);
     idRow->setContentsMargins(2, 0, 2, 0);
+    idRow->setSpacing(2);
     idRow->addWidget(check(idPanel, "VerCheck", QStringLiteral("VerCheck"), &MainState::VerCheck));
-    idRow->addWidget(selfButton(idPanel, "Button1", QStringLiteral("Self Print")));
+    QPushButton* selfPrint = selfButton(idPanel, "Button1", QStringLiteral("Self Print"));
+    selfPrint->setMinimumWidth(64); // narrower than a dialog button: the panel is the summary's width
+    idRow->addWidget(selfPrint);
     idRow->addStretch(1);
-    rows[kSheetComm]->addWidget(idPanel);
+    commLeft->addWidget(idPanel); // the port sheet keeps its whole height
     debugControls_.push_back(idPanel);
 
     auto* debugRow = new QHBoxLayout;
@@ -261,7 +282,8 @@ void MainWindow::BuildMenus()
     on(AddItem(commSet, "NegoItem", true), &MainWindow::NegoItemClick);
     on(AddItem(commSet, "NoFlowItem", true), &MainWindow::NoFlowItemClick);
     on(AddItem(view, "FileSetItem", true), &MainWindow::FileSetItemClick);
-    AddItem(view, "IFInformationItem")->setVisible(false); // the check sheet's
+    // Never shown: the settings file ticks it (and so shows the boxes).
+    on(AddItem(view, "IFInformationItem", true), &MainWindow::IFInformationItemClick)->setVisible(false);
     view->addSeparator();
     auto* languages = new QActionGroup(this);
     on(AddItem(view, "JapaneseItem", true), &MainWindow::JapaneseItemClick)->setActionGroup(languages);
@@ -426,6 +448,7 @@ void MainWindow::ApplyDebugPages()
     for (QWidget* w : debugControls_)
         w->setVisible(debug);
     ShowTab(kSheetCheck, debug);
+    tree_.DebugPages = debug;
 }
 
 void MainWindow::ApplyWindowState()
@@ -452,7 +475,7 @@ void MainWindow::SyncMenusFromState()
     Item("EthernetItem")->setChecked(state_.EthernetItem);
     Item("NegoItem")->setChecked(state_.NegoItem);
     Item("NoFlowItem")->setChecked(state_.NoFlowItem);
-    Item("IFInformationItem")->setVisible(state_.IFInformationItem);
+    Item("IFInformationItem")->setChecked(state_.IFInformationItem);
     Item("RunOnlyItem")->setChecked(state_.UserLevel == 1);
     for (const auto& [box, field] : debugBoxes_)
         box->setChecked(state_.*field);
@@ -464,8 +487,7 @@ void MainWindow::PageControlChange()
     if (inPageChange_)
         return;
     inPageChange_ = true;
-    if (summaryTree_)
-        summaryTree_->ForgetNodes();
+    tree_.ForgetNodes();
     setWindowTitle(Q(GetVersionCaption(0)));
     const int sheet = pages_->currentIndex();
     if (sheet == kSheetExecute && state_.Busy == 0) {
@@ -539,34 +561,83 @@ void MainWindow::SetInterfaceFlags(std::uint32_t flags)
         interfaceFlags(flags);
 }
 
-void MainWindow::AddFileNode(const std::string& path)
+namespace {
+
+// A listed file's node; a file no longer listed is known by its name only.
+FileNodeEntry NodeOf(const MainState& state, const std::string& path)
 {
-    if (summaryTree_)
-        summaryTree_->AddFileNode(path);
+    for (const TFirmFile& f : state.FirmFiles)
+        if (f.FilePath == path)
+            return FileNodeOf(f);
+    FileNodeEntry e;
+    e.FileName = FilePart(path);
+    return e;
 }
 
-void MainWindow::RemoveFileNode(const std::string& path)
-{
-    if (summaryTree_)
-        summaryTree_->RemoveFileNode(path);
-}
+} // namespace
+
+void MainWindow::AddFileNode(const std::string& path) { tree_.AddFileNode(NodeOf(state_, path)); }
+
+void MainWindow::RemoveFileNode(const std::string& path) { tree_.RemoveFileNode(NodeOf(state_, path)); }
 
 void MainWindow::SetFileNodes(const std::vector<std::string>& paths)
 {
-    if (summaryTree_)
-        summaryTree_->SetFileNodes(paths);
+    std::vector<FileNodeEntry> entries;
+    for (const std::string& path : paths)
+        entries.push_back(NodeOf(state_, path));
+    tree_.SetFileNodes(entries);
 }
 
-void MainWindow::SetCommNode(const TCommFile& comm)
+void MainWindow::SetCommNode(const TCommFile& comm) { tree_.SetCommNode(comm); }
+
+void MainWindow::SetPrinterNode(const TQVIDFile& printer) { tree_.SetPrinterNode(printer); }
+
+QWidget* MainWindow::ScriptFrame() const { return scriptFrame_; }
+
+void MainWindow::PlacePortPage(CommSetupPage& page)
 {
-    if (summaryTree_)
-        summaryTree_->SetCommNode(comm);
+    commPage_ = &page;
+    QWidget* placeholder = frames_[kSheetComm];
+    commFrame_ = new CommSetupFrame(page, state_, sheets_[kSheetComm]);
+    delete sheets_[kSheetComm]->layout()->replaceWidget(placeholder, commFrame_);
+    delete placeholder;
+    frames_[kSheetComm] = commFrame_;
+    commFrame_->setEnabled(state_.Busy == 0);
+
+    page.OnPrinterInfo = [this](const TQVIDFile& printer) { SetPrinterNode(printer); };
+    page.OnCommSettings = [this](const TCommFile& comm) { SetCommNode(comm); };
+    page.OnBusy = [this](bool busy) { CommTestBusy(busy); };
+    printerInfo = [&page] { return page.PrinterInfo; };
+    interfaceFlags = [&page](std::uint32_t flags) { qv::SetInterfaceFlags(page.PrinterInfo, flags); };
+    connect(commFrame_, &CommSetupFrame::nextClicked, this, [this] { CommSetupFrameNextButtonClick(); });
+    connect(this, &MainWindow::portSheetsChanged, commFrame_, &CommSetupFrame::ApplyViewItems);
+    commFrame_->ApplyLanguage(state_.Language, state_.FileSetItem);
+    page.PostCommSettings();
+    page.PostPrinterInfo();
 }
 
-void MainWindow::SetPrinterNode(const TQVIDFile& printer)
+void MainWindow::ShowLoadedCommSettings()
 {
-    if (summaryTree_)
-        summaryTree_->SetPrinterNode(printer);
+    if (commPage_) {
+        commPage_->COMFindClick();
+        commPage_->LPTFindClick();
+        commPage_->ShowCommSettings(state_.Comm);
+        commPage_->PostCommSettings();
+    } else {
+        SetCommNode(state_.Comm);
+    }
+    SetFileNodes(GetFirmFiles());
+    emit portSheetsChanged();
+}
+
+void MainWindow::CommTestBusy(bool busy)
+{
+    SetBusy(busy);
+    sheets_[kSheetCheck]->setEnabled(!busy);
+    for (const char* name : {"TestButton", "UploadButton"})
+        if (auto* w = qobject_cast<QWidget*>(FindNamed(sheets_[kSheetCheck], QString::fromLatin1(name))))
+            w->setEnabled(!busy);
+    writePage_->setEnabled(!busy);
 }
 
 void MainWindow::CommSetupFrameNextButtonClick() { SelectSheet(state_.FileSetItem ? kSheetFile : kSheetExecute); }
@@ -646,6 +717,23 @@ void MainWindow::FileSaveScriptItemClick()
     ApplyOptions(); // also when the save was cancelled
 }
 
+LoadOutcome MainWindow::LoadSetupFile(const std::string& path)
+{
+    state_.FirmFiles.clear();
+    SetFileNodes({});
+    const LoadOutcome loaded = LoadSettings(state_, path, false, settingsEnv_);
+    if (loaded.startupBlockRead)
+        ShowLoadedCommSettings();
+    else
+        SetFileNodes(GetFirmFiles());
+    emit fileListChanged();
+    emit portSheetsChanged();
+    SetLanguage(state_.Language);
+    SyncMenusFromState();
+    ApplyDebugPages();
+    return loaded;
+}
+
 void MainWindow::FileOpenScriptItemClick()
 {
     ChooserRequest r;
@@ -654,19 +742,23 @@ void MainWindow::FileOpenScriptItemClick()
     const std::string path = ChooseOne(r);
     if (path.empty())
         return;
-    state_.FirmFiles.clear();
-    SetFileNodes({});
-    LoadSettings(state_, path, false, settingsEnv_);
-    SetFileNodes(GetFirmFiles());
-    SetCommNode(state_.Comm);
-    emit fileListChanged();
-    emit portSheetsChanged();
-    SetLanguage(state_.Language);
-    SyncMenusFromState();
-    ApplyDebugPages();
+    LoadSetupFile(path);
     ApplyOptions();
     if (state_.CloseRequested)
         CloseWindowDeferred(); // a definition file that failed its check in an unattended run
+}
+
+void MainWindow::TreeViewDropFiles(const std::string& path)
+{
+    if (state_.Busy != 0)
+        return;
+    LoadSetupFile(path);
+    ApplyLanguage();
+    if (state_.WindowState == 1)
+        showMinimized();
+    ApplyUserLevel();
+    if (state_.CloseRequested)
+        CloseWindowDeferred();
 }
 
 void MainWindow::RunOnlyItemClick()
@@ -720,6 +812,13 @@ void MainWindow::PortItemClick(int kind)
     }
     Item(names[kind])->setChecked(item);
     emit portSheetsChanged();
+}
+
+void MainWindow::IFInformationItemClick()
+{
+    state_.IFInformationItem = !state_.IFInformationItem;
+    Item("IFInformationItem")->setChecked(state_.IFInformationItem);
+    emit portSheetsChanged(); // the information boxes follow the tick
 }
 
 void MainWindow::NegoItemClick()
@@ -844,6 +943,15 @@ void MainWindow::DownLoadButtonClick()
 {
     if (closing_ || state_.Busy != 0)
         return;
+    if (commPage_ && !commPage_->PortSettingsUsable()) {
+        // The address the user typed cannot be used: no write to another one.
+        ShowMessageBox(GetOwnText(OwnText::AddressInvalid, state_.Language), BoxKind::Caution, state_.Boxes());
+        if (state_.AutoWrite != 0) {
+            state_.RunResult = kIdPortNotOpened; // an unattended start must end, and not as a success
+            CloseWindow();
+        }
+        return;
+    }
     writeStarted_ = true;
     RunWrite(state_, runStep_);
     if (state_.CloseRequested)

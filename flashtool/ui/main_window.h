@@ -19,6 +19,7 @@
 #include "main_state.h"
 #include "qvid_file.h"
 #include "run_driver.h"
+#include "script_tree.h"
 #include "settings.h"
 #include "sheets.h"
 
@@ -41,6 +42,9 @@ class HistoryPage;
 class MessEditForm;
 class OptionsDialog;
 class TCheckFrame;
+class CommSetupFrame;
+class CommSetupPage;
+class ScriptFrame;
 class WritePage;
 
 // The unattended start message (the first user message), with its parameters.
@@ -50,19 +54,6 @@ public:
     AutoWriteEvent(int wParam, int lParam) : QEvent(kType), wParam(wParam), lParam(lParam) {}
     const int wParam;
     const int lParam;
-};
-
-// The set-up summary tree as the window forwards to it; its page implements it.
-class SummaryTree {
-public:
-    virtual ~SummaryTree() = default;
-    virtual void AddFileNode(const std::string& path) = 0;
-    virtual void RemoveFileNode(const std::string& path) = 0;
-    virtual void SetFileNodes(const std::vector<std::string>& paths) = 0;
-    virtual void SetCommNode(const TCommFile& comm) = 0;
-    virtual void SetPrinterNode(const TQVIDFile& printer) = 0;
-    // Forgets the remembered printer and port nodes (at every sheet change).
-    virtual void ForgetNodes() = 0;
 };
 
 // Mouse messages of the notification-area icon.
@@ -81,7 +72,8 @@ public:
     QWidget* Frame(int index) const { return frames_[static_cast<std::size_t>(index)]; }
     // The left panels of the first three sheets, and the summary that moves between them.
     QWidget* LeftPanel(int sheet) const { return panels_[static_cast<std::size_t>(sheet)]; }
-    QWidget* ScriptFrame() const { return scriptFrame_; }
+    QWidget* ScriptFrame() const;
+    ScriptTree& Tree() { return tree_; }
     WritePage* Writer() const { return writePage_; }
     HistoryPage* History() const { return historyPage_; }
     OptionsDialog* Options() const { return optionsDialog_; }
@@ -110,10 +102,18 @@ public:
     // The own settings file, and whether it was read at this start (only then
     // is it saved on close).
     void SetOwnSettings(const std::string& path, bool loaded);
-    void SetSummaryTree(SummaryTree* tree) { summaryTree_ = tree; }
     // The engine behind the check sheet, the self-print buttons and the
     // monitor; binds the engine's debug event to the monitor's lines.
     void BindCheckEngine(const CheckEngineAccess& access);
+
+    // The port sheet over its page, placed once the engine exists: the page
+    // then fills the set-up tree, enters the busy mode around its test and
+    // gives the write sheet its printer.
+    void PlacePortPage(CommSetupPage& page);
+    CommSetupFrame* CommFrame() const { return commFrame_; }
+    // After the command line or a setup file set the port record: the port
+    // lists refilled, the record shown on the port sheet and on the tree.
+    void ShowLoadedCommSettings();
 
     // Asked while busy before a close: answers whether the user agreed to stop.
     std::function<bool()> requestStop;
@@ -182,6 +182,7 @@ public:
     void HistoryItemClick();
     void FileSetItemClick();
     void PortItemClick(int kind); // 0 COM, 1 LPT, 2 USB, 3 Ethernet
+    void IFInformationItemClick();
     void NegoItemClick();
     void NoFlowItemClick();
     void JapaneseItemClick();
@@ -236,13 +237,21 @@ private:
     void PlaceOver(QWidget* dialog);
     bool FormClose();
     void OnAutoWriteMessage(int lParam);
+    // A setup file in place of the current set-up (menu and tree drop).
+    LoadOutcome LoadSetupFile(const std::string& path);
+    void TreeViewDropFiles(const std::string& path);
+    // The communication test's busy mode: the check sheet and the write page too.
+    void CommTestBusy(bool busy);
 
     MainState& state_;
     QTabWidget* pages_ = nullptr;
     std::array<QWidget*, kSheetCount> sheets_{};
     std::array<QWidget*, kSheetCount> frames_{};
     std::array<QWidget*, 3> panels_{}; // SPanel, FPanel, DPanel
-    QWidget* scriptFrame_ = nullptr;
+    ScriptTree tree_;
+    qv::ScriptFrame* scriptFrame_ = nullptr;
+    CommSetupFrame* commFrame_ = nullptr;
+    CommSetupPage* commPage_ = nullptr;
     std::vector<QWidget*> debugControls_;
     std::vector<QWidget*> portControls_; // debug controls that use the port
     std::vector<std::pair<QCheckBox*, bool MainState::*>> debugBoxes_;
@@ -260,7 +269,6 @@ private:
     QMenu* popupMenu_ = nullptr;
     QMenu* popupMenuL_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
-    SummaryTree* summaryTree_ = nullptr;
     SettingsEnv settingsEnv_;
     RunStep runStep_;
     AutoWriteGate gate_;
