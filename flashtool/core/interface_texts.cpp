@@ -14,6 +14,7 @@ constexpr const char* kHistory = "HistoryFrame";
 constexpr const char* kOptions = "ScriptSaveDialog";
 constexpr const char* kMessEdit = "MessEditForm";
 constexpr const char* kAbout = "AboutDialog";
+constexpr const char* kFileInfo = "FileInfoForm";
 
 // Japanese captions put the accelerator in brackets after the text.
 const std::vector<InterfaceText> kTable = {
@@ -117,6 +118,17 @@ const std::vector<InterfaceText> kTable = {
     {kAbout, kAbout, P::Caption, 0, "About Romburn", "バージョン情報"},
     {kAbout, "AppVersion", P::Caption, 0, " Version 4.00 beta2", " バージョン 4.00 beta2"},
     {kAbout, "AppBuild", P::Caption, 0, " Build 12/07/2005", " 作成日 2005/12/07"},
+    // File property box: its list's items.
+    {kFileInfo, "ListBox", P::Column, 0, "File Title", "タイトル"},
+    {kFileInfo, "ListBox", P::Column, 1, "File Type", "ファイルタイプ"},
+    {kFileInfo, "ListBox", P::Column, 2, "Printer Name", "機種名"},
+    {kFileInfo, "ListBox", P::Column, 3, "Printer ID", "機種ID"},
+    {kFileInfo, "ListBox", P::Column, 4, "Version Strings", "バージョン"},
+    {kFileInfo, "ListBox", P::Column, 5, "Version ID", "バージョンID"},
+    {kFileInfo, "ListBox", P::Column, 6, "File Size", "ファイルサイズ"},
+    {kFileInfo, "ListBox", P::Column, 7, "File Date", "更新日時"},
+    {kFileInfo, "ListBox", P::Column, 8, "File Path", "ファイルパス"},
+    {kFileInfo, "ListBox", P::Column, 9, "Printer Check", "プリンタチェック"},
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QListWidget>
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "fake_host.h"
+#include "file_info_form.h"
 #include "history_page.h"
 #include "main_window.h"
 #include "options_dialog.h"
@@ -141,6 +143,24 @@ void ShootLanguage(Shooter& shots, std::int32_t language, const testing_support:
     edit->show();
     shots.Save(edit, lang + QStringLiteral("-dialog-message-edit"));
     edit->hide();
+
+    TFirmFile shown = entry;
+    shown.FileType = 'M';
+    shown.HasInfo06 = 1;
+    shown.HeaderID = 0x18;
+    shown.VerStr = "2.00";
+    shown.VerID = 32;
+    shown.FileSize = 1234567;
+    shown.FileDateYMD = "2026/03/02 10:15";
+    shown.FileDateMDY = "03/02/2026 10:15";
+    shown.CheckCount = 3;
+    shown.CheckEntries = {0, 0, 0x18, 20, 2, 0x84, 30, 0, 0x05};
+    FileInfoForm* info = w.FileInfo();
+    info->SetFileInfo(shown);
+    info->show();
+    info->ListBox()->setCurrentRow(9);
+    shots.Save(info, lang + QStringLiteral("-dialog-file-info"));
+    info->hide();
     w.hide();
 }
 

@@ -23,6 +23,7 @@
 
 #include "apply_language.h"
 #include "history.h"
+#include "file_info_form.h"
 #include "history_page.h"
 #include "message_table.h"
 #include "options_dialog.h"
@@ -70,6 +71,7 @@ MainWindow::MainWindow(MainState& state, QWidget* parent) : QMainWindow(parent),
     // Created once, living as long as the window.
     aboutDialog_ = new AboutDialog(state_, this);
     messEditForm_ = new MessEditForm(state_, this);
+    fileInfoForm_ = new FileInfoForm(state_, this);
     optionsDialog_ = new OptionsDialog(state_, this);
     BuildTray();
 

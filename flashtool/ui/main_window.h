@@ -33,6 +33,7 @@ class QTabWidget;
 namespace qv {
 
 class AboutDialog;
+class FileInfoForm;
 class HistoryPage;
 class MessEditForm;
 class OptionsDialog;
@@ -82,6 +83,7 @@ public:
     OptionsDialog* Options() const { return optionsDialog_; }
     MessEditForm* MessEdit() const { return messEditForm_; }
     AboutDialog* About() const { return aboutDialog_; }
+    FileInfoForm* FileInfo() const { return fileInfoForm_; }
     // Menu items and menus by name (hidden ones too); null for an unknown name.
     QAction* Item(const char* name) const;
     QMenu* Menu(const char* name) const;
@@ -237,6 +239,7 @@ private:
     OptionsDialog* optionsDialog_ = nullptr;
     MessEditForm* messEditForm_ = nullptr;
     AboutDialog* aboutDialog_ = nullptr;
+    FileInfoForm* fileInfoForm_ = nullptr;
     QLabel* statusText_ = nullptr;
     QLabel* allTimerLabel2_ = nullptr;
     std::vector<QAction*> busyHidden_; // file menu entries hidden while busy
