@@ -25,6 +25,7 @@
 #include "history.h"
 #include "file_info_form.h"
 #include "history_page.h"
+#include "message_panel.h"
 #include "message_table.h"
 #include "options_dialog.h"
 #include "pictures.h"
@@ -72,6 +73,7 @@ MainWindow::MainWindow(MainState& state, QWidget* parent) : QMainWindow(parent),
     aboutDialog_ = new AboutDialog(state_, this);
     messEditForm_ = new MessEditForm(state_, this);
     fileInfoForm_ = new FileInfoForm(state_, this);
+    messagePanel_->SetMessEditForm(messEditForm_, [this](QDialog& d) { return execDialog(d); });
     optionsDialog_ = new OptionsDialog(state_, this);
     BuildTray();
 
@@ -142,6 +144,18 @@ void MainWindow::BuildSheets()
         } else {
             frame = new QFrame(sheet); // filled by the pages of these sheets
             frame->setObjectName(QString::fromLatin1(frameNames[i]));
+        }
+        if (i == kSheetFile) {
+            // Until the file list page holds them: the switch and the message list.
+            auto* fileSheet = new QVBoxLayout(frame);
+            switchPanel_ = new SwitchPanel(state_, frame);
+            messagePanel_ = new MessagePanel(state_, frame);
+            messagePanel_->hide();
+            fileSheet->addWidget(switchPanel_);
+            fileSheet->addWidget(messagePanel_, 1);
+            fileSheet->addStretch(0);
+            connect(switchPanel_, &SwitchPanel::fileListClicked, messagePanel_, &MessagePanel::SpeedButtonFClick);
+            connect(switchPanel_, &SwitchPanel::messageListClicked, messagePanel_, &MessagePanel::SpeedButtonMClick);
         }
         row->addWidget(frame, 1);
         pages_->addTab(sheet, QString());

@@ -35,6 +35,8 @@ namespace qv {
 class AboutDialog;
 class FileInfoForm;
 class HistoryPage;
+class MessagePanel;
+class SwitchPanel;
 class MessEditForm;
 class OptionsDialog;
 class WritePage;
@@ -84,6 +86,8 @@ public:
     MessEditForm* MessEdit() const { return messEditForm_; }
     AboutDialog* About() const { return aboutDialog_; }
     FileInfoForm* FileInfo() const { return fileInfoForm_; }
+    MessagePanel* Messages() const { return messagePanel_; }
+    SwitchPanel* Switch() const { return switchPanel_; }
     // Menu items and menus by name (hidden ones too); null for an unknown name.
     QAction* Item(const char* name) const;
     QMenu* Menu(const char* name) const;
@@ -240,6 +244,8 @@ private:
     MessEditForm* messEditForm_ = nullptr;
     AboutDialog* aboutDialog_ = nullptr;
     FileInfoForm* fileInfoForm_ = nullptr;
+    MessagePanel* messagePanel_ = nullptr;
+    SwitchPanel* switchPanel_ = nullptr;
     QLabel* statusText_ = nullptr;
     QLabel* allTimerLabel2_ = nullptr;
     std::vector<QAction*> busyHidden_; // file menu entries hidden while busy
