@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QThread>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <cstdio>
 #include <string>
@@ -16,6 +17,7 @@
 #include "fake_host.h"
 #include "file_info_form.h"
 #include "history_page.h"
+#include "message_panel.h"
 #include "main_window.h"
 #include "options_dialog.h"
 #include "small_dialogs.h"
@@ -89,6 +91,21 @@ void ShootLanguage(Shooter& shots, std::int32_t language, const testing_support:
     shots.Save(&w, lang + QStringLiteral("-sheet-comm"));
     w.Pages()->setCurrentIndex(kSheetFile);
     shots.Save(&w, lang + QStringLiteral("-sheet-files"));
+    // The message list, a message ticked and another in the editor.
+    const bool ja = language == kLangJapanese;
+    state.MesDialogs[0] = TMesDialog{1, ja ? "プリンタの電源を入れてください。" : "Switch the printer on."};
+    state.MesDialogs[1] = TMesDialog{1, ja ? "書き換えが終わりました。" : "The rewrite is done."};
+    w.Switch()->SpeedButtonM()->setEnabled(true);
+    w.Switch()->SpeedButtonM()->click();
+    shots.Save(&w, lang + QStringLiteral("-sheet-files-messages"));
+    {
+        MessagePanel* panel = w.Messages();
+        const QRect row = panel->MessListView()->visualItemRect(panel->MessListView()->topLevelItem(2));
+        panel->MessListViewMouseDown(QPoint(panel->Edit().regions.textLeft + 30, row.center().y()));
+        shots.Save(&w, lang + QStringLiteral("-sheet-files-message-edit"));
+        panel->MessListViewVScroll();
+    }
+    w.Switch()->SpeedButtonF()->click();
     w.Pages()->setCurrentIndex(kSheetExecute);
     shots.Save(&w, lang + QStringLiteral("-sheet-execute"));
 

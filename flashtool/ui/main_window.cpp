@@ -148,6 +148,8 @@ void MainWindow::BuildSheets()
         if (i == kSheetFile) {
             // Until the file list page holds them: the switch and the message list.
             auto* fileSheet = new QVBoxLayout(frame);
+            fileSheet->setContentsMargins(0, 0, 0, 0);
+            fileSheet->setSpacing(2);
             switchPanel_ = new SwitchPanel(state_, frame);
             messagePanel_ = new MessagePanel(state_, frame);
             messagePanel_->hide();
