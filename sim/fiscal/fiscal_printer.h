@@ -2,7 +2,7 @@
 // The simulated fiscal printer: the printer's side of the framed protocol,
 // the pass-through logo bytes and the raw identification queries. Fed with
 // the bytes the host sends and asked for the bytes due at a given time, so
-// the same engine runs on a pseudo-terminal (real time) or in-process
+// the same model runs on a pseudo-terminal (real time) or in-process
 // (virtual time). Thread-safe: every call takes the printer's lock.
 #include <cstdint>
 #include <deque>
