@@ -133,8 +133,6 @@ void MessagePanel::BuildMessageList()
     for (const MessageRow& r : edit_.Rows()) {
         auto* item = new QTreeWidgetItem(list_);
         item->setText(0, RowCaption(r.caption));
-        // The whole text stays readable where the row cuts it.
-        item->setToolTip(0, QString::fromStdString(r.caption).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     }
     ShowRowImages();
     MeasureRows();
