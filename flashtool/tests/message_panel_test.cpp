@@ -131,5 +131,20 @@ TEST_F(MessagePanelTest, EllipsisEditsInTheMessageWindowWhateverClosesIt)
     EXPECT_EQ(state.MesDialogs[0]->MessageText, "Line one\r\nLine two");
 }
 
+TEST_F(MessagePanelTest, CompatibilityModeShowsTheFlagAsACheckBox)
+{
+    panel.SetCompatibilityMode(true);
+    QTreeWidgetItem* first = panel.MessListView()->topLevelItem(0);
+    EXPECT_EQ(first->checkState(0), Qt::Unchecked);
+    EXPECT_FALSE(panel.MessListView()->topLevelItem(1)->data(0, Qt::CheckStateRole).isValid()) << "a file row";
+    Press(0, FlagX()); // press and release: the view itself must not flip it back
+    EXPECT_EQ(state.MesDialogs[0]->DialogFlag, 1);
+    EXPECT_EQ(panel.MessListView()->topLevelItem(0)->checkState(0), Qt::Checked);
+    EXPECT_TRUE(panel.EditPanel()->isVisible());
+    Press(0, FlagX());
+    EXPECT_EQ(state.MesDialogs[0]->DialogFlag, 0);
+    EXPECT_EQ(panel.MessListView()->topLevelItem(0)->checkState(0), Qt::Unchecked);
+}
+
 } // namespace
 } // namespace qv

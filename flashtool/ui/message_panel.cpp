@@ -145,13 +145,11 @@ void MessagePanel::ShowRowImages()
         QTreeWidgetItem* item = list_->topLevelItem(i);
         const bool message = rows[static_cast<std::size_t>(i)].message;
         const int flag = edit_.Flag(i);
-        if (edit_.compatibility) {
-            // The box shows the flag; the view must not toggle it by itself.
-            item->setIcon(0, message ? QIcon() : RowPicture(false, 0));
-            if (message)
-                item->setData(0, Qt::CheckStateRole, flag ? Qt::Checked : Qt::Unchecked);
-        } else {
-            item->setIcon(0, RowPicture(message, flag));
+        item->setIcon(0, RowPicture(message, flag));
+        if (edit_.compatibility && message) {
+            // The box shows the flag too; only a press here may change it, not the view.
+            item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+            item->setData(0, Qt::CheckStateRole, flag ? Qt::Checked : Qt::Unchecked);
         }
         item->setData(0, Qt::AccessibleDescriptionRole,
                       message ? QString::fromLatin1(flag ? "ticked" : "not ticked") : QString());
