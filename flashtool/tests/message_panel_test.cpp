@@ -68,7 +68,12 @@ TEST_F(MessagePanelTest, RowsRegionsAndTexts)
 
 TEST_F(MessagePanelTest, FlagClickTicksAndOpensTheEditorOverTheRow)
 {
+    int changes = 0;
+    QObject::connect(&panel, &MessagePanel::messagesChanged, [&] { ++changes; });
+    Press(1, TextX());
+    EXPECT_EQ(changes, 0) << "a file row changes no slot";
     Press(0, FlagX());
+    EXPECT_EQ(changes, 1);
     EXPECT_EQ(state.MesDialogs[0]->DialogFlag, 1);
     ASSERT_TRUE(panel.EditPanel()->isVisible());
     EXPECT_EQ(panel.MessEdit()->text(), "Before\r\nthe run");
@@ -82,6 +87,7 @@ TEST_F(MessagePanelTest, FlagClickTicksAndOpensTheEditorOverTheRow)
     Press(1, TextX());
     EXPECT_FALSE(panel.EditPanel()->isVisible());
     EXPECT_EQ(state.MesDialogs[0]->MessageText, "Hello");
+    EXPECT_EQ(changes, 2);
     EXPECT_EQ(panel.MessListView()->topLevelItem(0)->text(0), "Hello");
     Press(0, FlagX());
     EXPECT_EQ(state.MesDialogs[0]->DialogFlag, 0);

@@ -70,6 +70,18 @@ std::string FromDialog(const std::string& text)
     return out;
 }
 
+bool SlotsDiffer(const std::array<std::optional<TMesDialog>, kMessageSlots>& a,
+                 const std::array<std::optional<TMesDialog>, kMessageSlots>& b)
+{
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].has_value() != b[i].has_value())
+            return true;
+        if (a[i] && (a[i]->DialogFlag != b[i]->DialogFlag || a[i]->MessageText != b[i]->MessageText))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 MessagePanel::MessagePanel(MainState& state, QWidget* parent) : QWidget(parent), state_(state), edit_(state)
@@ -214,6 +226,7 @@ void MessagePanel::OpenEditor()
 
 void MessagePanel::MessListViewMouseDown(const QPoint& pos)
 {
+    const auto slotsBefore = state_.MesDialogs;
     const int before = edit_.EditItem();
     const bool wasOpen = edit_.EditorOpen();
     editPanel_->hide();
@@ -235,19 +248,22 @@ void MessagePanel::MessListViewMouseDown(const QPoint& pos)
     ShowRowImages();
     if (open)
         OpenEditor();
-    emit messagesChanged();
+    if (SlotsDiffer(slotsBefore, state_.MesDialogs))
+        emit messagesChanged();
 }
 
 void MessagePanel::MessListViewVScroll()
 {
+    const auto slotsBefore = state_.MesDialogs;
     const bool wasOpen = edit_.EditorOpen();
     editPanel_->hide();
     edit_.VScroll();
     if (wasOpen) {
         if (QTreeWidgetItem* item = list_->topLevelItem(edit_.EditItem()))
             item->setText(0, RowCaption(edit_.Rows()[static_cast<std::size_t>(edit_.EditItem())].caption));
-        emit messagesChanged();
     }
+    if (SlotsDiffer(slotsBefore, state_.MesDialogs))
+        emit messagesChanged();
 }
 
 void MessagePanel::SpeedButtonClick()

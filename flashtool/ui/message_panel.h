@@ -52,7 +52,7 @@ public:
     const MessageListEdit& Edit() const { return edit_; }
 
 signals:
-    // A slot's flag or text changed.
+    // The user changed a slot's flag or text in this list.
     void messagesChanged();
 
 protected:
