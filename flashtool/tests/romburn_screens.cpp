@@ -7,11 +7,13 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QDir>
+#include <QListWidget>
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QThread>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <cstdio>
 #include <string>
@@ -23,7 +25,9 @@
 #include "comm_setup_page.h"
 #include "fake_host.h"
 #include "firm_writer.h"
+#include "file_info_form.h"
 #include "history_page.h"
+#include "message_panel.h"
 #include "main_window.h"
 #include "options_dialog.h"
 #include "small_dialogs.h"
@@ -214,6 +218,21 @@ void ShootLanguage(Shooter& shots, std::int32_t language, const testing_support:
     ShootPortSheets(shots, w, page, state, lang);
     w.Pages()->setCurrentIndex(kSheetFile);
     shots.Save(&w, lang + QStringLiteral("-sheet-files"));
+    // The message list, a message ticked and another in the editor.
+    const bool ja = language == kLangJapanese;
+    state.MesDialogs[0] = TMesDialog{1, ja ? "プリンタの電源を入れてください。" : "Switch the printer on."};
+    state.MesDialogs[1] = TMesDialog{1, ja ? "書き換えが終わりました。" : "The rewrite is done."};
+    w.Switch()->SpeedButtonM()->setEnabled(true);
+    w.Switch()->SpeedButtonM()->click();
+    shots.Save(&w, lang + QStringLiteral("-sheet-files-messages"));
+    {
+        MessagePanel* panel = w.Messages();
+        const QRect row = panel->MessListView()->visualItemRect(panel->MessListView()->topLevelItem(2));
+        panel->MessListViewMouseDown(QPoint(panel->Edit().regions.textLeft + 30, row.center().y()));
+        shots.Save(&w, lang + QStringLiteral("-sheet-files-message-edit"));
+        panel->MessListViewVScroll();
+    }
+    w.Switch()->SpeedButtonF()->click();
     w.Pages()->setCurrentIndex(kSheetExecute);
     shots.Save(&w, lang + QStringLiteral("-sheet-execute"));
 
@@ -269,6 +288,24 @@ void ShootLanguage(Shooter& shots, std::int32_t language, const testing_support:
     edit->show();
     shots.Save(edit, lang + QStringLiteral("-dialog-message-edit"));
     edit->hide();
+
+    TFirmFile shown = entry;
+    shown.FileType = 'M';
+    shown.HasInfo06 = 1;
+    shown.HeaderID = 0x18;
+    shown.VerStr = "2.00";
+    shown.VerID = 32;
+    shown.FileSize = 1234567;
+    shown.FileDateYMD = "2026/03/02 10:15";
+    shown.FileDateMDY = "03/02/2026 10:15";
+    shown.CheckCount = 3;
+    shown.CheckEntries = {0, 0, 0x18, 20, 2, 0x84, 30, 0, 0x05};
+    FileInfoForm* info = w.FileInfo();
+    info->SetFileInfo(shown);
+    info->show();
+    info->ListBox()->setCurrentRow(9);
+    shots.Save(info, lang + QStringLiteral("-dialog-file-info"));
+    info->hide();
     w.hide();
 }
 

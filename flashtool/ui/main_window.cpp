@@ -27,7 +27,9 @@
 #include "comm_setup_frame.h"
 #include "comm_test.h"
 #include "history.h"
+#include "file_info_form.h"
 #include "history_page.h"
+#include "message_panel.h"
 #include "message_table.h"
 #include "options_dialog.h"
 #include "pictures.h"
@@ -72,6 +74,8 @@ MainWindow::MainWindow(MainState& state, QWidget* parent) : QMainWindow(parent),
     // Created once, living as long as the window.
     aboutDialog_ = new AboutDialog(state_, this);
     messEditForm_ = new MessEditForm(state_, this);
+    fileInfoForm_ = new FileInfoForm(state_, this);
+    messagePanel_->SetMessEditForm(messEditForm_, [this](QDialog& d) { return execDialog(d); });
     optionsDialog_ = new OptionsDialog(state_, this);
     debugLines_ = std::make_unique<DebugLineStore>();
     debugForm_ = new DebugForm(*debugLines_, this);
@@ -161,6 +165,20 @@ void MainWindow::BuildSheets()
         } else {
             frame = new QFrame(sheet); // filled by the pages of these sheets
             frame->setObjectName(QString::fromLatin1(frameNames[i]));
+        }
+        if (i == kSheetFile) {
+            // Until the file list page holds them: the switch and the message list.
+            auto* fileSheet = new QVBoxLayout(frame);
+            fileSheet->setContentsMargins(0, 0, 0, 0);
+            fileSheet->setSpacing(2);
+            switchPanel_ = new SwitchPanel(state_, frame);
+            messagePanel_ = new MessagePanel(state_, frame);
+            messagePanel_->hide();
+            fileSheet->addWidget(switchPanel_);
+            fileSheet->addWidget(messagePanel_, 1);
+            fileSheet->addStretch(0);
+            connect(switchPanel_, &SwitchPanel::fileListClicked, messagePanel_, &MessagePanel::SpeedButtonFClick);
+            connect(switchPanel_, &SwitchPanel::messageListClicked, messagePanel_, &MessagePanel::SpeedButtonMClick);
         }
         row->addWidget(frame, 1);
         pages_->addTab(sheet, QString());

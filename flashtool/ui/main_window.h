@@ -38,7 +38,10 @@ namespace qv {
 class AboutDialog;
 class DebugForm;
 class DebugLineStore;
+class FileInfoForm;
 class HistoryPage;
+class MessagePanel;
+class SwitchPanel;
 class MessEditForm;
 class OptionsDialog;
 class TCheckFrame;
@@ -83,6 +86,9 @@ public:
     // The debug monitor and the lines it shows (any thread may add to them).
     DebugForm* Monitor() const { return debugForm_; }
     DebugLineStore& DebugLines() { return *debugLines_; }
+    FileInfoForm* FileInfo() const { return fileInfoForm_; }
+    MessagePanel* Messages() const { return messagePanel_; }
+    SwitchPanel* Switch() const { return switchPanel_; }
     // Menu items and menus by name (hidden ones too); null for an unknown name.
     QAction* Item(const char* name) const;
     QMenu* Menu(const char* name) const;
@@ -264,6 +270,9 @@ private:
     std::unique_ptr<DebugLineStore> debugLines_; // outlives the monitor that shows it
     DebugForm* debugForm_ = nullptr;
     CheckEngineAccess checkAccess_;
+    FileInfoForm* fileInfoForm_ = nullptr;
+    MessagePanel* messagePanel_ = nullptr;
+    SwitchPanel* switchPanel_ = nullptr;
     QLabel* statusText_ = nullptr;
     std::vector<QAction*> busyHidden_; // file menu entries hidden while busy
     QMenu* popupMenu_ = nullptr;
