@@ -249,7 +249,8 @@ TEST_F(PlacedCheckSheet, UploadWritesTheRangeIntoTheChosenFile)
 
     const auto lines = testing_support::CrLfLines(testing_support::ReadText(out));
     ASSERT_EQ(lines.size(), 18u);
-    EXPECT_EQ(lines.front(), HeaderRecordLine("20", "FFFF00", "QV-T100 Version 1.00  (Address 00001000h, Length 00000100h)"));
+    EXPECT_EQ(lines.front(),
+              HeaderRecordLine("20", "FFFF00", "QV-T100 Version 1.00  (Address 00001000h, Length 00000100h)"));
     EXPECT_EQ(lines.back(), "S804000000FB");
     const std::string dump =
         dir_.Write("flash.mot", printer_->With([](sim::BootPrinter& p) { return p.Flash().ToSRecords(); }));
@@ -287,7 +288,8 @@ TEST_F(PlacedCheckSheet, CloseDuringTheUploadAsksThenStopsItWithoutAFile)
     Child<QPushButton>("UploadButton")->click();
     ASSERT_TRUE(closed);
     ASSERT_FALSE(host_.boxes.empty());
-    EXPECT_EQ(host_.boxes.back(), GetMessageText(kIdAbortQuestion, state_.Language)) << "a stop ends without a message";
+    // The stop question was the last box: a stop ends without a message.
+    EXPECT_EQ(host_.boxes.back(), GetMessageText(kIdAbortQuestion, state_.Language));
     EXPECT_FALSE(std::filesystem::exists(out));
     EXPECT_EQ(testing_support::FilesInOrZero(dir_.Path()), 0u);
     EXPECT_EQ(state_.Busy, 0);
