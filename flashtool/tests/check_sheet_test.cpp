@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <deque>
 #include <filesystem>
@@ -23,9 +24,11 @@
 #include "message_table.h"
 #include "pty_printer.h"
 #include "read_back_rig.h"
+#include "run_driver.h"
 #include "scoped_port_map.h"
 #include "self_test.h"
 #include "sheets.h"
+#include "test_firmware.h"
 #include "warp_host.h"
 #include "write_page.h"
 
@@ -214,6 +217,33 @@ TEST_F(PlacedCheckSheet, BothSelfPrintButtonsSendTheSelfTestOverThePagesPort)
         }
         EXPECT_EQ(seen, expected) << button;
     }
+}
+
+TEST_F(PlacedCheckSheet, MonitorShowsTheRecordsOfAWrite)
+{
+    state_.HistoryFile = dir_ / "runs.csv";
+    window_->SetProgramPath(dir_ / "Romburn");
+    sim::TestFirmware fw;
+    fw.version = "2.00";
+    fw.verId = 3; // the program ID the simulated printer's version block carries
+    fw.size = 0x1000;
+    binding_.addFiles(state_, {dir_.Write("main.mot", sim::MakeTestFirmware(fw))});
+    ASSERT_EQ(state_.FirmFiles.size(), 1u);
+    WriteRun run(state_, *engine_, *window_->Writer());
+    engine_->AttachRun(run, *window_->Writer());
+    window_->Writer()->SetRun(&run);
+    std::int32_t result = -1;
+    window_->SetRunStep([&](MainState&) { return result = run.DownLoadButtonClick(); });
+
+    Child<QCheckBox>("LogCheckBox")->click();
+    window_->DownLoadButtonClick();
+    EXPECT_EQ(result, kIdSuccess) << (host_.boxes.empty() ? std::string() : host_.boxes.back());
+    window_->Writer()->SetRun(nullptr);
+    // The firmware's data records go out as hexadecimal lines beginning with 'S' (53).
+    const QStringList written = PaneLines(DebugPane::Written);
+    EXPECT_GE(written.filter(QRegularExpression(QStringLiteral("^\\[\\d+\\] 53 "))).size(), 1)
+        << written.join(QLatin1Char('|')).left(2000).toStdString();
+    EXPECT_FALSE(PaneLines(DebugPane::Read).isEmpty());
 }
 
 TEST_F(PlacedCheckSheet, UploadWritesTheRangeIntoTheChosenFile)
