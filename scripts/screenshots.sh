@@ -6,7 +6,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 bash "$root/scripts/build.sh" >/dev/null
 mkdir -p "$root/docs/screens"
-rm -f "$root"/docs/screens/romburn-*.png
+# Only what this script renders (the check sheet and the monitor have their own).
+rm -f "$root"/docs/screens/romburn-en-*.png "$root"/docs/screens/romburn-ja-*.png
 # The offscreen platform's notes on raising and grabbing are no news here.
 QT_QPA_PLATFORM=offscreen "$build/tests/romburn_screens" "$root/docs/screens" \
   2> >(grep -v -e 'This plugin does not support' -e XDG_RUNTIME_DIR >&2)

@@ -91,13 +91,18 @@ void CommSetupPage::NetInterfaceTest()
 
 void CommSetupPage::UpdateCommSettings()
 {
-    if (controlsShown_)
+    // While a run goes on its own record is used and the sheet is disabled:
+    // the live record stays as the run began (a port the lists lack would
+    // otherwise become the first one listed in the middle of the run).
+    if (controlsShown_ && !(RunRecord && RunRecord()))
         qv::UpdateCommSettings(Controls, state_.Comm);
 }
 
 void CommSetupPage::ShowCommSettings(TCommFile& rec)
 {
     qv::ShowCommSettings(rec, Controls);
+    // The settings loader and the command line tick the box in the state.
+    Controls.NoFlowControl = state_.CheckBox12Checked;
     controlsShown_ = true;
     Changed();
 }

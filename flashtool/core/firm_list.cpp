@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "letter_case.h"
+#include "message_list.h"
 #include "message_sink.h"
 #include "message_table.h"
 #include "zip_archive.h"
@@ -72,16 +73,6 @@ void ShiftAfterFileSlots(MainState& s, int p, int count)
         if (from && to)
             *to = *from;
     }
-}
-
-void CreateMessageSlots(MainState& s)
-{
-    if (!s.MesDialogs[0])
-        s.MesDialogs[0] = TMesDialog{0, {}};
-    const std::size_t files = std::min<std::size_t>(s.FirmFiles.size(), kMaxFirmFiles);
-    for (std::size_t i = 0; i < files; ++i)
-        if (!s.MesDialogs[i + 1])
-            s.MesDialogs[i + 1] = TMesDialog{1, {}};
 }
 
 int FileIconIndex(const TFirmFile& e)
@@ -196,7 +187,7 @@ void FirmFileList::PlaceNewEntry(TFirmFile entry)
         if (files[static_cast<std::size_t>(i)].HeaderID != files[0].HeaderID)
             ShowMessageId(57, BoxKind::Caution, state_.Boxes(), files[static_cast<std::size_t>(i)].FilePath);
 
-    CreateMessageSlots(state_);
+    MessageRows(state_); // makes the slots of the new row and the rows before it
     if (hooks_.buildMessageList)
         hooks_.buildMessageList();
 
@@ -365,9 +356,9 @@ void FirmFileList::AddArchive(const std::string& archive)
 void FirmFileList::LoadDefinitionFile(const std::string& path)
 {
     Clear();
-    LoadSettings(state_, path, false, Env());
+    const LoadOutcome loaded = LoadSettings(state_, path, false, Env());
     if (hooks_.definitionLoaded)
-        hooks_.definitionLoaded();
+        hooks_.definitionLoaded(loaded);
 }
 
 } // namespace qv

@@ -32,10 +32,6 @@ int KindOrderPosition(const std::vector<TFirmFile>& list, const TFirmFile& entry
 // p+1 keeps its contents. `count` is the number of entries with the new one.
 void ShiftAfterFileSlots(MainState& state, int p, int count);
 
-// Slot 0 and the after-file slot of each listed file, made when missing
-// (slot 0 unticked, the others ticked, all empty).
-void CreateMessageSlots(MainState& state);
-
 // The picture of a file's row in the file sheet's image list: 4 to 7 for
 // kinds R, B, M and F of a file with a tag-6 record, 2 for another kind;
 // without the record 7 for kind F, else 3.
@@ -57,8 +53,8 @@ struct FirmListHooks {
     std::function<void(bool enabled)> addEnabled;
     // The message list rebuilds its rows from the slots.
     std::function<void()> buildMessageList;
-    // After a definition file: language, window state and user level applied.
-    std::function<void()> definitionLoaded;
+    // After a definition file: the pages refreshed, language, window state and user level applied.
+    std::function<void(const LoadOutcome& loaded)> definitionLoaded;
 };
 
 class FirmFileList {

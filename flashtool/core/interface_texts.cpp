@@ -9,6 +9,7 @@ namespace {
 using P = TextProperty;
 
 constexpr const char* kMain = "MainForm";
+constexpr const char* kComm = "CommSetupFrame";
 constexpr const char* kWrite = "DownLoadFrame";
 constexpr const char* kFiles = "FirmFileFrame";
 constexpr const char* kHistory = "HistoryFrame";
@@ -17,6 +18,9 @@ constexpr const char* kMonitor = "DebugForm";
 constexpr const char* kOptions = "ScriptSaveDialog";
 constexpr const char* kMessEdit = "MessEditForm";
 constexpr const char* kAbout = "AboutDialog";
+constexpr const char* kFileInfo = "FileInfoForm";
+constexpr const char* kMessagePanel = "MessagePanel";
+constexpr const char* kSwitchPanel = "SwitchPanel";
 
 // Japanese captions put the accelerator in brackets after the text.
 const std::vector<InterfaceText> kTable = {
@@ -71,6 +75,31 @@ const std::vector<InterfaceText> kTable = {
     {kFiles, "DeleteButton", P::Hint, 0, "Delete the selected file.", "選択したファイルを削除します。"},
     {kFiles, "AddButton", P::Hint, 0, "Add the firmware file.", "ファームウェアファイルを追加します。"},
     {kFiles, "NextButton", P::Hint, 0, "Move to execute sheet.", "書き込み実行シートへ移動します。"},
+    // Port set-up page.
+    {kComm, "SendButton", P::Caption, 0, "&Print", "印刷(&P)"},
+    {kComm, "TestButton", P::Caption, 0, "&Test comm", "通信テスト(&T)"},
+    {kComm, "NextButton", P::Caption, 0, "&Next", "次へ(&N)"},
+    {kComm, "IFLabel", P::Caption, 0, "Communication port", "通信ポート"},
+    {kComm, "COMPortLabel", P::Caption, 0, "COM port:", "COMポート"},
+    {kComm, "BaudRateLabel", P::Caption, 0, "Baud rate:", "通信速度"},
+    {kComm, "ParityLabel", P::Caption, 0, "Parity:", "パリティ"},
+    {kComm, "CheckBox11", P::Caption, 0, "&Negotiation", "ネゴシエーション(&N)"},
+    {kComm, "CheckBox12", P::Caption, 0, "NoFlowControl", "フロー制御なし"},
+    {kComm, "LPTPortLabel", P::Caption, 0, "LPT port:", "LPTポート"},
+    {kComm, "USBPortLabel", P::Caption, 0, "USB port:", "USBポート"},
+    {kComm, "IPAddressLabel", P::Caption, 0, "IP address:", "IPアドレス"},
+    {kComm, "COMFind", P::Caption, 0, "&Find", "検索(&F)"},
+    {kComm, "LPTFind", P::Caption, 0, "&Find", "検索(&F)"},
+    {kComm, "USBFind", P::Caption, 0, "&Find", "検索(&F)"},
+    {kComm, "NETFind", P::Caption, 0, "&Find", "検索(&F)"},
+    {kComm, "SendButton", P::Hint, 0, "Send easy printing data to the printer.", "プリンタに簡単な印字データを送ります。"},
+    {kComm, "TestButton", P::Hint, 0, "Communication test.", "通信テストを行います。"},
+    {kComm, "NextButton", P::Hint, 0, "Move to file setup sheet.", "ファイル指定シートへ移動します。",
+     "Move to execute sheet.", "書き込み実行シートへ移動します。"},
+    {kComm, "CommSetupTabSheet1", P::Hint, 0, "Serial COM port", "シリアル COM ポート"},
+    {kComm, "CommSetupTabSheet2", P::Hint, 0, "Parallel LPT port", "パラレル LPT ポート"},
+    {kComm, "CommSetupTabSheet3", P::Hint, 0, "USB port", "USB ポート"},
+    {kComm, "CommSetupTabSheet4", P::Hint, 0, "Ethernet", "イーサネット"},
     // Write page.
     {kWrite, "StopButton", P::Caption, 0, "&Stop", "中断(&S)"},
     {kWrite, "DownLoadButton", P::Caption, 0, "&Execute", "実行(&R)"},
@@ -178,6 +207,21 @@ const std::vector<InterfaceText> kTable = {
     {kAbout, kAbout, P::Caption, 0, "About Romburn", "バージョン情報"},
     {kAbout, "AppVersion", P::Caption, 0, " Version 4.00 beta2", " バージョン 4.00 beta2"},
     {kAbout, "AppBuild", P::Caption, 0, " Build 12/07/2005", " 作成日 2005/12/07"},
+    // File sheet: the switch between the lists and the message list.
+    {kSwitchPanel, "SpeedButtonF", P::Caption, 0, "File setup", "ファイル指定"},
+    {kSwitchPanel, "SpeedButtonM", P::Caption, 0, "Message setup", "メッセージ指定"},
+    {kMessagePanel, "MessListView", P::Column, 0, "Check | Message", "チェック | メッセージ編集"},
+    // File property box: its list's items.
+    {kFileInfo, "ListBox", P::Column, 0, "File Title", "タイトル"},
+    {kFileInfo, "ListBox", P::Column, 1, "File Type", "ファイルタイプ"},
+    {kFileInfo, "ListBox", P::Column, 2, "Printer Name", "機種名"},
+    {kFileInfo, "ListBox", P::Column, 3, "Printer ID", "機種ID"},
+    {kFileInfo, "ListBox", P::Column, 4, "Version Strings", "バージョン"},
+    {kFileInfo, "ListBox", P::Column, 5, "Version ID", "バージョンID"},
+    {kFileInfo, "ListBox", P::Column, 6, "File Size", "ファイルサイズ"},
+    {kFileInfo, "ListBox", P::Column, 7, "File Date", "更新日時"},
+    {kFileInfo, "ListBox", P::Column, 8, "File Path", "ファイルパス"},
+    {kFileInfo, "ListBox", P::Column, 9, "Printer Check", "プリンタチェック"},
 };
 
 } // namespace

@@ -192,6 +192,9 @@ std::string GetOwnText(OwnText which, std::int32_t language)
     case OwnText::SettingsNotSaved:
         return language == kLangJapanese ? "設定ファイルを保存できませんでした。\nファイルのパスと書き込み権限を確認してください。"
                                          : "Can't save the setup file.\nPlease check the file path and its permissions.";
+    case OwnText::AddressInvalid:
+        return language == kLangJapanese ? "IPアドレスが正しくありません。\n各欄に 0 から 255 の数を入力してください。"
+                                         : "The IP address is not valid.\nPlease enter a number from 0 to 255 in each field.";
     case OwnText::ArchiveUnsafe:
         return language == kLangJapanese
                    ? "アーカイブに展開先フォルダの外を指すファイル名（\"..\"、絶対パス、リンクなど）が含まれています。\nこのアーカイブは展開しません。"

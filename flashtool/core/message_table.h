@@ -25,6 +25,7 @@ std::string DefaultMessageText(std::int32_t language);
 // Texts of our own that are shown through the box function but have no id.
 enum class OwnText {
     SettingsNotSaved,
+    AddressInvalid,
     ArchiveUnsafe,     // an archive member would be written outside the unpack folder
     ArchiveUnreadable, // an archive that cannot be listed or unpacked
 };

@@ -67,6 +67,22 @@ TreeNode* TreeNode::Add(std::string text, int picture)
     return Children.back().get();
 }
 
+FileNodeEntry FileNodeOf(const TFirmFile& f)
+{
+    FileNodeEntry e;
+    e.FileName = f.FileName;
+    e.FileType = f.FileType;
+    e.HasInfo06 = f.HasInfo06 != 0;
+    e.TrueMain = f.TrueMain != 0;
+    e.VerStr = f.VerStr;
+    e.VerID = f.VerID;
+    e.Title = f.Title;
+    e.HeaderID = f.HeaderID;
+    e.PtrName = f.PtrName;
+    e.Expanded = f.Expanded != 0;
+    return e;
+}
+
 ScriptTree::ScriptTree()
 {
     InsertRoot(0, "Printer", 0);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "comm_file.h"
+#include "firm_file.h"
 #include "qvid_file.h"
 
 namespace qv {
@@ -39,6 +40,9 @@ struct FileNodeEntry {
     bool Expanded = false;
 };
 
+// What a file node shows of a listed file.
+FileNodeEntry FileNodeOf(const TFirmFile& f);
+
 class ScriptTree {
 public:
     ScriptTree();
@@ -52,6 +56,13 @@ public:
     // kept across its rebuilds.
     void TreeViewExpanded(TreeNode* node);
     void TreeViewCollapsed(TreeNode* node);
+    // The main window forgets the printer and port handles at every sheet
+    // change; the nodes stay, a rebuild then starts them collapsed.
+    void ForgetNodes()
+    {
+        printerNode_ = nullptr;
+        commNode_ = nullptr;
+    }
 
     const std::vector<std::unique_ptr<TreeNode>>& Roots() const { return roots_; }
     TreeNode* PrinterNode() const { return printerNode_; }

@@ -347,7 +347,7 @@ TEST_F(FirmListTest, ADefinitionFileInsideAnArchiveDecidesTheList)
     const std::string def = "[File]\r\nSheet=2\r\nFile0=boot.mot\r\nFile1=main.mot\r\n";
     int loaded = 0;
     FirmListHooks h;
-    h.definitionLoaded = [&] { ++loaded; };
+    h.definitionLoaded = [&](const LoadOutcome&) { ++loaded; };
     list_.SetHooks(h);
     const std::string zip = dir_.Write("job.zip", MakeZip({{"extra.mot", sim::MakeTestFirmware(Fw('F', "1.00"))},
                                                            {"job.def", def}, {"main.mot", main}, {"boot.mot", boot}}));

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -17,7 +18,10 @@
 #include <set>
 
 #include "apply_language.h"
+#include "comm_setup_frame.h"
+#include "comm_setup_page.h"
 #include "fake_host.h"
+#include "firm_writer.h"
 #include "history_page.h"
 #include "interface_texts.h"
 #include "main_window.h"
@@ -75,6 +79,8 @@ QString ReadBack(MainWindow& w, const InterfaceText& row)
     QObject* o = std::string(row.frame) == row.control ? frame : FindNamed(frame, QString::fromUtf8(row.control));
     if (!o)
         return QStringLiteral("<no control>");
+    if (auto* list = qobject_cast<QListWidget*>(o); list && row.property == TextProperty::Column)
+        return list->item(row.column)->text();
     if (row.property == TextProperty::Column)
         return static_cast<QTreeWidget*>(o)->headerItem()->text(row.column);
     if (row.property == TextProperty::Hint)
@@ -99,7 +105,10 @@ QString ReadBack(MainWindow& w, const InterfaceText& row)
 
 TEST_F(MainWindowMenus, LanguageItemsSwitchEveryTextBothWays)
 {
+    TFirmWriter engine;
+    CommSetupPage page(state_, engine);
     MainWindow w(state_);
+    w.PlacePortPage(page);
     for (const char* item : {"JapaneseItem", "EnglishItem", "JapaneseItem"}) {
         w.Item(item)->trigger();
         const std::int32_t language = std::string(item) == "JapaneseItem" ? kLangJapanese : kLangEnglish;
@@ -125,6 +134,7 @@ TEST_F(MainWindowMenus, LanguageItemsSwitchEveryTextBothWays)
     EXPECT_EQ(w.Writer()->BeforeButton()->statusTip(), "Move to file setup sheet.");
     w.Item("FileSetItem")->trigger(); // the file sheet goes: Prev now leads to the port sheet
     EXPECT_EQ(w.Writer()->BeforeButton()->toolTip(), "Move to communication setup sheet.");
+    EXPECT_EQ(w.CommFrame()->NextButton()->toolTip(), "Move to execute sheet.");
     w.CloseWindow();
 }
 

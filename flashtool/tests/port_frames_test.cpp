@@ -18,7 +18,7 @@
 #include <QUrl>
 
 #include "comm_setup_frame.h"
-#include "comm_setup_texts.h"
+#include "apply_language.h"
 #include "firm_writer.h"
 #include "script_frame.h"
 
@@ -159,11 +159,9 @@ TEST(CommSetupFrame, LanguageRelabelsEveryRowAndTheNextHint)
     rig.frame.ApplyLanguage(0, false);
     EXPECT_EQ(rig.frame.TestButton()->text(), QStringLiteral("&Test comm"));
     EXPECT_EQ(rig.frame.NextButton()->toolTip(), QStringLiteral("Move to execute sheet."));
-    // Every row names a control of the frame or one of its sheets.
-    for (const PageText& row : CommSetupTexts()) {
-        const QString name = QString::fromLatin1(row.control);
-        EXPECT_TRUE(rig.frame.findChild<QWidget*>(name) != nullptr) << row.control;
-    }
+    // Every row of the page reaches a control of the frame or one of its sheets.
+    EXPECT_EQ(ApplyInterfaceTexts(&rig.frame, 1, true, "CommSetupFrame"), std::vector<std::string>{});
+    EXPECT_EQ(rig.frame.Sheets()->tabToolTip(3), QStringLiteral("イーサネット"));
 }
 
 struct TreeRig {

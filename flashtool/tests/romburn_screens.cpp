@@ -7,11 +7,13 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QDir>
+#include <QListWidget>
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QThread>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <cstdio>
 #include <string>
@@ -19,9 +21,14 @@
 #include "check_page.h"
 #include "debug_form.h"
 #include "debug_lines.h"
+#include "comm_setup_frame.h"
+#include "comm_setup_page.h"
 #include "fake_host.h"
+#include "firm_writer.h"
+#include "file_info_form.h"
 #include "firm_file_frame.h"
 #include "history_page.h"
+#include "message_panel.h"
 #include "main_window.h"
 #include "options_dialog.h"
 #include "small_dialogs.h"
@@ -110,6 +117,75 @@ void ShootCheckSheet(Shooter& shots, MainWindow& w, const QString& lang)
         lines.Clear(pane);
 }
 
+// What a communication test over each link would have found.
+void SampleIdentification(CommSetupPage& page, MainState& state)
+{
+    TQVIDFile& q = page.PrinterInfo;
+    q.ModelName = "QV-R30F";
+    q.PrinterID = 0x20;
+    q.WriteModePrinterID = 0x20;
+    q.MainVersion = "2.00";
+    q.BootID = 16;
+    q.BootVersion = "B1.00";
+    q.SerialNumber = "A1B2C3";
+    TUSBInfo usb;
+    usb.DriverVerText = "2.03";
+    usb.DriverVerCode = 0x203;
+    usb.ProductNameText = "QV-R30F";
+    usb.ProductVerText = "1.10";
+    usb.SerialText = "A1B2C3";
+    usb.BoardText = "GQ-U10";
+    usb.ExFlowFlag = 1;
+    ShowUsbInterfaceInfo(usb, page.Usb, q, state.Comm);
+    TNETInfo net;
+    net.Name = "GQ-L40 board";
+    net.MacAddress = "00:1B:A2:10:20:30";
+    net.Version1 = "1.05";
+    net.Version2 = "1.11";
+    net.VersionNumber = 111;
+    net.Flag1 = 1;
+    net.Flag2 = 1;
+    net.TypeCode = 0x10111;
+    ShowNetInterfaceInfo(net, page.Net, q, state.Comm);
+    page.NextButtonEnabled = true;
+}
+
+// The port sheet placed in the window: its four link sheets with the
+// interface information boxes, after a communication test.
+void ShootPortSheets(Shooter& shots, MainWindow& w, CommSetupPage& page, MainState& state, const QString& lang)
+{
+    state.IFInformationItem = true;
+    w.SyncMenusFromState();
+    emit w.portSheetsChanged();
+    static const char* const names[4] = {"com", "lpt", "usb", "ether"};
+    for (int sheet = 0; sheet < 4; ++sheet) {
+        state.Comm.IF = sheet;
+        state.Comm.BaudRate = 12;
+        state.Comm.IP = {192, 168, 0, 5};
+        page.ShowCommSettings(state.Comm);
+        page.Controls.NetItems = {"192.168.0.5", "192.168.0.7"};
+        page.Controls.NetIndex = 0;
+        SampleIdentification(page, state);
+        page.PostCommSettings();
+        page.PostPrinterInfo();
+        w.CommFrame()->Refresh();
+        w.Pages()->setCurrentIndex(kSheetComm);
+        shots.Save(&w, lang + QStringLiteral("-port-") + QString::fromLatin1(names[sheet]));
+    }
+    // Debug mode shows the boxes too, with the debug panel beneath.
+    state.DebugPages = 1;
+    w.ApplyDebugPages();
+    shots.Save(&w, lang + QStringLiteral("-debug-port-ether"));
+    state.DebugPages = 0;
+    w.ApplyDebugPages();
+    state.IFInformationItem = false;
+    state.Comm.IF = kIfSerial;
+    page.ShowCommSettings(state.Comm);
+    page.PostCommSettings();
+    w.SyncMenusFromState();
+    emit w.portSheetsChanged();
+}
+
 void ShootLanguage(Shooter& shots, std::int32_t language, const testing_support::TempDir& dir)
 {
     const QString lang = language == kLangJapanese ? QStringLiteral("ja") : QStringLiteral("en");
@@ -135,13 +211,14 @@ void ShootLanguage(Shooter& shots, std::int32_t language, const testing_support:
                        entry("readme_fw.mot", 'M', 20488, "2025/11/30 11:20", "11/30/2025 11:20")};
     state.FirmFiles.back().HasInfo06 = 0;
     state.HistoryFile = dir / "Romburn.csv";
+    TFirmWriter engine;
+    CommSetupPage page(state, engine);
     MainWindow w(state);
     w.SetProgramPath(dir / "Romburn");
-    w.printerInfo = [] {
-        TQVIDFile p;
-        p.ModelName = "QV-R30F";
-        return p;
-    };
+    w.PlacePortPage(page);
+    page.Controls.ComItems = {"COM1", "COM2", "COM3", "COM4"};
+    page.ShowCommSettings(state.Comm);
+    w.SetFileNodes(w.GetFirmFiles());
     w.SyncMenusFromState();
     w.ApplyDebugPages();
     w.ApplyLanguage();
@@ -150,11 +227,27 @@ void ShootLanguage(Shooter& shots, std::int32_t language, const testing_support:
 
     w.Pages()->setCurrentIndex(kSheetComm);
     shots.Save(&w, lang + QStringLiteral("-sheet-comm"));
+    ShootPortSheets(shots, w, page, state, lang);
     w.Pages()->setCurrentIndex(kSheetFile);
     shots.Save(&w, lang + QStringLiteral("-sheet-files"));
     w.FirmFileFrame()->ListView()->topLevelItem(1)->setSelected(true);
     shots.SaveMenu(w.FirmFileFrame()->PopupMenu(), lang + QStringLiteral("-menu-files"));
     w.FirmFileFrame()->ListView()->clearSelection();
+    // The message list, a message ticked and another in the editor.
+    const bool ja = language == kLangJapanese;
+    state.MesDialogs[0] = TMesDialog{1, ja ? "プリンタの電源を入れてください。" : "Switch the printer on."};
+    state.MesDialogs[1] = TMesDialog{1, ja ? "書き換えが終わりました。" : "The rewrite is done."};
+    w.Switch()->SpeedButtonM()->setEnabled(true);
+    w.Switch()->SpeedButtonM()->click();
+    shots.Save(&w, lang + QStringLiteral("-sheet-files-messages"));
+    {
+        MessagePanel* panel = w.Messages();
+        const QRect row = panel->MessListView()->visualItemRect(panel->MessListView()->topLevelItem(2));
+        panel->MessListViewMouseDown(QPoint(panel->Edit().regions.textLeft + 30, row.center().y()));
+        shots.Save(&w, lang + QStringLiteral("-sheet-files-message-edit"));
+        panel->MessListViewVScroll();
+    }
+    w.Switch()->SpeedButtonF()->click();
     w.Pages()->setCurrentIndex(kSheetExecute);
     shots.Save(&w, lang + QStringLiteral("-sheet-execute"));
 
@@ -210,6 +303,25 @@ void ShootLanguage(Shooter& shots, std::int32_t language, const testing_support:
     edit->show();
     shots.Save(edit, lang + QStringLiteral("-dialog-message-edit"));
     edit->hide();
+
+    TFirmFile shown = state.FirmFiles.front();
+    shown.Title = "QV-R30F main program Ver 2.00";
+    shown.FileType = 'M';
+    shown.HasInfo06 = 1;
+    shown.HeaderID = 0x18;
+    shown.VerStr = "2.00";
+    shown.VerID = 32;
+    shown.FileSize = 1234567;
+    shown.FileDateYMD = "2026/03/02 10:15";
+    shown.FileDateMDY = "03/02/2026 10:15";
+    shown.CheckCount = 3;
+    shown.CheckEntries = {0, 0, 0x18, 20, 2, 0x84, 30, 0, 0x05};
+    FileInfoForm* info = w.FileInfo();
+    info->SetFileInfo(shown);
+    info->show();
+    info->ListBox()->setCurrentRow(9);
+    shots.Save(info, lang + QStringLiteral("-dialog-file-info"));
+    info->hide();
     w.hide();
 }
 

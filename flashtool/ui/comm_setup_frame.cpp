@@ -9,11 +9,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QStackedWidget>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QVBoxLayout>
+#include <tuple>
 
-#include "comm_setup_texts.h"
+#include "apply_language.h"
 
 namespace qv {
 namespace {
@@ -59,24 +60,30 @@ CommSetupFrame::CommSetupFrame(CommSetupPage& page, MainState& state, QWidget* p
 
 void CommSetupFrame::Build()
 {
+    // The sheet is small (the window's size is fixed): tight rows throughout.
+    auto tight = [](QGridLayout* g) {
+        g->setContentsMargins(4, 3, 4, 2);
+        g->setHorizontalSpacing(4);
+        g->setVerticalSpacing(2);
+        return g;
+    };
     auto* top = new QVBoxLayout(this);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(2);
     ifLabel_ = Named(new QLabel(QStringLiteral("Communication Port")), "IFLabel");
     top->addWidget(ifLabel_);
-    tabs_ = Named(new QTabBar, "CommSetupPageControl");
-    for (const char* t : {"COM", "LPT", "USB", "Ether"})
-        tabs_->addTab(QString::fromLatin1(t));
-    top->addWidget(tabs_);
-    stack_ = new QStackedWidget;
-    top->addWidget(stack_, 1);
+    tabs_ = Named(new QTabWidget, "CommSetupPageControl");
+    top->addWidget(tabs_, 1);
 
     auto findButton = [this](int i, const char* name) {
-        findButtons_[static_cast<std::size_t>(i)] = Named(new QPushButton(QStringLiteral("&Find")), name);
-        return findButtons_[static_cast<std::size_t>(i)];
+        auto* b = Named(new QPushButton(QStringLiteral("&Find")), name);
+        findButtons_[static_cast<std::size_t>(i)] = b;
+        return b;
     };
 
     // Serial.
     auto* com = Named(new QWidget, "CommSetupTabSheet1");
-    auto* cg = new QGridLayout(com);
+    auto* cg = tight(new QGridLayout(com));
     comPort_ = Named(new QComboBox, "ComboBox11");
     comPort_->setMaxVisibleItems(9);
     speed_ = Named(new QComboBox, "ComboBox12");
@@ -94,31 +101,44 @@ void CommSetupFrame::Build()
     cg->addWidget(speed_, 1, 1);
     cg->addWidget(Named(new QLabel(QStringLiteral("Parity")), "ParityLabel"), 2, 0);
     cg->addWidget(parity_, 2, 1);
-    cg->addWidget(negotiation_, 3, 1);
-    cg->addWidget(noFlow_, 4, 1);
+    cg->addWidget(negotiation_, 3, 1, 1, 2);
+    cg->addWidget(noFlow_, 4, 1, 1, 2);
     cg->setRowStretch(5, 1);
-    stack_->addWidget(com);
+    cg->setColumnStretch(1, 1);
+    tabs_->addTab(com, QStringLiteral("COM"));
 
     // Parallel.
     auto* lpt = Named(new QWidget, "CommSetupTabSheet2");
-    auto* lg = new QGridLayout(lpt);
+    auto* lg = tight(new QGridLayout(lpt));
     lptPort_ = Named(new QComboBox, "ComboBox21");
     lg->addWidget(Named(new QLabel(QStringLiteral("LPT Port")), "LPTPortLabel"), 0, 0);
     lg->addWidget(lptPort_, 0, 1);
     lg->addWidget(findButton(1, "LPTFind"), 0, 2);
     lg->setRowStretch(1, 1);
-    stack_->addWidget(lpt);
+    lg->setColumnStretch(1, 1);
+    tabs_->addTab(lpt, QStringLiteral("LPT"));
+
+    // An information box: name and value per row, the flag and the
+    // right-aligned board labels on the last row.
+    auto infoBox = [tight](const char* name, const char* title) {
+        auto* box = Named(new QGroupBox(QString::fromLatin1(title)), name);
+        box->setStyleSheet(Colour(kLabelGrey));
+        auto* g = tight(new QGridLayout(box));
+        g->setContentsMargins(4, 0, 4, 1);
+        g->setVerticalSpacing(0);
+        g->setColumnStretch(1, 1);
+        return std::pair{box, g};
+    };
 
     // USB, with its interface information.
     auto* usb = Named(new QWidget, "CommSetupTabSheet3");
-    auto* ug = new QGridLayout(usb);
+    auto* ug = tight(new QGridLayout(usb));
     usbPort_ = Named(new QComboBox, "ComboBox31");
     ug->addWidget(Named(new QLabel(QStringLiteral("USB Port")), "USBPortLabel"), 0, 0);
     ug->addWidget(usbPort_, 0, 1);
     ug->addWidget(findButton(2, "USBFind"), 0, 2);
-    usbGroup_ = Named(new QGroupBox(QStringLiteral("USB I/F Information")), "USBGroupBox");
-    usbGroup_->setStyleSheet(Colour(kLabelGrey));
-    auto* ubox = new QGridLayout(usbGroup_);
+    QGridLayout* ubox = nullptr;
+    std::tie(usbGroup_, ubox) = infoBox("USBGroupBox", "USB I/F Information");
     const char* usbNames[5][3] = {{"DriverVersion", "QVUSB Driver", "SDriverVersion"},
                                   {"ProductName", "Product Name", "SProductName"},
                                   {"ProductVersion", "Product Version", "SProductVersion"},
@@ -136,31 +156,33 @@ void CommSetupFrame::Build()
     ubox->addWidget(onBoard_, 5, 1);
     ug->addWidget(usbGroup_, 1, 0, 1, 3);
     ug->setRowStretch(2, 1);
-    stack_->addWidget(usb);
+    ug->setColumnStretch(1, 1);
+    tabs_->addTab(usb, QStringLiteral("USB"));
 
     // Ethernet, with its interface information.
     auto* net = Named(new QWidget, "CommSetupTabSheet4");
-    auto* ng = new QGridLayout(net);
+    auto* ng = tight(new QGridLayout(net));
     auto* address = new QHBoxLayout;
+    address->setSpacing(1);
     for (int i = 0; i < 4; ++i) {
         auto* e = new QLineEdit;
         e->setObjectName(QStringLiteral("Edit%1").arg(i + 1));
         e->setInputMask(QStringLiteral("999; "));
         e->setMaxLength(3);
-        e->setMaximumWidth(48);
+        e->setFixedWidth(34);
         edits_[static_cast<std::size_t>(i)] = e;
         address->addWidget(e);
         if (i < 3)
             address->addWidget(new QLabel(QStringLiteral(".")));
     }
+    address->addStretch(1);
     found_ = Named(new QComboBox, "ComboBox41");
     ng->addWidget(Named(new QLabel(QStringLiteral("IP Address")), "IPAddressLabel"), 0, 0);
-    ng->addLayout(address, 0, 1);
+    ng->addLayout(address, 0, 1, 1, 2);
     ng->addWidget(found_, 1, 1);
     ng->addWidget(findButton(3, "NETFind"), 1, 2);
-    etherGroup_ = Named(new QGroupBox(QStringLiteral("Ethernet I/F Information")), "EtherGroupBox");
-    etherGroup_->setStyleSheet(Colour(kLabelGrey));
-    auto* nbox = new QGridLayout(etherGroup_);
+    QGridLayout* nbox = nullptr;
+    std::tie(etherGroup_, nbox) = infoBox("EtherGroupBox", "Ethernet I/F Information");
     const char* netNames[4][3] = {{"ProductNameE", "Product Name", "SProductNameE"},
                                   {"MACAddress", "MAC Address", "SMACAddress"},
                                   {"HardVersion", "Hard Version", "SHardVersion"},
@@ -182,16 +204,20 @@ void CommSetupFrame::Build()
     exFlowE_ = Named(new QLabel(QStringLiteral("ExFlow")), "ExFlowE");
     revLabel_ = Named(new QLabel, "ZelpRevLabel");
     proLabel_ = Named(new QLabel, "ProLabel");
-    revLabel_->setAlignment(Qt::AlignRight);
-    proLabel_->setAlignment(Qt::AlignRight);
+    auto* boardLabels = new QHBoxLayout;
+    boardLabels->setSpacing(8);
+    boardLabels->addStretch(1);
+    boardLabels->addWidget(revLabel_);
+    boardLabels->addWidget(proLabel_);
     nbox->addWidget(exFlowE_, 5, 0);
-    nbox->addWidget(revLabel_, 5, 1);
-    nbox->addWidget(proLabel_, 6, 1);
+    nbox->addLayout(boardLabels, 5, 1);
     ng->addWidget(etherGroup_, 2, 0, 1, 3);
     ng->setRowStretch(3, 1);
-    stack_->addWidget(net);
+    ng->setColumnStretch(1, 1);
+    tabs_->addTab(net, QStringLiteral("Ether"));
 
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(4);
     sendButton_ = Named(new QPushButton(QStringLiteral("印刷(&P)")), "SendButton");
     testButton_ = Named(new QPushButton(QStringLiteral("通信テスト(&T)")), "TestButton");
     nextButton_ = Named(new QPushButton(QStringLiteral("次へ(&N)")), "NextButton");
@@ -202,12 +228,11 @@ void CommSetupFrame::Build()
     top->addLayout(buttons);
 
     // The user's changes go into the model; the model's refresh comes back blocked.
-    connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
         if (refreshing_)
             return;
         page_.Controls.Sheet = index;
-        stack_->setCurrentIndex(index);
-        page_.CommSetupPageControlChange();
+        page_.CommSetupPageControlChange(); // its refresh hides a sheet left that is no longer offered
     });
     for (QComboBox* box : {comPort_, speed_, parity_, lptPort_, usbPort_})
         connect(box, &QComboBox::currentIndexChanged, this, [this] { ControlChanged(); });
@@ -224,7 +249,13 @@ void CommSetupFrame::Build()
     connect(findButtons_[2], &QPushButton::clicked, this, [this] { page_.USBFindClick(); });
     connect(findButtons_[3], &QPushButton::clicked, this, [this] { page_.NETFindClick(); });
     connect(sendButton_, &QPushButton::clicked, this, [this] { page_.SendButtonClick(); });
-    connect(testButton_, &QPushButton::clicked, this, [this] { page_.TestButtonClick(); });
+    // With the check sheet's Ether02 box ticked the test only reads the network board.
+    connect(testButton_, &QPushButton::clicked, this, [this] {
+        if (state_.Check.Ether02CheckBox)
+            page_.NetInterfaceTest();
+        else
+            page_.TestButtonClick();
+    });
     connect(nextButton_, &QPushButton::clicked, this, &CommSetupFrame::nextClicked);
 }
 
@@ -254,9 +285,7 @@ void CommSetupFrame::Refresh()
                                                       usbPort_, found_, edits_[0], edits_[1], edits_[2], edits_[3]})
         blockers.emplace_back(o);
     const CommControls& c = page_.Controls;
-    const int sheet = c.Sheet >= 0 && c.Sheet < 4 ? c.Sheet : 0;
-    tabs_->setCurrentIndex(sheet);
-    stack_->setCurrentIndex(sheet);
+    ShowLinkTabs();
     SetItems(comPort_, c.ComItems, c.ComIndex);
     speed_->setCurrentIndex(c.SpeedIndex);
     parity_->setCurrentIndex(c.ParityIndex);
@@ -301,11 +330,26 @@ void CommSetupFrame::Refresh()
     refreshing_ = false;
 }
 
+void CommSetupFrame::ShowLinkTabs()
+{
+    // The View items offer the link sheets; the sheet of the link in use
+    // stays shown even when its item is unticked, until another is chosen.
+    const bool was = refreshing_;
+    refreshing_ = true;
+    const QSignalBlocker block(tabs_);
+    const bool offered[4] = {state_.COMItem, state_.LPTItem, state_.USBItem, state_.EthernetItem};
+    const int sheet = page_.Controls.Sheet >= 0 && page_.Controls.Sheet < 4 ? page_.Controls.Sheet : 0;
+    tabs_->setTabVisible(sheet, true);
+    tabs_->setCurrentIndex(sheet);
+    for (int i = 0; i < 4; ++i)
+        if (i != sheet)
+            tabs_->setTabVisible(i, offered[i]);
+    refreshing_ = was;
+}
+
 void CommSetupFrame::ApplyViewItems()
 {
-    const bool offered[4] = {state_.COMItem, state_.LPTItem, state_.USBItem, state_.EthernetItem};
-    for (int i = 0; i < 4; ++i)
-        tabs_->setTabVisible(i, offered[i]);
+    ShowLinkTabs();
     negotiation_->setVisible(state_.CheckBox11Visible);
     noFlow_->setVisible(state_.CheckBox12Visible);
     usbGroup_->setVisible(state_.IFInformationItem);
@@ -314,27 +358,9 @@ void CommSetupFrame::ApplyViewItems()
 
 void CommSetupFrame::ApplyLanguage(std::int32_t language, bool fileSheetShown)
 {
-    const bool ja = language == 1;
-    for (const PageText& row : CommSetupTexts()) {
-        const QString text = QString::fromUtf8(ja ? row.japanese : row.english);
-        const QString name = QString::fromLatin1(row.control);
-        if (name.startsWith(QLatin1String("CommSetupTabSheet"))) {
-            const int index = name.right(1).toInt() - 1;
-            if (row.hint)
-                tabs_->setTabToolTip(index, text);
-            continue;
-        }
-        QWidget* w = findChild<QWidget*>(name);
-        if (!w)
-            continue;
-        if (row.hint)
-            w->setToolTip(text);
-        else if (auto* label = qobject_cast<QLabel*>(w))
-            label->setText(text);
-        else if (auto* button = qobject_cast<QAbstractButton*>(w))
-            button->setText(text);
-    }
-    nextButton_->setToolTip(Q(CommSetupNextHint(language, fileSheetShown)));
+    ApplyInterfaceTexts(this, language, fileSheetShown, "CommSetupFrame");
 }
+
+QTabBar* CommSetupFrame::Sheets() const { return tabs_->tabBar(); }
 
 } // namespace qv

@@ -14,8 +14,8 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class QTabBar;
+class QTabWidget;
 
 namespace qv {
 
@@ -23,6 +23,8 @@ class CommSetupFrame : public QWidget {
     Q_OBJECT
 public:
     CommSetupFrame(CommSetupPage& page, MainState& state, QWidget* parent = nullptr);
+    // The page may be gone first: the controls torn down reach it no more.
+    ~CommSetupFrame() override { refreshing_ = true; }
 
     // Model -> widgets.
     void Refresh();
@@ -30,7 +32,7 @@ public:
     void ApplyViewItems();
     void ApplyLanguage(std::int32_t language, bool fileSheetShown);
 
-    QTabBar* Sheets() const { return tabs_; }
+    QTabBar* Sheets() const;
     QPushButton* TestButton() const { return testButton_; }
     QPushButton* SendButton() const { return sendButton_; }
     QPushButton* NextButton() const { return nextButton_; }
@@ -44,14 +46,14 @@ signals:
 private:
     void Build();
     void ControlChanged();
+    void ShowLinkTabs();
 
     CommSetupPage& page_;
     MainState& state_;
     bool refreshing_ = false;
 
     QLabel* ifLabel_ = nullptr;
-    QTabBar* tabs_ = nullptr;
-    QStackedWidget* stack_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
     QComboBox* comPort_ = nullptr;
     QComboBox* speed_ = nullptr;
     QComboBox* parity_ = nullptr;

@@ -18,18 +18,24 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "apply_language.h"
 #include "check_page.h"
 #include "debug_form.h"
 #include "debug_lines.h"
+#include "comm_setup_frame.h"
+#include "comm_test.h"
 #include "firm_file_frame.h"
 #include "history.h"
+#include "file_info_form.h"
 #include "history_page.h"
+#include "message_panel.h"
 #include "message_table.h"
 #include "options_dialog.h"
 #include "pictures.h"
+#include "script_frame.h"
 #include "shut_down.h"
 #include "small_dialogs.h"
 #include "write_page.h"
@@ -73,6 +79,8 @@ MainWindow::MainWindow(MainState& state, QWidget* parent) : QMainWindow(parent),
     // Created once, living as long as the window.
     aboutDialog_ = new AboutDialog(state_, this);
     messEditForm_ = new MessEditForm(state_, this);
+    fileInfoForm_ = new FileInfoForm(state_, this);
+    messagePanel_->SetMessEditForm(messEditForm_, [this](QDialog& d) { return execDialog(d); });
     optionsDialog_ = new OptionsDialog(state_, this);
     debugLines_ = std::make_unique<DebugLineStore>();
     debugForm_ = new DebugForm(*debugLines_, this);
@@ -106,6 +114,14 @@ MainWindow::~MainWindow()
     if (tray_)
         tray_->hide(); // the icon lives no longer than the window
     delete debugForm_; // before the lines it shows
+    // The port page may be gone already, and the tree goes before the
+    // widgets: nothing may reach either while the sheets are torn down.
+    disconnect(pages_, nullptr, this, nullptr);
+    printerInfo = nullptr;
+    interfaceFlags = nullptr;
+    commPage_ = nullptr;
+    tree_.OnChanged = nullptr;
+    delete scriptFrame_;
 }
 
 void MainWindow::BuildSheets()
@@ -115,12 +131,12 @@ void MainWindow::BuildSheets()
     static const char* const frameNames[kSheetCount] = {"CommSetupFrame", "FirmFileFrame", "DownLoadFrame",
                                                         "CheckFrame", "HistoryFrame"};
     static const char* const panelNames[3] = {"SPanel", "FPanel", "DPanel"};
-    scriptFrame_ = new QFrame(this);
-    scriptFrame_->setObjectName(QStringLiteral("ScriptFrame"));
-    static_cast<QFrame*>(scriptFrame_)->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    scriptFrame_ = new qv::ScriptFrame(tree_, state_, this);
+    scriptFrame_->LoadDroppedSettings = [this](const std::string& path) { TreeViewDropFiles(path); };
     // Each sheet: the left panel and the frame side by side, the debug
     // controls in a row beneath across the whole sheet.
     std::array<QVBoxLayout*, kSheetCount> rows{};
+    QVBoxLayout* commLeft = nullptr; // under the port sheet's summary: its debug panel
     for (int i = 0; i < kSheetCount; ++i) {
         auto* sheet = new QWidget(pages_);
         sheet->setObjectName(QStringLiteral("TabSheet%1").arg(i + 1));
@@ -135,7 +151,13 @@ void MainWindow::BuildSheets()
             auto* panel = new QWidget(sheet);
             panel->setObjectName(QString::fromLatin1(panelNames[i]));
             panel->setFixedSize(kPanelWidth, kPanelHeight);
-            row->addWidget(panel, 0, Qt::AlignTop);
+            auto* left = new QVBoxLayout;
+            left->setSpacing(2);
+            left->addWidget(panel);
+            left->addStretch(1);
+            row->addLayout(left);
+            if (i == kSheetComm)
+                commLeft = left;
             panels_[static_cast<std::size_t>(i)] = panel;
         }
         QWidget* frame;
@@ -150,6 +172,15 @@ void MainWindow::BuildSheets()
         } else {
             frame = new QFrame(sheet); // filled by the pages of these sheets
             frame->setObjectName(QString::fromLatin1(frameNames[i]));
+        }
+        if (i == kSheetFile) {
+            // The file list page holds the switch and, in the list's place, the message list.
+            switchPanel_ = new SwitchPanel(state_, frame);
+            messagePanel_ = new MessagePanel(state_, frame);
+            firmFileFrame_->PlaceSwitch(switchPanel_, switchPanel_->SpeedButtonF(), switchPanel_->SpeedButtonM());
+            firmFileFrame_->PlaceMessages(messagePanel_);
+            connect(switchPanel_, &SwitchPanel::fileListClicked, messagePanel_, &MessagePanel::SpeedButtonFClick);
+            connect(switchPanel_, &SwitchPanel::messageListClicked, messagePanel_, &MessagePanel::SpeedButtonMClick);
         }
         row->addWidget(frame, 1);
         pages_->addTab(sheet, QString());
@@ -180,12 +211,16 @@ void MainWindow::BuildSheets()
     auto* idPanel = new QFrame(sheets_[kSheetComm]);
     idPanel->setObjectName(QStringLiteral("IDPanel"));
     idPanel->setFrameStyle(QFrame::StyledPanel);
+    idPanel->setFixedWidth(kPanelWidth);
     auto* idRow = new QHBoxLayout(idPanel);
     idRow->setContentsMargins(2, 0, 2, 0);
+    idRow->setSpacing(2);
     idRow->addWidget(check(idPanel, "VerCheck", QStringLiteral("VerCheck"), &MainState::VerCheck));
-    idRow->addWidget(selfButton(idPanel, "Button1", QStringLiteral("Self Print")));
+    QPushButton* selfPrint = selfButton(idPanel, "Button1", QStringLiteral("Self Print"));
+    selfPrint->setMinimumWidth(64); // narrower than a dialog button: the panel is the summary's width
+    idRow->addWidget(selfPrint);
     idRow->addStretch(1);
-    rows[kSheetComm]->addWidget(idPanel);
+    commLeft->addWidget(idPanel); // the port sheet keeps its whole height
     debugControls_.push_back(idPanel);
 
     auto* debugRow = new QHBoxLayout;
@@ -267,7 +302,8 @@ void MainWindow::BuildMenus()
     on(AddItem(commSet, "NegoItem", true), &MainWindow::NegoItemClick);
     on(AddItem(commSet, "NoFlowItem", true), &MainWindow::NoFlowItemClick);
     on(AddItem(view, "FileSetItem", true), &MainWindow::FileSetItemClick);
-    AddItem(view, "IFInformationItem")->setVisible(false); // the check sheet's
+    // Never shown: the settings file ticks it (and so shows the boxes).
+    on(AddItem(view, "IFInformationItem", true), &MainWindow::IFInformationItemClick)->setVisible(false);
     view->addSeparator();
     auto* languages = new QActionGroup(this);
     on(AddItem(view, "JapaneseItem", true), &MainWindow::JapaneseItemClick)->setActionGroup(languages);
@@ -366,8 +402,17 @@ void MainWindow::BindFileList()
         emit fileListChanged();
     };
     h.addEnabled = [this](bool on) { firmFileFrame_->SetAddEnabled(on); };
-    h.definitionLoaded = [this] { AfterSettingsLoaded(); };
+    h.buildMessageList = [this] { messagePanel_->BuildMessageList(); };
+    h.definitionLoaded = [this](const LoadOutcome& loaded) {
+        AfterSetupLoaded(loaded);
+        AfterDefinitionFile();
+    };
     fileList_->SetHooks(std::move(h));
+    firmFileFrame_->showFileProperty = [this](const TFirmFile& entry) {
+        fileInfoForm_->SetFileInfo(entry);
+        PlaceOver(fileInfoForm_);
+        execDialog(*fileInfoForm_);
+    };
     connect(firmFileFrame_, &TFirmFileFrame::beforeClicked, this, [this] { FirmFileFrameBeforeButtonClick(); });
     connect(firmFileFrame_, &TFirmFileFrame::nextClicked, this, [this] { FirmFileFrameNextButtonClick(); });
     connect(this, &MainWindow::languageChanged, firmFileFrame_, &TFirmFileFrame::Refresh);
@@ -458,6 +503,7 @@ void MainWindow::ApplyDebugPages()
     for (QWidget* w : debugControls_)
         w->setVisible(debug);
     ShowTab(kSheetCheck, debug);
+    tree_.DebugPages = debug;
 }
 
 void MainWindow::ApplyWindowState()
@@ -484,7 +530,7 @@ void MainWindow::SyncMenusFromState()
     Item("EthernetItem")->setChecked(state_.EthernetItem);
     Item("NegoItem")->setChecked(state_.NegoItem);
     Item("NoFlowItem")->setChecked(state_.NoFlowItem);
-    Item("IFInformationItem")->setVisible(state_.IFInformationItem);
+    Item("IFInformationItem")->setChecked(state_.IFInformationItem);
     Item("RunOnlyItem")->setChecked(state_.UserLevel == 1);
     for (const auto& [box, field] : debugBoxes_)
         box->setChecked(state_.*field);
@@ -496,8 +542,7 @@ void MainWindow::PageControlChange()
     if (inPageChange_)
         return;
     inPageChange_ = true;
-    if (summaryTree_)
-        summaryTree_->ForgetNodes();
+    tree_.ForgetNodes();
     setWindowTitle(Q(GetVersionCaption(0)));
     const int sheet = pages_->currentIndex();
     if (sheet == kSheetExecute && state_.Busy == 0) {
@@ -571,34 +616,83 @@ void MainWindow::SetInterfaceFlags(std::uint32_t flags)
         interfaceFlags(flags);
 }
 
-void MainWindow::AddFileNode(const std::string& path)
+namespace {
+
+// A listed file's node; a file no longer listed is known by its name only.
+FileNodeEntry NodeOf(const MainState& state, const std::string& path)
 {
-    if (summaryTree_)
-        summaryTree_->AddFileNode(path);
+    for (const TFirmFile& f : state.FirmFiles)
+        if (f.FilePath == path)
+            return FileNodeOf(f);
+    FileNodeEntry e;
+    e.FileName = FilePart(path);
+    return e;
 }
 
-void MainWindow::RemoveFileNode(const std::string& path)
-{
-    if (summaryTree_)
-        summaryTree_->RemoveFileNode(path);
-}
+} // namespace
+
+void MainWindow::AddFileNode(const std::string& path) { tree_.AddFileNode(NodeOf(state_, path)); }
+
+void MainWindow::RemoveFileNode(const std::string& path) { tree_.RemoveFileNode(NodeOf(state_, path)); }
 
 void MainWindow::SetFileNodes(const std::vector<std::string>& paths)
 {
-    if (summaryTree_)
-        summaryTree_->SetFileNodes(paths);
+    std::vector<FileNodeEntry> entries;
+    for (const std::string& path : paths)
+        entries.push_back(NodeOf(state_, path));
+    tree_.SetFileNodes(entries);
 }
 
-void MainWindow::SetCommNode(const TCommFile& comm)
+void MainWindow::SetCommNode(const TCommFile& comm) { tree_.SetCommNode(comm); }
+
+void MainWindow::SetPrinterNode(const TQVIDFile& printer) { tree_.SetPrinterNode(printer); }
+
+QWidget* MainWindow::ScriptFrame() const { return scriptFrame_; }
+
+void MainWindow::PlacePortPage(CommSetupPage& page)
 {
-    if (summaryTree_)
-        summaryTree_->SetCommNode(comm);
+    commPage_ = &page;
+    QWidget* placeholder = frames_[kSheetComm];
+    commFrame_ = new CommSetupFrame(page, state_, sheets_[kSheetComm]);
+    delete sheets_[kSheetComm]->layout()->replaceWidget(placeholder, commFrame_);
+    delete placeholder;
+    frames_[kSheetComm] = commFrame_;
+    commFrame_->setEnabled(state_.Busy == 0);
+
+    page.OnPrinterInfo = [this](const TQVIDFile& printer) { SetPrinterNode(printer); };
+    page.OnCommSettings = [this](const TCommFile& comm) { SetCommNode(comm); };
+    page.OnBusy = [this](bool busy) { CommTestBusy(busy); };
+    printerInfo = [&page] { return page.PrinterInfo; };
+    interfaceFlags = [&page](std::uint32_t flags) { qv::SetInterfaceFlags(page.PrinterInfo, flags); };
+    connect(commFrame_, &CommSetupFrame::nextClicked, this, [this] { CommSetupFrameNextButtonClick(); });
+    connect(this, &MainWindow::portSheetsChanged, commFrame_, &CommSetupFrame::ApplyViewItems);
+    commFrame_->ApplyLanguage(state_.Language, state_.FileSetItem);
+    page.PostCommSettings();
+    page.PostPrinterInfo();
 }
 
-void MainWindow::SetPrinterNode(const TQVIDFile& printer)
+void MainWindow::ShowLoadedCommSettings()
 {
-    if (summaryTree_)
-        summaryTree_->SetPrinterNode(printer);
+    if (commPage_) {
+        commPage_->COMFindClick();
+        commPage_->LPTFindClick();
+        commPage_->ShowCommSettings(state_.Comm);
+        commPage_->PostCommSettings();
+    } else {
+        SetCommNode(state_.Comm);
+    }
+    SetFileNodes(GetFirmFiles());
+    emit portSheetsChanged();
+}
+
+void MainWindow::CommTestBusy(bool busy)
+{
+    SetBusy(busy);
+    sheets_[kSheetCheck]->setEnabled(!busy);
+    for (const char* name : {"TestButton", "UploadButton"})
+        if (auto* w = qobject_cast<QWidget*>(FindNamed(sheets_[kSheetCheck], QString::fromLatin1(name))))
+            w->setEnabled(!busy);
+    writePage_->setEnabled(!busy);
 }
 
 void MainWindow::CommSetupFrameNextButtonClick() { SelectSheet(state_.FileSetItem ? kSheetFile : kSheetExecute); }
@@ -678,6 +772,27 @@ void MainWindow::FileSaveScriptItemClick()
     ApplyOptions(); // also when the save was cancelled
 }
 
+LoadOutcome MainWindow::LoadSetupFile(const std::string& path)
+{
+    fileList_->Clear();
+    const LoadOutcome loaded = LoadSettings(state_, path, false, settingsEnv_);
+    AfterSetupLoaded(loaded);
+    return loaded;
+}
+
+void MainWindow::AfterSetupLoaded(const LoadOutcome& loaded)
+{
+    if (loaded.startupBlockRead)
+        ShowLoadedCommSettings();
+    else
+        SetFileNodes(GetFirmFiles());
+    emit fileListChanged();
+    emit portSheetsChanged();
+    SetLanguage(state_.Language);
+    SyncMenusFromState();
+    ApplyDebugPages();
+}
+
 void MainWindow::FileOpenScriptItemClick()
 {
     ChooserRequest r;
@@ -686,23 +801,28 @@ void MainWindow::FileOpenScriptItemClick()
     const std::string path = ChooseOne(r);
     if (path.empty())
         return;
-    fileList_->Clear();
-    LoadSettings(state_, path, false, settingsEnv_);
-    AfterSettingsLoaded();
-}
-
-void MainWindow::AfterSettingsLoaded()
-{
-    SetFileNodes(GetFirmFiles());
-    SetCommNode(state_.Comm);
-    emit fileListChanged();
-    emit portSheetsChanged();
-    SetLanguage(state_.Language);
-    SyncMenusFromState();
-    ApplyDebugPages();
+    LoadSetupFile(path);
     ApplyOptions();
     if (state_.CloseRequested)
         CloseWindowDeferred(); // a definition file that failed its check in an unattended run
+}
+
+void MainWindow::TreeViewDropFiles(const std::string& path)
+{
+    if (state_.Busy != 0)
+        return;
+    LoadSetupFile(path);
+    AfterDefinitionFile();
+}
+
+void MainWindow::AfterDefinitionFile()
+{
+    ApplyLanguage();
+    if (state_.WindowState == 1)
+        showMinimized();
+    ApplyUserLevel();
+    if (state_.CloseRequested)
+        CloseWindowDeferred();
 }
 
 void MainWindow::RunOnlyItemClick()
@@ -756,6 +876,13 @@ void MainWindow::PortItemClick(int kind)
     }
     Item(names[kind])->setChecked(item);
     emit portSheetsChanged();
+}
+
+void MainWindow::IFInformationItemClick()
+{
+    state_.IFInformationItem = !state_.IFInformationItem;
+    Item("IFInformationItem")->setChecked(state_.IFInformationItem);
+    emit portSheetsChanged(); // the information boxes follow the tick
 }
 
 void MainWindow::NegoItemClick()
@@ -880,6 +1007,15 @@ void MainWindow::DownLoadButtonClick()
 {
     if (closing_ || state_.Busy != 0)
         return;
+    if (commPage_ && !commPage_->PortSettingsUsable()) {
+        // The address the user typed cannot be used: no write to another one.
+        ShowMessageBox(GetOwnText(OwnText::AddressInvalid, state_.Language), BoxKind::Caution, state_.Boxes());
+        if (state_.AutoWrite != 0) {
+            state_.RunResult = kIdPortNotOpened; // an unattended start must end, and not as a success
+            CloseWindow();
+        }
+        return;
+    }
     writeStarted_ = true;
     RunWrite(state_, runStep_);
     if (state_.CloseRequested)

@@ -20,6 +20,7 @@
 #include "main_state.h"
 #include "qvid_file.h"
 #include "run_driver.h"
+#include "script_tree.h"
 #include "settings.h"
 #include "sheets.h"
 
@@ -38,10 +39,16 @@ namespace qv {
 class AboutDialog;
 class DebugForm;
 class DebugLineStore;
+class FileInfoForm;
 class HistoryPage;
+class MessagePanel;
+class SwitchPanel;
 class MessEditForm;
 class OptionsDialog;
 class TCheckFrame;
+class CommSetupFrame;
+class CommSetupPage;
+class ScriptFrame;
 class TFirmFileFrame;
 class WritePage;
 
@@ -52,19 +59,6 @@ public:
     AutoWriteEvent(int wParam, int lParam) : QEvent(kType), wParam(wParam), lParam(lParam) {}
     const int wParam;
     const int lParam;
-};
-
-// The set-up summary tree as the window forwards to it; its page implements it.
-class SummaryTree {
-public:
-    virtual ~SummaryTree() = default;
-    virtual void AddFileNode(const std::string& path) = 0;
-    virtual void RemoveFileNode(const std::string& path) = 0;
-    virtual void SetFileNodes(const std::vector<std::string>& paths) = 0;
-    virtual void SetCommNode(const TCommFile& comm) = 0;
-    virtual void SetPrinterNode(const TQVIDFile& printer) = 0;
-    // Forgets the remembered printer and port nodes (at every sheet change).
-    virtual void ForgetNodes() = 0;
 };
 
 // Mouse messages of the notification-area icon.
@@ -83,7 +77,8 @@ public:
     QWidget* Frame(int index) const { return frames_[static_cast<std::size_t>(index)]; }
     // The left panels of the first three sheets, and the summary that moves between them.
     QWidget* LeftPanel(int sheet) const { return panels_[static_cast<std::size_t>(sheet)]; }
-    QWidget* ScriptFrame() const { return scriptFrame_; }
+    QWidget* ScriptFrame() const;
+    ScriptTree& Tree() { return tree_; }
     WritePage* Writer() const { return writePage_; }
     TFirmFileFrame* FirmFileFrame() const { return firmFileFrame_; }
     HistoryPage* History() const { return historyPage_; }
@@ -94,6 +89,9 @@ public:
     // The debug monitor and the lines it shows (any thread may add to them).
     DebugForm* Monitor() const { return debugForm_; }
     DebugLineStore& DebugLines() { return *debugLines_; }
+    FileInfoForm* FileInfo() const { return fileInfoForm_; }
+    MessagePanel* Messages() const { return messagePanel_; }
+    SwitchPanel* Switch() const { return switchPanel_; }
     // Menu items and menus by name (hidden ones too); null for an unknown name.
     QAction* Item(const char* name) const;
     QMenu* Menu(const char* name) const;
@@ -116,10 +114,18 @@ public:
     // The own settings file, and whether it was read at this start (only then
     // is it saved on close).
     void SetOwnSettings(const std::string& path, bool loaded);
-    void SetSummaryTree(SummaryTree* tree) { summaryTree_ = tree; }
     // The engine behind the check sheet, the self-print buttons and the
     // monitor; binds the engine's debug event to the monitor's lines.
     void BindCheckEngine(const CheckEngineAccess& access);
+
+    // The port sheet over its page, placed once the engine exists: the page
+    // then fills the set-up tree, enters the busy mode around its test and
+    // gives the write sheet its printer.
+    void PlacePortPage(CommSetupPage& page);
+    CommSetupFrame* CommFrame() const { return commFrame_; }
+    // After the command line or a setup file set the port record: the port
+    // lists refilled, the record shown on the port sheet and on the tree.
+    void ShowLoadedCommSettings();
 
     // Asked while busy before a close: answers whether the user agreed to stop.
     std::function<bool()> requestStop;
@@ -188,6 +194,7 @@ public:
     void HistoryItemClick();
     void FileSetItemClick();
     void PortItemClick(int kind); // 0 COM, 1 LPT, 2 USB, 3 Ethernet
+    void IFInformationItemClick();
     void NegoItemClick();
     void NoFlowItemClick();
     void JapaneseItemClick();
@@ -244,15 +251,25 @@ private:
     void OnAutoWriteMessage(int lParam);
     // The firmware list's calls out to the tree, the sheets and the window.
     void BindFileList();
-    // What follows a settings file loaded while the window runs.
-    void AfterSettingsLoaded();
+    // The pages and menus after a setup file was loaded.
+    void AfterSetupLoaded(const LoadOutcome& loaded);
+    // Language, window state and user level after a definition file replaced the set-up.
+    void AfterDefinitionFile();
+    // A setup file in place of the current set-up (menu and tree drop).
+    LoadOutcome LoadSetupFile(const std::string& path);
+    void TreeViewDropFiles(const std::string& path);
+    // The communication test's busy mode: the check sheet and the write page too.
+    void CommTestBusy(bool busy);
 
     MainState& state_;
     QTabWidget* pages_ = nullptr;
     std::array<QWidget*, kSheetCount> sheets_{};
     std::array<QWidget*, kSheetCount> frames_{};
     std::array<QWidget*, 3> panels_{}; // SPanel, FPanel, DPanel
-    QWidget* scriptFrame_ = nullptr;
+    ScriptTree tree_;
+    qv::ScriptFrame* scriptFrame_ = nullptr;
+    CommSetupFrame* commFrame_ = nullptr;
+    CommSetupPage* commPage_ = nullptr;
     std::vector<QWidget*> debugControls_;
     std::vector<QWidget*> portControls_; // debug controls that use the port
     std::vector<std::pair<QCheckBox*, bool MainState::*>> debugBoxes_;
@@ -266,12 +283,14 @@ private:
     std::unique_ptr<DebugLineStore> debugLines_; // outlives the monitor that shows it
     DebugForm* debugForm_ = nullptr;
     CheckEngineAccess checkAccess_;
+    FileInfoForm* fileInfoForm_ = nullptr;
+    MessagePanel* messagePanel_ = nullptr;
+    SwitchPanel* switchPanel_ = nullptr;
     QLabel* statusText_ = nullptr;
     std::vector<QAction*> busyHidden_; // file menu entries hidden while busy
     QMenu* popupMenu_ = nullptr;
     QMenu* popupMenuL_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
-    SummaryTree* summaryTree_ = nullptr;
     std::unique_ptr<FirmFileList> fileList_;
     SettingsEnv settingsEnv_;
     RunStep runStep_;

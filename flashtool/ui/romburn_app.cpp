@@ -18,6 +18,7 @@
 #include "console_report.h"
 #include "display_probe.h"
 #include "exit_code.h"
+#include "firm_writer_engine.h"
 #include "main_window.h"
 #include "message_table.h"
 #include "qt_host.h"
@@ -168,7 +169,10 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
                     return run->DownLoadButtonClick();
                 });
                 RunEngine* engine = firmWriter.engine.get();
-                mainForm.printerInfo = [engine] { return engine->PrinterInfo(); };
+                if (auto* own = dynamic_cast<FirmWriterEngine*>(engine))
+                    mainForm.PlacePortPage(own->Page());
+                else
+                    mainForm.printerInfo = [engine] { return engine->PrinterInfo(); };
                 mainForm.endCheckEngine = [engine] {
                     engine->LeaveWriteMode();
                     engine->ClosePort();
@@ -183,6 +187,8 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
             const StartEnv env{programDir, ownSettings, SystemLocaleIsJapanese(), mainForm.FileList().Adder()};
             const StartOutcome start = ParseCommandLine(state, text, env);
             mainForm.SetOwnSettings(ownSettings, start.ownSettingsLoaded);
+            if (!start.optionFileMissing)
+                mainForm.ShowLoadedCommSettings(); // the port lists, the port sheet and the tree
             if (start.optionFileMissing)
                 report.Line(GetMessageText(kIdFileNotFound, kLangEnglish) + " " + start.missingFileReason);
             unattended = state.AutoWrite != 0;

@@ -1,0 +1,298 @@
+// The port sheet and the set-up summary tree in the main window, offscreen:
+// the View items' link sheets and information boxes, a setup file dropped on
+// the tree (and refused while busy), a setup file's port shown with fresh
+// port lists, the address rule on Execute, and the communication test over a
+// pseudo-terminal filling the tree and the write sheet.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QUrl>
+#include <filesystem>
+#include <stdlib.h>
+
+#include "comm_setup_frame.h"
+#include "comm_setup_page.h"
+#include "fake_host.h"
+#include "firm_writer.h"
+#include "main_window.h"
+#include "message_table.h"
+#include "pty_printer.h"
+#include "temp_dir.h"
+#include "test_firmware.h"
+#include "warp_host.h"
+#include "write_page.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TempDir;
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) { ::setenv(name, value.c_str(), 1); }
+    ~ScopedEnv() { ::unsetenv(name_); }
+
+private:
+    const char* name_;
+};
+
+// The window as the program builds it: the port page placed once the engine exists.
+struct Window {
+    explicit Window(MainState& state) : page(state, engine), w(state) { w.PlacePortPage(page); }
+    ~Window() { w.CloseWindow(); }
+    TFirmWriter engine;
+    CommSetupPage page;
+    MainWindow w;
+
+    CommSetupFrame& Frame() const { return *w.CommFrame(); }
+    QTreeWidget* Tree() const { return w.ScriptFrame()->findChild<QTreeWidget*>(QStringLiteral("TreeView")); }
+    std::vector<bool> LinkTabs() const
+    {
+        std::vector<bool> v;
+        for (int i = 0; i < 4; ++i)
+            v.push_back(Frame().Sheets()->isTabVisible(i));
+        return v;
+    }
+    std::vector<std::string> Roots() const
+    {
+        std::vector<std::string> texts;
+        for (int i = 0; i < Tree()->topLevelItemCount(); ++i)
+            texts.push_back(Tree()->topLevelItem(i)->text(0).toStdString());
+        return texts;
+    }
+};
+
+// Files dropped from a file manager onto a widget.
+void Drop(QWidget* target, const std::vector<std::string>& files)
+{
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const std::string& f : files)
+        urls << QUrl::fromLocalFile(QString::fromStdString(f));
+    mime.setUrls(urls);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+}
+
+TFirmFile Listed(const std::string& path)
+{
+    TFirmFile e;
+    e.FilePath = path;
+    e.FileName = fs::path(path).filename().string();
+    return e;
+}
+
+class MainWindowPort : public ::testing::Test {
+protected:
+    MainWindowPort() : scope_(host_) {}
+    FakeHost host_;
+    ScopedHost scope_;
+    MainState state_;
+    TempDir dir_;
+};
+
+TEST_F(MainWindowPort, ViewItemsOfferTheLinkSheetsAndTheInformationItemShowsTheBoxes)
+{
+    Window win(state_);
+    MainWindow& w = win.w;
+    // The serial sheet is in use: its tab stays until another link is chosen.
+    const struct {
+        const char* item;
+        std::vector<bool> tabs;
+    } steps[] = {
+        {"COMItem", {true, true, true, true}},
+        {"LPTItem", {true, false, true, true}},
+        {"USBItem", {true, false, false, true}},
+        {"EthernetItem", {true, false, false, true}}, // the last one offered stays
+    };
+    EXPECT_EQ(win.LinkTabs(), (std::vector<bool>{true, true, true, true}));
+    for (const auto& s : steps) {
+        w.Item(s.item)->trigger();
+        EXPECT_EQ(win.LinkTabs(), s.tabs) << "after " << s.item;
+    }
+    EXPECT_TRUE(w.Item("EthernetItem")->isChecked());
+    win.Frame().Sheets()->setCurrentIndex(3); // as the user picks the Ether tab
+    EXPECT_EQ(state_.Comm.IF, kIfEthernet);
+    EXPECT_EQ(win.LinkTabs(), (std::vector<bool>{false, false, false, true}));
+    w.Item("COMItem")->trigger();
+    EXPECT_EQ(win.LinkTabs(), (std::vector<bool>{true, false, false, true}));
+
+    auto* negotiation = win.Frame().findChild<QCheckBox*>(QStringLiteral("CheckBox11"));
+    auto* noFlow = win.Frame().findChild<QCheckBox*>(QStringLiteral("CheckBox12"));
+    EXPECT_FALSE(negotiation->isHidden());
+    EXPECT_TRUE(noFlow->isHidden());
+    w.Item("NegoItem")->trigger();
+    w.Item("NoFlowItem")->trigger();
+    EXPECT_TRUE(negotiation->isHidden());
+    EXPECT_FALSE(noFlow->isHidden());
+
+    // The interface information: never a visible item, yet it works.
+    QAction* info = w.Item("IFInformationItem");
+    EXPECT_FALSE(info->isVisible());
+    EXPECT_TRUE(win.Frame().UsbGroup()->isHidden());
+    info->trigger();
+    EXPECT_TRUE(info->isChecked());
+    EXPECT_FALSE(win.Frame().UsbGroup()->isHidden());
+    EXPECT_FALSE(win.Frame().EtherGroup()->isHidden());
+    info->trigger();
+    EXPECT_TRUE(win.Frame().EtherGroup()->isHidden());
+}
+
+TEST_F(MainWindowPort, SetupFileDroppedOnTheTreeReplacesTheSetUpAndIsRefusedWhileBusy)
+{
+    for (const char* name : {"a.mot", "b.mot"}) { // files the list reads and takes
+        sim::TestFirmware fw;
+        fw.size = 0x100;
+        ASSERT_TRUE(sim::WriteTestFirmware(dir_ / name, fw));
+    }
+    dir_.Write("setup.ini", "[Application]\r\nLanguage=1\r\nUserLevel=1\r\n"
+                            "[Communication]\r\nIF=3\r\nIP1=10\r\nIP2=0\r\nIP3=0\r\nIP4=7\r\n"
+                            "[File]\r\nFile0=" + (dir_ / "a.mot") + "\r\nFile1=" + (dir_ / "b.mot") + "\r\nSheet=2\r\n");
+    for (const char* name : {"x.mot", "y.mot", "z.mot", "v.mot", "w.mot"})
+        state_.FirmFiles.push_back(Listed(dir_ / name));
+    Window win(state_);
+    MainWindow& w = win.w;
+    w.SetFileNodes(w.GetFirmFiles());
+    QWidget* target = win.Tree()->viewport();
+
+    w.SetBusy(true);
+    Drop(target, {dir_ / "setup.ini"});
+    EXPECT_EQ(state_.FirmFiles.size(), 5u) << "a drop while busy must be refused";
+    EXPECT_EQ(state_.Comm.IF, kIfSerial);
+    w.SetBusy(false);
+
+    Drop(target, {dir_ / "a.mot", dir_ / "setup.ini"});
+    EXPECT_EQ(state_.FirmFiles.size(), 5u) << "only the first name counts, and it is no setup file";
+
+    Drop(target, {dir_ / "setup.ini"});
+    ASSERT_EQ(state_.FirmFiles.size(), 2u) << "the five files go before the setup file's two are listed";
+    EXPECT_EQ(state_.FirmFiles[0].FileName, "a.mot");
+    EXPECT_EQ(state_.Comm.IF, kIfEthernet);
+    EXPECT_EQ(state_.Comm.IP, (std::array<std::uint8_t, 4>{10, 0, 0, 7}));
+    // The port sheet, the tree, the language and the user level follow.
+    EXPECT_EQ(win.Frame().Sheets()->currentIndex(), 3);
+    EXPECT_EQ(win.Frame().AddressEdit(3)->text().trimmed(), QStringLiteral("7"));
+    EXPECT_EQ(win.Roots(), (std::vector<std::string>{"Printer", "Ethernet", "a.mot", "b.mot"}));
+    EXPECT_EQ(win.Tree()->topLevelItem(1)->child(0)->text(0), QStringLiteral("10.0.0.7"));
+    EXPECT_EQ(win.Frame().TestButton()->text(), QStringLiteral("通信テスト(&T)"));
+    EXPECT_EQ(w.Pages()->currentIndex(), kSheetExecute);
+    EXPECT_FALSE(w.Pages()->isTabVisible(kSheetComm));
+}
+
+TEST_F(MainWindowPort, OpenedSetupFileShowsItsPortInFreshPortLists)
+{
+    // COM7 exists only through the port map.
+    TempDir ports;
+    ScopedEnv env("QV_PORT_DIR", ports.Path());
+    fs::create_symlink("/dev/null", ports / "COM7");
+    dir_.Write("setup.ini", "[Communication]\r\nIF=0\r\nCOMPort=6\r\nBaudRate=11\r\nParity=2\r\n");
+    Window win(state_);
+    host_.chooserAnswers = {{dir_ / "setup.ini"}};
+    win.w.Item("FileOpenScriptItem")->trigger();
+
+    auto* ports11 = win.Frame().findChild<QComboBox*>(QStringLiteral("ComboBox11"));
+    EXPECT_GE(ports11->findText(QStringLiteral("COM7")), 0) << "Find lists the mapped port";
+    EXPECT_EQ(ports11->currentText(), QStringLiteral("COM7"));
+    EXPECT_EQ(win.Frame().findChild<QComboBox*>(QStringLiteral("ComboBox12"))->currentText(), QStringLiteral("57600 bps"));
+    QTreeWidgetItem* port = win.Tree()->topLevelItem(1);
+    EXPECT_EQ(port->text(0), QStringLiteral("Serial Port"));
+    EXPECT_EQ(port->child(0)->text(0), QStringLiteral("COM7"));
+    EXPECT_EQ(port->child(2)->text(0), QStringLiteral("EvenParity"));
+    EXPECT_EQ(state_.Comm.COMPort, 6);
+}
+
+TEST_F(MainWindowPort, ExecuteIsRefusedWhileAnAddressFieldIsInvalid)
+{
+    state_.Comm.IF = kIfEthernet;
+    state_.Comm.IP = {127, 0, 0, 2};
+    Window win(state_);
+    int runs = 0;
+    win.w.SetRunStep([&](MainState&) {
+        ++runs;
+        return 0;
+    });
+    QLineEdit* last = win.Frame().AddressEdit(3);
+    last->setText(QStringLiteral("300"));
+    emit last->textEdited(last->text());
+
+    win.w.DownLoadButtonClick();
+    EXPECT_EQ(runs, 0);
+    ASSERT_EQ(host_.boxes.size(), 1u);
+    EXPECT_EQ(host_.boxes[0].text, GetOwnText(OwnText::AddressInvalid, kLangEnglish));
+    EXPECT_EQ(host_.boxes[0].kind, BoxKind::Caution);
+    EXPECT_EQ(state_.Comm.IP, (std::array<std::uint8_t, 4>{127, 0, 0, 2})) << "no address was substituted";
+
+    last->setText(QStringLiteral("3"));
+    emit last->textEdited(last->text());
+    win.w.DownLoadButtonClick();
+    EXPECT_EQ(runs, 1);
+}
+
+// The test button against the simulated printer on a pseudo-terminal: the
+// tree's printer and port nodes and, after Next, the write sheet's labels.
+TEST(MainWindowPortPty, CommunicationTestFillsTheTreeAndTheWriteSheet)
+{
+    sim::PtyPrinter printer;
+    std::string error;
+    ASSERT_TRUE(printer.Start(&error)) << error;
+    TempDir ports;
+    ScopedEnv env("QV_PORT_DIR", ports.Path());
+    fs::create_symlink(printer.SlavePath(), ports / "COM2");
+    testing_support::WarpHost host;
+    ScopedHost scoped(host);
+
+    MainState state;
+    state.Comm.COMPort = 1;
+    state.Comm.BaudRate = 6; // 9600 bit/s, the printer's line
+    state.FileSetItem = false;
+    Window win(state);
+    MainWindow& w = win.w;
+    w.ShowLoadedCommSettings();
+    std::vector<bool> busyWhilePumping;
+    host.onPump = [&] {
+        if (busyWhilePumping.empty())
+            busyWhilePumping = {state.Busy != 0, w.Frame(kSheetComm)->isEnabled(), w.Writer()->isEnabled()};
+    };
+    EXPECT_FALSE(win.Frame().NextButton()->isEnabled());
+
+    win.Frame().TestButton()->click();
+    printer.Stop();
+    EXPECT_EQ(busyWhilePumping, (std::vector<bool>{true, false, false})) << "busy during the test";
+    EXPECT_EQ(state.Busy, 0);
+    EXPECT_TRUE(w.Writer()->isEnabled());
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0], GetMessageText(kIdCommTestOk, state.Language));
+
+    QTreeWidgetItem* model = win.Tree()->topLevelItem(0);
+    EXPECT_EQ(model->text(0), QStringLiteral("QV-T100"));
+    ASSERT_EQ(model->childCount(), 2);
+    EXPECT_EQ(model->child(0)->child(0)->text(0), QStringLiteral("1.00"));
+    EXPECT_EQ(model->child(1)->child(0)->text(0), QStringLiteral("Printer ID : 20h"));
+    EXPECT_EQ(win.Tree()->topLevelItem(1)->child(0)->text(0), QStringLiteral("COM2"));
+
+    // Next skips the hidden file sheet; the write sheet shows what the test found.
+    ASSERT_TRUE(win.Frame().NextButton()->isEnabled());
+    win.Frame().NextButton()->click();
+    EXPECT_EQ(w.Pages()->currentIndex(), kSheetExecute);
+    EXPECT_EQ(w.Writer()->PrinterNameLabel()->text(), QStringLiteral("QV-T100"));
+    EXPECT_TRUE(w.Writer()->PortLabel()->text().contains(QStringLiteral("COM2"))) << w.Writer()->PortLabel()->text().toStdString();
+    EXPECT_EQ(w.ScriptFrame()->parentWidget(), w.LeftPanel(kSheetExecute));
+}
+
+} // namespace
+} // namespace qv
