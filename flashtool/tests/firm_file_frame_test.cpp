@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -17,8 +18,11 @@
 #include <QUrl>
 
 #include "fake_host.h"
+#include "file_info.h"
+#include "file_info_form.h"
 #include "firm_file_frame.h"
 #include "main_window.h"
+#include "message_panel.h"
 #include "temp_dir.h"
 #include "test_firmware.h"
 
@@ -70,13 +74,11 @@ TEST_F(FirmFileFrameTest, AddedFilesShowTheirColumnsAndEnableTheButtons)
     TFirmFileFrame* f = w.FirmFileFrame();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(w.Frame(kSheetFile), f);
-    // The message list's switch and panel, as the window places them.
-    auto* switchPanel = new QWidget;
-    auto* toFiles = new QToolButton(switchPanel);
-    auto* toMessages = new QToolButton(switchPanel);
-    auto* messages = new QWidget;
-    f->PlaceSwitch(switchPanel, toFiles, toMessages);
-    f->PlaceMessages(messages);
+    // The message list's switch and panel, as the window placed them.
+    QToolButton* toFiles = w.Switch()->SpeedButtonF();
+    QToolButton* toMessages = w.Switch()->SpeedButtonM();
+    MessagePanel* messages = w.Messages();
+    ASSERT_TRUE(f->isAncestorOf(messages));
     EXPECT_FALSE(f->NextButton()->isEnabled());
     EXPECT_FALSE(f->DeleteButton()->isEnabled());
     EXPECT_FALSE(toMessages->isEnabled());
@@ -105,6 +107,7 @@ TEST_F(FirmFileFrameTest, AddedFilesShowTheirColumnsAndEnableTheButtons)
     EXPECT_TRUE(f->DeleteButton()->isEnabled());
     EXPECT_TRUE(toMessages->isEnabled());
     EXPECT_TRUE(f->AddButton()->isEnabled());
+    EXPECT_EQ(messages->MessListView()->topLevelItemCount(), 5); // rebuilt as each file came
 
     // The date follows the language.
     w.JapaneseItemClick();
@@ -238,6 +241,21 @@ TEST_F(FirmFileFrameTest, PropertyGoesToTheEntryOfTheRow)
     f->ListView()->topLevelItem(1)->setSelected(true);
     f->PopupMenu()->findChild<QAction*>(QStringLiteral("PropertyItem"))->trigger();
     EXPECT_EQ(shown, (std::vector<std::string>{"main.mot"}));
+}
+
+TEST_F(FirmFileFrameTest, PropertyBoxOfTheWindowShowsTheRowsEntry)
+{
+    MainWindow w(state_);
+    QDialog* opened = nullptr;
+    w.execDialog = [&](QDialog& d) {
+        opened = &d;
+        return false;
+    };
+    w.FileList().DropFiles({File("main.mot", 'M'), File("boot.mot", 'B')});
+    TFirmFileFrame* f = w.FirmFileFrame();
+    emit f->ListView()->itemDoubleClicked(f->ListView()->topLevelItem(0), 0);
+    ASSERT_EQ(opened, w.FileInfo());
+    EXPECT_EQ(w.FileInfo()->Texts(), FileInfoTexts(state_.FirmFiles[0], state_.Language)); // the boot program's
 }
 
 } // namespace
