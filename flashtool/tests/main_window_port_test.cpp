@@ -210,6 +210,9 @@ TEST_F(MainWindowPort, OpenedSetupFileShowsItsPortInFreshPortLists)
     EXPECT_EQ(port->child(0)->text(0), QStringLiteral("COM7"));
     EXPECT_EQ(port->child(2)->text(0), QStringLiteral("EvenParity"));
     EXPECT_EQ(state_.Comm.COMPort, 6);
+    // The loader ticks the no-flow-control box; the sheet shows the tick the engine reads.
+    EXPECT_TRUE(state_.CheckBox12Checked);
+    EXPECT_TRUE(win.Frame().findChild<QCheckBox*>(QStringLiteral("CheckBox12"))->isChecked());
 }
 
 TEST_F(MainWindowPort, ExecuteIsRefusedWhileAnAddressFieldIsInvalid)
