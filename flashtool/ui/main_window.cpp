@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QCursor>
 #include <QFrame>
 #include <QGuiApplication>
@@ -22,8 +21,11 @@
 #include <QVBoxLayout>
 
 #include "apply_language.h"
+#include "check_page.h"
 #include "comm_setup_frame.h"
 #include "comm_test.h"
+#include "debug_form.h"
+#include "debug_lines.h"
 #include "history.h"
 #include "history_page.h"
 #include "message_table.h"
@@ -64,16 +66,15 @@ MainWindow::MainWindow(MainState& state, QWidget* parent) : QMainWindow(parent),
     bar->setSizeGripEnabled(false);
     statusText_ = new QLabel(bar);
     statusText_->setObjectName(QStringLiteral("StatusText"));
-    allTimerLabel2_ = new QLabel(bar);
-    allTimerLabel2_->setObjectName(QStringLiteral("AllTimerLabel2"));
     bar->addWidget(statusText_, 1);
-    bar->addPermanentWidget(allTimerLabel2_);
     setStatusBar(bar);
 
     // Created once, living as long as the window.
     aboutDialog_ = new AboutDialog(state_, this);
     messEditForm_ = new MessEditForm(state_, this);
     optionsDialog_ = new OptionsDialog(state_, this);
+    debugLines_ = std::make_unique<DebugLineStore>();
+    debugForm_ = new DebugForm(*debugLines_, this);
     BuildTray();
 
     requestStop = [this] { return writePage_->RequestStop(); };
@@ -85,7 +86,7 @@ MainWindow::MainWindow(MainState& state, QWidget* parent) : QMainWindow(parent),
         Item("PopupExecuteItem")->setEnabled(!running);
         Item("PopupStopItem")->setEnabled(running);
     };
-    writePage_->showElapsed = [this](const std::string& t) { allTimerLabel2_->setText(Q(t)); };
+    PlaceCheckSheet();
     connect(writePage_, &WritePage::downLoadClicked, this, [this] { DownLoadButtonClick(); });
     connect(writePage_, &WritePage::beforeClicked, this, [this] { DownLoadFrameBeforeButtonClick(); });
     connect(pages_, &QTabWidget::currentChanged, this, [this] { PageControlChange(); });
@@ -111,6 +112,7 @@ MainWindow::~MainWindow()
     commPage_ = nullptr;
     tree_.OnChanged = nullptr;
     delete scriptFrame_;
+    delete debugForm_; // before the lines it shows
 }
 
 void MainWindow::BuildSheets()
@@ -154,6 +156,8 @@ void MainWindow::BuildSheets()
             frame = writePage_ = new WritePage(state_, std::string(), sheet);
         } else if (i == kSheetHistory) {
             frame = historyPage_ = new HistoryPage(state_, sheet);
+        } else if (i == kSheetCheck) {
+            frame = checkFrame_ = new TCheckFrame(state_, sheet);
         } else {
             frame = new QFrame(sheet); // filled by the pages of these sheets
             frame->setObjectName(QString::fromLatin1(frameNames[i]));
@@ -418,6 +422,7 @@ std::vector<std::string> MainWindow::ApplyLanguage()
 {
     std::vector<std::string> missing = ApplyInterfaceTexts(this, state_.Language, state_.FileSetItem);
     writePage_->ApplyLanguage();
+    checkFrame_->ApplyLanguage();
     setWindowTitle(Q(GetVersionCaption(0)));
     return missing;
 }
@@ -474,6 +479,7 @@ void MainWindow::SyncMenusFromState()
     Item("RunOnlyItem")->setChecked(state_.UserLevel == 1);
     for (const auto& [box, field] : debugBoxes_)
         box->setChecked(state_.*field);
+    checkFrame_->RefreshFromState();
 }
 
 void MainWindow::PageControlChange()
@@ -509,12 +515,10 @@ void MainWindow::PageControlChange()
     }
     if (sheet == kSheetCheck) {
         // The check sheet's file choice lists the firmware files.
-        if (auto* files = qobject_cast<QComboBox*>(FindNamed(sheets_[kSheetCheck], QStringLiteral("CFirmComboBox")))) {
-            files->clear();
-            for (std::size_t i = 0; i < state_.FirmFiles.size() && i < kMaxFirmFiles; ++i)
-                files->addItem(Q(FilePart(state_.FirmFiles[i].FilePath)));
-            files->setCurrentIndex(0);
-        }
+        std::vector<std::string> paths = GetFirmFiles();
+        if (paths.size() > kMaxFirmFiles)
+            paths.resize(kMaxFirmFiles);
+        checkFrame_->SetFirmFiles(paths);
     }
     if (sheet == kSheetHistory)
         Item("ShowTabSheet5Item")->setChecked(true);
