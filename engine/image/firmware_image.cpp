@@ -9,6 +9,7 @@
 
 #include "file_bytes.h"
 #include "hex_digits.h"
+#include "letter_case.h"
 #include "mox_scramble.h"
 
 #ifndef QV_MOX_KEY_PREFIX
@@ -223,23 +224,14 @@ bool TFile::PrepareText(const TLoadRules& rules, std::string& name, std::string&
     if (FileExt.size() < 3) {
         return false;
     }
-    std::string head = FileExt.substr(0, 3);
-    for (char& c : head) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
+    const std::string head = Lower(FileExt.substr(0, 3));
     if (head == "mot") {
         return true;
     }
     if (head != "mox") {
         return false;
     }
-    for (char& c : name) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
+    name = Lower(name);
     return MakeMoxKey(KeyPrefix, name, key);
 }
 

@@ -2,10 +2,11 @@
 // and are cut again into records of at most kMaxRecordData bytes.
 //
 // The records are written over the binary records they come from whenever no
-// source record carries more than kMaxRecordData bytes: an output record then
-// never starts before the source record holding its first byte, so the output
-// never overtakes the input (each record is read before anything is written
-// over it). A file with longer source records gets a buffer of its own.
+// source record carries more than kMaxRecordData bytes: up to any data byte the
+// output then has no more records begun than the input, so every byte lands at
+// or before the place it is read from, and each source record's fields are
+// taken before anything is written over them. A file with longer source
+// records gets a buffer of its own.
 #include <algorithm>
 #include <cstring>
 #include <limits>

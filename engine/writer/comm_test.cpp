@@ -44,6 +44,20 @@ private:
         engine_.Send(frame);
         reply_.kind = engine_.ReadStatusReply(reply_.bytes, reply_.length);
     }
+    // One text of the printer; an answer that is no such text leaves it empty.
+    void AskText(std::uint8_t query, std::initializer_list<char> leads, std::string& out)
+    {
+        Ask(IdentifyQuery(query));
+        if (!reply_.Text(leads, out))
+            out.clear();
+    }
+    // One id byte of the printer; any other answer leaves `out` as it is.
+    void AskByte(std::uint8_t query, std::uint8_t& out)
+    {
+        Ask(IdentifyQuery(query));
+        if (reply_.kind == kReplyByte && reply_.length == 1)
+            out = reply_.bytes[0];
+    }
     int Fail(int id)
     {
         page_.PostPrinterInfo();
@@ -117,19 +131,12 @@ void Test::ReadIdentity(bool foundInWriteMode)
 {
     TQVIDFile& info = page_.PrinterInfo;
     if (!foundInWriteMode) {
-        Ask(IdentifyQuery(kQueryModelName));
-        if (!reply_.Text({'_'}, info.ModelName))
-            info.ModelName.clear();
+        AskText(kQueryModelName, {'_'}, info.ModelName);
         page_.StepProgress(1);
-        Ask(IdentifyQuery(kQuerySerialNumber));
-        if (!reply_.Text({'_'}, info.SerialNumber))
-            info.SerialNumber.clear();
+        AskText(kQuerySerialNumber, {'_'}, info.SerialNumber);
         page_.StepProgress(1);
     }
-    Ask(IdentifyQuery(kQueryVersion));
-    std::string& version = foundInWriteMode ? info.BootVersion : info.MainVersion;
-    if (!reply_.Text({'_', '1'}, version))
-        version.clear();
+    AskText(kQueryVersion, {'_', '1'}, foundInWriteMode ? info.BootVersion : info.MainVersion);
     page_.StepProgress(1);
 
     if (foundInWriteMode) {
@@ -138,19 +145,13 @@ void Test::ReadIdentity(bool foundInWriteMode)
         return;
     }
     info.MainID = 255;
-    Ask(IdentifyQuery(kQueryMainID));
-    if (reply_.kind == kReplyByte && reply_.length == 1)
-        info.MainID = reply_.bytes[0];
+    AskByte(kQueryMainID, info.MainID);
     page_.StepProgress(1);
     info.TypeID = 0;
     info.ExtraInfo.clear();
-    Ask(IdentifyQuery(kQueryTypeID));
-    if (reply_.kind == kReplyByte && reply_.length == 1)
-        info.TypeID = reply_.bytes[0];
+    AskByte(kQueryTypeID, info.TypeID);
     page_.StepProgress(1);
-    Ask(IdentifyQuery(kQueryExtraInfo));
-    if (!reply_.Text({'_'}, info.ExtraInfo))
-        info.ExtraInfo.clear();
+    AskText(kQueryExtraInfo, {'_'}, info.ExtraInfo);
     page_.StepProgress(1);
 }
 
@@ -183,9 +184,7 @@ bool Test::ProbeWriteMode(bool keepWriteMode)
     }
     Ask(IdentifyQuery(kQueryPrinterID));
     info.WriteModePrinterID = reply_.IsStatus() ? reply_.bytes[1] : 0;
-    Ask(IdentifyQuery(kQueryVersion));
-    if (!reply_.Text({'_', '1'}, info.BootVersion))
-        info.BootVersion.clear();
+    AskText(kQueryVersion, {'_', '1'}, info.BootVersion);
     page_.StepProgress(1);
     ReadBootIdentity();
     page_.StepProgress(1);

@@ -11,7 +11,7 @@ namespace qv {
 enum class TextProperty {
     Caption,     // a button, label, group, check box, tab or window title
     MenuCaption, // a menu or menu item
-    Column,      // a list column title (column index in the row)
+    Column,      // a list column title, or a list box's item (index in the row)
     Hint,        // tool tip and status-bar hint
 };
 

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <deque>
 #include <filesystem>
@@ -23,9 +24,11 @@
 #include "message_table.h"
 #include "pty_printer.h"
 #include "read_back_rig.h"
+#include "run_driver.h"
 #include "scoped_port_map.h"
 #include "self_test.h"
 #include "sheets.h"
+#include "test_firmware.h"
 #include "warp_host.h"
 #include "write_page.h"
 
@@ -216,6 +219,33 @@ TEST_F(PlacedCheckSheet, BothSelfPrintButtonsSendTheSelfTestOverThePagesPort)
     }
 }
 
+TEST_F(PlacedCheckSheet, MonitorShowsTheRecordsOfAWrite)
+{
+    state_.HistoryFile = dir_ / "runs.csv";
+    window_->SetProgramPath(dir_ / "Romburn");
+    sim::TestFirmware fw;
+    fw.version = "2.00";
+    fw.verId = 3; // the program ID the simulated printer's version block carries
+    fw.size = 0x1000;
+    binding_.addFiles(state_, {dir_.Write("main.mot", sim::MakeTestFirmware(fw))});
+    ASSERT_EQ(state_.FirmFiles.size(), 1u);
+    WriteRun run(state_, *engine_, *window_->Writer());
+    engine_->AttachRun(run, *window_->Writer());
+    window_->Writer()->SetRun(&run);
+    std::int32_t result = -1;
+    window_->SetRunStep([&](MainState&) { return result = run.DownLoadButtonClick(); });
+
+    Child<QCheckBox>("LogCheckBox")->click();
+    window_->DownLoadButtonClick();
+    EXPECT_EQ(result, kIdSuccess) << (host_.boxes.empty() ? std::string() : host_.boxes.back());
+    window_->Writer()->SetRun(nullptr);
+    // The firmware's data records go out as hexadecimal lines beginning with 'S' (53).
+    const QStringList written = PaneLines(DebugPane::Written);
+    EXPECT_GE(written.filter(QRegularExpression(QStringLiteral("^\\[\\d+\\] 53 "))).size(), 1)
+        << written.join(QLatin1Char('|')).left(2000).toStdString();
+    EXPECT_FALSE(PaneLines(DebugPane::Read).isEmpty());
+}
+
 TEST_F(PlacedCheckSheet, UploadWritesTheRangeIntoTheChosenFile)
 {
     printer_->With([](sim::BootPrinter& p) { p.Flash().Load(0x1000, testing_support::Pattern(0x100)); });
@@ -249,7 +279,8 @@ TEST_F(PlacedCheckSheet, UploadWritesTheRangeIntoTheChosenFile)
 
     const auto lines = testing_support::CrLfLines(testing_support::ReadText(out));
     ASSERT_EQ(lines.size(), 18u);
-    EXPECT_EQ(lines.front(), HeaderRecordLine("20", "FFFF00", "QV-T100 Version 1.00  (Address 00001000h, Length 00000100h)"));
+    EXPECT_EQ(lines.front(),
+              HeaderRecordLine("20", "FFFF00", "QV-T100 Version 1.00  (Address 00001000h, Length 00000100h)"));
     EXPECT_EQ(lines.back(), "S804000000FB");
     const std::string dump =
         dir_.Write("flash.mot", printer_->With([](sim::BootPrinter& p) { return p.Flash().ToSRecords(); }));
@@ -287,7 +318,8 @@ TEST_F(PlacedCheckSheet, CloseDuringTheUploadAsksThenStopsItWithoutAFile)
     Child<QPushButton>("UploadButton")->click();
     ASSERT_TRUE(closed);
     ASSERT_FALSE(host_.boxes.empty());
-    EXPECT_EQ(host_.boxes.back(), GetMessageText(kIdAbortQuestion, state_.Language)) << "a stop ends without a message";
+    // The stop question was the last box: a stop ends without a message.
+    EXPECT_EQ(host_.boxes.back(), GetMessageText(kIdAbortQuestion, state_.Language));
     EXPECT_FALSE(std::filesystem::exists(out));
     EXPECT_EQ(testing_support::FilesInOrZero(dir_.Path()), 0u);
     EXPECT_EQ(state_.Busy, 0);

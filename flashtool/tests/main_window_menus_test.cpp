@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -78,6 +79,8 @@ QString ReadBack(MainWindow& w, const InterfaceText& row)
     QObject* o = std::string(row.frame) == row.control ? frame : FindNamed(frame, QString::fromUtf8(row.control));
     if (!o)
         return QStringLiteral("<no control>");
+    if (auto* list = qobject_cast<QListWidget*>(o); list && row.property == TextProperty::Column)
+        return list->item(row.column)->text();
     if (row.property == TextProperty::Column)
         return static_cast<QTreeWidget*>(o)->headerItem()->text(row.column);
     if (row.property == TextProperty::Hint)

@@ -42,8 +42,8 @@ TEST(InterfaceTexts, RowsAreUniqueAndTheConditionalHintFollowsTheFileSheet)
         const std::string key = std::string(row.frame) + "/" + row.control + "/" +
                                 std::to_string(static_cast<int>(row.property)) + "/" + std::to_string(row.column);
         EXPECT_TRUE(keys.insert(key).second) << "twice: " << key;
-        const bool untitled = row.property == TextProperty::Column && row.column == 0;
-        EXPECT_EQ(std::string(row.japanese).empty(), untitled) << key;
+        // Only an untitled column (a picture column) lacks a text in both.
+        EXPECT_EQ(std::string(row.japanese).empty(), std::string(row.english).empty()) << key;
     }
     auto hint = [](std::int32_t language, bool fileSheet) {
         return LookUpInterfaceText("DownLoadFrame", "BeforeButton", TextProperty::Hint, language, 0, fileSheet);

@@ -7,23 +7,27 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QDir>
+#include <QListWidget>
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QThread>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <cstdio>
 #include <string>
 
 #include "check_page.h"
-#include "comm_setup_frame.h"
-#include "comm_setup_page.h"
 #include "debug_form.h"
 #include "debug_lines.h"
+#include "comm_setup_frame.h"
+#include "comm_setup_page.h"
 #include "fake_host.h"
 #include "firm_writer.h"
+#include "file_info_form.h"
 #include "history_page.h"
+#include "message_panel.h"
 #include "main_window.h"
 #include "options_dialog.h"
 #include "small_dialogs.h"
@@ -65,6 +69,52 @@ public:
 private:
     QString folder_;
 };
+
+// The check sheet's three sheets after a communication test, and the monitor
+// it opens with that test's traffic.
+void ShootCheckSheet(Shooter& shots, MainWindow& w, const QString& lang)
+{
+    w.Pages()->setCurrentIndex(kSheetCheck);
+    TCheckFrame* check = w.Check();
+    check->findChild<QLineEdit*>(QStringLiteral("UpEdit01"))->setText(QStringLiteral("00001000"));
+    check->findChild<QLineEdit*>(QStringLiteral("UpEdit02"))->setText(QStringLiteral("00000100"));
+    check->findChild<QLineEdit*>(QStringLiteral("CEdit1"))->setText(QStringLiteral("20"));
+    check->findChild<QLineEdit*>(QStringLiteral("CEdit3"))
+        ->setText(QStringLiteral("QV-R30F Version 2.00  (Address 00001000h, Length 00000100h)"));
+    check->findChild<QLineEdit*>(QStringLiteral("CEdit3"))->setCursorPosition(0);
+    // As a read-back leaves them.
+    check->findChild<QLabel*>(QStringLiteral("BRLabel"))->setText(QStringLiteral("BaudRate:9600->115200"));
+    check->findChild<QLabel*>(QStringLiteral("RetryLabel"))->setText(QStringLiteral("1"));
+    check->findChild<QLabel*>(QStringLiteral("CPercentLabel"))->setText(QStringLiteral("100.0 %"));
+    check->findChild<QProgressBar*>(QStringLiteral("CProgressBar"))->setValue(1000);
+    w.Writer()->showElapsed("0:07");
+    check->findChild<QCheckBox*>(QStringLiteral("LogCheckBox"))->setChecked(true);
+    auto* pages = check->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+    const char* const names[] = {"upload", "log", "options"};
+    for (int i = 0; i < 3; ++i) {
+        pages->setCurrentIndex(i);
+        shots.Save(&w, lang + QStringLiteral("-sheet-check-") + QLatin1String(names[i]));
+    }
+    pages->setCurrentIndex(0);
+
+    DebugLineStore& lines = w.DebugLines();
+    const std::pair<std::string, int> traffic[] = {
+        {std::string("\x1B\x40", 2), 0},     {std::string("\x1D\x49\x01", 3), 0}, {std::string("\x20", 1), 1},
+        {std::string("\x1D\x49\x41", 3), 0}, {std::string("\x5FQV-R30F\x00", 9), 1},
+        {std::string("\x1D\x49\x42", 3), 0}, {std::string("\x5F" "2.00\x00", 6), 1},
+        {"QVBOOT", 0},                        {std::string("\x31\x81", 2), 1},
+        {"S2140010000310171E252C333A41484F565D646B7279", 0}, {std::string("\x81", 1), 1},
+    };
+    for (const auto& [bytes, kind] : traffic)
+        lines.DebugPrint(bytes.data(), static_cast<int>(bytes.size()), kind);
+    lines.AddRequestText("MKHD: ネゴシエーションに失敗しました。"); // the same text in both languages
+    check->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+    w.Monitor()->resize(720, 420);
+    shots.Save(w.Monitor(), lang + QStringLiteral("-monitor"));
+    w.Monitor()->hide();
+    for (DebugPane pane : {DebugPane::Written, DebugPane::Read, DebugPane::Requests})
+        lines.Clear(pane);
+}
 
 // What a communication test over each link would have found.
 void SampleIdentification(CommSetupPage& page, MainState& state)
@@ -139,52 +189,6 @@ void ShootPortSheets(Shooter& shots, MainWindow& w, CommSetupPage& page, MainSta
     emit w.portSheetsChanged();
 }
 
-// The check sheet's three sheets after a communication test, and the monitor
-// it opens with that test's traffic.
-void ShootCheckSheet(Shooter& shots, MainWindow& w, const QString& lang)
-{
-    w.Pages()->setCurrentIndex(kSheetCheck);
-    TCheckFrame* check = w.Check();
-    check->findChild<QLineEdit*>(QStringLiteral("UpEdit01"))->setText(QStringLiteral("00001000"));
-    check->findChild<QLineEdit*>(QStringLiteral("UpEdit02"))->setText(QStringLiteral("00000100"));
-    check->findChild<QLineEdit*>(QStringLiteral("CEdit1"))->setText(QStringLiteral("20"));
-    check->findChild<QLineEdit*>(QStringLiteral("CEdit3"))
-        ->setText(QStringLiteral("QV-R30F Version 2.00  (Address 00001000h, Length 00000100h)"));
-    check->findChild<QLineEdit*>(QStringLiteral("CEdit3"))->setCursorPosition(0);
-    // As a read-back leaves them.
-    check->findChild<QLabel*>(QStringLiteral("BRLabel"))->setText(QStringLiteral("BaudRate:9600->115200"));
-    check->findChild<QLabel*>(QStringLiteral("RetryLabel"))->setText(QStringLiteral("1"));
-    check->findChild<QLabel*>(QStringLiteral("CPercentLabel"))->setText(QStringLiteral("100.0 %"));
-    check->findChild<QProgressBar*>(QStringLiteral("CProgressBar"))->setValue(1000);
-    w.Writer()->showElapsed("0:07");
-    check->findChild<QCheckBox*>(QStringLiteral("LogCheckBox"))->setChecked(true);
-    auto* pages = check->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
-    const char* const names[] = {"upload", "log", "options"};
-    for (int i = 0; i < 3; ++i) {
-        pages->setCurrentIndex(i);
-        shots.Save(&w, lang + QStringLiteral("-sheet-check-") + QLatin1String(names[i]));
-    }
-    pages->setCurrentIndex(0);
-
-    DebugLineStore& lines = w.DebugLines();
-    const std::pair<std::string, int> traffic[] = {
-        {std::string("\x1B\x40", 2), 0},     {std::string("\x1D\x49\x01", 3), 0}, {std::string("\x20", 1), 1},
-        {std::string("\x1D\x49\x41", 3), 0}, {std::string("\x5FQV-R30F\x00", 9), 1},
-        {std::string("\x1D\x49\x42", 3), 0}, {std::string("\x5F" "2.00\x00", 6), 1},
-        {"QVBOOT", 0},                        {std::string("\x31\x81", 2), 1},
-        {"S2140010000310171E252C333A41484F565D646B7279", 0}, {std::string("\x81", 1), 1},
-    };
-    for (const auto& [bytes, kind] : traffic)
-        lines.DebugPrint(bytes.data(), static_cast<int>(bytes.size()), kind);
-    lines.AddRequestText("MKHD: ネゴシエーションに失敗しました。"); // the same text in both languages
-    check->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
-    w.Monitor()->resize(720, 420);
-    shots.Save(w.Monitor(), lang + QStringLiteral("-monitor"));
-    w.Monitor()->hide();
-    for (DebugPane pane : {DebugPane::Written, DebugPane::Read, DebugPane::Requests})
-        lines.Clear(pane);
-}
-
 void ShootLanguage(Shooter& shots, std::int32_t language, const testing_support::TempDir& dir)
 {
     const QString lang = language == kLangJapanese ? QStringLiteral("ja") : QStringLiteral("en");
@@ -218,6 +222,21 @@ void ShootLanguage(Shooter& shots, std::int32_t language, const testing_support:
     ShootPortSheets(shots, w, page, state, lang);
     w.Pages()->setCurrentIndex(kSheetFile);
     shots.Save(&w, lang + QStringLiteral("-sheet-files"));
+    // The message list, a message ticked and another in the editor.
+    const bool ja = language == kLangJapanese;
+    state.MesDialogs[0] = TMesDialog{1, ja ? "プリンタの電源を入れてください。" : "Switch the printer on."};
+    state.MesDialogs[1] = TMesDialog{1, ja ? "書き換えが終わりました。" : "The rewrite is done."};
+    w.Switch()->SpeedButtonM()->setEnabled(true);
+    w.Switch()->SpeedButtonM()->click();
+    shots.Save(&w, lang + QStringLiteral("-sheet-files-messages"));
+    {
+        MessagePanel* panel = w.Messages();
+        const QRect row = panel->MessListView()->visualItemRect(panel->MessListView()->topLevelItem(2));
+        panel->MessListViewMouseDown(QPoint(panel->Edit().regions.textLeft + 30, row.center().y()));
+        shots.Save(&w, lang + QStringLiteral("-sheet-files-message-edit"));
+        panel->MessListViewVScroll();
+    }
+    w.Switch()->SpeedButtonF()->click();
     w.Pages()->setCurrentIndex(kSheetExecute);
     shots.Save(&w, lang + QStringLiteral("-sheet-execute"));
 
@@ -273,6 +292,24 @@ void ShootLanguage(Shooter& shots, std::int32_t language, const testing_support:
     edit->show();
     shots.Save(edit, lang + QStringLiteral("-dialog-message-edit"));
     edit->hide();
+
+    TFirmFile shown = entry;
+    shown.FileType = 'M';
+    shown.HasInfo06 = 1;
+    shown.HeaderID = 0x18;
+    shown.VerStr = "2.00";
+    shown.VerID = 32;
+    shown.FileSize = 1234567;
+    shown.FileDateYMD = "2026/03/02 10:15";
+    shown.FileDateMDY = "03/02/2026 10:15";
+    shown.CheckCount = 3;
+    shown.CheckEntries = {0, 0, 0x18, 20, 2, 0x84, 30, 0, 0x05};
+    FileInfoForm* info = w.FileInfo();
+    info->SetFileInfo(shown);
+    info->show();
+    info->ListBox()->setCurrentRow(9);
+    shots.Save(info, lang + QStringLiteral("-dialog-file-info"));
+    info->hide();
     w.hide();
 }
 

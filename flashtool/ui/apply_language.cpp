@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -110,6 +111,12 @@ bool SetHint(QObject* target, const QString& text)
 
 bool SetColumn(QObject* target, int column, const QString& text)
 {
+    if (auto* list = qobject_cast<QListWidget*>(target)) {
+        if (column < 0 || column >= list->count())
+            return false;
+        list->item(column)->setText(text);
+        return true;
+    }
     auto* tree = qobject_cast<QTreeWidget*>(target);
     if (!tree || column < 0 || column >= tree->columnCount())
         return false;

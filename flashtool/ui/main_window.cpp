@@ -22,12 +22,14 @@
 
 #include "apply_language.h"
 #include "check_page.h"
-#include "comm_setup_frame.h"
-#include "comm_test.h"
 #include "debug_form.h"
 #include "debug_lines.h"
+#include "comm_setup_frame.h"
+#include "comm_test.h"
 #include "history.h"
+#include "file_info_form.h"
 #include "history_page.h"
+#include "message_panel.h"
 #include "message_table.h"
 #include "options_dialog.h"
 #include "pictures.h"
@@ -72,6 +74,8 @@ MainWindow::MainWindow(MainState& state, QWidget* parent) : QMainWindow(parent),
     // Created once, living as long as the window.
     aboutDialog_ = new AboutDialog(state_, this);
     messEditForm_ = new MessEditForm(state_, this);
+    fileInfoForm_ = new FileInfoForm(state_, this);
+    messagePanel_->SetMessEditForm(messEditForm_, [this](QDialog& d) { return execDialog(d); });
     optionsDialog_ = new OptionsDialog(state_, this);
     debugLines_ = std::make_unique<DebugLineStore>();
     debugForm_ = new DebugForm(*debugLines_, this);
@@ -104,6 +108,7 @@ MainWindow::~MainWindow()
 {
     if (tray_)
         tray_->hide(); // the icon lives no longer than the window
+    delete debugForm_; // before the lines it shows
     // The port page may be gone already, and the tree goes before the
     // widgets: nothing may reach either while the sheets are torn down.
     disconnect(pages_, nullptr, this, nullptr);
@@ -112,7 +117,6 @@ MainWindow::~MainWindow()
     commPage_ = nullptr;
     tree_.OnChanged = nullptr;
     delete scriptFrame_;
-    delete debugForm_; // before the lines it shows
 }
 
 void MainWindow::BuildSheets()
@@ -161,6 +165,20 @@ void MainWindow::BuildSheets()
         } else {
             frame = new QFrame(sheet); // filled by the pages of these sheets
             frame->setObjectName(QString::fromLatin1(frameNames[i]));
+        }
+        if (i == kSheetFile) {
+            // Until the file list page holds them: the switch and the message list.
+            auto* fileSheet = new QVBoxLayout(frame);
+            fileSheet->setContentsMargins(0, 0, 0, 0);
+            fileSheet->setSpacing(2);
+            switchPanel_ = new SwitchPanel(state_, frame);
+            messagePanel_ = new MessagePanel(state_, frame);
+            messagePanel_->hide();
+            fileSheet->addWidget(switchPanel_);
+            fileSheet->addWidget(messagePanel_, 1);
+            fileSheet->addStretch(0);
+            connect(switchPanel_, &SwitchPanel::fileListClicked, messagePanel_, &MessagePanel::SpeedButtonFClick);
+            connect(switchPanel_, &SwitchPanel::messageListClicked, messagePanel_, &MessagePanel::SpeedButtonMClick);
         }
         row->addWidget(frame, 1);
         pages_->addTab(sheet, QString());

@@ -36,15 +36,18 @@ class QTabWidget;
 namespace qv {
 
 class AboutDialog;
-class CommSetupFrame;
-class CommSetupPage;
 class DebugForm;
 class DebugLineStore;
+class FileInfoForm;
 class HistoryPage;
+class MessagePanel;
+class SwitchPanel;
 class MessEditForm;
 class OptionsDialog;
-class ScriptFrame;
 class TCheckFrame;
+class CommSetupFrame;
+class CommSetupPage;
+class ScriptFrame;
 class WritePage;
 
 // The unattended start message (the first user message), with its parameters.
@@ -83,6 +86,9 @@ public:
     // The debug monitor and the lines it shows (any thread may add to them).
     DebugForm* Monitor() const { return debugForm_; }
     DebugLineStore& DebugLines() { return *debugLines_; }
+    FileInfoForm* FileInfo() const { return fileInfoForm_; }
+    MessagePanel* Messages() const { return messagePanel_; }
+    SwitchPanel* Switch() const { return switchPanel_; }
     // Menu items and menus by name (hidden ones too); null for an unknown name.
     QAction* Item(const char* name) const;
     QMenu* Menu(const char* name) const;
@@ -102,6 +108,9 @@ public:
     // The own settings file, and whether it was read at this start (only then
     // is it saved on close).
     void SetOwnSettings(const std::string& path, bool loaded);
+    // The engine behind the check sheet, the self-print buttons and the
+    // monitor; binds the engine's debug event to the monitor's lines.
+    void BindCheckEngine(const CheckEngineAccess& access);
 
     // The port sheet over its page, placed once the engine exists: the page
     // then fills the set-up tree, enters the busy mode around its test and
@@ -111,9 +120,6 @@ public:
     // After the command line or a setup file set the port record: the port
     // lists refilled, the record shown on the port sheet and on the tree.
     void ShowLoadedCommSettings();
-    // The engine behind the check sheet, the self-print buttons and the
-    // monitor; binds the engine's debug event to the monitor's lines.
-    void BindCheckEngine(const CheckEngineAccess& access);
 
     // Asked while busy before a close: answers whether the user agreed to stop.
     std::function<bool()> requestStop;
@@ -264,6 +270,9 @@ private:
     std::unique_ptr<DebugLineStore> debugLines_; // outlives the monitor that shows it
     DebugForm* debugForm_ = nullptr;
     CheckEngineAccess checkAccess_;
+    FileInfoForm* fileInfoForm_ = nullptr;
+    MessagePanel* messagePanel_ = nullptr;
+    SwitchPanel* switchPanel_ = nullptr;
     QLabel* statusText_ = nullptr;
     std::vector<QAction*> busyHidden_; // file menu entries hidden while busy
     QMenu* popupMenu_ = nullptr;

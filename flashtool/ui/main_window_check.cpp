@@ -42,7 +42,8 @@ void MainWindow::BindCheckEngine(const CheckEngineAccess& access)
     // and the store takes lines from any thread.
     if (checkAccess_.bindDebugPrint) {
         DebugLineStore* lines = debugLines_.get();
-        checkAccess_.bindDebugPrint([lines](const char* bytes, int size, int kind) { lines->DebugPrint(bytes, size, kind); });
+        checkAccess_.bindDebugPrint(
+            [lines](const char* bytes, int size, int kind) { lines->DebugPrint(bytes, size, kind); });
     }
     selfTest = checkAccess_.selfTest;
     TCheckFrame::Hooks h = checkFrame_->GetHooks();
