@@ -196,7 +196,8 @@ TEST_F(MainWindowPort, OpenedSetupFileShowsItsPortInFreshPortLists)
     TempDir ports;
     ScopedEnv env("QV_PORT_DIR", ports.Path());
     fs::create_symlink("/dev/null", ports / "COM7");
-    dir_.Write("setup.ini", "[Communication]\r\nIF=0\r\nCOMPort=6\r\nBaudRate=11\r\nParity=2\r\n");
+    dir_.Write("setup.ini", "[Application]\r\nShowIFInfo=1\r\n"
+                            "[Communication]\r\nIF=0\r\nCOMPort=6\r\nBaudRate=11\r\nParity=2\r\n");
     Window win(state_);
     host_.chooserAnswers = {{dir_ / "setup.ini"}};
     win.w.Item("FileOpenScriptItem")->trigger();
@@ -213,6 +214,9 @@ TEST_F(MainWindowPort, OpenedSetupFileShowsItsPortInFreshPortLists)
     // The loader ticks the no-flow-control box; the sheet shows the tick the engine reads.
     EXPECT_TRUE(state_.CheckBox12Checked);
     EXPECT_TRUE(win.Frame().findChild<QCheckBox*>(QStringLiteral("CheckBox12"))->isChecked());
+    // The file asks for the interface information: the item is ticked, the boxes shown.
+    EXPECT_TRUE(win.w.Item("IFInformationItem")->isChecked());
+    EXPECT_FALSE(win.Frame().EtherGroup()->isHidden());
 }
 
 TEST_F(MainWindowPort, ExecuteIsRefusedWhileAnAddressFieldIsInvalid)
