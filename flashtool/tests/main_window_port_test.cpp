@@ -246,6 +246,22 @@ TEST_F(MainWindowPort, ExecuteIsRefusedWhileAnAddressFieldIsInvalid)
     EXPECT_EQ(runs, 1);
 }
 
+TEST_F(MainWindowPort, WithTheCheckSheetsEther02BoxTheTestButtonOnlyReadsTheNetworkBoard)
+{
+    TempDir ports;
+    ScopedEnv env("QV_PORT_DIR", ports.Path());
+    fs::create_symlink("/nowhere/tty", ports / "COM1");
+    Window win(state_);
+    state_.Check.Ether02CheckBox = true;
+    win.Frame().TestButton()->click(); // the serial sheet: the network reading does nothing
+    EXPECT_TRUE(host_.boxes.empty());
+    state_.Check.Ether02CheckBox = false;
+    win.Frame().TestButton()->click(); // the communication test, on a port that cannot open
+    ASSERT_EQ(host_.boxes.size(), 1u);
+    EXPECT_EQ(host_.boxes[0].kind, BoxKind::Caution);
+    EXPECT_EQ(state_.Busy, 0);
+}
+
 // The test button against the simulated printer on a pseudo-terminal: the
 // tree's printer and port nodes and, after Next, the write sheet's labels.
 TEST(MainWindowPortPty, CommunicationTestFillsTheTreeAndTheWriteSheet)
