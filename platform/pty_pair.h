@@ -1,27 +1,20 @@
 #pragma once
 // A pseudo-terminal for port tests: the test holds the master, the code under
 // test opens the slave by its path like any serial device.
-#include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "pty_master.h"
+
 namespace qv::testing_support {
 
 class PtyPair {
 public:
-    PtyPair()
-    {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        char name[128] = {};
-        if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0 &&
-            ::ptsname_r(master_, name, sizeof name) == 0)
-            slave_ = name;
-    }
+    PtyPair() { master_ = OpenPtyMaster(slave_); }
     ~PtyPair() { CloseMaster(); }
     PtyPair(const PtyPair&) = delete;
     PtyPair& operator=(const PtyPair&) = delete;

@@ -3,9 +3,9 @@
 // megabytes) and reports a failed allocation instead of throwing.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <span>
 #include <string_view>
 
@@ -35,7 +35,7 @@ public:
     // Contents are undefined after a successful call; false leaves the buffer empty.
     bool Allocate(std::size_t length) noexcept {
         Free();
-        std::uint8_t* p = new (std::nothrow) std::uint8_t[length == 0 ? 1 : length];
+        auto* p = static_cast<std::uint8_t*>(std::malloc(length == 0 ? 1 : length));
         if (p == nullptr) {
             return false;
         }
@@ -54,6 +54,17 @@ public:
         }
     }
 
+    // Gives the room past the used length back to the system.
+    void Fit() noexcept {
+        if (bytes_ == nullptr) {
+            return;
+        }
+        if (auto* p = static_cast<std::uint8_t*>(std::realloc(bytes_.get(), length_ == 0 ? 1 : length_))) {
+            static_cast<void>(bytes_.release());
+            bytes_.reset(p);
+        }
+    }
+
     bool held() const { return bytes_ != nullptr; }
     std::uint8_t* data() { return bytes_.get(); }
     const std::uint8_t* data() const { return bytes_.get(); }
@@ -62,7 +73,10 @@ public:
     std::string_view view() const { return {reinterpret_cast<const char*>(bytes_.get()), length_}; }
 
 private:
-    std::unique_ptr<std::uint8_t[]> bytes_;
+    struct Release {
+        void operator()(std::uint8_t* p) const noexcept { std::free(p); }
+    };
+    std::unique_ptr<std::uint8_t, Release> bytes_;
     std::size_t length_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <new>
 
 #include "file_bytes.h"
 #include "hex_digits.h"
@@ -24,44 +25,6 @@ namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-// Number of address bytes of a record type digit; 0 for anything else.
-unsigned AddressLength(std::uint8_t type) {
-    switch (type) {
-    case '2':
-    case '8':
-        return 3;
-    case '3':
-    case '7':
-        return 4;
-    default:
-        return 0;
-    }
-}
-
-// Position of the next 'S' or 's' at or after `from`, or n. Records are a few dozen characters
-// apart, so eight bytes are tested at a time.
-std::size_t FindRecordStart(const std::uint8_t* t, std::size_t from, std::size_t n) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-    constexpr std::uint64_t kLowerS = 0x7373737373737373ull; // 's'; 'S' | 0x20 is 's' too
-    std::size_t i = from;
-    while (i + 8 <= n) {
-        std::uint64_t w;
-        std::memcpy(&w, t + i, 8);
-        const std::uint64_t x = (w | 0x2020202020202020ull) ^ kLowerS;
-        if (((x - kOnes) & ~x & kHighs) != 0) {
-            break;
-        }
-        i += 8;
-    }
-    for (; i < n; ++i) {
-        if ((t[i] | 0x20) == 's') {
-            return i;
-        }
-    }
-    return n;
-}
-
 } // namespace
 
 TFile::TFile() : KeyPrefix(DefaultMoxKeyPrefix()) {}
@@ -69,8 +32,6 @@ TFile::TFile() : KeyPrefix(DefaultMoxKeyPrefix()) {}
 TFile::~TFile() { FreeBuffers(); }
 
 void TFile::FreeBuffers() {
-    RawData.Free();
-    Text.Free();
     Binary.Free();
     Records.Free();
     Index.clear();
@@ -130,9 +91,9 @@ void TFile::SetNames(const std::string& path) {
 
 int TFile::LoadFile(const std::string& path) {
     SetNames(path);
-    ByteBuffer bytes;
-    std::time_t mtime = 0;
-    switch (ReadFileBytes(path, bytes, &mtime)) {
+    FileReader file;
+    std::time_t lastWrite = 0;
+    switch (file.Open(path, &lastWrite)) {
     case ReadResult::Ok:
         break;
     case ReadResult::NoMemory:
@@ -140,54 +101,99 @@ int TFile::LoadFile(const std::string& path) {
     default:
         return Fail(LoadStep::Read, kLoadFileError);
     }
-    struct tm local {};
-    if (::localtime_r(&mtime, &local) != nullptr) {
-        char ymd[64];
-        char mdy[64];
-        std::snprintf(ymd, sizeof ymd, "%04d/%02d/%02d %02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                      local.tm_mday, local.tm_hour, local.tm_min);
-        std::snprintf(mdy, sizeof mdy, "%02d/%02d/%04d %02d:%02d", local.tm_mon + 1, local.tm_mday,
-                      local.tm_year + 1900, local.tm_hour, local.tm_min);
-        FileDateYMD = ymd;
-        FileDateMDY = mdy;
+    const int result = LoadText([&file](std::uint8_t* out, std::size_t n) { return file.Read(out, n); },
+                                file.Size(), {});
+    if (FailedStep != LoadStep::Read) {
+        SetDates(lastWrite);
     }
-    return LoadBytes(path, std::move(bytes));
+    return result;
+}
+
+void TFile::SetDates(std::time_t lastWrite) {
+    struct tm local {};
+    if (::localtime_r(&lastWrite, &local) == nullptr) {
+        return;
+    }
+    char ymd[64];
+    char mdy[64];
+    std::snprintf(ymd, sizeof ymd, "%04d/%02d/%02d %02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min);
+    std::snprintf(mdy, sizeof mdy, "%02d/%02d/%04d %02d:%02d", local.tm_mon + 1, local.tm_mday,
+                  local.tm_year + 1900, local.tm_hour, local.tm_min);
+    FileDateYMD = ymd;
+    FileDateMDY = mdy;
 }
 
 int TFile::LoadBytes(const std::string& path, ByteBuffer bytes, const TLoadRules& rules) {
     SetNames(path);
     FailedStep = LoadStep::None;
-
     if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
         return Fail(LoadStep::Read, kLoadNoMemory);
     }
-    RawData = std::move(bytes);
-    FileSize = static_cast<std::uint32_t>(RawData.size());
+    std::size_t taken = 0;
+    const auto source = [&bytes, &taken](std::uint8_t* out, std::size_t n) {
+        n = std::min(n, bytes.size() - taken);
+        if (n > 0) {
+            std::memcpy(out, bytes.data() + taken, n);
+        }
+        taken += n;
+        return static_cast<std::ptrdiff_t>(n);
+    };
+    return LoadText(source, bytes.size(), rules);
+}
 
-    if (!PrepareText(rules)) {
+// The file is read to its end before any verdict on its text, so a file that cannot be
+// read completely is always 200, whatever its name or contents.
+int TFile::LoadText(const TextSource& source, std::uint64_t size, const TLoadRules& rules) {
+    FailedStep = LoadStep::None;
+    std::string name = FileName;
+    std::string key;
+    const bool accepted = PrepareText(rules, name, key);
+    FormatCounts counts;
+    BinaryRecords binary;
+    if (accepted && Binary.Allocate(static_cast<std::size_t>(size))) {
+        binary.bytes = Binary.data();
+    }
+    bool read = false;
+    try {
+        read = accepted ? ScanText(source, key, rules.LenientDetect, counts, binary) : SkipText(source);
+    } catch (const std::bad_alloc&) {
+        Binary.Free();
+        return Fail(LoadStep::Read, kLoadNoMemory);
+    }
+    if (!read) {
+        Binary.Free();
+        return Fail(LoadStep::Read, kLoadFileError);
+    }
+    FileSize = static_cast<std::uint32_t>(size);
+    FileName = name;
+    if (!accepted) {
         return Fail(LoadStep::Prepare, kLoadBadExtension);
     }
-    if (!DetectFormat(rules.LenientDetect)) {
+    TextLength = FileSize;
+    if (!DetectFormat(counts)) {
+        Binary.Free();
         return Fail(LoadStep::Detect, kLoadBadFormat);
     }
-    if (!Binary.Allocate(TextLength)) {
+    if (!Binary.held()) {
         return Fail(LoadStep::HexToBinary, kLoadNoMemory);
     }
-    unsigned addressLength = 0;
-    if (FormatCode == kFormatS2) {
-        addressLength = 3;
-    } else if (FormatCode == kFormatS3) {
-        addressLength = 4;
-    } else {
+    if (FormatCode != kFormatS2 && FormatCode != kFormatS3) {
         Binary.Free();
         return Fail(LoadStep::Detect, kLoadS1Format);
     }
-    LoadStep step = LoadStep::HexToBinary;
+    if (binary.failed) {
+        return Fail(LoadStep::HexToBinary, kLoadBadFormat);
+    }
+    BinaryLength = static_cast<std::uint32_t>(binary.length);
+    BinaryCount = binary.count;
+    Binary.Shrink(binary.length);
+    return ConvertRecords(FormatCode == kFormatS2 ? 3 : 4);
+}
+
+int TFile::ConvertRecords(unsigned addressLength) {
+    LoadStep step = LoadStep::Reblock;
     try {
-        if (!HexToBinary()) {
-            return Fail(step, kLoadBadFormat);
-        }
-        step = LoadStep::Reblock;
         if (!Reblock(addressLength)) {
             return Fail(step, kLoadBadFormat);
         }
@@ -210,73 +216,38 @@ int TFile::LoadBytes(const std::string& path, ByteBuffer bytes, const TLoadRules
     return kLoadOk;
 }
 
-bool TFile::PrepareText(const TLoadRules& rules) {
-    if (!rules.AnyExtension) {
-        if (FileExt.size() < 3) {
-            return false;
-        }
-        std::string head = FileExt.substr(0, 3);
-        for (char& c : head) {
-            if (c >= 'A' && c <= 'Z') {
-                c = static_cast<char>(c - 'A' + 'a');
-            }
-        }
-        if (head == "mox") {
-            for (char& c : FileName) {
-                if (c >= 'A' && c <= 'Z') {
-                    c = static_cast<char>(c - 'A' + 'a');
-                }
-            }
-            std::string key;
-            if (!MakeMoxKey(KeyPrefix, FileName, key)) {
-                return false;
-            }
-            DescrambleMox(RawData.data(), RawData.size(), key);
-        } else if (head != "mot") {
-            return false;
+bool TFile::PrepareText(const TLoadRules& rules, std::string& name, std::string& key) const {
+    if (rules.AnyExtension) {
+        return true;
+    }
+    if (FileExt.size() < 3) {
+        return false;
+    }
+    std::string head = FileExt.substr(0, 3);
+    for (char& c : head) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
         }
     }
-    Text = std::move(RawData);
-    TextLength = static_cast<std::uint32_t>(Text.size());
-    return true;
+    if (head == "mot") {
+        return true;
+    }
+    if (head != "mox") {
+        return false;
+    }
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return MakeMoxKey(KeyPrefix, name, key);
 }
 
-bool TFile::DetectFormat(bool lenient) {
-    const std::uint8_t* t = Text.data();
-    const std::size_t n = TextLength;
-    std::uint32_t counts[10] = {};
-    bool lastIsTerminator = false;
-    for (std::size_t i = FindRecordStart(t, 0, n); i < n; i = FindRecordStart(t, i + 1, n)) {
-        if (i + 1 >= n) {
-            if (lenient) {
-                break;
-            }
-            return false;
-        }
-        const std::uint8_t d = t[i + 1];
-        switch (d) {
-        case '1':
-        case '2':
-        case '3':
-            ++counts[d - '0'];
-            lastIsTerminator = false;
-            ++i;
-            break;
-        case '7':
-        case '8':
-        case '9':
-            ++counts[d - '0'];
-            lastIsTerminator = true;
-            ++i;
-            break;
-        default:
-            if (!lenient) {
-                return false;
-            }
-            break;
-        }
+bool TFile::DetectFormat(const FormatCounts& counts) {
+    if (counts.refused) {
+        return false;
     }
-    const auto& c = counts;
+    const auto& c = counts.ofType;
     if (c[1] > 0 && c[2] == 0 && c[3] == 0 && c[7] == 0 && c[8] == 0 && c[9] == 1) {
         FormatCode = kFormatS1;
     } else if (c[2] > 0 && c[1] == 0 && c[3] == 0 && c[7] == 0 && c[9] == 0 && c[8] == 1) {
@@ -286,70 +257,7 @@ bool TFile::DetectFormat(bool lenient) {
     } else {
         FormatCode = kFormatNone;
     }
-    return FormatCode != kFormatNone && lastIsTerminator;
-}
-
-bool TFile::HexToBinary() {
-    const std::uint8_t dataType = FormatCode == kFormatS2 ? '2' : '3';
-    const std::uint8_t termType = FormatCode == kFormatS2 ? '8' : '7';
-    const unsigned addressLength = FormatCode == kFormatS2 ? 3 : 4;
-    const std::uint8_t* t = Text.data();
-    const std::size_t n = TextLength;
-    std::uint8_t* out = Binary.data();
-    std::size_t pos = 0;
-    std::uint32_t records = 0;
-    std::size_t i = 0;
-    while (i < n) {
-        i = FindRecordStart(t, i, n);
-        if (i + 1 >= n) {
-            break;
-        }
-        if (t[i + 1] != dataType && t[i + 1] != termType) {
-            ++i;
-            continue;
-        }
-        if (n - i < 4) {
-            return false;
-        }
-        const int count = HexToByte(t[i + 2], t[i + 3]);
-        if (count < 0 || static_cast<unsigned>(count) < addressLength + 1) {
-            return false;
-        }
-        if (n - i - 4 < 2 * static_cast<std::size_t>(count)) {
-            return false;
-        }
-        out[pos] = 'S';
-        out[pos + 1] = t[i + 1];
-        out[pos + 2] = static_cast<std::uint8_t>(count);
-        std::uint8_t* bytes = out + pos + 3;
-        const std::uint8_t* hex = t + i + 4;
-        int bad = 0;
-        unsigned sum = static_cast<unsigned>(count);
-        for (int k = 0; k < count; ++k) {
-            const int hi = detail::kHexTable[hex[2 * k]];
-            const int lo = detail::kHexTable[hex[2 * k + 1]];
-            bad |= hi | lo;
-            const auto b = static_cast<std::uint8_t>(((hi & 0x0F) << 4) | (lo & 0x0F));
-            bytes[k] = b;
-            sum += b;
-        }
-        if (bad < 0) {
-            return false;
-        }
-        // sum includes the checksum itself; the record is good when count..data sum to ~checksum.
-        const std::uint8_t checksum = bytes[count - 1];
-        sum -= checksum;
-        if (static_cast<std::uint8_t>(~sum) != checksum) {
-            return false;
-        }
-        pos += 3 + static_cast<std::size_t>(count);
-        ++records;
-        i += 4 + 2 * static_cast<std::size_t>(count);
-    }
-    BinaryLength = static_cast<std::uint32_t>(pos);
-    BinaryCount = records;
-    Binary.Shrink(pos);
-    return true;
+    return FormatCode != kFormatNone && counts.lastIsTerminator;
 }
 
 bool TFile::IndexRecords() {

@@ -1,16 +1,20 @@
 #pragma once
 // TFile: the in-memory image of one firmware file (S-record text, plain or scrambled),
 // re-blocked into records of at most 250 data bytes, with its header and information
-// records and, on demand, the block list for the block protocol.
+// records and, on demand, the block list for the block protocol. The text is read and
+// converted a piece at a time and the re-blocking works in the converted records' buffer,
+// so a load holds about one copy of the firmware.
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "byte_buffer.h"
+#include "srecord_scan.h"
 
 namespace qv {
 
@@ -108,9 +112,7 @@ public:
     std::string FileDateYMD;
     std::string FileDateMDY;
     std::uint32_t FormatCode = 0;
-    ByteBuffer RawData;
     std::uint32_t FileSize = 0;
-    ByteBuffer Text;
     std::uint32_t TextLength = 0;
     ByteBuffer Binary;
     std::uint32_t BinaryLength = 0;
@@ -144,9 +146,14 @@ public:
 
 private:
     void SetNames(const std::string& path);
-    bool PrepareText(const TLoadRules& rules);
-    bool DetectFormat(bool lenient);
-    bool HexToBinary();
+    void SetDates(std::time_t lastWrite);
+    // Reads the text of `size` bytes from `source` and converts it: every step up to the
+    // binary records, then ConvertRecords.
+    int LoadText(const TextSource& source, std::uint64_t size, const TLoadRules& rules);
+    // Whether the name allows the text; the key of a scrambled file and the name it keeps.
+    bool PrepareText(const TLoadRules& rules, std::string& name, std::string& key) const;
+    bool DetectFormat(const FormatCounts& counts);
+    int ConvertRecords(unsigned addressLength);
     bool Reblock(unsigned addressLength);
     bool IndexRecords();
     bool ReadHeader(unsigned addressLength);

@@ -1,6 +1,13 @@
 // Re-blocking of the binary records: consecutive data records join into runs
 // and are cut again into records of at most kMaxRecordData bytes.
+//
+// The records are written over the binary records they come from whenever no
+// source record carries more than kMaxRecordData bytes: an output record then
+// never starts before the source record holding its first byte, so the output
+// never overtakes the input (each record is read before anything is written
+// over it). A file with longer source records gets a buffer of its own.
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -25,6 +32,7 @@ struct RunPlan {
     std::vector<RecordRun> runs;
     std::uint64_t total = 0;           // bytes of the re-blocked records
     std::uint64_t expectedRecords = 0;
+    bool inPlace = true;               // no source record is cut
 };
 
 // First pass: checks every record and plans the runs and the output size.
@@ -61,6 +69,7 @@ bool PlanRuns(const std::uint8_t* p, const std::uint8_t* end, std::uint32_t coun
             ++plan.expectedRecords;
         } else {
             inInfoRecords = false;
+            plan.inPlace = plan.inPlace && dataLength <= kMaxRecordData;
             RecordRun* last = plan.runs.empty() ? nullptr : &plan.runs.back();
             if (last != nullptr && last->kind == RunKind::Data && last->start + last->length == address) {
                 last->length += dataLength;
@@ -81,45 +90,49 @@ bool PlanRuns(const std::uint8_t* p, const std::uint8_t* end, std::uint32_t coun
     return plan.total <= std::numeric_limits<std::uint32_t>::max();
 }
 
-// Second pass: writes the planned records into a buffer of the planned size.
+// Second pass: writes the planned records into a buffer of the planned size,
+// which may be the one the source records are in.
 class RecordWriter {
 public:
     RecordWriter(std::uint8_t* out, std::uint64_t total, unsigned addressLength)
         : o_(out), total_(total), addressLength_(addressLength), dataType_(addressLength == 3 ? '2' : '3') {}
 
-    // A record of its own, copied with a fresh checksum; false when it does not fit.
-    bool CopySingle(const std::uint8_t* p) {
+    // A record of its own, copied with a fresh checksum; answers the next source record, or
+    // null when it does not fit.
+    const std::uint8_t* CopySingle(const std::uint8_t* p) {
         const std::size_t length = p[2] + 3u;
         if (pos_ + length > total_) {
-            return false;
+            return nullptr;
         }
-        std::copy(p, p + length, o_ + pos_);
+        std::memmove(o_ + pos_, p, length);
         o_[pos_ + length - 1] = ChecksumOf(o_ + pos_ + 2, length - 3);
         pos_ += length;
         ++written_;
-        return true;
+        return p + length;
     }
     // The data of a run's source records, cut into records; answers the next source.
     const std::uint8_t* WriteRun(const RecordRun& run, const std::uint8_t* p) {
+        Source source = Take(p);
         std::uint64_t address = run.start;
         BeginRecord(address);
         for (std::uint32_t s = 0; s < run.sources; ++s) {
-            const std::uint8_t* src = TFile::GetData(p);
-            std::uint32_t remaining = TFile::GetDataLength(p);
-            while (remaining > 0) {
+            if (s > 0) {
+                source = Take(p);
+            }
+            while (source.remaining > 0) {
                 if (filled_ == kMaxRecordData) {
                     EndRecord();
                     address += kMaxRecordData;
                     BeginRecord(address);
                 }
-                const std::uint32_t take = std::min(remaining, kMaxRecordData - filled_);
-                std::copy(src, src + take, o_ + pos_);
+                const std::uint32_t take = std::min(source.remaining, kMaxRecordData - filled_);
+                std::memmove(o_ + pos_, source.data, take);
                 pos_ += take;
-                src += take;
+                source.data += take;
                 filled_ += take;
-                remaining -= take;
+                source.remaining -= take;
             }
-            p += p[2] + 3u;
+            p = source.next;
         }
         EndRecord();
         return p;
@@ -128,6 +141,14 @@ public:
     std::uint64_t Written() const { return written_; }
 
 private:
+    // What the writer needs of a source record, taken before anything is written over it.
+    struct Source {
+        const std::uint8_t* data;
+        std::uint32_t remaining;
+        const std::uint8_t* next;
+    };
+    static Source Take(const std::uint8_t* p) { return {TFile::GetData(p), TFile::GetDataLength(p), p + p[2] + 3u}; }
+
     void BeginRecord(std::uint64_t address) {
         recordStart_ = pos_;
         o_[pos_] = 'S';
@@ -163,26 +184,25 @@ bool TFile::Reblock(unsigned addressLength) {
     if (!PlanRuns(begin, begin + BinaryLength, BinaryCount, addressLength, plan)) {
         return false;
     }
-    ByteBuffer out;
-    if (!out.Allocate(static_cast<std::size_t>(plan.total))) {
+    const bool inPlace = plan.inPlace && plan.total <= BinaryLength;
+    ByteBuffer apart;
+    if (!inPlace && !apart.Allocate(static_cast<std::size_t>(plan.total))) {
         return false;
     }
-    RecordWriter writer(out.data(), plan.total, addressLength);
+    RecordWriter writer(inPlace ? Binary.data() : apart.data(), plan.total, addressLength);
     const std::uint8_t* p = begin;
     for (const RecordRun& run : plan.runs) {
-        if (run.kind == RunKind::Single) {
-            if (!writer.CopySingle(p)) {
-                return false;
-            }
-            p += p[2] + 3u;
-        } else {
-            p = writer.WriteRun(run, p);
+        p = run.kind == RunKind::Single ? writer.CopySingle(p) : writer.WriteRun(run, p);
+        if (p == nullptr) {
+            return false;
         }
     }
     if (writer.Position() != plan.total || writer.Written() != plan.expectedRecords) {
         return false;
     }
-    Records = std::move(out);
+    Records = inPlace ? std::move(Binary) : std::move(apart);
+    Records.Shrink(static_cast<std::size_t>(plan.total));
+    Records.Fit();
     RecordsLength = static_cast<std::uint32_t>(plan.total);
     RecordCount = static_cast<std::uint32_t>(writer.Written());
     Binary.Free();

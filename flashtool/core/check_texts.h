@@ -1,10 +1,9 @@
 #pragma once
-// The check sheet's and the debug monitor's texts in both languages: the
-// messages of the read-back, the communication test's field checks and the
-// S-record conversion, and the captions of their controls.
+// The check sheet's messages in both languages: the read-back, the
+// communication test's field checks and the S-record conversion. The captions
+// of its controls are rows of the interface-text table.
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace qv {
 
@@ -41,21 +40,6 @@ inline constexpr char kReadBackFilter[] = "Motorola Files (*.mot)|*.mot|All file
 std::string GetCheckText(CheckText which, std::int32_t language);
 // The conversion failure of a decimal length, naming what was typed.
 std::string NotWholeNumberText(const std::string& typed, std::int32_t language);
-
-enum class CheckProperty { Caption, Hint };
-
-struct CheckPageRow {
-    const char* frame;   // objectName of the frame or window
-    const char* control; // objectName of the control
-    CheckProperty property;
-    const char* english;
-    const char* japanese;
-};
-
-// The check sheet's rows (frame "CheckFrame") and the debug monitor's rows
-// (frame "DebugForm"), in the order they are applied.
-const std::vector<CheckPageRow>& CheckPageRows();
-std::string CheckRowText(const CheckPageRow& row, std::int32_t language);
 
 // The caption of "CommTestCheckBox", which names the two guard texts.
 std::string CommTestCheckBoxCaption(std::int32_t language, const std::string& entryGuard, const std::string& exitGuard);

@@ -5,6 +5,7 @@
 #include "message_table.h"
 #include "net_environment.h"
 #include "qvnet.h"
+#include "self_test.h"
 
 namespace qv {
 
@@ -125,6 +126,32 @@ void FirmWriterEngine::SetDebugPrint(bool on)
             port->SetDebugPrint(on);
 }
 
+void FirmWriterEngine::SelfTest()
+{
+    page_->UpdateCommSettings();
+    writer_.SetCommSettings(page_->CommSettings());
+    if (TQVCCC* port = writer_.CurrentPort())
+        SendSelfTest(*port);
+}
+
+void FirmWriterEngine::FindAllBoards(bool all)
+{
+    if (auto* net = dynamic_cast<TQVNET*>(writer_.Component(Link::Network)))
+        net->FindType(all);
+}
+
+CheckEngineAccess FirmWriterEngine::CheckAccess()
+{
+    CheckEngineAccess a;
+    a.readBack = readBack_.get();
+    a.portTest = [this] { page_->TestButtonClick(); };
+    a.selfTest = [this] { SelfTest(); };
+    a.setDebugPrint = [this](bool on) { SetDebugPrint(on); };
+    a.bindDebugPrint = [this](DebugPrintFn fn) { BindDebugPrint(std::move(fn)); };
+    a.findAllBoards = [this](bool all) { FindAllBoards(all); };
+    return a;
+}
+
 std::int32_t FirmWriterEngine::LeaveWriteMode() { return writer_.LeaveWriteMode(); }
 
 void FirmWriterEngine::SendWriteModeExit()
@@ -165,8 +192,10 @@ void FirmWriterEngine::AttachRun(WriteRun& run, RunView& view)
 
 RunBinding MakeFirmWriterBinding(MainState& state)
 {
+    auto engine = std::make_unique<FirmWriterEngine>(state);
     RunBinding b;
-    b.engine = std::make_unique<FirmWriterEngine>(state);
+    b.check = engine->CheckAccess();
+    b.engine = std::move(engine);
     b.addFiles = AddListedFirmFiles;
     return b;
 }

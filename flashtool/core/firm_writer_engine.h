@@ -53,6 +53,12 @@ public:
     }
     // The current port (the self-test print).
     TQVCCC* CurrentPort() const { return writer_.CurrentPort(); }
+    // The self-test print over the port the page's record names.
+    void SelfTest();
+    // The network search: every board that answers, or only the two known families.
+    void FindAllBoards(bool all);
+    // All of the above as the check sheet and the debug monitor reach it.
+    CheckEngineAccess CheckAccess();
 
     // The port set-up page the engine identifies the printer through.
     CommSetupPage& Page() { return *page_; }
@@ -72,8 +78,9 @@ private:
     RunView* view_ = nullptr;
 };
 
-// The binding the program hands to its main window: the engine above and the
-// firmware list's adder that describes each listed file.
+// The binding the program hands to its main window: the engine above, the
+// firmware list's adder that describes each listed file, and the check sheet's
+// way to the engine.
 RunBinding MakeFirmWriterBinding(MainState& state);
 
 } // namespace qv

@@ -11,6 +11,8 @@ using P = TextProperty;
 constexpr const char* kMain = "MainForm";
 constexpr const char* kWrite = "DownLoadFrame";
 constexpr const char* kHistory = "HistoryFrame";
+constexpr const char* kCheck = "CheckFrame";
+constexpr const char* kMonitor = "DebugForm";
 constexpr const char* kOptions = "ScriptSaveDialog";
 constexpr const char* kMessEdit = "MessEditForm";
 constexpr const char* kAbout = "AboutDialog";
@@ -86,6 +88,48 @@ const std::vector<InterfaceText> kTable = {
     {kHistory, "DeleteFileButton", P::Hint, 0, "Delete the selected history data.", "選択した履歴データを削除します。"},
     {kHistory, "SaveFile", P::Hint, 0, "Save this history file by the alias.", "この履歴ファイルに名前を付けて保存します。"},
     {kHistory, "OpenFile", P::Hint, 0, "Open another history file.", "別の履歴ファイルを開きます。"},
+    // Check sheet (the caption of "CommTestCheckBox" names the guard texts: the sheet sets it).
+    {kCheck, "TabSheet6", P::Caption, 0, "Memory Upload", "メモリアップロード"},
+    {kCheck, "Label3", P::Caption, 0, "Upload : Start Address (Hex)", "アップロード：開始アドレス(16進)"},
+    {kCheck, "Label4", P::Caption, 0, "Length", "長さ"},
+    {kCheck, "RadioButton1", P::Caption, 0, "Decimal", "10進"},
+    {kCheck, "RadioButton2", P::Caption, 0, "Hex", "16進"},
+    {kCheck, "GroupBox3", P::Caption, 0, "Header record information", "ヘッダレコード情報"},
+    {kCheck, "Label9", P::Caption, 0, "PtrID of memory rewriting mode", "書き換えモードのプリンタID"},
+    {kCheck, "Label8", P::Caption, 0, "Header record address", "ヘッダレコードのアドレス"},
+    {kCheck, "Label10", P::Caption, 0, "Title", "タイトル"},
+    {kCheck, "TestButton", P::Caption, 0, "Comm&Test", "通信テスト(&T)"},
+    {kCheck, "UploadButton", P::Caption, 0, "&Run", "実行(&R)"},
+    {kCheck, "TabSheet7", P::Caption, 0, "Logging of Send and receive data", "送受信データのログ"},
+    {kCheck, "GroupBox1", P::Caption, 0, "Save output data of after transforming", "変換後の出力データの保存"},
+    {kCheck, "GroupBox2", P::Caption, 0, "Logging of Send and receive data", "送受信データのログ"},
+    {kCheck, "CBitBtn2", P::Caption, 0, "Save output data", "出力データを保存"},
+    {kCheck, "Label1", P::Caption, 0, "Before", "変換前"},
+    {kCheck, "Label2", P::Caption, 0, "After", "変換後"},
+    {kCheck, "LogCheckBox", P::Caption, 0, "Enabled log", "ログを取る"},
+    {kCheck, "BitBtn1", P::Caption, 0, "Show DebugMonitor", "デバッグモニタを表示"},
+    {kCheck, "TabSheet8", P::Caption, 0, "Other", "その他"},
+    {kCheck, "PtrIDCheckBox", P::Caption, 0, "When rewriting firmware, does not check Printer ID.",
+     "ファームウェア書き換え時\u3000機種IDのチェックを行なわない"},
+    {kCheck, "Info03CheckBox", P::Caption, 0, "When rewriting firmware, does not check Info03 record.",
+     "ファームウェア書き換え時\u3000Info03レコードのチェックを行なわない"},
+    {kCheck, "Ether01CheckBox", P::Caption, 0, "Finding all ORVEX's ethernet I/F by the Ethernet find button.",
+     "Ethernet検索でORVEX機器全てを検索する"},
+    {kCheck, "Ether02CheckBox", P::Caption, 0, "Get information all ORVEX's ethernet I/F by comm test.",
+     "通信テストでORVEX機器全てのEthernet I/F情報を取得する"},
+    {kCheck, "MessageCheckBox", P::Caption, 0, "Run manual setting of the message.", "メッセージを手動の設定で実行する"},
+    // Debug monitor.
+    {kMonitor, kMonitor, P::Caption, 0, "DebugForm", "DebugForm"},
+    {kMonitor, "CheckBoxWrite", P::Caption, 0, "Write", "Write"},
+    {kMonitor, "SpeedButtonWE", P::Caption, 0, "ESC", "ESC"},
+    {kMonitor, "SpeedButtonWH", P::Caption, 0, "Hex", "Hex"},
+    {kMonitor, "SpeedButtonC1", P::Caption, 0, "Clear", "Clear"},
+    {kMonitor, "CheckBoxRead", P::Caption, 0, "Read", "Read"},
+    {kMonitor, "SpeedButtonRE", P::Caption, 0, "ESC", "ESC"},
+    {kMonitor, "SpeedButtonRH", P::Caption, 0, "Hex", "Hex"},
+    {kMonitor, "SpeedButtonC2", P::Caption, 0, "Clear", "Clear"},
+    {kMonitor, "CheckBoxReq", P::Caption, 0, "Req", "Req"},
+    {kMonitor, "SpeedButtonC3", P::Caption, 0, "Clear", "Clear"},
     // Options dialog.
     {kOptions, kOptions, P::Caption, 0, "Setup starting and rewriting", "起動時/書き込み時の設定"},
     {kOptions, "TabSheet1", P::Caption, 0, "Setup starting", "起動時の設定"},

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "check_engine.h"
 #include "comm_file.h"
 #include "main_state.h"
 #include "ver_check_file.h"
@@ -94,6 +95,8 @@ struct RunBinding {
     std::unique_ptr<RunEngine> engine;
     // The firmware list's adder for the start's settings and files; empty: the plain one.
     std::function<void(MainState&, const std::vector<std::string>&)> addFiles;
+    // The check sheet's, the self-print buttons' and the debug monitor's way to the engine.
+    CheckEngineAccess check;
 };
 
 // Results that end a file with the boot loader still in write mode.

@@ -183,11 +183,6 @@ TEST(CheckTexts, BothLanguages)
     EXPECT_EQ(GetCheckText(CheckText::SetFirmwareFile, kLangSystem), "Please set firmware file.");
     EXPECT_EQ(CommTestCheckBoxCaption(kLangEnglish, "QVBOOT", "QVRESET"), "CommTest does not do QVBOOT,QVRESET.");
     EXPECT_EQ(CommTestCheckBoxCaption(kLangJapanese, "QVBOOT", "QVRESET"), "通信テストでQVBOOT、QVRESETしない");
-
-    for (const CheckPageRow& row : CheckPageRows()) {
-        EXPECT_FALSE(std::string(row.english).empty()) << row.control;
-        EXPECT_FALSE(std::string(row.japanese).empty()) << row.control;
-    }
 }
 
 } // namespace

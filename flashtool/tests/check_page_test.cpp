@@ -6,13 +6,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTabWidget>
 
 #include "check_fields.h"
 #include "check_page.h"
@@ -172,35 +170,6 @@ TEST(CheckPage, ConversionWithoutAFirmwareFileOnlyCautions)
     EXPECT_EQ(rig.host.boxes.back().text, "ファイルへの出力が終了しました");
     EXPECT_NE(Child<QLabel>(rig.frame, "CLabel01")->text(), QStringLiteral("0"));
     EXPECT_FALSE(testing_support::ReadText(rig.view.chosen).empty());
-}
-
-// Renders the three sheets in both languages when QV_SCREENS_DIR names a folder.
-TEST(CheckPage, Screenshots)
-{
-    const char* dir = std::getenv("QV_SCREENS_DIR");
-    if (!dir || !*dir)
-        GTEST_SKIP() << "QV_SCREENS_DIR not set";
-    App();
-    for (const auto& [language, tag] : {std::pair{kLangEnglish, "en"}, std::pair{kLangJapanese, "ja"}}) {
-        MainState state;
-        state.Language = language;
-        TCheckFrame frame(state);
-        frame.SetFirmFiles({"/fw/main.mot", "/fw/boot.mot"});
-        Child<QLineEdit>(frame, "UpEdit01")->setText(QStringLiteral("00001000"));
-        Child<QLineEdit>(frame, "CEdit1")->setText(QStringLiteral("20"));
-        Child<QLineEdit>(frame, "CEdit3")->setText(QStringLiteral("QV-T100 Version 1.00"));
-        frame.resize(560, 400);
-        frame.show();
-        auto* pages = Child<QTabWidget>(frame, "PageControl1");
-        const char* names[] = {"upload", "log", "options"};
-        for (int i = 0; i < 3; ++i) {
-            pages->setCurrentIndex(i);
-            QCoreApplication::processEvents();
-            const QString path = QDir(QString::fromLocal8Bit(dir))
-                                     .filePath(QStringLiteral("romburn-check-%1-%2.png").arg(QLatin1String(names[i]), QLatin1String(tag)));
-            EXPECT_TRUE(frame.grab().save(path)) << path.toStdString();
-        }
-    }
 }
 
 } // namespace

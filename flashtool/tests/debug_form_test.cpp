@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QPixmap>
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -126,32 +124,6 @@ TEST(DebugForm, LayoutOfTheWindow)
     QCoreApplication::processEvents();
     EXPECT_NEAR(form.Pane(DebugPane::Written)->width(), 800 / 2 - 2, 8);
     EXPECT_NEAR(form.Pane(DebugPane::Requests)->height(), 56, 8);
-}
-
-// Renders the window with a communication test's traffic when QV_SCREENS_DIR
-// names a folder (the screenshot run); skipped otherwise.
-TEST(DebugForm, Screenshots)
-{
-    const char* dir = std::getenv("QV_SCREENS_DIR");
-    if (!dir || !*dir)
-        GTEST_SKIP() << "QV_SCREENS_DIR not set";
-    App();
-    for (const char* language : {"en", "ja"}) {
-        DebugLineStore store;
-        DebugForm form(store);
-        testing_support::SimRig rig;
-        rig.engine.OnDebugPrint = [&store](const char* bytes, int size, int kind) { store.DebugPrint(bytes, size, kind); };
-        rig.port.SetDebugPrint(true);
-        testing_support::TestPage page(rig.settings);
-        ASSERT_EQ(CommTest(rig.engine, page, false, false), kIdCommTestOk);
-        store.AddRequestText(std::string(language) == "ja" ? "MKHD: ネゴシエーションに失敗しました。"
-                                                           : "Romburn: A Error");
-        form.resize(720, 420);
-        form.show();
-        QCoreApplication::processEvents();
-        const QString path = QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("romburn-monitor-%1.png").arg(QLatin1String(language)));
-        EXPECT_TRUE(form.grab().save(path)) << path.toStdString();
-    }
 }
 
 } // namespace

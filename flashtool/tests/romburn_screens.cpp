@@ -2,6 +2,10 @@
 // languages into PNG files: romburn_screens <folder>.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
 #include <QDir>
 #include <QListWidget>
 #include <QMenu>
@@ -14,6 +18,9 @@
 #include <cstdio>
 #include <string>
 
+#include "check_page.h"
+#include "debug_form.h"
+#include "debug_lines.h"
 #include "fake_host.h"
 #include "file_info_form.h"
 #include "history_page.h"
@@ -59,6 +66,52 @@ public:
 private:
     QString folder_;
 };
+
+// The check sheet's three sheets after a communication test, and the monitor
+// it opens with that test's traffic.
+void ShootCheckSheet(Shooter& shots, MainWindow& w, const QString& lang)
+{
+    w.Pages()->setCurrentIndex(kSheetCheck);
+    TCheckFrame* check = w.Check();
+    check->findChild<QLineEdit*>(QStringLiteral("UpEdit01"))->setText(QStringLiteral("00001000"));
+    check->findChild<QLineEdit*>(QStringLiteral("UpEdit02"))->setText(QStringLiteral("00000100"));
+    check->findChild<QLineEdit*>(QStringLiteral("CEdit1"))->setText(QStringLiteral("20"));
+    check->findChild<QLineEdit*>(QStringLiteral("CEdit3"))
+        ->setText(QStringLiteral("QV-R30F Version 2.00  (Address 00001000h, Length 00000100h)"));
+    check->findChild<QLineEdit*>(QStringLiteral("CEdit3"))->setCursorPosition(0);
+    // As a read-back leaves them.
+    check->findChild<QLabel*>(QStringLiteral("BRLabel"))->setText(QStringLiteral("BaudRate:9600->115200"));
+    check->findChild<QLabel*>(QStringLiteral("RetryLabel"))->setText(QStringLiteral("1"));
+    check->findChild<QLabel*>(QStringLiteral("CPercentLabel"))->setText(QStringLiteral("100.0 %"));
+    check->findChild<QProgressBar*>(QStringLiteral("CProgressBar"))->setValue(1000);
+    w.Writer()->showElapsed("0:07");
+    check->findChild<QCheckBox*>(QStringLiteral("LogCheckBox"))->setChecked(true);
+    auto* pages = check->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+    const char* const names[] = {"upload", "log", "options"};
+    for (int i = 0; i < 3; ++i) {
+        pages->setCurrentIndex(i);
+        shots.Save(&w, lang + QStringLiteral("-sheet-check-") + QLatin1String(names[i]));
+    }
+    pages->setCurrentIndex(0);
+
+    DebugLineStore& lines = w.DebugLines();
+    const std::pair<std::string, int> traffic[] = {
+        {std::string("\x1B\x40", 2), 0},     {std::string("\x1D\x49\x01", 3), 0}, {std::string("\x20", 1), 1},
+        {std::string("\x1D\x49\x41", 3), 0}, {std::string("\x5FQV-R30F\x00", 9), 1},
+        {std::string("\x1D\x49\x42", 3), 0}, {std::string("\x5F" "2.00\x00", 6), 1},
+        {"QVBOOT", 0},                        {std::string("\x31\x81", 2), 1},
+        {"S2140010000310171E252C333A41484F565D646B7279", 0}, {std::string("\x81", 1), 1},
+    };
+    for (const auto& [bytes, kind] : traffic)
+        lines.DebugPrint(bytes.data(), static_cast<int>(bytes.size()), kind);
+    lines.AddRequestText("MKHD: ネゴシエーションに失敗しました。"); // the same text in both languages
+    check->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+    w.Monitor()->resize(720, 420);
+    shots.Save(w.Monitor(), lang + QStringLiteral("-monitor"));
+    w.Monitor()->hide();
+    for (DebugPane pane : {DebugPane::Written, DebugPane::Read, DebugPane::Requests})
+        lines.Clear(pane);
+}
 
 void ShootLanguage(Shooter& shots, std::int32_t language, const testing_support::TempDir& dir)
 {
@@ -129,6 +182,7 @@ void ShootLanguage(Shooter& shots, std::int32_t language, const testing_support:
     shots.Save(&w, lang + QStringLiteral("-debug-sheet-comm"));
     w.Pages()->setCurrentIndex(kSheetExecute);
     shots.Save(&w, lang + QStringLiteral("-debug-sheet-execute"));
+    ShootCheckSheet(shots, w, lang);
     state.DebugPages = 0;
     w.ApplyDebugPages();
 

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -15,6 +14,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "apply_language.h"
 #include "check_fields.h"
 #include "check_numbers.h"
 #include "check_texts.h"
@@ -58,11 +58,13 @@ public:
     {
         if (f_.hooks_.chooseSaveFile)
             return f_.hooks_.chooseSaveFile(proposal, path);
-        const QString chosen = QFileDialog::getSaveFileName(&f_, QString(), Q(proposal), QtFilter(kReadBackFilter));
-        if (chosen.isEmpty())
-            return false;
-        path = S(QFileInfo(chosen).suffix().isEmpty() ? chosen + QStringLiteral(".mot") : chosen);
-        return true;
+        ChooserRequest r;
+        r.kind = ChooserKind::Save;
+        r.filter = QtFilter(kReadBackFilter).toStdString();
+        r.defaultExtension = "mot";
+        r.folder = proposal;
+        path = ChooseOne(r);
+        return !path.empty();
     }
     void SetLengthText(const std::string& text) override { f_.upEdit02_->setText(Q(text)); }
     void SetRetryText(const std::string& text) override { f_.retryLabel_->setText(Q(text)); }
@@ -108,7 +110,7 @@ TCheckFrame::TCheckFrame(MainState& state, QWidget* parent) : QWidget(parent), s
     pages_->addTab(BuildLogSheet(), QString());
     pages_->addTab(BuildOptionSheet(), QString());
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pages_);
 
     connect(radio1_, &QRadioButton::clicked, this, [this] { RadioButtonClick(); });
@@ -162,18 +164,27 @@ TCheckFrame::TCheckFrame(MainState& state, QWidget* parent) : QWidget(parent), s
 
 QWidget* TCheckFrame::BuildUploadSheet()
 {
+    // Compact enough for the main window's fixed size: the speed, clock and
+    // retry labels share the buttons' row.
     auto* sheet = Named(new QWidget, "TabSheet6");
     auto* grid = new QGridLayout(sheet);
+    grid->setContentsMargins(6, 6, 6, 4);
+    grid->setVerticalSpacing(3);
 
     upEdit01_ = Named(new QLineEdit(QStringLiteral("00000000")), "UpEdit01");
     upEdit01_->setMaxLength(8);
+    upEdit01_->setFixedWidth(84);
     upEdit02_ = Named(new QLineEdit(QStringLiteral("0")), "UpEdit02");
     upEdit02_->setMaxLength(kHexLengthWidth);
+    upEdit02_->setFixedWidth(96); // room for "-2147483648"
     radio1_ = Named(new QRadioButton, "RadioButton1");
     radio2_ = Named(new QRadioButton, "RadioButton2");
     radio2_->setChecked(true);
     hexLabel_ = Named(new QLabel(QStringLiteral("h")), "HexLabel");
     hexLabel_->setVisible(false); // shown by the constructor's switch
+    brLabel_ = Named(new QLabel, "BRLabel");
+    timerLabel_ = Named(new QLabel(QStringLiteral("0:00")), "AllTimerLabel2");
+    retryLabel_ = Named(new QLabel, "RetryLabel");
 
     grid->addWidget(Named(new QLabel, "Label3"), 0, 0);
     auto* startRow = new QHBoxLayout;
@@ -185,6 +196,7 @@ QWidget* TCheckFrame::BuildUploadSheet()
     auto* lengthRow = new QHBoxLayout;
     lengthRow->addWidget(upEdit02_);
     lengthRow->addWidget(hexLabel_);
+    lengthRow->addSpacing(6);
     lengthRow->addWidget(radio1_);
     lengthRow->addWidget(radio2_);
     lengthRow->addStretch();
@@ -192,47 +204,46 @@ QWidget* TCheckFrame::BuildUploadSheet()
 
     auto* header = Named(new QGroupBox, "GroupBox3");
     auto* hg = new QGridLayout(header);
+    hg->setContentsMargins(6, 2, 6, 4);
+    hg->setVerticalSpacing(2);
     cEdit1_ = Named(new QLineEdit, "CEdit1");
     cEdit1_->setMaxLength(2);
+    cEdit1_->setFixedWidth(36);
     cEdit2_ = Named(new QLineEdit(QStringLiteral("FFFF00")), "CEdit2");
     cEdit2_->setMaxLength(6);
+    cEdit2_->setFixedWidth(72);
     cEdit3_ = Named(new QLineEdit, "CEdit3");
     cEdit3_->setMaxLength(247);
     hg->addWidget(Named(new QLabel, "Label9"), 0, 0);
-    hg->addWidget(cEdit1_, 0, 1);
+    hg->addWidget(cEdit1_, 0, 1, Qt::AlignLeft);
     hg->addWidget(Named(new QLabel, "Label8"), 1, 0);
-    hg->addWidget(cEdit2_, 1, 1);
+    hg->addWidget(cEdit2_, 1, 1, Qt::AlignLeft);
     hg->addWidget(Named(new QLabel, "Label10"), 2, 0);
-    hg->addWidget(cEdit3_, 2, 1, 1, 3);
-    hg->setColumnStretch(3, 1);
+    hg->addWidget(cEdit3_, 2, 1);
+    hg->setColumnStretch(1, 1);
     grid->addWidget(header, 2, 0, 1, 2);
 
     progress_ = Named(new QProgressBar, "CProgressBar");
     progress_->setRange(0, 1000);
     progress_->setTextVisible(false);
     percent_ = Named(new QLabel(QStringLiteral("0.0 %")), "CPercentLabel");
-    brLabel_ = Named(new QLabel, "BRLabel");
-    timerLabel_ = Named(new QLabel(QStringLiteral("0:00")), "AllTimerLabel2");
-    retryLabel_ = Named(new QLabel, "RetryLabel");
+    testButton_ = Named(new QPushButton, "TestButton");
+    uploadButton_ = Named(new QPushButton, "UploadButton");
     auto* progressRow = new QHBoxLayout;
     progressRow->addWidget(progress_, 1);
     progressRow->addWidget(percent_);
     grid->addLayout(progressRow, 3, 0, 1, 2);
-    auto* statusRow = new QHBoxLayout;
-    statusRow->addWidget(brLabel_);
-    statusRow->addStretch();
-    statusRow->addWidget(timerLabel_);
-    statusRow->addWidget(retryLabel_);
-    grid->addLayout(statusRow, 4, 0, 1, 2);
-
-    testButton_ = Named(new QPushButton, "TestButton");
-    uploadButton_ = Named(new QPushButton, "UploadButton");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(testButton_);
-    buttons->addWidget(uploadButton_);
-    grid->addLayout(buttons, 5, 0, 1, 2);
-    grid->setRowStretch(6, 1);
+    auto* bottomRow = new QHBoxLayout;
+    bottomRow->addWidget(brLabel_);
+    bottomRow->addSpacing(8);
+    bottomRow->addWidget(timerLabel_);
+    bottomRow->addSpacing(8);
+    bottomRow->addWidget(retryLabel_);
+    bottomRow->addStretch();
+    bottomRow->addWidget(testButton_);
+    bottomRow->addWidget(uploadButton_);
+    grid->addLayout(bottomRow, 4, 0, 1, 2);
+    grid->setRowStretch(5, 1);
     grid->setColumnStretch(1, 1);
     return sheet;
 }
@@ -311,21 +322,7 @@ void TCheckFrame::RefreshFromState()
 
 void TCheckFrame::ApplyLanguage()
 {
-    for (const CheckPageRow& row : CheckPageRows()) {
-        if (std::string(row.frame) != "CheckFrame")
-            continue;
-        const QString text = Q(CheckRowText(row, Language()));
-        const QString name = QString::fromLatin1(row.control);
-        for (int i = 0; i < pages_->count(); ++i)
-            if (pages_->widget(i)->objectName() == name)
-                pages_->setTabText(i, text);
-        if (auto* b = findChild<QAbstractButton*>(name))
-            b->setText(text);
-        else if (auto* l = findChild<QLabel*>(name))
-            l->setText(text);
-        else if (auto* g = findChild<QGroupBox*>(name))
-            g->setTitle(text);
-    }
+    ApplyInterfaceTexts(this, Language(), true, "CheckFrame");
     commTestCheck_->setText(Q(CommTestCheckBoxCaption(Language(), kWriteModeEntryGuard, kWriteModeExitGuard)));
 }
 
@@ -375,6 +372,8 @@ void TCheckFrame::RadioButtonClick()
 
 void TCheckFrame::TestButtonClick()
 {
+    if (state_.Busy != 0)
+        return; // a write holds the port
     const bool hex = radio2_->isChecked();
     std::uint32_t length = 0;
     std::uint32_t start = 0;
@@ -409,14 +408,15 @@ void TCheckFrame::TestButtonClick()
         cEdit1_->setText(Q(CommTestPrinterId(info.WriteModePrinterID)));
         cEdit3_->setText(Q(CommTestTitle(info.ModelName, info.MainVersion, upEdit01_->text().size() == 8 && length != 0,
                                          start, length, hex)));
+        cEdit3_->setCursorPosition(0); // the title's beginning names the printer
     }
     SetSheetBusy(false);
 }
 
 void TCheckFrame::UploadButtonClick()
 {
-    if (!hooks_.engine)
-        return;
+    if (!hooks_.engine || state_.Busy != 0)
+        return; // no engine, or a write holds the port
     ReadBackFields fields;
     fields.start = S(upEdit01_->text());
     fields.length = S(upEdit02_->text());

@@ -30,7 +30,7 @@ public:
     // What the frame needs of the program; unset hooks do nothing.
     struct Hooks {
         ReadBackEngine* engine = nullptr;
-        // The save dialog; false when cancelled. Default: a file dialog.
+        // The save dialog; false when cancelled. Default: the host's save chooser.
         std::function<bool(const std::string& proposal, std::string& path)> chooseSaveFile;
         // The port set-up page: its test button (fills the identification) and its record.
         std::function<void()> portTest;
@@ -52,6 +52,7 @@ public:
     explicit TCheckFrame(MainState& state, QWidget* parent = nullptr);
 
     void SetHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+    const Hooks& GetHooks() const { return hooks_; }
     void ApplyLanguage();
     // The firmware list's files for the conversion box.
     void SetFirmFiles(const std::vector<std::string>& paths);

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QCursor>
 #include <QFrame>
 #include <QGuiApplication>
@@ -22,6 +21,9 @@
 #include <QVBoxLayout>
 
 #include "apply_language.h"
+#include "check_page.h"
+#include "debug_form.h"
+#include "debug_lines.h"
 #include "history.h"
 #include "file_info_form.h"
 #include "history_page.h"
@@ -63,10 +65,7 @@ MainWindow::MainWindow(MainState& state, QWidget* parent) : QMainWindow(parent),
     bar->setSizeGripEnabled(false);
     statusText_ = new QLabel(bar);
     statusText_->setObjectName(QStringLiteral("StatusText"));
-    allTimerLabel2_ = new QLabel(bar);
-    allTimerLabel2_->setObjectName(QStringLiteral("AllTimerLabel2"));
     bar->addWidget(statusText_, 1);
-    bar->addPermanentWidget(allTimerLabel2_);
     setStatusBar(bar);
 
     // Created once, living as long as the window.
@@ -75,6 +74,8 @@ MainWindow::MainWindow(MainState& state, QWidget* parent) : QMainWindow(parent),
     fileInfoForm_ = new FileInfoForm(state_, this);
     messagePanel_->SetMessEditForm(messEditForm_, [this](QDialog& d) { return execDialog(d); });
     optionsDialog_ = new OptionsDialog(state_, this);
+    debugLines_ = std::make_unique<DebugLineStore>();
+    debugForm_ = new DebugForm(*debugLines_, this);
     BuildTray();
 
     requestStop = [this] { return writePage_->RequestStop(); };
@@ -86,7 +87,7 @@ MainWindow::MainWindow(MainState& state, QWidget* parent) : QMainWindow(parent),
         Item("PopupExecuteItem")->setEnabled(!running);
         Item("PopupStopItem")->setEnabled(running);
     };
-    writePage_->showElapsed = [this](const std::string& t) { allTimerLabel2_->setText(Q(t)); };
+    PlaceCheckSheet();
     connect(writePage_, &WritePage::downLoadClicked, this, [this] { DownLoadButtonClick(); });
     connect(writePage_, &WritePage::beforeClicked, this, [this] { DownLoadFrameBeforeButtonClick(); });
     connect(pages_, &QTabWidget::currentChanged, this, [this] { PageControlChange(); });
@@ -104,6 +105,7 @@ MainWindow::~MainWindow()
 {
     if (tray_)
         tray_->hide(); // the icon lives no longer than the window
+    delete debugForm_; // before the lines it shows
 }
 
 void MainWindow::BuildSheets()
@@ -141,6 +143,8 @@ void MainWindow::BuildSheets()
             frame = writePage_ = new WritePage(state_, std::string(), sheet);
         } else if (i == kSheetHistory) {
             frame = historyPage_ = new HistoryPage(state_, sheet);
+        } else if (i == kSheetCheck) {
+            frame = checkFrame_ = new TCheckFrame(state_, sheet);
         } else {
             frame = new QFrame(sheet); // filled by the pages of these sheets
             frame->setObjectName(QString::fromLatin1(frameNames[i]));
@@ -414,6 +418,7 @@ std::vector<std::string> MainWindow::ApplyLanguage()
 {
     std::vector<std::string> missing = ApplyInterfaceTexts(this, state_.Language, state_.FileSetItem);
     writePage_->ApplyLanguage();
+    checkFrame_->ApplyLanguage();
     setWindowTitle(Q(GetVersionCaption(0)));
     return missing;
 }
@@ -469,6 +474,7 @@ void MainWindow::SyncMenusFromState()
     Item("RunOnlyItem")->setChecked(state_.UserLevel == 1);
     for (const auto& [box, field] : debugBoxes_)
         box->setChecked(state_.*field);
+    checkFrame_->RefreshFromState();
 }
 
 void MainWindow::PageControlChange()
@@ -505,12 +511,10 @@ void MainWindow::PageControlChange()
     }
     if (sheet == kSheetCheck) {
         // The check sheet's file choice lists the firmware files.
-        if (auto* files = qobject_cast<QComboBox*>(FindNamed(sheets_[kSheetCheck], QStringLiteral("CFirmComboBox")))) {
-            files->clear();
-            for (std::size_t i = 0; i < state_.FirmFiles.size() && i < kMaxFirmFiles; ++i)
-                files->addItem(Q(FilePart(state_.FirmFiles[i].FilePath)));
-            files->setCurrentIndex(0);
-        }
+        std::vector<std::string> paths = GetFirmFiles();
+        if (paths.size() > kMaxFirmFiles)
+            paths.resize(kMaxFirmFiles);
+        checkFrame_->SetFirmFiles(paths);
     }
     if (sheet == kSheetHistory)
         Item("ShowTabSheet5Item")->setChecked(true);

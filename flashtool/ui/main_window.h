@@ -9,11 +9,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "auto_write.h"
+#include "check_engine.h"
 #include "main_state.h"
 #include "qvid_file.h"
 #include "run_driver.h"
@@ -34,11 +36,14 @@ namespace qv {
 
 class AboutDialog;
 class FileInfoForm;
+class DebugForm;
+class DebugLineStore;
 class HistoryPage;
 class MessagePanel;
 class SwitchPanel;
 class MessEditForm;
 class OptionsDialog;
+class TCheckFrame;
 class WritePage;
 
 // The unattended start message (the first user message), with its parameters.
@@ -88,6 +93,10 @@ public:
     FileInfoForm* FileInfo() const { return fileInfoForm_; }
     MessagePanel* Messages() const { return messagePanel_; }
     SwitchPanel* Switch() const { return switchPanel_; }
+    TCheckFrame* Check() const { return checkFrame_; }
+    // The debug monitor and the lines it shows (any thread may add to them).
+    DebugForm* Monitor() const { return debugForm_; }
+    DebugLineStore& DebugLines() { return *debugLines_; }
     // Menu items and menus by name (hidden ones too); null for an unknown name.
     QAction* Item(const char* name) const;
     QMenu* Menu(const char* name) const;
@@ -108,6 +117,9 @@ public:
     // is it saved on close).
     void SetOwnSettings(const std::string& path, bool loaded);
     void SetSummaryTree(SummaryTree* tree) { summaryTree_ = tree; }
+    // The engine behind the check sheet, the self-print buttons and the
+    // monitor; binds the engine's debug event to the monitor's lines.
+    void BindCheckEngine(const CheckEngineAccess& access);
 
     // Asked while busy before a close: answers whether the user agreed to stop.
     std::function<bool()> requestStop;
@@ -217,6 +229,8 @@ private:
     void BuildMenus();
     void BuildTray();
     void BuildSheets();
+    // The check sheet's hooks into this window, the write page and the monitor.
+    void PlaceCheckSheet();
     QAction* AddItem(QMenu* menu, const char* name, bool checkable = false);
     void ShowTab(int sheet, bool shown);
     bool TabShown(int sheet) const;
@@ -246,8 +260,11 @@ private:
     FileInfoForm* fileInfoForm_ = nullptr;
     MessagePanel* messagePanel_ = nullptr;
     SwitchPanel* switchPanel_ = nullptr;
+    TCheckFrame* checkFrame_ = nullptr;
+    std::unique_ptr<DebugLineStore> debugLines_; // outlives the monitor that shows it
+    DebugForm* debugForm_ = nullptr;
+    CheckEngineAccess checkAccess_;
     QLabel* statusText_ = nullptr;
-    QLabel* allTimerLabel2_ = nullptr;
     std::vector<QAction*> busyHidden_; // file menu entries hidden while busy
     QMenu* popupMenu_ = nullptr;
     QMenu* popupMenuL_ = nullptr;

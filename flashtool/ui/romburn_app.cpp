@@ -14,7 +14,7 @@
 
 #include "close_signals.h"
 #include "command_line.h"
-#include "debug_form.h"
+#include "debug_lines.h"
 #include "console_report.h"
 #include "display_probe.h"
 #include "exit_code.h"
@@ -53,6 +53,18 @@ QDialog* CreateDialog(QWidget* owner, const char* name)
     d->setObjectName(QString::fromLatin1(name));
     return d;
 }
+
+// Runs a clean-up when the scope ends, however it ends.
+class ScopeExit {
+public:
+    explicit ScopeExit(std::function<void()> f) : f_(std::move(f)) {}
+    ~ScopeExit() { f_(); }
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+
+private:
+    std::function<void()> f_;
+};
 
 QtMessageHandler g_qtMessages = nullptr;
 
@@ -121,8 +133,6 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
         }, ::isatty(STDERR_FILENO) == 1, [] { return MonotonicMs(); });
         report.portText = [&state] { return PortText(state.Comm); };
         ScopedMessageSink sink([&report](const UnshownMessage& m) { report.Message(m); });
-        // The debug monitor's lines outlive the host that feeds them.
-        DebugLineStore debugLines;
         QtHost host;
         ScopedHost scope(host);
         host.unattended = [&state] { return state.AutoWrite != 0; };
@@ -132,11 +142,14 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
             // Created once, in this order, living until the end.
             MainWindow mainForm(state);
             host.owner = [&mainForm] { return static_cast<QWidget*>(&mainForm); };
+            // The monitor's lines go with the window: the host stops feeding them first.
+            DebugLineStore& debugLines = mainForm.DebugLines();
+            host.debugSink = [&debugLines](const std::string& text) { debugLines.AddRequestText(text); };
+            const ScopeExit unfeed([&host] { host.debugSink = nullptr; });
             RunBinding firmWriter = bind ? bind(state) : RunBinding{};
             CreateDialog(&mainForm, "FileInfoForm");
             CreateDialog(&mainForm, "ScriptSaveDialog");
-            new DebugForm(debugLines, &mainForm);
-            host.debugSink = [&debugLines](const std::string& text) { debugLines.AddRequestText(text); };
+            mainForm.BindCheckEngine(firmWriter.check);
             mainForm.SetProgramPath(programPath);
             WritePage* writer = mainForm.Writer();
             writer->fileShown = [&report](const std::string& path, int index) { report.FileShown(path, index); };

@@ -250,6 +250,19 @@ void WritePage::ShowStatusText(const std::string& text)
 
 void WritePage::StartClock() { allTimer_->start(); }
 void WritePage::StopClock() { allTimer_->stop(); }
+
+void WritePage::RestartClock()
+{
+    runClock_.start();
+    allTimer_->start();
+}
+
+void WritePage::ClearStopFlag()
+{
+    if (run_)
+        run_->StopFlag = false;
+    localStop_ = false;
+}
 void WritePage::Pump() { CurrentHost().Pump(); }
 
 void WritePage::AllTimerTimer()

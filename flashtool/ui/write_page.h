@@ -61,13 +61,18 @@ public:
     void ShowBaudRate(const std::string& text) override;
     void ShowStatusText(const std::string& text) override;
     void ShowCommPort(const TCommFile& comm);
-    // The hidden debug check boxes of the write sheet.
+    // The hidden debug check boxes of the write and check sheets.
     bool ShowVer() override { return state_.ShowVer; }
     bool SkipDlg() override { return state_.SkipDlg; }
+    // The check sheet's box: the messages after each file follow the operator's settings.
+    bool MessageCheckBox() override { return state_.Check.MessageCheckBox; }
 
     // Asks whether to stop the running write; true when a stop was requested.
     bool RequestStop();
     bool StopFlag() const { return run_ ? run_->StopFlag : localStop_; }
+    void ClearStopFlag();
+    // The elapsed-time clock from zero, for a check-sheet operation.
+    void RestartClock();
 
     void ApplyLanguage();
 

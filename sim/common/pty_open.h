@@ -11,7 +11,7 @@ struct PtyEnds {
     std::string slavePath;
 };
 
-// Opens the master (non-blocking) and its slave, the slave raw (8 bits, no
+// Opens the master (non-blocking, close-on-exec) and its slave, the slave raw (8 bits, no
 // line editing, no echo that would turn replies into input). On
 // failure nothing stays open, `error` (when given) says which step failed and
 // why, and false is answered.

@@ -19,6 +19,7 @@
 #include "firmware_image.h"
 #include "hex_digits.h"
 #include "srec_output.h"
+#include "temp_dir.h"
 
 extern char** environ;
 
@@ -53,11 +54,11 @@ std::string S3Line(char type, std::uint32_t address, const std::uint8_t* data, s
 }
 
 // An S3 firmware file: header record, 16 MiB of random data in 32-byte records, S7.
+// Made once, in a folder that goes when the program ends.
 const std::string& FirmwareFile() {
+    static const qv::testing_support::TempDir dir;
     static const std::string path = [] {
-        char tmpl[] = "/tmp/qv_image_bench.XXXXXX";
-        const char* dir = ::mkdtemp(tmpl);
-        const std::string p = std::string(dir ? dir : "/tmp") + "/firmware16m.mot";
+        const std::string p = dir / "firmware16m.mot";
         std::mt19937 rng(42);
         std::vector<std::uint8_t> data(kDataBytes);
         for (auto& b : data) b = static_cast<std::uint8_t>(rng());
@@ -185,9 +186,5 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // Remove the generated file and its folder.
-    const std::string& path = FirmwareFile();
-    std::remove(path.c_str());
-    ::rmdir(path.substr(0, path.rfind('/')).c_str());
     return 0;
 }

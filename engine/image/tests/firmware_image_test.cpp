@@ -118,9 +118,8 @@ TEST(LoadFileTest, LineEndsDoNotChangeTheRecords) {
     EXPECT_EQ(crlf.FormatCode, kFormatS2);
     EXPECT_EQ(crlf.FileName, "a.mot");
     EXPECT_EQ(crlf.FileExt, "mot");
-    EXPECT_FALSE(crlf.RawData.held());
     EXPECT_FALSE(crlf.Binary.held());
-    EXPECT_TRUE(crlf.Text.held());
+    EXPECT_EQ(crlf.TextLength, crlf.FileSize);
 }
 
 TEST(LoadFileTest, FileSystemResults) {
@@ -171,7 +170,7 @@ TEST(LoadFileTest, ScrambledFiles) {
     ASSERT_EQ(upper.LoadFile(dir.Write("FW.MOX", scrambled("fw.mox", DefaultMoxKeyPrefix()))), kLoadOk);
     EXPECT_EQ(upper.FileName, "fw.mox");
     EXPECT_EQ(RecordLines(upper), RecordLines(reference));
-    EXPECT_EQ(std::string(upper.Text.view()), plain);
+    EXPECT_EQ(upper.TextLength, plain.size());
 
     // The key prefix is the build's; a test may set another.
     TFile injected;
@@ -189,6 +188,41 @@ TEST(LoadFileTest, ScrambledFiles) {
     EXPECT_EQ(notScrambled.LoadFile(dir.Write("plain.mox", plain)), kLoadBadFormat);
 }
 
+// Files far longer than the piece the loader reads at a time: records cross the pieces'
+// edges, and a scrambled file's running sum carries over them.
+TEST(LoadFileTest, LongFilesLoadAsTheirRecordsSay) {
+    TempDir dir;
+    SFile file = SFile::S2().Header().Info(testing_support::Tag6('M', 3, std::string("V1.00\0QV-R30\0", 13)));
+    file.Run(0x1000, 150000, 37, 3).Run(0x40000, 60000, 250, 4).Term();
+    const std::string plain = file.Text();
+    TFile f;
+    ASSERT_EQ(f.LoadFile(dir.Write("big.mot", plain)), kLoadOk);
+    Bytes got;
+    for (std::uint32_t i = f.DataStart; i + 1 < f.RecordCount; ++i) {
+        const std::uint8_t* r = f.Index[i].Record;
+        got.insert(got.end(), TFile::GetData(r), TFile::GetData(r) + TFile::GetDataLength(r));
+    }
+    EXPECT_EQ(got, testing_support::Concat(testing_support::Pattern(150000, 3), testing_support::Pattern(60000, 4)));
+    EXPECT_EQ(f.BinaryCount, 2u + (150000 + 36) / 37 + 60000 / 250 + 1);
+    EXPECT_EQ(f.TextLength, plain.size());
+
+    Bytes scrambled(plain.begin(), plain.end());
+    std::string key;
+    ASSERT_TRUE(MakeMoxKey(DefaultMoxKeyPrefix(), "big.mox", key));
+    ScrambleMox(scrambled.data(), scrambled.size(), key);
+    TFile mox;
+    ASSERT_EQ(mox.LoadFile(dir.Write("big.mox", scrambled)), kLoadOk);
+    EXPECT_EQ(RecordLines(mox), RecordLines(f));
+
+    // A fault near the end, many pieces in, still fails the file.
+    std::string late = plain;
+    const std::size_t last = late.rfind("S2", late.rfind("S8") - 1);
+    late[last + 10] = 'G';
+    TFile bad;
+    EXPECT_EQ(bad.LoadFile(dir.Write("late.mot", late)), kLoadBadFormat);
+    EXPECT_EQ(bad.FailedStep, LoadStep::HexToBinary);
+}
+
 TEST(MoxScrambleTest, RunningSumWithKey) {
     std::string key;
     ASSERT_TRUE(MakeMoxKey("ABCDE", "f.mox", key));
@@ -204,6 +238,16 @@ TEST(MoxScrambleTest, RunningSumWithKey) {
     }
     ScrambleMox(b.data(), b.size(), "AB");
     EXPECT_EQ(b, Bytes(12, 0));
+
+    // In pieces, the sum and the key position carry on from one piece to the next.
+    Bytes whole = testing_support::Pattern(1000);
+    Bytes pieces = whole;
+    DescrambleMox(whole.data(), whole.size(), "KEY");
+    MoxDescrambler running("KEY");
+    running.Next(pieces.data(), 7);
+    running.Next(pieces.data() + 7, 0);
+    running.Next(pieces.data() + 7, pieces.size() - 7);
+    EXPECT_EQ(pieces, whole);
 }
 
 // Data lengths and addresses of the records from DataStart on.

@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <thread>
 
 #include "component_controls.h"
@@ -21,6 +20,7 @@
 #include "net_board.h"
 #include "printer_bridge.h"
 #include "qvnet.h"
+#include "temp_dir.h"
 #include "test_firmware.h"
 
 namespace {
@@ -41,12 +41,12 @@ void BM_NetworkRecordTurnaround(benchmark::State& state)
             state.SkipWithError("board did not start");
             return;
         }
-        std::string pattern = (std::filesystem::temp_directory_path() / "qvnetbenchXXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
+        const qv::testing_support::TempDir dir;
+        if (dir.Path().empty()) {
             state.SkipWithError("no temporary folder");
             return;
         }
-        const std::string path = pattern + "/fw.mot";
+        const std::string path = dir / "fw.mot";
         sim::TestFirmware fw;
         fw.size = size;
         qv::TFile image;
@@ -90,8 +90,6 @@ void BM_NetworkRecordTurnaround(benchmark::State& state)
         const double seconds = std::chrono::duration<double>(last - first).count();
         engine.ClosePort();
         board.Stop();
-        std::error_code ec;
-        std::filesystem::remove_all(pattern, ec);
         if (rc != qv::kStepOk) {
             state.SkipWithError("transfer failed");
             return;

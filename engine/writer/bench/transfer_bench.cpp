@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "firm_writer.h"
 #include "firmware_image.h"
 #include "pty_printer.h"
+#include "temp_dir.h"
 #include "test_firmware.h"
 
 namespace {
@@ -21,7 +23,7 @@ constexpr int kLineBps = 115200;
 constexpr double kLineBytesPerSecond = kLineBps / 10.0; // start, 8 data, stop
 
 struct Setup {
-    std::filesystem::path dir;
+    qv::testing_support::TempDir dir;
     std::unique_ptr<sim::PtyPrinter> printer;
     qv::TFixedSwitches switches;
     qv::TFirmWriter engine;
@@ -31,13 +33,11 @@ struct Setup {
 
     explicit Setup(bool blocks, std::uint32_t size)
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qvbenchXXXXXX").string();
-        if (!mkdtemp(pattern.data()))
+        if (dir.Path().empty())
             return;
-        dir = pattern;
         sim::TestFirmware fw;
         fw.size = size;
-        const std::string path = (dir / "bench.mot").string();
+        const std::string path = dir / "bench.mot";
         if (!sim::WriteTestFirmware(path, fw) || image.LoadFile(path) != qv::kLoadOk)
             return;
         dataBytes = size;
@@ -52,7 +52,7 @@ struct Setup {
         if (!printer->Start())
             return;
         std::filesystem::create_symlink(printer->SlavePath(), dir / "COM1");
-        setenv("QV_PORT_DIR", dir.c_str(), 1);
+        setenv("QV_PORT_DIR", dir.Path().c_str(), 1);
 
         engine.BindSwitches(&switches);
         qv::TCommFile cf;
@@ -70,8 +70,6 @@ struct Setup {
         engine.CurrentPort()->Close();
         if (printer)
             printer->Stop();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
 };
 

@@ -11,11 +11,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "firm_writer.h"
 #include "pty_printer.h"
+#include "temp_dir.h"
 #include "test_firmware.h"
 
 namespace {
@@ -82,20 +82,19 @@ pid_t StartPrinter(const std::string& link, int& hold)
 void BM_WritePeakMemory(benchmark::State& state)
 {
     const std::uint32_t bytes = std::uint32_t(state.range(0)) << 20;
-    std::string pattern = (std::filesystem::temp_directory_path() / "qvmembenchXXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
+    const qv::testing_support::TempDir dir;
+    if (dir.Path().empty()) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    const std::filesystem::path dir = pattern;
-    const std::string path = (dir / "fw.mot").string();
+    const std::string path = dir / "fw.mot";
     int hold = -1;
-    const pid_t printer = MakeFile(path, Firmware(bytes)) ? StartPrinter((dir / "COM1").string(), hold) : -1;
+    const pid_t printer = MakeFile(path, Firmware(bytes)) ? StartPrinter(dir / "COM1", hold) : -1;
     if (printer < 0) {
         state.SkipWithError("no printer");
         return;
     }
-    setenv("QV_PORT_DIR", dir.c_str(), 1);
+    setenv("QV_PORT_DIR", dir.Path().c_str(), 1);
     const double before = PeakMiB();
     int rc = 0;
     for (auto _ : state) {
@@ -111,8 +110,6 @@ void BM_WritePeakMemory(benchmark::State& state)
     const double after = PeakMiB();
     close(hold);
     waitpid(printer, nullptr, 0);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
     if (rc != qv::kIdSuccess) {
         state.SkipWithError("write failed");
         return;
