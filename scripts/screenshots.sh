@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 bash "$root/scripts/build.sh" >/dev/null
 mkdir -p "$root/docs/screens"
-# Only what this script renders (the check sheet and the monitor have their own).
+# Only what this script renders.
 rm -f "$root"/docs/screens/romburn-en-*.png "$root"/docs/screens/romburn-ja-*.png
 # The offscreen platform's notes on raising and grabbing are no news here.
 QT_QPA_PLATFORM=offscreen "$build/tests/romburn_screens" "$root/docs/screens" \

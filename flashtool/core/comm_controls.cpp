@@ -115,8 +115,10 @@ void ShowCommSettings(TCommFile& rec, CommControls& c)
     const int lpt = FindItem(c.LptItems, "LPT" + std::to_string(rec.LPTPort + 1));
     c.LptIndex = lpt >= 0 ? lpt : 0;
     // The record names the port the list shows (not its place in the list).
-    if (InRange(c.LptIndex, c.LptItems.size()))
-        rec.LPTPort = NumberAfter(c.LptItems[static_cast<std::size_t>(c.LptIndex)], 3) - 1;
+    // A port the list lacks stays named, as a serial one does: a start that
+    // names LPT3 must not write to LPT1 because Find saw no LPT3.
+    if (lpt >= 0)
+        rec.LPTPort = NumberAfter(c.LptItems[static_cast<std::size_t>(lpt)], 3) - 1;
 
     char usb[32];
     std::snprintf(usb, sizeof usb, "QVUSB%03d", rec.USBPort);

@@ -70,8 +70,9 @@ TEST(CommControls, RecordShownWithItsCorrections)
              r.LPTPort = 2;
          }),
          {}, {"LPT1", "LPT3"}, 1, "COM1", "19200 bps", 0, "LPT3", "QVUSB000", 8, 0, 2},
-        {"LPT2 missing from the list: LPT1", Rec([](TCommFile& r) { r.LPTPort = 1; }), {}, {"LPT1", "LPT3"}, 0, "COM1",
-         "19200 bps", 0, "LPT1", "QVUSB000", 8, 0, 0},
+        // Like a missing COM port: the list shows its first item, the record keeps the port it names.
+        {"LPT2 missing from the list: LPT1 shown, LPT2 kept", Rec([](TCommFile& r) { r.LPTPort = 1; }), {},
+         {"LPT1", "LPT3"}, 0, "COM1", "19200 bps", 0, "LPT1", "QVUSB000", 8, 0, 1},
         {"USB device 3", Rec([](TCommFile& r) {
              r.IF = kIfUsb;
              r.USBPort = 3;

@@ -200,7 +200,8 @@ TEST_F(MainWindowPort, OpenedSetupFileShowsItsPortInFreshPortLists)
     TempDir ports;
     ScopedEnv env("QV_PORT_DIR", ports.Path());
     fs::create_symlink("/dev/null", ports / "COM7");
-    dir_.Write("setup.ini", "[Communication]\r\nIF=0\r\nCOMPort=6\r\nBaudRate=11\r\nParity=2\r\n");
+    dir_.Write("setup.ini", "[Application]\r\nShowIFInfo=1\r\n"
+                            "[Communication]\r\nIF=0\r\nCOMPort=6\r\nBaudRate=11\r\nParity=2\r\n");
     Window win(state_);
     host_.chooserAnswers = {{dir_ / "setup.ini"}};
     win.w.Item("FileOpenScriptItem")->trigger();
@@ -214,6 +215,12 @@ TEST_F(MainWindowPort, OpenedSetupFileShowsItsPortInFreshPortLists)
     EXPECT_EQ(port->child(0)->text(0), QStringLiteral("COM7"));
     EXPECT_EQ(port->child(2)->text(0), QStringLiteral("EvenParity"));
     EXPECT_EQ(state_.Comm.COMPort, 6);
+    // The loader ticks the no-flow-control box; the sheet shows the tick the engine reads.
+    EXPECT_TRUE(state_.CheckBox12Checked);
+    EXPECT_TRUE(win.Frame().findChild<QCheckBox*>(QStringLiteral("CheckBox12"))->isChecked());
+    // The file asks for the interface information: the item is ticked, the boxes shown.
+    EXPECT_TRUE(win.w.Item("IFInformationItem")->isChecked());
+    EXPECT_FALSE(win.Frame().EtherGroup()->isHidden());
 }
 
 TEST_F(MainWindowPort, ExecuteIsRefusedWhileAnAddressFieldIsInvalid)
@@ -241,6 +248,22 @@ TEST_F(MainWindowPort, ExecuteIsRefusedWhileAnAddressFieldIsInvalid)
     emit last->textEdited(last->text());
     win.w.DownLoadButtonClick();
     EXPECT_EQ(runs, 1);
+}
+
+TEST_F(MainWindowPort, WithTheCheckSheetsEther02BoxTheTestButtonOnlyReadsTheNetworkBoard)
+{
+    TempDir ports;
+    ScopedEnv env("QV_PORT_DIR", ports.Path());
+    fs::create_symlink("/nowhere/tty", ports / "COM1");
+    Window win(state_);
+    state_.Check.Ether02CheckBox = true;
+    win.Frame().TestButton()->click(); // the serial sheet: the network reading does nothing
+    EXPECT_TRUE(host_.boxes.empty());
+    state_.Check.Ether02CheckBox = false;
+    win.Frame().TestButton()->click(); // the communication test, on a port that cannot open
+    ASSERT_EQ(host_.boxes.size(), 1u);
+    EXPECT_EQ(host_.boxes[0].kind, BoxKind::Caution);
+    EXPECT_EQ(state_.Busy, 0);
 }
 
 // The test button against the simulated printer on a pseudo-terminal: the

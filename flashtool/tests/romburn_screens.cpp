@@ -170,6 +170,10 @@ void ShootPortSheets(Shooter& shots, MainWindow& w, CommSetupPage& page, MainSta
         page.PostPrinterInfo();
         w.CommFrame()->Refresh();
         w.Pages()->setCurrentIndex(kSheetComm);
+        // The summary opened as a user would: the printer whole, the port.
+        auto* view = w.ScriptFrame()->findChild<QTreeWidget*>(QStringLiteral("TreeView"));
+        view->expandRecursively(view->model()->index(0, 0));
+        view->topLevelItem(1)->setExpanded(true);
         shots.Save(&w, lang + QStringLiteral("-port-") + QString::fromLatin1(names[sheet]));
     }
     // Debug mode shows the boxes too, with the debug panel beneath.

@@ -187,10 +187,10 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
             const StartEnv env{programDir, ownSettings, SystemLocaleIsJapanese(), mainForm.FileList().Adder()};
             const StartOutcome start = ParseCommandLine(state, text, env);
             mainForm.SetOwnSettings(ownSettings, start.ownSettingsLoaded);
-            if (!start.optionFileMissing)
-                mainForm.ShowLoadedCommSettings(); // the port lists, the port sheet and the tree
             if (start.optionFileMissing)
                 report.Line(GetMessageText(kIdFileNotFound, kLangEnglish) + " " + start.missingFileReason);
+            else
+                mainForm.ShowLoadedCommSettings(); // the port lists, the port sheet and the tree
             unattended = state.AutoWrite != 0;
             if (headless && !unattended) {
                 // Nobody could see the window or answer its boxes.

@@ -1,6 +1,7 @@
 #include "script_frame.h"
 
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -44,6 +45,9 @@ ScriptFrame::ScriptFrame(ScriptTree& tree, MainState& state, QWidget* parent)
     view_->setIndentation(19);
     view_->setFocusPolicy(Qt::NoFocus);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The panel is narrow: long lines scroll sideways instead of being cut.
+    view_->header()->setStretchLastSection(false);
+    view_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     layout->addWidget(view_);
     view_->SetDragDrogAccept(true);
     view_->OnDropFiles = [this](QObject*, int, const std::vector<std::string>& names) { TreeViewDropFiles(names); };
