@@ -1,4 +1,4 @@
-#include "fake_host.h"
+#include "platform/fake_host.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "host.h"
+#include "platform/host.h"
 
 #include <chrono>
 #include <cstdio>
@@ -15,7 +15,10 @@ ConsoleHost& DefaultHost()
 Host* g_host = nullptr;
 } // namespace
 
-Host& CurrentHost() { return g_host ? *g_host : DefaultHost(); }
+Host& CurrentHost()
+{
+    return g_host ? *g_host : DefaultHost();
+}
 
 Host* SetCurrentHost(Host* host)
 {
@@ -42,7 +45,10 @@ void ConsoleHost::Sleep(int ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-std::int64_t ConsoleHost::NowMs() { return MonotonicMs(); }
+std::int64_t ConsoleHost::NowMs()
+{
+    return MonotonicMs();
+}
 
 BoxAnswer ConsoleHost::ShowBox(const std::string& text, const std::string& caption, BoxKind kind)
 {
@@ -55,6 +61,9 @@ void ConsoleHost::PlainBox(const std::string& text, const std::string& caption)
     std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
 }
 
-void ConsoleHost::DebugText(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+void ConsoleHost::DebugText(const std::string& text)
+{
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
 
 } // namespace qv

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "wake_signal.h"
+#include "platform/wake_signal.h"
 
 namespace qv {
 

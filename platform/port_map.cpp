@@ -1,6 +1,6 @@
-#include "port_map.h"
+#include "platform/port_map.h"
 
-#include "letter_case.h"
+#include "platform/letter_case.h"
 
 #include <algorithm>
 #include <cctype>
@@ -28,8 +28,8 @@ std::optional<Parsed> Parse(const std::string& name)
         if (up.rfind(k, 0) != 0)
             continue;
         const std::string digits = up.substr(k.size());
-        if (digits.empty() || digits.size() > 3 ||
-            !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); }))
+        if (digits.empty() || digits.size() > 3
+            || !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); }))
             return std::nullopt;
         if (k == "QVUSB" && digits.size() != 3)
             return std::nullopt;
@@ -85,8 +85,14 @@ std::optional<std::string> ResolvePort(const std::string& name)
     return DefaultPath(*parsed);
 }
 
-std::optional<std::string> ResolveCom(int n) { return ResolvePort("COM" + std::to_string(n)); }
-std::optional<std::string> ResolveLpt(int n) { return ResolvePort("LPT" + std::to_string(n)); }
+std::optional<std::string> ResolveCom(int n)
+{
+    return ResolvePort("COM" + std::to_string(n));
+}
+std::optional<std::string> ResolveLpt(int n)
+{
+    return ResolvePort("LPT" + std::to_string(n));
+}
 
 std::optional<std::string> ResolveQvUsb(int n)
 {

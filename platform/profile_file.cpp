@@ -1,4 +1,4 @@
-#include "profile_file.h"
+#include "platform/profile_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "fresh_file.h"
-#include "text_codec.h"
+#include "platform/fresh_file.h"
+#include "platform/text_codec.h"
 
 namespace qv {
 
@@ -24,7 +24,10 @@ std::string_view TrimView(std::string_view s)
     return s.substr(b, e - b + 1);
 }
 
-std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
+std::string Trim(std::string_view s)
+{
+    return std::string(TrimView(s));
+}
 
 std::string Fold(std::string_view s)
 {
@@ -158,7 +161,8 @@ void ProfileFile::SetText(const std::string& text)
         const std::string_view header = lines[headers[h]];
         s.name = Fold(*HeaderName(header));
         s.header = header;
-        s.lines.assign(lines.begin() + static_cast<long>(headers[h] + 1), lines.begin() + static_cast<long>(headers[h + 1]));
+        s.lines.assign(lines.begin() + static_cast<long>(headers[h] + 1),
+                       lines.begin() + static_cast<long>(headers[h + 1]));
     }
     IndexSections();
 }

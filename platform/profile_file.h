@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "letter_case.h"
+#include "platform/letter_case.h"
 
 namespace qv {
 

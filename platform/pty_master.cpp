@@ -1,4 +1,4 @@
-#include "pty_master.h"
+#include "platform/pty_master.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

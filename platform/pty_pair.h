@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pty_master.h"
+#include "platform/pty_master.h"
 
 namespace qv::testing_support {
 
@@ -47,7 +47,8 @@ public:
         std::vector<unsigned char> out;
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (out.size() < n) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
             if (left <= 0)
                 break;
             pollfd p{master_, POLLIN, 0};

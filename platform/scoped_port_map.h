@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "temp_dir.h"
+#include "platform/temp_dir.h"
 
 namespace qv::testing_support {
 

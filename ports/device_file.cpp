@@ -1,4 +1,4 @@
-#include "device_file.h"
+#include "ports/device_file.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "host.h"
+#include "platform/host.h"
 
 namespace qv {
 

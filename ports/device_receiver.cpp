@@ -1,4 +1,4 @@
-#include "device_receiver.h"
+#include "ports/device_receiver.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host.h"
+#include "platform/host.h"
 
 namespace qv {
 
@@ -93,7 +93,7 @@ void DeviceReceiver::Run(int chunk, std::function<void(int)> onReceived, bool st
         if (r <= 0 || !(q.revents & POLLIN)) {
             if (r > 0 && stream)
                 return; // hang-up or error on a socket: nothing more will come
-            if (r > 0) // hang-up or error: nothing to read, do not spin
+            if (r > 0)  // hang-up or error: nothing to read, do not spin
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }

@@ -10,8 +10,8 @@
 #include <mutex>
 #include <thread>
 
-#include "queue_buffer.h"
-#include "wake_signal.h"
+#include "platform/wake_signal.h"
+#include "ports/queue_buffer.h"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
-#include "net_info.h"
+#include "ports/net_info.h"
 
-#include "letter_case.h"
+#include "platform/letter_case.h"
 
 #include <algorithm>
 #include <cctype>
@@ -60,14 +60,10 @@ std::uint32_t WiredTypeCode(std::uint8_t major, const std::string& version2)
         if (EqualsNoCase(version2, "1.20"))
             return 0x10120;
         return 0x10000;
-    case 2:
-        return 0x20000;
-    case 3:
-        return 0x30000;
-    case 4:
-        return 0x40000;
-    default:
-        return 0;
+    case 2: return 0x20000;
+    case 3: return 0x30000;
+    case 4: return 0x40000;
+    default: return 0;
     }
 }
 
@@ -77,9 +73,9 @@ std::uint32_t SecondFamilyTypeCode(const std::string& model)
         const char* name;
         std::uint32_t code;
     } table[] = {
-        {"PAXM-00", 0x11000000}, {"PAXM-01", 0x11010000}, {"PAXM-02", 0x11020000}, {"PAXM-03", 0x11030000},
-        {"GQ-W51", 0x10010000},  {"Orvex GQ-W51", 0x10010000}, {"GQ-W52", 0x10020000}, {"Orvex GQ-W52", 0x10020000},
-        {"GQ-W53", 0x10030000},  {"Orvex GQ-W53", 0x10030000}, {"GQ-W54", 0x10040000}, {"Orvex GQ-W54", 0x10040000},
+        {"PAXM-00", 0x11000000}, {"PAXM-01", 0x11010000},      {"PAXM-02", 0x11020000}, {"PAXM-03", 0x11030000},
+        {"GQ-W51", 0x10010000},  {"Orvex GQ-W51", 0x10010000}, {"GQ-W52", 0x10020000},  {"Orvex GQ-W52", 0x10020000},
+        {"GQ-W53", 0x10030000},  {"Orvex GQ-W53", 0x10030000}, {"GQ-W54", 0x10040000},  {"Orvex GQ-W54", 0x10040000},
     };
     for (const auto& e : table)
         if (EqualsNoCase(model, e.name))

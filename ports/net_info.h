@@ -7,14 +7,14 @@
 namespace qv {
 
 struct TNetInfo {
-    std::string Name;        // wired: the SNMP device description; second family: the model name
-    std::string MacAddress;  // "00:11:22:AA:BB:CC"
-    std::string MacHex;      // "001122AABBCC"
-    std::string Version1;    // "1.05": major in hex, minor in two hex digits
+    std::string Name;       // wired: the SNMP device description; second family: the model name
+    std::string MacAddress; // "00:11:22:AA:BB:CC"
+    std::string MacHex;     // "001122AABBCC"
+    std::string Version1;   // "1.05": major in hex, minor in two hex digits
     std::string Version2;
     std::int32_t VersionNumber = 0; // Version2's digits without the point, read as decimal
-    std::uint8_t Flag1 = 0;  // interface status byte 4 or 5 (extended flow)
-    std::uint8_t Flag2 = 0;  // wired board family
+    std::uint8_t Flag1 = 0;         // interface status byte 4 or 5 (extended flow)
+    std::uint8_t Flag2 = 0;         // wired board family
     std::uint32_t TypeCode = 0;
 };
 

@@ -1,8 +1,11 @@
-#include "queue_buffer.h"
+#include "ports/queue_buffer.h"
 
 namespace qv {
 
-TQueueBuffer::TQueueBuffer(int requestedSize) { Allocate(requestedSize); }
+TQueueBuffer::TQueueBuffer(int requestedSize)
+{
+    Allocate(requestedSize);
+}
 
 void TQueueBuffer::Allocate(int size)
 {

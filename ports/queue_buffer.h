@@ -11,10 +11,10 @@ public:
     // Capacity: the largest power of two not above `requestedSize` (below 1 means 1024).
     explicit TQueueBuffer(int requestedSize);
 
-    int Put(std::uint8_t byte);           // 1 stored, 0 full (byte dropped)
-    int Get(std::uint8_t& out);           // 1 taken, 0 empty (out = 0xFF)
+    int Put(std::uint8_t byte);            // 1 stored, 0 full (byte dropped)
+    int Get(std::uint8_t& out);            // 1 taken, 0 empty (out = 0xFF)
     int PutBlock(const void* data, int n); // bytes stored; the rest is dropped once full
-    int GetBlock(void* data, int n);      // bytes taken; positions not filled are set to 0
+    int GetBlock(void* data, int n);       // bytes taken; positions not filled are set to 0
     std::uint32_t Count() const { return count_; }
     std::uint32_t Capacity() const { return capacity_; }
     std::uint32_t Free() const { return capacity_ - count_; }

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "wake_signal.h"
+#include "platform/wake_signal.h"
 
 namespace qv {
 
@@ -16,16 +16,22 @@ struct TTIMEOUTS {
     std::int32_t WriteTimeoutMultiplier = 0;
     std::int32_t WriteTimeoutConstant = 0;
 
-    std::int64_t ReadTotal(int n) const { return std::int64_t(ReadTimeoutConstant) + std::int64_t(ReadTimeoutMultiplier) * n; }
-    std::int64_t WriteTotal(int n) const { return std::int64_t(WriteTimeoutConstant) + std::int64_t(WriteTimeoutMultiplier) * n; }
+    std::int64_t ReadTotal(int n) const
+    {
+        return std::int64_t(ReadTimeoutConstant) + std::int64_t(ReadTimeoutMultiplier) * n;
+    }
+    std::int64_t WriteTotal(int n) const
+    {
+        return std::int64_t(WriteTimeoutConstant) + std::int64_t(WriteTimeoutMultiplier) * n;
+    }
 };
 
 class TQVCCC;
 
 // nType 0: bytes sent, 1: bytes received.
-using TDebugPrintEvent = std::function<void(TQVCCC* sender, const char* pBuff, int rSize, int nType)>;
-using TReceivedEvent = std::function<void(TQVCCC* sender, int nReceivedDataSize)>;
-using TNotifyEvent = std::function<void(TQVCCC* sender)>;
+using DebugPrintEvent = std::function<void(TQVCCC* sender, const char* pBuff, int rSize, int nType)>;
+using ReceivedEvent = std::function<void(TQVCCC* sender, int nReceivedDataSize)>;
+using NotifyEvent = std::function<void(TQVCCC* sender)>;
 
 // Result codes shared by every port: 0 done, 1 not open (Write/Read) or
 // device not opened (Open); other values are class-specific.
@@ -57,10 +63,10 @@ public:
     TTIMEOUTS TIMEOUTS;
     int ReceiveBufferSize = 1024;
 
-    TDebugPrintEvent OnDebugPrint;
-    TReceivedEvent OnReceived;
-    TNotifyEvent OnConnect;
-    TNotifyEvent OnDisconnect;
+    DebugPrintEvent OnDebugPrint;
+    ReceivedEvent OnReceived;
+    NotifyEvent OnConnect;
+    NotifyEvent OnDisconnect;
 
 protected:
     // Raises OnDebugPrint when bound, the debug flag is set and bytes moved.

@@ -1,4 +1,4 @@
-#include "qvcom.h"
+#include "ports/qvcom.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -12,17 +12,20 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host.h"
-#include "port_map.h"
+#include "platform/host.h"
+#include "platform/port_map.h"
 
 namespace qv {
 
 namespace {
 
-constexpr int kBaudRates[] = {110, 300, 600, 1200, 2400, 4800, 9600, 14400,
+constexpr int kBaudRates[] = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
                               19200, 38400, 56000, 57600, 115200, 128000, 256000};
 
-int ClampMs(std::int64_t ms) { return static_cast<int>(std::clamp<std::int64_t>(ms, 0, INT_MAX)); }
+int ClampMs(std::int64_t ms)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(ms, 0, INT_MAX));
+}
 
 // A serial device that is there: a character device, and not one of the
 // legacy ttyS nodes the kernel makes for UARTs that are absent (sysfs type 0).
@@ -331,7 +334,10 @@ bool TQVCOM::GetIsOnLine()
     return GetIsOpen() && !LineStatusUnreadable() && !DsrHolding();
 }
 
-int TQVCOM::GetReceiveDataSize() { return GetIsOpen() ? line_.InputCount() : 0; }
+int TQVCOM::GetReceiveDataSize()
+{
+    return GetIsOpen() ? line_.InputCount() : 0;
+}
 
 void TQVCOM::Find(int* list)
 {

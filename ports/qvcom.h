@@ -7,14 +7,27 @@
 #include <string>
 #include <thread>
 
-#include "qvccc.h"
-#include "serial_line.h"
+#include "ports/qvccc.h"
+#include "ports/serial_line.h"
 
 namespace qv {
 
 enum eBaudRate : std::uint8_t {
-    BR____110, BR____300, BR____600, BR___1200, BR___2400, BR___4800, BR___9600, BR__14400,
-    BR__19200, BR__38400, BR__56000, BR__57600, BR_115200, BR_128000, BR_256000,
+    BR____110,
+    BR____300,
+    BR____600,
+    BR___1200,
+    BR___2400,
+    BR___4800,
+    BR___9600,
+    BR__14400,
+    BR__19200,
+    BR__38400,
+    BR__56000,
+    BR__57600,
+    BR_115200,
+    BR_128000,
+    BR_256000,
 };
 enum eByteSize : std::uint8_t { BS__4, BS__5, BS__6, BS__7, BS__8 };
 enum eParity : std::uint8_t { NoParity, OddParity, EvenParity, MarkParity, SpaceParity };
@@ -23,7 +36,14 @@ enum efDtrControl : std::uint8_t { Dtr_Control_Disable, Dtr_Control_Enable, Dtr_
 enum efRtsControl : std::uint8_t { Rts_Control_Disable, Rts_Control_Enable, Rts_Control_Handshake, Rts_Control_Toggle };
 enum eCOMPort : std::uint8_t { COM1, COM2, COM3, COM4, COM5, COM6, COM7, COM8, COM9 };
 enum eFlowControls : std::uint8_t {
-    DTR_DSR, NO_FLOW, RTS_CTS, XON_XOFF, SET_DCB, DTRDSR_OR_XONXOFF, DTRDSR_OR_RTSCTS, RTSCTS_OR_XONXOFF,
+    DTR_DSR,
+    NO_FLOW,
+    RTS_CTS,
+    XON_XOFF,
+    SET_DCB,
+    DTRDSR_OR_XONXOFF,
+    DTRDSR_OR_RTSCTS,
+    RTSCTS_OR_XONXOFF,
 };
 
 // Bit/s of a speed index; 0 for an index outside the table.
@@ -97,8 +117,8 @@ public:
     int GetReceiveDataSize() override;
     void SetRWMode(bool synchronous) override { synchronous_ = synchronous; }
     void SetDebugPrint(bool on) override { debugFlag_ = on; }
-    bool Reset() override { return false; }     // no driver reset control on Linux
-    int GetDeviceType() override { return 0; }  // no driver device-type query on Linux
+    bool Reset() override { return false; }    // no driver reset control on Linux
+    int GetDeviceType() override { return 0; } // no driver device-type query on Linux
 
     void SetPort(std::uint8_t port) { Port = port; }
     std::uint8_t GetPort() const { return Port; }
@@ -143,8 +163,8 @@ private:
 
     SerialLine line_;
     LineSettings applied_;
-    bool dsrFlow_ = false;        // DSR output flow in force (emulated: the kernel has none)
-    TTIMEOUTS openTimeouts_;      // the read time-outs in force since Open
+    bool dsrFlow_ = false;   // DSR output flow in force (emulated: the kernel has none)
+    TTIMEOUTS openTimeouts_; // the read time-outs in force since Open
     eFlowControls flowControls_ = DTR_DSR;
     eFlowControls savedFlowControls_ = DTR_DSR;
     bool directTransmission_ = false;

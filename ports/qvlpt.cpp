@@ -1,10 +1,10 @@
-#include "qvlpt.h"
+#include "ports/qvlpt.h"
 
 #include <string>
 
-#include "device_file.h"
-#include "host.h"
-#include "port_map.h"
+#include "platform/host.h"
+#include "platform/port_map.h"
+#include "ports/device_file.h"
 
 namespace qv {
 
@@ -20,7 +20,10 @@ TQVLPT::TQVLPT()
     TIMEOUTS = {0, 1000, 0, 2000};
 }
 
-TQVLPT::~TQVLPT() { Close(); }
+TQVLPT::~TQVLPT()
+{
+    Close();
+}
 
 bool TQVLPT::SetTimeouts()
 {
@@ -80,12 +83,13 @@ int TQVLPT::Write(const char* data, int length, int* written)
     int sent;
     if (threaded_) {
         const unsigned generation = generation_;
-        sent = DeviceWrite(fd_, data, length, static_cast<int>(TIMEOUTS.WriteTotal(length)),
-                           [&] {
-                               CurrentHost().Pump();
-                               return fd_ >= 0 && generation_ == generation;
-                           },
-                           error);
+        sent = DeviceWrite(
+            fd_, data, length, static_cast<int>(TIMEOUTS.WriteTotal(length)),
+            [&] {
+                CurrentHost().Pump();
+                return fd_ >= 0 && generation_ == generation;
+            },
+            error);
         if (sent == 0 && error != 0) {
             SetCount(written, 0);
             return 4; // failed at once

@@ -3,8 +3,8 @@
 // synchronous (the engine's mode) or threaded with a receive ring.
 #include <cstdint>
 
-#include "device_receiver.h"
-#include "qvccc.h"
+#include "ports/device_receiver.h"
+#include "ports/qvccc.h"
 
 namespace qv {
 

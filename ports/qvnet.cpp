@@ -1,4 +1,4 @@
-#include "qvnet.h"
+#include "ports/qvnet.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "host.h"
-#include "qvudp.h"
+#include "platform/host.h"
+#include "ports/qvudp.h"
 
 namespace qv {
 
@@ -35,8 +35,9 @@ TQVNET::TQVNET()
 {
     ReceiveBufferSize = 4092;
     TIMEOUTS = {0, 3000, 0, 3000};
-    udp_ = std::make_unique<TQVUDP>(
-        [this](const std::uint8_t* d, int n, const std::string& ip, int port) { UdpClientDataReceived(d, n, ip, port); });
+    udp_ = std::make_unique<TQVUDP>([this](const std::uint8_t* d, int n, const std::string& ip, int port) {
+        UdpClientDataReceived(d, n, ip, port);
+    });
     networkAvailable_ = udp_->Started();
     udp_->Start();
 }
@@ -48,7 +49,10 @@ TQVNET::~TQVNET()
     udp_.reset(); // joins the management thread before the reply state goes
 }
 
-bool TQVNET::NetworkAvailable() const { return networkAvailable_; }
+bool TQVNET::NetworkAvailable() const
+{
+    return networkAvailable_;
+}
 
 bool TQVNET::ValidTarget() const
 {
@@ -92,10 +96,13 @@ int TQVNET::Open()
         return 1;
     }
     fd_ = fd;
-    receiver_.Start(fd, ReceiveBufferSize, kReceiveChunk, [this](int n) {
-        if (OnReceived && open_)
-            OnReceived(this, n);
-    }, true);
+    receiver_.Start(
+        fd, ReceiveBufferSize, kReceiveChunk,
+        [this](int n) {
+            if (OnReceived && open_)
+                OnReceived(this, n);
+        },
+        true);
     CurrentHost().Sleep(100);
     ++generation_;
     open_ = true;
@@ -103,9 +110,8 @@ int TQVNET::Open()
         std::lock_guard<std::mutex> lock(keepAliveMutex_);
         keepAliveStop_ = false;
     }
-    keepAlive_ = std::thread([this, ip = IPAddress, port = Settings.ZelpPort, ms = Settings.KeepAliveMs] {
-        KeepAliveLoop(ip, port, ms);
-    });
+    keepAlive_ = std::thread(
+        [this, ip = IPAddress, port = Settings.ZelpPort, ms = Settings.KeepAliveMs] { KeepAliveLoop(ip, port, ms); });
     if (OnConnect)
         OnConnect(this);
     return 0;
@@ -186,7 +192,10 @@ int TQVNET::GetReceiveDataSize()
     return NetworkAvailable() ? receiver_.Count() : 0;
 }
 
-bool TQVNET::GetIsOnLine() { return NetworkAvailable() && open_ && ZelpIsOnLine(); }
+bool TQVNET::GetIsOnLine()
+{
+    return NetworkAvailable() && open_ && ZelpIsOnLine();
+}
 
 bool TQVNET::Reset()
 {
@@ -232,8 +241,14 @@ int TQVNET::Find(std::vector<std::string>& list)
     return udp_->Broadcast(Settings.BroadcastAddress, Settings.ZelpPort, ZelpDiscoveryRequest());
 }
 
-void TQVNET::FindType(bool all) { replies_.SetScopeAll(all); }
-void TQVNET::FindListClear() { replies_.ClearDiscovered(); }
+void TQVNET::FindType(bool all)
+{
+    replies_.SetScopeAll(all);
+}
+void TQVNET::FindListClear()
+{
+    replies_.ClearDiscovered();
+}
 
 // ---- management requests ----
 
@@ -398,7 +413,8 @@ bool TQVNET::ZelpSendCondition(bool on)
     replies_.With([](ZelpSlots& s) { s.sendCondition = 0; });
     if (!ValidTarget())
         return false;
-    if (!Await(ZelpSendConditionRequest(on), Settings.ZelpPort, [](const ZelpSlots& s) { return s.sendCondition >= 16; }))
+    if (!Await(ZelpSendConditionRequest(on), Settings.ZelpPort,
+               [](const ZelpSlots& s) { return s.sendCondition >= 16; }))
         return false;
     return replies_.Snapshot().sendCondition - 16 == (on ? 0x00 : 0x01);
 }

@@ -12,12 +12,12 @@
 #include <thread>
 #include <vector>
 
-#include "device_receiver.h"
-#include "net_info.h"
-#include "qvccc.h"
-#include "snmp_descr.h"
-#include "zelp_frames.h"
-#include "zelp_replies.h"
+#include "ports/device_receiver.h"
+#include "ports/net_info.h"
+#include "ports/qvccc.h"
+#include "ports/snmp_descr.h"
+#include "ports/zelp_frames.h"
+#include "ports/zelp_replies.h"
 
 namespace qv {
 
@@ -25,7 +25,7 @@ class TQVUDP;
 
 // Ports and addresses of the boards, settings so tests can use loopback and
 // high ports. Connect and send are bounded in real time.
-struct TNetSettings {
+struct NetSettings {
     int TcpPort = 9100;
     int ZelpPort = 3289;
     int SnmpPort = 161;
@@ -36,7 +36,7 @@ struct TNetSettings {
     int SendTimeoutMs = 30000;
 };
 
-using TUdpReceivedEvent =
+using UdpReceivedEvent =
     std::function<void(TQVCCC* sender, const char* pData, int nSize, const std::string& fromIp, int fromPort)>;
 
 class TQVNET : public TQVCCC {
@@ -81,8 +81,8 @@ public:
     bool NetworkAvailable() const;
 
     std::string IPAddress;
-    TNetSettings Settings;
-    TUdpReceivedEvent OnUdpReceived;
+    NetSettings Settings;
+    UdpReceivedEvent OnUdpReceived;
 
 private:
     bool ValidTarget() const;
@@ -94,7 +94,7 @@ private:
     void StopKeepAlive();
     bool SendAll(const char* data, int length, int& sent);
 
-    TZelpReplies replies_;
+    ZelpReplies replies_;
     std::unique_ptr<TQVUDP> udp_;
     std::atomic<bool> networkAvailable_{false};
 

@@ -1,4 +1,4 @@
-#include "qvudp.h"
+#include "ports/qvudp.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -54,7 +54,8 @@ void TQVUDP::Run()
             continue;
         sockaddr_in from{};
         socklen_t fromLen = sizeof from;
-        const ssize_t n = recvfrom(fd_, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLen);
+        const ssize_t n =
+            recvfrom(fd_, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLen);
         if (stop_)
             return;
         if (n <= 0)
@@ -75,8 +76,8 @@ int TQVUDP::Send(const std::string& ip, int port, const std::vector<std::uint8_t
     to.sin_port = htons(static_cast<std::uint16_t>(port));
     if (inet_pton(AF_INET, ip.c_str(), &to.sin_addr) != 1)
         return 0;
-    const ssize_t n = sendto(fd_, data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT,
-                             reinterpret_cast<sockaddr*>(&to), sizeof to);
+    const ssize_t n =
+        sendto(fd_, data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&to), sizeof to);
     return n > 0 ? static_cast<int>(n) : 0;
 }
 

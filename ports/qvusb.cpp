@@ -1,4 +1,4 @@
-#include "qvusb.h"
+#include "ports/qvusb.h"
 
 #include <cstdlib>
 
@@ -12,9 +12,9 @@
 #include <iterator>
 #include <vector>
 
-#include "device_file.h"
-#include "host.h"
-#include "port_map.h"
+#include "platform/host.h"
+#include "platform/port_map.h"
+#include "ports/device_file.h"
 
 namespace fs = std::filesystem;
 
@@ -51,7 +51,10 @@ TQVUSB::TQVUSB()
     TIMEOUTS = {5, 50, 5, 2000};
 }
 
-TQVUSB::~TQVUSB() { Close(); }
+TQVUSB::~TQVUSB()
+{
+    Close();
+}
 
 // The Port-th printer-class device of our vendor, as the driver's interface
 // enumeration would list it.
@@ -61,8 +64,8 @@ std::string TQVUSB::EnumeratedPath() const
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(fs::path(SysfsRoot) / "class/usbmisc", ec)) {
         const std::string name = e.path().filename().string();
-        if (name.rfind("lp", 0) != 0 || name.size() < 3 ||
-            !std::all_of(name.begin() + 2, name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        if (name.rfind("lp", 0) != 0 || name.size() < 3
+            || !std::all_of(name.begin() + 2, name.end(), [](char c) { return c >= '0' && c <= '9'; }))
             continue;
         if (VendorId != 0) {
             const std::string vid = ReadText(e.path() / "device/../idVendor");
@@ -82,11 +85,11 @@ std::string TQVUSB::EnumeratedPath() const
 
 std::string TQVUSB::SysfsInterfaceDir() const
 {
-    struct stat st{};
+    struct stat st {};
     if (printer_ < 0 || fstat(printer_, &st) != 0 || !S_ISCHR(st.st_mode))
         return {};
-    const fs::path node = fs::path(SysfsRoot) / "dev/char" /
-                          (std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev))) / "device";
+    const fs::path node = fs::path(SysfsRoot) / "dev/char"
+        / (std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev))) / "device";
     std::error_code ec;
     const fs::path dir = fs::canonical(node, ec);
     return ec ? std::string() : dir.string();
@@ -218,7 +221,10 @@ bool TQVUSB::StillPresent() const
     return sysfsInterface_.empty() || fs::exists(sysfsInterface_, ec);
 }
 
-bool TQVUSB::GetIsOnLine() { return current_ >= 0 && StillPresent(); }
+bool TQVUSB::GetIsOnLine()
+{
+    return current_ >= 0 && StillPresent();
+}
 
 int TQVUSB::GetDeviceType()
 {
@@ -226,7 +232,7 @@ int TQVUSB::GetDeviceType()
     return DecodeDeviceType(static_cast<std::uint8_t>(GetDeviceStatus() & 0xFF));
 }
 
-bool TQVUSB::GetDeviceDescriptor(TUSBDeviceDescriptor* descriptor)
+bool TQVUSB::GetDeviceDescriptor(USBDeviceDescriptor* descriptor)
 {
     if (current_ < 0 || sysfsInterface_.empty() || !descriptor)
         return false;

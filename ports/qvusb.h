@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "device_receiver.h"
-#include "qvccc.h"
-#include "usb_descriptors.h"
+#include "ports/device_receiver.h"
+#include "ports/qvccc.h"
+#include "ports/usb_descriptors.h"
 
 namespace qv {
 
@@ -36,13 +36,13 @@ public:
     int GetDeviceType() override;
 
     std::uint32_t GetQVUSBVersion() { return 0xFFFFFFFF; }
-    bool GetDeviceDescriptor(TUSBDeviceDescriptor* descriptor);
+    bool GetDeviceDescriptor(USBDeviceDescriptor* descriptor);
     // Manufacturer, product and serial strings, then the interface board's string.
     bool GetStrings(std::string& first, std::string& product, std::string& serial, std::string& board);
     std::uint32_t GetDeviceStatus() { return 0; }
     void SetDevice(eUSBDev device);
     bool SetupTimeout() { return true; } // our own waits apply TIMEOUTS
-    void SetDirectTransmission(bool) {} // no direct mode here: data always goes through the driver
+    void SetDirectTransmission(bool) {}  // no direct mode here: data always goes through the driver
     bool SetFROMSegment(std::uint16_t) { return false; }
     bool SetFROMOffset(std::uint16_t) { return false; }
     bool SetFROMData(std::uint16_t) { return false; }

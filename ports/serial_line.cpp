@@ -1,4 +1,4 @@
-#include "serial_line.h"
+#include "ports/serial_line.h"
 
 #include <cerrno>
 #include <cstring>
@@ -14,14 +14,17 @@
 #include <algorithm>
 #include <thread>
 
-#include "host.h"
-#include "line_speed.h"
+#include "platform/host.h"
+#include "ports/line_speed.h"
 
 namespace qv {
 
 namespace {
 
-bool NoModemLines(int err) { return err == ENOTTY || err == EINVAL; }
+bool NoModemLines(int err)
+{
+    return err == ENOTTY || err == EINVAL;
+}
 
 // Unix98 pseudo-terminal slaves (majors 136..143) have no wire: their driver
 // forces 8 data bits and clears the parity enable whatever is asked.
@@ -60,7 +63,10 @@ std::int64_t LineTimeMs(const LineSettings& s, std::int64_t n)
     return (n * bits * 1000 + s.baud - 1) / s.baud;
 }
 
-SerialLine::~SerialLine() { Close(); }
+SerialLine::~SerialLine()
+{
+    Close();
+}
 
 bool SerialLine::Open(const std::string& path, std::string* error)
 {
@@ -185,11 +191,14 @@ bool SerialLine::Apply(const LineSettings& s)
     if (IsPseudoTerminal(fd_))
         cflagMask &= ~(CSIZE | PARENB);
     const tcflag_t iflagMask = IXON | IXOFF;
-    return (now.c_cflag & cflagMask) == (tio.c_cflag & cflagMask) &&
-           (now.c_iflag & iflagMask) == (tio.c_iflag & iflagMask);
+    return (now.c_cflag & cflagMask) == (tio.c_cflag & cflagMask)
+        && (now.c_iflag & iflagMask) == (tio.c_iflag & iflagMask);
 }
 
-bool SerialLine::Current(LineSettings& out) const { return fd_ >= 0 && SettingsOf(fd_, out); }
+bool SerialLine::Current(LineSettings& out) const
+{
+    return fd_ >= 0 && SettingsOf(fd_, out);
+}
 
 bool SerialLine::SettingsOf(int fd, LineSettings& out)
 {

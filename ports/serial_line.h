@@ -57,8 +57,8 @@ public:
     // ends the read, and `partial`, when given, holds the bytes read before it.
     int Read(void* buffer, int n, int totalTimeoutMs, int intervalMs, int* partial = nullptr);
 
-    int InputCount() const;    // bytes waiting in the kernel's input queue (0 when unknown)
-    int OutputCount() const;   // bytes the kernel has not sent yet (0 when unknown)
+    int InputCount() const;  // bytes waiting in the kernel's input queue (0 when unknown)
+    int OutputCount() const; // bytes the kernel has not sent yet (0 when unknown)
     // Drops queued input and/or unsent output; false when closed or refused.
     // Bytes a pty peer has not read yet count as sent and are kept.
     bool Purge(bool input = true, bool output = true);

@@ -1,4 +1,4 @@
-#include "snmp_descr.h"
+#include "ports/snmp_descr.h"
 
 #include <cstring>
 
@@ -99,8 +99,8 @@ std::vector<std::uint8_t> SnmpDescrRequest(const std::string& community)
 {
     const std::vector<std::uint8_t> comm(community.begin(), community.end());
     const auto binding = Tlv(0x30, Cat({Tlv(0x06, {std::begin(kDescrOid), std::end(kDescrOid)}), {0x05, 0x00}}));
-    const auto pdu = Tlv(0xA1, Cat({{0x02, 0x01, kSnmpRequestId}, {0x02, 0x01, 0x00}, {0x02, 0x01, 0x00},
-                                    Tlv(0x30, binding)}));
+    const auto pdu =
+        Tlv(0xA1, Cat({{0x02, 0x01, kSnmpRequestId}, {0x02, 0x01, 0x00}, {0x02, 0x01, 0x00}, Tlv(0x30, binding)}));
     auto message = Tlv(0x30, Cat({{0x02, 0x01, 0x00}, Tlv(0x04, comm), pdu}));
     message.insert(message.end(), 4, 0x00);
     return message;
@@ -115,8 +115,8 @@ bool ParseSnmpDescrReply(const std::uint8_t* p, int n, const std::string& commun
     long version = -1, requestId = -1, errorStatus = -1, errorIndex = -1;
     if (!top.Expect(0x30, msg) || !msg.Integer(version) || version != 0)
         return false;
-    if (!msg.Expect(0x04, comm) || comm.n != community.size() ||
-        (comm.n && std::memcmp(comm.p, community.data(), comm.n) != 0))
+    if (!msg.Expect(0x04, comm) || comm.n != community.size()
+        || (comm.n && std::memcmp(comm.p, community.data(), comm.n) != 0))
         return false;
     if (!msg.Expect(0xA2, pdu) || !pdu.Integer(requestId) || requestId != kSnmpRequestId)
         return false;

@@ -1,10 +1,10 @@
-#include "usb_descriptors.h"
+#include "ports/usb_descriptors.h"
 
 #include <algorithm>
 
 namespace qv {
 
-bool ParseDeviceDescriptor(const std::uint8_t* p, int n, TUSBDeviceDescriptor& out)
+bool ParseDeviceDescriptor(const std::uint8_t* p, int n, USBDeviceDescriptor& out)
 {
     if (!p || n < 18 || p[0] != 18 || p[1] != 1)
         return false;
@@ -99,16 +99,11 @@ std::string ParseUsbBoardString(const std::uint8_t* p, int n)
 int DecodeDeviceType(std::uint8_t statusByte)
 {
     switch ((statusByte >> 2) & 0x0F) {
-    case 0x1:
-        return 1;
-    case 0x2:
-        return 2;
-    case 0x4:
-        return 3;
-    case 0x9:
-        return 4;
-    default:
-        return 0;
+    case 0x1: return 1;
+    case 0x2: return 2;
+    case 0x4: return 3;
+    case 0x9: return 4;
+    default: return 0;
     }
 }
 

@@ -7,7 +7,7 @@
 
 namespace qv {
 
-struct TUSBDeviceDescriptor {
+struct USBDeviceDescriptor {
     std::uint8_t bLength = 0;
     std::uint8_t bDescriptorType = 0;
     std::uint16_t bcdUSB = 0;
@@ -25,7 +25,7 @@ struct TUSBDeviceDescriptor {
 };
 
 // The 18 raw bytes (little-endian words); false unless they are a device descriptor.
-bool ParseDeviceDescriptor(const std::uint8_t* p, int n, TUSBDeviceDescriptor& out);
+bool ParseDeviceDescriptor(const std::uint8_t* p, int n, USBDeviceDescriptor& out);
 
 // One string descriptor (length, type 3, UTF-16LE units) for a UTF-8 text;
 // units above 0xFF are kept as their low byte when read back, as the reader does.

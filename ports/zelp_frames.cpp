@@ -1,4 +1,4 @@
-#include "zelp_frames.h"
+#include "ports/zelp_frames.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,20 +29,38 @@ Bytes ZelpFrame(char type, std::uint8_t group, std::uint8_t flag, std::uint16_t 
     return b;
 }
 
-Bytes ZelpIdentityRequest() { return ZelpFrame('Q', kZelpGroupIdentity, 0, kZelpFnIdentity, 0, {}); }
+Bytes ZelpIdentityRequest()
+{
+    return ZelpFrame('Q', kZelpGroupIdentity, 0, kZelpFnIdentity, 0, {});
+}
 Bytes ZelpIfInfoRequest(bool wired)
 {
     return ZelpFrame('Q', kZelpGroupStatus, 0, wired ? kZelpFnIfInfoWired : kZelpFnIfInfoSecond, 0, {});
 }
-Bytes ZelpResetRequest() { return ZelpFrame('C', kZelpGroupStatus, 0, kZelpFnReset, 0, {0x00}); }
-Bytes ZelpOnLineRequest() { return ZelpFrame('Q', kZelpGroupStatus, 0, kZelpFnOnLine, 0, {}); }
+Bytes ZelpResetRequest()
+{
+    return ZelpFrame('C', kZelpGroupStatus, 0, kZelpFnReset, 0, {0x00});
+}
+Bytes ZelpOnLineRequest()
+{
+    return ZelpFrame('Q', kZelpGroupStatus, 0, kZelpFnOnLine, 0, {});
+}
 Bytes ZelpSendConditionRequest(bool on)
 {
     return ZelpFrame('C', kZelpGroupStatus, 0, kZelpFnCondition, 0, {static_cast<std::uint8_t>(on ? 0x00 : 0x01)});
 }
-Bytes ZelpRecvConditionRequest() { return ZelpFrame('Q', kZelpGroupStatus, 0, kZelpFnCondition, 0, {}); }
-Bytes ZelpKeepAliveRequest() { return ZelpFrame('C', kZelpGroupStatus, 0, kZelpFnKeepAlive, 0, {}); }
-Bytes ZelpDiscoveryRequest() { return ZelpFrame('P', kZelpGroupIdentity, 0xFF, 0x0000, 0, {}); }
+Bytes ZelpRecvConditionRequest()
+{
+    return ZelpFrame('Q', kZelpGroupStatus, 0, kZelpFnCondition, 0, {});
+}
+Bytes ZelpKeepAliveRequest()
+{
+    return ZelpFrame('C', kZelpGroupStatus, 0, kZelpFnKeepAlive, 0, {});
+}
+Bytes ZelpDiscoveryRequest()
+{
+    return ZelpFrame('P', kZelpGroupIdentity, 0xFF, 0x0000, 0, {});
+}
 
 bool ParseZelpHeader(const std::uint8_t* p, int n, ZelpHeader& out)
 {

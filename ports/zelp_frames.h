@@ -29,8 +29,8 @@ inline constexpr std::uint16_t kZelpFnOnLine = 0x0020;
 inline constexpr int kZelpIfInfoWiredLength = 133;
 inline constexpr int kZelpIfInfoSecondLength = 170;
 
-Bytes ZelpFrame(char type, std::uint8_t group, std::uint8_t flag, std::uint16_t function,
-                std::uint16_t status, const Bytes& data);
+Bytes ZelpFrame(char type, std::uint8_t group, std::uint8_t flag, std::uint16_t function, std::uint16_t status,
+                const Bytes& data);
 
 Bytes ZelpIdentityRequest();
 Bytes ZelpIfInfoRequest(bool wired);

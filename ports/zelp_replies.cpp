@@ -1,11 +1,11 @@
-#include "zelp_replies.h"
+#include "ports/zelp_replies.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
 
-#include "snmp_descr.h"
-#include "zelp_frames.h"
+#include "ports/snmp_descr.h"
+#include "ports/zelp_frames.h"
 
 namespace qv {
 
@@ -19,51 +19,51 @@ ZelpFamily ClassifyBoard(std::uint16_t status, const std::uint8_t* data, int ava
     return ZelpFamily::Unknown;
 }
 
-void TZelpReplies::SetTarget(const std::string& ip)
+void ZelpReplies::SetTarget(const std::string& ip)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     target_ = ip;
 }
 
-std::string TZelpReplies::Target() const
+std::string ZelpReplies::Target() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return target_;
 }
 
-void TZelpReplies::SetSnmp(int port, const std::string& community)
+void ZelpReplies::SetSnmp(int port, const std::string& community)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     snmpPort_ = port;
     community_ = community;
 }
 
-void TZelpReplies::SetScopeAll(bool all)
+void ZelpReplies::SetScopeAll(bool all)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     scopeAll_ = all;
 }
 
-ZelpSlots TZelpReplies::Snapshot() const
+ZelpSlots ZelpReplies::Snapshot() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return slots_;
 }
 
-std::vector<std::string> TZelpReplies::Discovered() const
+std::vector<std::string> ZelpReplies::Discovered() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return discovered_;
 }
 
-void TZelpReplies::ClearDiscovered()
+void ZelpReplies::ClearDiscovered()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     discovered_.clear();
 }
 
 // Under the lock. The list is kept sorted in address order, without repeats.
-void TZelpReplies::Collect(const std::string& ip)
+void ZelpReplies::Collect(const std::string& ip)
 {
     auto key = [](const std::string& s) {
         in_addr a{};
@@ -76,7 +76,7 @@ void TZelpReplies::Collect(const std::string& ip)
                      [&](const std::string& a, const std::string& b) { return key(a) < key(b); });
 }
 
-void TZelpReplies::Parse(const std::uint8_t* data, int n, const std::string& fromIp, int fromPort)
+void ZelpReplies::Parse(const std::uint8_t* data, int n, const std::string& fromIp, int fromPort)
 {
     if (!data || n < 1)
         return;
@@ -126,8 +126,7 @@ void TZelpReplies::Parse(const std::uint8_t* data, int n, const std::string& fro
             else if (h.function == kZelpFnReset && h.length == 1 && h.Has(0))
                 slots_.resetConfirmed = true;
             return;
-        default:
-            return;
+        default: return;
         }
     }
     if (fromIp == target_ && fromPort == snmpPort_) {

@@ -18,11 +18,11 @@ struct ZelpSlots {
     std::vector<std::uint8_t> identity; // the identity reply's data, at most 512 bytes
 
     bool infoReceived = false;
-    bool ifStatusFlag = false;    // interface status byte 4 or 5
+    bool ifStatusFlag = false; // interface status byte 4 or 5
     std::string modelName;
 
     std::uint8_t onLine = 255;
-    int sendCondition = 0;        // 16 + the board's byte once answered
+    int sendCondition = 0; // 16 + the board's byte once answered
     std::uint8_t recvCondition = 255;
     bool resetConfirmed = false;
 
@@ -30,7 +30,7 @@ struct ZelpSlots {
     std::string description;
 };
 
-class TZelpReplies {
+class ZelpReplies {
 public:
     // The board every reply (but discovery) must come from.
     void SetTarget(const std::string& ip);

@@ -1,16 +1,17 @@
-#include "block_list.h"
+#include "engine/image/block_list.h"
 
 #include <cstring>
 #include <new>
 
-#include "crc32.h"
-#include "hex_digits.h"
+#include "engine/image/crc32.h"
+#include "engine/image/hex_digits.h"
 
 namespace qv {
 
 namespace {
 
-void PutBE32(std::uint8_t* p, std::uint32_t v) {
+void PutBE32(std::uint8_t* p, std::uint32_t v)
+{
     p[0] = static_cast<std::uint8_t>(v >> 24);
     p[1] = static_cast<std::uint8_t>(v >> 16);
     p[2] = static_cast<std::uint8_t>(v >> 8);
@@ -23,7 +24,8 @@ struct Region {
     std::uint64_t offset; // into Data
 };
 
-std::uint64_t BlocksOf(const Region& r, std::uint64_t b) {
+std::uint64_t BlocksOf(const Region& r, std::uint64_t b)
+{
     const std::uint64_t room = b - r.start % b;
     if (r.length <= room) {
         return 1;
@@ -36,7 +38,8 @@ std::uint64_t BlocksOf(const Region& r, std::uint64_t b) {
 // consecutive addresses. The terminator always closes the list with a
 // zero-length region of its own, so the last data block is never the one the
 // printer ends on without taking its data. Sets the image's DataLength.
-std::vector<Region> GatherRegions(TFile& f, std::uint8_t* out) {
+std::vector<Region> GatherRegions(TFile& f, std::uint8_t* out)
+{
     std::vector<Region> regions;
     regions.reserve(f.RecordCount - f.DataStart);
     std::uint64_t filled = 0;
@@ -57,7 +60,8 @@ std::vector<Region> GatherRegions(TFile& f, std::uint8_t* out) {
 }
 
 // Cuts one region into blocks that never cross a multiple of the block size.
-void CutRegion(TFile& f, const Region& r, std::uint64_t b, const std::uint8_t* base, std::uint32_t& next) {
+void CutRegion(TFile& f, const Region& r, std::uint64_t b, const std::uint8_t* base, std::uint32_t& next)
+{
     const std::uint64_t room = b - r.start % b;
     if (r.length <= room) {
         f.MakeBlockHeader(next++, static_cast<std::uint32_t>(r.start), base, static_cast<std::uint32_t>(r.length));
@@ -78,8 +82,8 @@ void CutRegion(TFile& f, const Region& r, std::uint64_t b, const std::uint8_t* b
 
 } // namespace
 
-std::array<std::uint8_t, 16> FillBlockHeader(bool last, std::uint32_t address, std::uint32_t length,
-                                             std::uint32_t crc) {
+std::array<std::uint8_t, 16> FillBlockHeader(bool last, std::uint32_t address, std::uint32_t length, std::uint32_t crc)
+{
     std::array<std::uint8_t, 16> h{};
     h[0] = 'S';
     h[1] = last ? 'Z' : 'A';
@@ -91,8 +95,8 @@ std::array<std::uint8_t, 16> FillBlockHeader(bool last, std::uint32_t address, s
     return h;
 }
 
-void TFile::MakeBlockHeader(std::uint32_t block, std::uint32_t address, const std::uint8_t* data,
-                            std::uint32_t length) {
+void TFile::MakeBlockHeader(std::uint32_t block, std::uint32_t address, const std::uint8_t* data, std::uint32_t length)
+{
     TBlockInfo& info = Blocks[block];
     const std::uint32_t crc = length == 0 ? 0 : CalcCRC32(data, length);
     info.BlockHeader = FillBlockHeader(block + 1 >= BlockCount, address, length, crc);
@@ -101,7 +105,8 @@ void TFile::MakeBlockHeader(std::uint32_t block, std::uint32_t address, const st
     info.BlockLength = length;
 }
 
-bool TFile::MakeBlockList(std::uint32_t blockSize) {
+bool TFile::MakeBlockList(std::uint32_t blockSize)
+{
     Data.Free();
     Blocks.clear();
     DataLength = RegionCount = BlockBytes = BlockCount = 0;

@@ -5,13 +5,12 @@
 #include <array>
 #include <cstdint>
 
-#include "firmware_image.h"
+#include "engine/image/firmware_image.h"
 
 namespace qv {
 
 inline constexpr std::uint32_t kBlockHeaderLength = 16;
 
-std::array<std::uint8_t, 16> FillBlockHeader(bool last, std::uint32_t address, std::uint32_t length,
-                                             std::uint32_t crc);
+std::array<std::uint8_t, 16> FillBlockHeader(bool last, std::uint32_t address, std::uint32_t length, std::uint32_t crc);
 
 } // namespace qv

@@ -14,17 +14,20 @@ namespace qv {
 class ByteBuffer {
 public:
     ByteBuffer() = default;
-    ByteBuffer(ByteBuffer&& other) noexcept : bytes_(std::move(other.bytes_)), length_(other.length_) {
+    ByteBuffer(ByteBuffer&& other) noexcept : bytes_(std::move(other.bytes_)), length_(other.length_)
+    {
         other.length_ = 0;
     }
-    ByteBuffer& operator=(ByteBuffer&& other) noexcept {
+    ByteBuffer& operator=(ByteBuffer&& other) noexcept
+    {
         bytes_ = std::move(other.bytes_);
         length_ = other.length_;
         other.length_ = 0;
         return *this;
     }
 
-    static ByteBuffer FromText(std::string_view text) {
+    static ByteBuffer FromText(std::string_view text)
+    {
         ByteBuffer b;
         if (b.Allocate(text.size()) && !text.empty()) {
             std::memcpy(b.data(), text.data(), text.size());
@@ -33,7 +36,8 @@ public:
     }
 
     // Contents are undefined after a successful call; false leaves the buffer empty.
-    bool Allocate(std::size_t length) noexcept {
+    bool Allocate(std::size_t length) noexcept
+    {
         Free();
         auto* p = static_cast<std::uint8_t*>(std::malloc(length == 0 ? 1 : length));
         if (p == nullptr) {
@@ -43,19 +47,22 @@ public:
         length_ = length;
         return true;
     }
-    void Free() noexcept {
+    void Free() noexcept
+    {
         bytes_.reset();
         length_ = 0;
     }
     // Shortens the used length (the allocation stays as it is).
-    void Shrink(std::size_t length) noexcept {
+    void Shrink(std::size_t length) noexcept
+    {
         if (length < length_) {
             length_ = length;
         }
     }
 
     // Gives the room past the used length back to the system.
-    void Fit() noexcept {
+    void Fit() noexcept
+    {
         if (bytes_ == nullptr) {
             return;
         }

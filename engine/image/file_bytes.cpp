@@ -1,4 +1,4 @@
-#include "file_bytes.h"
+#include "engine/image/file_bytes.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -8,13 +8,15 @@
 
 namespace qv {
 
-FileReader::~FileReader() {
+FileReader::~FileReader()
+{
     if (fd_ >= 0) {
         ::close(fd_);
     }
 }
 
-ReadResult FileReader::Open(const std::string& path, std::time_t* lastWrite) {
+ReadResult FileReader::Open(const std::string& path, std::time_t* lastWrite)
+{
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) {
         return ReadResult::CannotOpen;
@@ -33,7 +35,8 @@ ReadResult FileReader::Open(const std::string& path, std::time_t* lastWrite) {
     return ReadResult::Ok;
 }
 
-std::ptrdiff_t FileReader::Read(std::uint8_t* out, std::size_t n) {
+std::ptrdiff_t FileReader::Read(std::uint8_t* out, std::size_t n)
+{
     const std::uint64_t left = size_ - done_;
     if (n > left) {
         n = static_cast<std::size_t>(left);
@@ -54,7 +57,8 @@ std::ptrdiff_t FileReader::Read(std::uint8_t* out, std::size_t n) {
     }
 }
 
-ReadResult ReadFileBytes(const std::string& path, ByteBuffer& bytes, std::time_t* lastWrite) {
+ReadResult ReadFileBytes(const std::string& path, ByteBuffer& bytes, std::time_t* lastWrite)
+{
     bytes.Free();
     FileReader file;
     if (const ReadResult opened = file.Open(path, lastWrite); opened != ReadResult::Ok) {

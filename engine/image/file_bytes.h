@@ -5,7 +5,7 @@
 #include <ctime>
 #include <string>
 
-#include "byte_buffer.h"
+#include "engine/image/byte_buffer.h"
 
 namespace qv {
 

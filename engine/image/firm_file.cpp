@@ -1,8 +1,9 @@
-#include "firm_file.h"
+#include "engine/image/firm_file.h"
 
 namespace qv {
 
-TFirmFile FirmFileFromImage(const TFile& image) {
+TFirmFile FirmFileFromImage(const TFile& image)
+{
     TFirmFile e;
     e.FilePath = image.FilePath;
     e.FileName = image.FileName;
@@ -34,7 +35,8 @@ TFirmFile FirmFileFromImage(const TFile& image) {
     return e;
 }
 
-int LoadFirmFile(const std::string& path, TFirmFile& entry) {
+int LoadFirmFile(const std::string& path, TFirmFile& entry)
+{
     entry = TFirmFile{};
     TFile image;
     const int result = image.LoadFile(path);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "firmware_image.h"
+#include "engine/image/firmware_image.h"
 
 namespace qv {
 

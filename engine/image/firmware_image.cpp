@@ -1,4 +1,4 @@
-#include "firmware_image.h"
+#include "engine/image/firmware_image.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,10 +7,10 @@
 #include <limits>
 #include <new>
 
-#include "file_bytes.h"
-#include "hex_digits.h"
-#include "letter_case.h"
-#include "mox_scramble.h"
+#include "engine/image/file_bytes.h"
+#include "engine/image/hex_digits.h"
+#include "engine/image/mox_scramble.h"
+#include "platform/letter_case.h"
 
 #ifndef QV_MOX_KEY_PREFIX
 #define QV_MOX_KEY_PREFIX "QvRbK"
@@ -20,19 +20,31 @@ namespace qv {
 
 static_assert(sizeof(QV_MOX_KEY_PREFIX) == 6, "the key prefix has five characters");
 
-std::string DefaultMoxKeyPrefix() { return QV_MOX_KEY_PREFIX; }
+std::string DefaultMoxKeyPrefix()
+{
+    return QV_MOX_KEY_PREFIX;
+}
 
 namespace {
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
 
 } // namespace
 
-TFile::TFile() : KeyPrefix(DefaultMoxKeyPrefix()) {}
+TFile::TFile() : KeyPrefix(DefaultMoxKeyPrefix())
+{
+}
 
-TFile::~TFile() { FreeBuffers(); }
+TFile::~TFile()
+{
+    FreeBuffers();
+}
 
-void TFile::FreeBuffers() {
+void TFile::FreeBuffers()
+{
     Binary.Free();
     Records.Free();
     Index.clear();
@@ -44,12 +56,14 @@ void TFile::FreeBuffers() {
     Blocks.shrink_to_fit();
 }
 
-int TFile::Fail(LoadStep step, int result) {
+int TFile::Fail(LoadStep step, int result)
+{
     FailedStep = step;
     return result;
 }
 
-std::uint32_t TFile::GetDataLength(const std::uint8_t* record) {
+std::uint32_t TFile::GetDataLength(const std::uint8_t* record)
+{
     const unsigned a = AddressLength(record[1]);
     if (record[0] != 'S' || a == 0 || record[2] < a + 1) {
         return 0;
@@ -57,7 +71,8 @@ std::uint32_t TFile::GetDataLength(const std::uint8_t* record) {
     return record[2] - a - 1;
 }
 
-std::uint32_t TFile::GetAddress(const std::uint8_t* record) {
+std::uint32_t TFile::GetAddress(const std::uint8_t* record)
+{
     const unsigned a = AddressLength(record[1]);
     if (record[0] != 'S' || a == 0) {
         return 0;
@@ -69,7 +84,8 @@ std::uint32_t TFile::GetAddress(const std::uint8_t* record) {
     return v;
 }
 
-const std::uint8_t* TFile::GetData(const std::uint8_t* record) {
+const std::uint8_t* TFile::GetData(const std::uint8_t* record)
+{
     const unsigned a = AddressLength(record[1]);
     if (record[0] != 'S' || a == 0) {
         return nullptr;
@@ -77,7 +93,8 @@ const std::uint8_t* TFile::GetData(const std::uint8_t* record) {
     return record + 3 + a;
 }
 
-void TFile::SetNames(const std::string& path) {
+void TFile::SetNames(const std::string& path)
+{
     FilePath = path;
     // The name is what follows the last separator; the extension comes from the name, so a
     // '.' in a folder name never counts. A leading '.' (hidden file) is no extension.
@@ -90,42 +107,42 @@ void TFile::SetNames(const std::string& path) {
     FileExt = (dot == std::string::npos || dot == 0) ? std::string() : FileName.substr(dot + 1);
 }
 
-int TFile::LoadFile(const std::string& path) {
+int TFile::LoadFile(const std::string& path)
+{
     SetNames(path);
     FileReader file;
     std::time_t lastWrite = 0;
     switch (file.Open(path, &lastWrite)) {
-    case ReadResult::Ok:
-        break;
-    case ReadResult::NoMemory:
-        return Fail(LoadStep::Read, kLoadNoMemory);
-    default:
-        return Fail(LoadStep::Read, kLoadFileError);
+    case ReadResult::Ok: break;
+    case ReadResult::NoMemory: return Fail(LoadStep::Read, kLoadNoMemory);
+    default: return Fail(LoadStep::Read, kLoadFileError);
     }
-    const int result = LoadText([&file](std::uint8_t* out, std::size_t n) { return file.Read(out, n); },
-                                file.Size(), {});
+    const int result =
+        LoadText([&file](std::uint8_t* out, std::size_t n) { return file.Read(out, n); }, file.Size(), {});
     if (FailedStep != LoadStep::Read) {
         SetDates(lastWrite);
     }
     return result;
 }
 
-void TFile::SetDates(std::time_t lastWrite) {
+void TFile::SetDates(std::time_t lastWrite)
+{
     struct tm local {};
     if (::localtime_r(&lastWrite, &local) == nullptr) {
         return;
     }
     char ymd[64];
     char mdy[64];
-    std::snprintf(ymd, sizeof ymd, "%04d/%02d/%02d %02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min);
-    std::snprintf(mdy, sizeof mdy, "%02d/%02d/%04d %02d:%02d", local.tm_mon + 1, local.tm_mday,
-                  local.tm_year + 1900, local.tm_hour, local.tm_min);
+    std::snprintf(ymd, sizeof ymd, "%04d/%02d/%02d %02d:%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                  local.tm_hour, local.tm_min);
+    std::snprintf(mdy, sizeof mdy, "%02d/%02d/%04d %02d:%02d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900,
+                  local.tm_hour, local.tm_min);
     FileDateYMD = ymd;
     FileDateMDY = mdy;
 }
 
-int TFile::LoadBytes(const std::string& path, ByteBuffer bytes, const TLoadRules& rules) {
+int TFile::LoadBytes(const std::string& path, ByteBuffer bytes, const LoadRules& rules)
+{
     SetNames(path);
     FailedStep = LoadStep::None;
     if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
@@ -145,7 +162,8 @@ int TFile::LoadBytes(const std::string& path, ByteBuffer bytes, const TLoadRules
 
 // The file is read to its end before any verdict on its text, so a file that cannot be
 // read completely is always 200, whatever its name or contents.
-int TFile::LoadText(const TextSource& source, std::uint64_t size, const TLoadRules& rules) {
+int TFile::LoadText(const TextSource& source, std::uint64_t size, const LoadRules& rules)
+{
     FailedStep = LoadStep::None;
     std::string name = FileName;
     std::string key;
@@ -192,7 +210,8 @@ int TFile::LoadText(const TextSource& source, std::uint64_t size, const TLoadRul
     return ConvertRecords(FormatCode == kFormatS2 ? 3 : 4);
 }
 
-int TFile::ConvertRecords(unsigned addressLength) {
+int TFile::ConvertRecords(unsigned addressLength)
+{
     LoadStep step = LoadStep::Reblock;
     try {
         if (!Reblock(addressLength)) {
@@ -217,7 +236,8 @@ int TFile::ConvertRecords(unsigned addressLength) {
     return kLoadOk;
 }
 
-bool TFile::PrepareText(const TLoadRules& rules, std::string& name, std::string& key) const {
+bool TFile::PrepareText(const LoadRules& rules, std::string& name, std::string& key) const
+{
     if (rules.AnyExtension) {
         return true;
     }
@@ -235,7 +255,8 @@ bool TFile::PrepareText(const TLoadRules& rules, std::string& name, std::string&
     return MakeMoxKey(KeyPrefix, name, key);
 }
 
-bool TFile::DetectFormat(const FormatCounts& counts) {
+bool TFile::DetectFormat(const FormatCounts& counts)
+{
     if (counts.refused) {
         return false;
     }
@@ -252,7 +273,8 @@ bool TFile::DetectFormat(const FormatCounts& counts) {
     return FormatCode != kFormatNone && counts.lastIsTerminator;
 }
 
-bool TFile::IndexRecords() {
+bool TFile::IndexRecords()
+{
     Index.clear();
     Index.reserve(RecordCount);
     const std::uint8_t* p = Records.data();

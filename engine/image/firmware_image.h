@@ -13,18 +13,18 @@
 #include <string>
 #include <vector>
 
-#include "byte_buffer.h"
-#include "srecord_scan.h"
+#include "engine/image/byte_buffer.h"
+#include "engine/image/srecord_scan.h"
 
 namespace qv {
 
 // Results of TFile::LoadFile.
 enum : int {
     kLoadOk = 0,
-    kLoadFileError = 200,     // missing, not a regular file, unreadable or read short
-    kLoadBadExtension = 201,  // not .mot / .mox, or a scrambled file whose name does not end in 'x'
-    kLoadBadFormat = 202,     // not an acceptable S-record file
-    kLoadS1Format = 203,      // S1/S9 file: cannot be written
+    kLoadFileError = 200,    // missing, not a regular file, unreadable or read short
+    kLoadBadExtension = 201, // not .mot / .mox, or a scrambled file whose name does not end in 'x'
+    kLoadBadFormat = 202,    // not an acceptable S-record file
+    kLoadS1Format = 203,     // S1/S9 file: cannot be written
     kLoadNoMemory = 1002,
 };
 
@@ -51,13 +51,13 @@ enum class LoadStep {
 
 // What the S-record conversion relaxes: any extension (no descrambling) and a format
 // detection that ignores 'S' followed by anything but a record type of interest.
-struct TLoadRules {
+struct LoadRules {
     bool AnyExtension = false;
     bool LenientDetect = false;
 };
 
 // One entry of the record index: the record's 'S' and its length (count + 3).
-struct TRecordRef {
+struct RecordRef {
     const std::uint8_t* Record = nullptr;
     std::uint32_t Length = 0;
 };
@@ -82,7 +82,7 @@ public:
 
     int LoadFile(const std::string& path);
     // The steps after reading: used by LoadFile, the S-record conversion and tests.
-    int LoadBytes(const std::string& path, ByteBuffer bytes, const TLoadRules& rules = {});
+    int LoadBytes(const std::string& path, ByteBuffer bytes, const LoadRules& rules = {});
 
     static std::uint32_t GetDataLength(const std::uint8_t* record);
     static std::uint32_t GetAddress(const std::uint8_t* record);
@@ -92,8 +92,7 @@ public:
     // always ends with the terminator's own zero-length 'Z' block. False on a block size of 0
     // or when memory runs out. May be called again; the previous list is replaced.
     bool MakeBlockList(std::uint32_t blockSize);
-    void MakeBlockHeader(std::uint32_t block, std::uint32_t address, const std::uint8_t* data,
-                         std::uint32_t length);
+    void MakeBlockHeader(std::uint32_t block, std::uint32_t address, const std::uint8_t* data, std::uint32_t length);
 
     bool ReadHeader24();
     bool ReadHeader32();
@@ -102,9 +101,7 @@ public:
 
     void FreeBuffers();
 
-    std::span<const std::uint8_t> RecordBytes(std::uint32_t i) const {
-        return {Index[i].Record, Index[i].Length};
-    }
+    std::span<const std::uint8_t> RecordBytes(std::uint32_t i) const { return {Index[i].Record, Index[i].Length}; }
 
     std::string FilePath;
     std::string FileName;
@@ -120,7 +117,7 @@ public:
     ByteBuffer Records;
     std::uint32_t RecordsLength = 0;
     std::uint32_t RecordCount = 0;
-    std::vector<TRecordRef> Index;
+    std::vector<RecordRef> Index;
     ByteBuffer Data;
     std::uint32_t DataLength = 0;
     std::uint32_t RegionCount = 0;
@@ -149,9 +146,9 @@ private:
     void SetDates(std::time_t lastWrite);
     // Reads the text of `size` bytes from `source` and converts it: every step up to the
     // binary records, then ConvertRecords.
-    int LoadText(const TextSource& source, std::uint64_t size, const TLoadRules& rules);
+    int LoadText(const TextSource& source, std::uint64_t size, const LoadRules& rules);
     // Whether the name allows the text; the key of a scrambled file and the name it keeps.
-    bool PrepareText(const TLoadRules& rules, std::string& name, std::string& key) const;
+    bool PrepareText(const LoadRules& rules, std::string& name, std::string& key) const;
     bool DetectFormat(const FormatCounts& counts);
     int ConvertRecords(unsigned addressLength);
     bool Reblock(unsigned addressLength);

@@ -1,15 +1,16 @@
 // Header record (record 0) and information records (at 0xBFFF00 right after it).
 #include <algorithm>
 
-#include "firmware_image.h"
-#include "hex_digits.h"
+#include "engine/image/firmware_image.h"
+#include "engine/image/hex_digits.h"
 
 namespace qv {
 
 namespace {
 
 // A record of the expected type whose checksum matches.
-bool WellFormed(const TRecordRef& ref, std::uint8_t type) {
+bool WellFormed(const RecordRef& ref, std::uint8_t type)
+{
     const std::uint8_t* r = ref.Record;
     if (ref.Length < 4 || r[0] != 'S' || r[1] != type || r[2] + 3u != ref.Length) {
         return false;
@@ -18,19 +19,33 @@ bool WellFormed(const TRecordRef& ref, std::uint8_t type) {
 }
 
 // Bytes 0..3 of a header or tag: v, ~v, reversed v, ~reversed v.
-bool GuardsMatch(const std::uint8_t* d) {
-    return d[1] == static_cast<std::uint8_t>(~d[0]) && d[2] == ReverseBits(d[0]) &&
-           d[3] == static_cast<std::uint8_t>(~d[2]);
+bool GuardsMatch(const std::uint8_t* d)
+{
+    return d[1] == static_cast<std::uint8_t>(~d[0]) && d[2] == ReverseBits(d[0])
+        && d[3] == static_cast<std::uint8_t>(~d[2]);
 }
 
 } // namespace
 
-bool TFile::ReadHeader24() { return ReadHeader(3); }
-bool TFile::ReadHeader32() { return ReadHeader(4); }
-bool TFile::ReadInfoRecords24() { return ReadInfoRecords(3); }
-bool TFile::ReadInfoRecords32() { return ReadInfoRecords(4); }
+bool TFile::ReadHeader24()
+{
+    return ReadHeader(3);
+}
+bool TFile::ReadHeader32()
+{
+    return ReadHeader(4);
+}
+bool TFile::ReadInfoRecords24()
+{
+    return ReadInfoRecords(3);
+}
+bool TFile::ReadInfoRecords32()
+{
+    return ReadInfoRecords(4);
+}
 
-bool TFile::ReadHeader(unsigned addressLength) {
+bool TFile::ReadHeader(unsigned addressLength)
+{
     const std::uint8_t type = addressLength == 3 ? '2' : '3';
     if (Index.empty() || !WellFormed(Index[0], type)) {
         return false;
@@ -52,7 +67,8 @@ bool TFile::ReadHeader(unsigned addressLength) {
     return true;
 }
 
-bool TFile::TakeInfoRecord(const std::uint8_t* d, std::uint32_t length) {
+bool TFile::TakeInfoRecord(const std::uint8_t* d, std::uint32_t length)
+{
     switch (d[0]) {
     case 6: {
         if (length < 6) {
@@ -88,13 +104,13 @@ bool TFile::TakeInfoRecord(const std::uint8_t* d, std::uint32_t length) {
             FileType = 'F';
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return true;
 }
 
-bool TFile::ReadInfoRecords(unsigned addressLength) {
+bool TFile::ReadInfoRecords(unsigned addressLength)
+{
     const std::uint8_t type = addressLength == 3 ? '2' : '3';
     if (Index.empty()) {
         return false;

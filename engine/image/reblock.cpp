@@ -12,8 +12,8 @@
 #include <limits>
 #include <vector>
 
-#include "firmware_image.h"
-#include "hex_digits.h"
+#include "engine/image/firmware_image.h"
+#include "engine/image/hex_digits.h"
 
 namespace qv {
 namespace {
@@ -31,14 +31,15 @@ struct RecordRun {
 
 struct RunPlan {
     std::vector<RecordRun> runs;
-    std::uint64_t total = 0;           // bytes of the re-blocked records
+    std::uint64_t total = 0; // bytes of the re-blocked records
     std::uint64_t expectedRecords = 0;
-    bool inPlace = true;               // no source record is cut
+    bool inPlace = true; // no source record is cut
 };
 
 // First pass: checks every record and plans the runs and the output size.
 bool PlanRuns(const std::uint8_t* p, const std::uint8_t* end, std::uint32_t count, unsigned addressLength,
-              RunPlan& plan) {
+              RunPlan& plan)
+{
     const std::uint8_t dataType = addressLength == 3 ? '2' : '3';
     const std::uint8_t termType = addressLength == 3 ? '8' : '7';
     const std::uint64_t addressSpace = std::uint64_t{1} << (8 * addressLength);
@@ -50,8 +51,8 @@ bool PlanRuns(const std::uint8_t* p, const std::uint8_t* end, std::uint32_t coun
         }
         const std::uint8_t type = p[1];
         const std::uint32_t length = p[2] + 3u;
-        if (static_cast<std::size_t>(end - p) < length || (type != dataType && type != termType) ||
-            p[2] < addressLength + 1) {
+        if (static_cast<std::size_t>(end - p) < length || (type != dataType && type != termType)
+            || p[2] < addressLength + 1) {
             return false;
         }
         const std::uint64_t address = TFile::GetAddress(p);
@@ -96,11 +97,14 @@ bool PlanRuns(const std::uint8_t* p, const std::uint8_t* end, std::uint32_t coun
 class RecordWriter {
 public:
     RecordWriter(std::uint8_t* out, std::uint64_t total, unsigned addressLength)
-        : o_(out), total_(total), addressLength_(addressLength), dataType_(addressLength == 3 ? '2' : '3') {}
+        : o_(out), total_(total), addressLength_(addressLength), dataType_(addressLength == 3 ? '2' : '3')
+    {
+    }
 
     // A record of its own, copied with a fresh checksum; answers the next source record, or
     // null when it does not fit.
-    const std::uint8_t* CopySingle(const std::uint8_t* p) {
+    const std::uint8_t* CopySingle(const std::uint8_t* p)
+    {
         const std::size_t length = p[2] + 3u;
         if (pos_ + length > total_) {
             return nullptr;
@@ -112,7 +116,8 @@ public:
         return p + length;
     }
     // The data of a run's source records, cut into records; answers the next source.
-    const std::uint8_t* WriteRun(const RecordRun& run, const std::uint8_t* p) {
+    const std::uint8_t* WriteRun(const RecordRun& run, const std::uint8_t* p)
+    {
         Source source = Take(p);
         std::uint64_t address = run.start;
         BeginRecord(address);
@@ -150,7 +155,8 @@ private:
     };
     static Source Take(const std::uint8_t* p) { return {TFile::GetData(p), TFile::GetDataLength(p), p + p[2] + 3u}; }
 
-    void BeginRecord(std::uint64_t address) {
+    void BeginRecord(std::uint64_t address)
+    {
         recordStart_ = pos_;
         o_[pos_] = 'S';
         o_[pos_ + 1] = dataType_;
@@ -160,7 +166,8 @@ private:
         }
         filled_ = 0;
     }
-    void EndRecord() {
+    void EndRecord()
+    {
         o_[recordStart_ + 2] = static_cast<std::uint8_t>(addressLength_ + 1 + filled_);
         o_[pos_] = ChecksumOf(o_ + recordStart_ + 2, pos_ - recordStart_ - 2);
         ++pos_;
@@ -179,7 +186,8 @@ private:
 
 } // namespace
 
-bool TFile::Reblock(unsigned addressLength) {
+bool TFile::Reblock(unsigned addressLength)
+{
     const std::uint8_t* const begin = Binary.data();
     RunPlan plan;
     if (!PlanRuns(begin, begin + BinaryLength, BinaryCount, addressLength, plan)) {

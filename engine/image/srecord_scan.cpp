@@ -1,11 +1,11 @@
-#include "srecord_scan.h"
+#include "engine/image/srecord_scan.h"
 
 #include <cstring>
 #include <optional>
 #include <vector>
 
-#include "hex_digits.h"
-#include "mox_scramble.h"
+#include "engine/image/hex_digits.h"
+#include "engine/image/mox_scramble.h"
 
 namespace qv {
 
@@ -17,7 +17,8 @@ constexpr std::size_t kPiece = 64 * 1024;
 
 // Position of the next 'S' or 's' at or after `from`, or n. Records are a few dozen characters
 // apart, so eight bytes are tested at a time.
-std::size_t FindRecordStart(const std::uint8_t* t, std::size_t from, std::size_t n) {
+std::size_t FindRecordStart(const std::uint8_t* t, std::size_t from, std::size_t n)
+{
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
     constexpr std::uint64_t kHighs = 0x8080808080808080ull;
     constexpr std::uint64_t kLowerS = 0x7373737373737373ull; // 's'; 'S' | 0x20 is 's' too
@@ -42,7 +43,8 @@ std::size_t FindRecordStart(const std::uint8_t* t, std::size_t from, std::size_t
 // A piece of the text at a time, descrambled as it arrives.
 class TextWindow {
 public:
-    TextWindow(const TextSource& source, const std::string& key) : source_(source), bytes_(kPiece + kLongestRecord) {
+    TextWindow(const TextSource& source, const std::string& key) : source_(source), bytes_(kPiece + kLongestRecord)
+    {
         if (!key.empty()) {
             descrambler_.emplace(key);
         }
@@ -54,7 +56,8 @@ public:
 
     // Keeps the bytes from `at` on (`at` becomes 0) and reads until the window is full or
     // the text ends, unless `want` bytes from `at` are already held. False on a read failure.
-    bool Hold(std::size_t& at, std::size_t want) {
+    bool Hold(std::size_t& at, std::size_t want)
+    {
         if (size_ - at >= want || end_) {
             return true;
         }
@@ -84,7 +87,8 @@ private:
 };
 
 // Counts a record by its type digit; false when the digit opens no record.
-bool CountRecord(std::uint8_t type, FormatCounts& counts) {
+bool CountRecord(std::uint8_t type, FormatCounts& counts)
+{
     switch (type) {
     case '1':
     case '2':
@@ -95,14 +99,14 @@ bool CountRecord(std::uint8_t type, FormatCounts& counts) {
         ++counts.ofType[type - '0'];
         counts.lastIsTerminator = type >= '7';
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
 // Decodes `count` bytes from 2 x count hex digits; the last byte is the checksum: the one's
 // complement of the 8-bit sum of the count and the bytes before it.
-bool DecodeChecked(const std::uint8_t* hex, int count, std::uint8_t* bytes) {
+bool DecodeChecked(const std::uint8_t* hex, int count, std::uint8_t* bytes)
+{
     int bad = 0;
     unsigned sum = static_cast<unsigned>(count);
     for (int k = 0; k < count; ++k) {
@@ -123,8 +127,8 @@ bool DecodeChecked(const std::uint8_t* hex, int count, std::uint8_t* bytes) {
 
 // Appends the record whose text starts at `s` ('S', type, count, address, data, checksum)
 // as a binary record; answers the characters it used, 0 when the record is not good.
-std::size_t ConvertRecord(const std::uint8_t* s, std::size_t available, unsigned addressLength,
-                          BinaryRecords& out) {
+std::size_t ConvertRecord(const std::uint8_t* s, std::size_t available, unsigned addressLength, BinaryRecords& out)
+{
     if (available < 4) {
         return 0;
     }
@@ -150,21 +154,20 @@ std::size_t ConvertRecord(const std::uint8_t* s, std::size_t available, unsigned
 
 } // namespace
 
-unsigned AddressLength(std::uint8_t type) {
+unsigned AddressLength(std::uint8_t type)
+{
     switch (type) {
     case '2':
-    case '8':
-        return 3;
+    case '8': return 3;
     case '3':
-    case '7':
-        return 4;
-    default:
-        return 0;
+    case '7': return 4;
+    default: return 0;
     }
 }
 
 bool ScanText(const TextSource& source, const std::string& key, bool lenient, FormatCounts& counts,
-              BinaryRecords& binary) {
+              BinaryRecords& binary)
+{
     TextWindow text(source, key);
     std::size_t i = 0;
     for (;;) {
@@ -208,7 +211,8 @@ bool ScanText(const TextSource& source, const std::string& key, bool lenient, Fo
     }
 }
 
-bool SkipText(const TextSource& source) {
+bool SkipText(const TextSource& source)
+{
     std::vector<std::uint8_t> sink(kPiece);
     for (;;) {
         const std::ptrdiff_t n = source(sink.data(), sink.size());

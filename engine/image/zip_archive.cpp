@@ -1,4 +1,4 @@
-#include "zip_archive.h"
+#include "engine/image/zip_archive.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -9,7 +9,7 @@
 #include <vector>
 #include <zip.h>
 
-#include "fresh_file.h"
+#include "platform/fresh_file.h"
 
 namespace qv {
 
@@ -32,7 +32,8 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     Fd(Fd&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
-    Fd& operator=(Fd&& o) noexcept {
+    Fd& operator=(Fd&& o) noexcept
+    {
         Reset();
         fd_ = o.fd_;
         o.fd_ = -1;
@@ -41,14 +42,16 @@ public:
     int get() const { return fd_; }
     bool ok() const { return fd_ >= 0; }
     // Close and report whether the close (the last chance for a write error) succeeded.
-    bool Close() {
+    bool Close()
+    {
         const int fd = fd_;
         fd_ = -1;
         return fd < 0 || ::close(fd) == 0;
     }
 
 private:
-    void Reset() {
+    void Reset()
+    {
         if (fd_ >= 0) {
             ::close(fd_);
         }
@@ -57,13 +60,15 @@ private:
     int fd_;
 };
 
-Archive OpenArchive(const std::string& path) {
+Archive OpenArchive(const std::string& path)
+{
     int error = 0;
     zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &error);
     return Archive(z);
 }
 
-std::string ListedName(const char* raw) {
+std::string ListedName(const char* raw)
+{
     std::string name;
     for (const char* p = raw; *p != '\0'; ++p) {
         const auto c = static_cast<unsigned char>(*p);
@@ -77,7 +82,8 @@ std::string ListedName(const char* raw) {
     return name;
 }
 
-bool ValidUtf8(const std::string& s) {
+bool ValidUtf8(const std::string& s)
+{
     std::size_t i = 0;
     while (i < s.size()) {
         const auto c = static_cast<unsigned char>(s[i]);
@@ -95,7 +101,8 @@ bool ValidUtf8(const std::string& s) {
     return true;
 }
 
-bool FromCp932(const std::string& in, std::string& out) {
+bool FromCp932(const std::string& in, std::string& out)
+{
     iconv_t cd = ::iconv_open("UTF-8", "CP932");
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         return false;
@@ -116,7 +123,8 @@ bool FromCp932(const std::string& in, std::string& out) {
 
 // Names are UTF-8 in the core: kept when they already are, else read as cp932 (archives
 // made on Japanese Windows), else as the ZIP default code page 437.
-std::string MemberName(zip_t* z, zip_uint64_t index, bool& ok) {
+std::string MemberName(zip_t* z, zip_uint64_t index, bool& ok)
+{
     ok = false;
     const char* raw = zip_get_name(z, index, ZIP_FL_ENC_RAW);
     if (raw == nullptr) {
@@ -135,16 +143,20 @@ std::string MemberName(zip_t* z, zip_uint64_t index, bool& ok) {
     return guessed != nullptr ? std::string(guessed) : name;
 }
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
 
 // The path components of a member name; false when the name may not be written.
-bool SafeComponents(const std::string& name, std::vector<std::string>& parts, bool& isFolder) {
+bool SafeComponents(const std::string& name, std::vector<std::string>& parts, bool& isFolder)
+{
     parts.clear();
     if (name.empty() || IsSeparator(name[0])) {
         return false;
     }
-    if (name.size() >= 2 && name[1] == ':' &&
-        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
+    if (name.size() >= 2 && name[1] == ':'
+        && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
         return false;
     }
     std::string part;
@@ -165,7 +177,8 @@ bool SafeComponents(const std::string& name, std::vector<std::string>& parts, bo
     return !parts.empty();
 }
 
-bool SafeType(zip_t* z, zip_uint64_t index) {
+bool SafeType(zip_t* z, zip_uint64_t index)
+{
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
     if (zip_file_get_external_attributes(z, index, 0, &system, &attributes) != 0) {
@@ -185,7 +198,8 @@ struct Entry {
 };
 
 // Lists the archive and checks every member before anything is written.
-int Survey(zip_t* z, std::string& list, std::vector<Entry>* entries) {
+int Survey(zip_t* z, std::string& list, std::vector<Entry>* entries)
+{
     list.clear();
     const zip_int64_t count = zip_get_num_entries(z, 0);
     if (count < 0) {
@@ -223,14 +237,16 @@ int Survey(zip_t* z, std::string& list, std::vector<Entry>* entries) {
 }
 
 // Opens (creating when needed) one folder below dir without following links.
-Fd OpenFolder(int dir, const std::string& name) {
+Fd OpenFolder(int dir, const std::string& name)
+{
     if (::mkdirat(dir, name.c_str(), 0777) != 0 && errno != EEXIST) {
         return Fd();
     }
     return Fd(::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-int ExtractMember(zip_t* z, const Entry& e, int root) {
+int ExtractMember(zip_t* z, const Entry& e, int root)
+{
     Fd dir(::dup(root));
     if (!dir.ok()) {
         return kZipWriteError;
@@ -291,7 +307,8 @@ int ExtractMember(zip_t* z, const Entry& e, int root) {
 
 } // namespace
 
-int ZipListFiles(const std::string& archive, std::string& list) {
+int ZipListFiles(const std::string& archive, std::string& list)
+{
     list.clear();
     Archive z = OpenArchive(archive);
     if (!z) {
@@ -300,7 +317,8 @@ int ZipListFiles(const std::string& archive, std::string& list) {
     return Survey(z.get(), list, nullptr);
 }
 
-int ZipExtractTo(const std::string& archive, const std::string& folder) {
+int ZipExtractTo(const std::string& archive, const std::string& folder)
+{
     Archive z = OpenArchive(archive);
     if (!z) {
         return kZipNotArchive;

@@ -1,14 +1,22 @@
 #pragma once
 // Stands in for a link this build cannot drive: it never opens.
-#include "qvccc.h"
+#include "ports/qvccc.h"
 
 namespace qv {
 
-class TAbsentPort : public TQVCCC {
+class AbsentPort : public TQVCCC {
 public:
     int Open() override { return kPortNotOpen; }
-    int Write(const char*, int, int* written) override { SetCount(written, 0); return kPortNotOpen; }
-    int Read(char*, int, int* read) override { SetCount(read, 0); return kPortNotOpen; }
+    int Write(const char*, int, int* written) override
+    {
+        SetCount(written, 0);
+        return kPortNotOpen;
+    }
+    int Read(char*, int, int* read) override
+    {
+        SetCount(read, 0);
+        return kPortNotOpen;
+    }
     int Close() override { return kPortOk; }
     bool GetIsOpen() override { return false; }
     bool GetIsOnLine() override { return false; }

@@ -1,9 +1,9 @@
 // Information-record check and resume check.
 #include <algorithm>
 
-#include "commands.h"
-#include "firm_writer.h"
-#include "letter_case.h"
+#include "engine/writer/commands.h"
+#include "engine/writer/firm_writer.h"
+#include "platform/letter_case.h"
 
 namespace qv {
 namespace {
@@ -26,15 +26,24 @@ bool OperatorPasses(int op, std::uint8_t v, std::uint8_t e)
 int FailureOfItem(std::uint8_t item)
 {
     const int d = std::int8_t(item);
-    if (d == 0) return kIdCheckItem0;
-    if (d >= 1 && d <= 9) return kIdCheckItems1To9;
-    if (d == 10) return kIdCheckItem10;
-    if (d >= 11 && d <= 19) return kIdCheckItems11To19;
-    if (d == 20) return kIdCheckItem20;
-    if (d == 21) return kIdCheckItem21;
-    if (d >= 22 && d <= 29) return kIdCheckItems22To29;
-    if (d >= 30 && d <= 39) return kIdCheckItems30To39;
-    if (d >= 40 && d <= 49) return kIdCheckItems40To49;
+    if (d == 0)
+        return kIdCheckItem0;
+    if (d >= 1 && d <= 9)
+        return kIdCheckItems1To9;
+    if (d == 10)
+        return kIdCheckItem10;
+    if (d >= 11 && d <= 19)
+        return kIdCheckItems11To19;
+    if (d == 20)
+        return kIdCheckItem20;
+    if (d == 21)
+        return kIdCheckItem21;
+    if (d >= 22 && d <= 29)
+        return kIdCheckItems22To29;
+    if (d >= 30 && d <= 39)
+        return kIdCheckItems30To39;
+    if (d >= 40 && d <= 49)
+        return kIdCheckItems40To49;
     return kIdCheckGeneral;
 }
 

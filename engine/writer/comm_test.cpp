@@ -1,10 +1,10 @@
-#include "comm_test.h"
+#include "engine/writer/comm_test.h"
 
 #include <cstdio>
 
-#include "commands.h"
-#include "firm_writer.h"
-#include "host.h"
+#include "engine/writer/commands.h"
+#include "engine/writer/firm_writer.h"
+#include "platform/host.h"
 
 namespace qv {
 namespace {
@@ -114,15 +114,12 @@ int Test::Connect(TFirmWriter::SyncAnswer& answer)
 void Test::ShowInterfaceInfo()
 {
     switch (engine_.CurrentLink()) {
-    case Link::Usb:
-        page_.UsbInterfaceInfo();
-        break;
+    case Link::Usb: page_.UsbInterfaceInfo(); break;
     case Link::Network:
         CurrentHost().Sleep(50);
         page_.NetInterfaceInfo();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "comm_file.h"
-#include "qvid_file.h"
-#include "result_ids.h"
+#include "engine/comm_file.h"
+#include "engine/qvid_file.h"
+#include "engine/result_ids.h"
 
 namespace qv {
 

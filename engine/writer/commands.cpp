@@ -1,4 +1,4 @@
-#include "commands.h"
+#include "engine/writer/commands.h"
 
 namespace qv {
 

@@ -9,8 +9,8 @@ namespace qv {
 using FrameBytes = std::string; // raw bytes; std::string keeps NULs and knows its length
 
 // Fixed texts of the boot loader that follow the write-mode entry and exit commands.
-inline constexpr char kWriteModeEntryGuard[] = "QVBOOT";  // 6 letters
-inline constexpr char kWriteModeExitGuard[] = "QVRESET";  // 7 letters
+inline constexpr char kWriteModeEntryGuard[] = "QVBOOT"; // 6 letters
+inline constexpr char kWriteModeExitGuard[] = "QVRESET"; // 7 letters
 
 enum : std::uint8_t {
     kNUL = 0x00,
@@ -43,11 +43,11 @@ enum : std::uint8_t {
 
 // Status bytes (the middle byte of '1', status, NUL).
 enum : std::uint8_t {
-    kStatusRecordOk = 0x81,   // also: write mode entered, speed accepted
+    kStatusRecordOk = 0x81, // also: write mode entered, speed accepted
     kStatusHeaderOk = 0x82,
     kStatusDataOk = 0x84,
     kStatusEnd = 0xFF,
-    kStatusChecksum = 0x01,   // also: speed refused
+    kStatusChecksum = 0x01, // also: speed refused
     kStatusLineError = 0x02,
     kStatusEraseError = 0x04,
     kStatusBufferFull = 0x08,

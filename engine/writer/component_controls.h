@@ -3,25 +3,25 @@
 #include <cstdint>
 #include <string>
 
-#include "port_controls.h"
-#include "qvnet.h"
+#include "engine/writer/port_controls.h"
+#include "ports/qvnet.h"
 
 namespace qv {
 
 // Device number of a component with a `Port` field.
 template <class Component>
-class TPortNumberControl : public TNumberedControl {
+class PortNumberControl : public NumberedControl {
 public:
-    explicit TPortNumberControl(Component& component) : component_(component) {}
+    explicit PortNumberControl(Component& component) : component_(component) {}
     void SetPort(int zeroBased) override { component_.Port = zeroBased; }
 
 private:
     Component& component_;
 };
 
-class TQVNETControl : public TNetControl {
+class QVNETControl : public NetControl {
 public:
-    explicit TQVNETControl(TQVNET& net) : net_(net) {}
+    explicit QVNETControl(TQVNET& net) : net_(net) {}
     void SetAddress(const std::string& dotted) override { net_.IPAddress = dotted; }
     bool ZelpIsVix() override { return net_.ZelpIsVix(); }
     bool GetIFInfo(std::uint32_t& flag1) override

@@ -1,4 +1,4 @@
-#include "conversions.h"
+#include "engine/writer/conversions.h"
 
 namespace qv {
 

@@ -4,13 +4,13 @@
 // a notice is a plain box and the speed goes nowhere.
 #include <string>
 
-#include "host.h"
+#include "platform/host.h"
 
 namespace qv {
 
-class TEngineOutputs {
+class EngineOutputs {
 public:
-    virtual ~TEngineOutputs() = default;
+    virtual ~EngineOutputs() = default;
 
     // A fixed notice of the engine or the identification.
     virtual void Notice(const std::string& text) { CurrentHost().PlainBox(text, std::string()); }

@@ -1,19 +1,19 @@
-#include "firm_writer.h"
+#include "engine/writer/firm_writer.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
-#include "absent_port.h"
-#include "component_controls.h"
-#include "qvcom_control.h"
-#include "qvlpt.h"
-#include "qvusb.h"
-#include "commands.h"
-#include "firmware_image.h"
-#include "host.h"
-#include "letter_case.h"
-#include "status_reply.h"
+#include "engine/image/firmware_image.h"
+#include "engine/writer/absent_port.h"
+#include "engine/writer/commands.h"
+#include "engine/writer/component_controls.h"
+#include "engine/writer/qvcom_control.h"
+#include "engine/writer/status_reply.h"
+#include "platform/host.h"
+#include "platform/letter_case.h"
+#include "ports/qvlpt.h"
+#include "ports/qvusb.h"
 
 namespace qv {
 namespace {
@@ -35,7 +35,7 @@ int WriteMultiplierFor(int bps)
 TFirmWriter::TFirmWriter()
 {
     for (int i = 0; i < kLinkCount; ++i) {
-        owned_[i] = std::make_unique<TAbsentPort>();
+        owned_[i] = std::make_unique<AbsentPort>();
         ports_[i] = owned_[i].get();
     }
     // The serial component as the engine runs it; the other links arrive
@@ -44,7 +44,7 @@ TFirmWriter::TFirmWriter()
     com->ReceiveBufferSize = 1024;
     com->SendBufferSize = 1024;
     com->TIMEOUTS = TTIMEOUTS{5, 50, 5, 2000};
-    auto control = std::make_unique<TQVCOMControl>(*com);
+    auto control = std::make_unique<QVCOMControl>(*com);
     SetSerialComponent(std::move(com), control.get());
     comControl_ = std::move(control);
 
@@ -52,7 +52,7 @@ TFirmWriter::TFirmWriter()
         using Component = typename decltype(port)::element_type;
         port->ReceiveBufferSize = 1024;
         port->TIMEOUTS = TTIMEOUTS{5, 50, 5, 2000};
-        auto control = std::make_unique<TPortNumberControl<Component>>(*port);
+        auto control = std::make_unique<PortNumberControl<Component>>(*port);
         SetComponent(link, std::move(port));
         numbered_[int(link)] = control.get();
         numberedOwn_[int(link)] = std::move(control);
@@ -66,7 +66,7 @@ TFirmWriter::TFirmWriter()
     net->TIMEOUTS.WriteTimeoutConstant = 3000;
     TQVNET& netRef = *net;
     SetComponent(Link::Network, std::move(net));
-    netOwnControl_ = std::make_unique<TQVNETControl>(netRef);
+    netOwnControl_ = std::make_unique<QVNETControl>(netRef);
     netControl_ = netOwnControl_.get();
 }
 
@@ -91,7 +91,7 @@ void TFirmWriter::BindDebug(TQVCCC* port)
     };
 }
 
-void TFirmWriter::SetSerialComponent(std::unique_ptr<TQVCCC> port, TSerialControl* control)
+void TFirmWriter::SetSerialComponent(std::unique_ptr<TQVCCC> port, SerialControl* control)
 {
     SetComponent(Link::Serial, std::move(port));
     serialControl_ = control;
@@ -134,7 +134,7 @@ void TFirmWriter::DropComControl(Link link)
     }
 }
 
-void TFirmWriter::SetNumberedControl(Link link, TNumberedControl* control)
+void TFirmWriter::SetNumberedControl(Link link, NumberedControl* control)
 {
     numbered_[int(link)] = control;
 }
@@ -153,9 +153,9 @@ void TFirmWriter::SetCommSettings(const TCommFile& cf)
         serialControl_->SetFlowControls(switches_->NoFlowControl() ? kFlowNone : kFlowDtrDsr);
     }
     NegotiationWanted = cf.Negotiation != 0 ? 1 : 0;
-    if (TNumberedControl* lpt = numbered_[int(Link::Parallel)])
+    if (NumberedControl* lpt = numbered_[int(Link::Parallel)])
         lpt->SetPort(cf.LPTPort);
-    if (TNumberedControl* usb = numbered_[int(Link::Usb)])
+    if (NumberedControl* usb = numbered_[int(Link::Usb)])
         usb->SetPort(cf.USBPort);
     if (netControl_) {
         char text[32];
@@ -444,13 +444,9 @@ int TFirmWriter::WaitStatus(int n)
         int got = 0;
         port.Read(reinterpret_cast<char*>(bytes), parser.Room(), &got);
         switch (parser.Feed(bytes, std::max(got, 0))) {
-        case StatusReplyParser::Verdict::Status:
-            return parser.Status();
-        case StatusReplyParser::Verdict::Bad:
-            EndWait();
-            return kWaitBadAnswer;
-        case StatusReplyParser::Verdict::Pending:
-            break;
+        case StatusReplyParser::Verdict::Status: return parser.Status();
+        case StatusReplyParser::Verdict::Bad: EndWait(); return kWaitBadAnswer;
+        case StatusReplyParser::Verdict::Pending: break;
         }
         if (waitSeconds_ > 30 || StopRequest) {
             EndWait();
@@ -497,11 +493,14 @@ bool TFirmWriter::QueryMaxBlockSize(std::uint32_t& size)
     const std::string digits(reinterpret_cast<const char*>(reply_) + 1, replyLength_ - 2);
     const long value = std::strtol(digits.c_str(), nullptr, 10);
     switch (value) {
-    case 1: case 2: case 4: case 8: case 16: case 32: case 64:
-        size = std::uint32_t(value) * 1024;
-        return true;
-    default:
-        return false;
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 16:
+    case 32:
+    case 64: size = std::uint32_t(value) * 1024; return true;
+    default: return false;
     }
 }
 

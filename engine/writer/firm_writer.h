@@ -9,17 +9,17 @@
 #include <memory>
 #include <string>
 
-#include "app_switches.h"
-#include "comm_file.h"
-#include "engine_outputs.h"
-#include "firm_file.h"
-#include "link.h"
-#include "link_traits.h"
-#include "port_controls.h"
-#include "queue_buffer.h"
-#include "qvccc.h"
-#include "result_ids.h"
-#include "status_reader.h"
+#include "engine/comm_file.h"
+#include "engine/image/firm_file.h"
+#include "engine/link.h"
+#include "engine/result_ids.h"
+#include "engine/writer/app_switches.h"
+#include "engine/writer/engine_outputs.h"
+#include "engine/writer/link_traits.h"
+#include "engine/writer/port_controls.h"
+#include "engine/writer/status_reader.h"
+#include "ports/queue_buffer.h"
+#include "ports/qvccc.h"
 
 namespace qv {
 
@@ -33,23 +33,23 @@ public:
     // --- components ---
     // Replaces a component (the engine then owns it). The control objects
     // may be null; they must outlive their use.
-    void SetSerialComponent(std::unique_ptr<TQVCCC> port, TSerialControl* control);
+    void SetSerialComponent(std::unique_ptr<TQVCCC> port, SerialControl* control);
     void SetComponent(Link link, std::unique_ptr<TQVCCC> port);
     // Plugs a component the caller keeps (tests: a simulator's port).
     void UseComponent(Link link, TQVCCC* port);
-    void SetSerialControl(TSerialControl* control) { serialControl_ = control; }
-    void SetNumberedControl(Link link, TNumberedControl* control);
-    void SetNetControl(TNetControl* control) { netControl_ = control; }
+    void SetSerialControl(SerialControl* control) { serialControl_ = control; }
+    void SetNumberedControl(Link link, NumberedControl* control);
+    void SetNetControl(NetControl* control) { netControl_ = control; }
     TQVCCC* Component(Link link) const { return ports_[int(link)]; }
-    TSerialControl* SerialControl() const { return serialControl_; }
-    TNetControl* NetControl() const { return netControl_; }
+    SerialControl* SerialPortControl() const { return serialControl_; }
+    NetControl* NetBoardControl() const { return netControl_; }
 
     // The application's switches; without a binding the engine uses its defaults.
-    void BindSwitches(TAppSwitches* switches) { switches_ = switches ? switches : &defaults_; }
-    const TAppSwitches& Switches() const { return *switches_; }
-    TAppSwitches& Switches() { return *switches_; }
+    void BindSwitches(AppSwitches* switches) { switches_ = switches ? switches : &defaults_; }
+    const AppSwitches& Switches() const { return *switches_; }
+    AppSwitches& Switches() { return *switches_; }
     // Where the engine's notices and speed texts go; without a binding, plain boxes.
-    void BindOutputs(TEngineOutputs* outputs) { outputs_ = outputs ? outputs : &defaultOutputs_; }
+    void BindOutputs(EngineOutputs* outputs) { outputs_ = outputs ? outputs : &defaultOutputs_; }
 
     // --- module operations ---
     void SetCommSettings(const TCommFile& cf);
@@ -77,8 +77,11 @@ public:
     // --- replies ---
     int ReadStatusByte() { return qv::ReadStatusByte(Source()); }
     int ReadByteRetry() { return qv::ReadByteRetry(Source()); }
-    int ReadStatusReply(std::uint8_t* buffer, std::uint32_t& length) { return qv::ReadStatusReply(Source(), buffer, length); }
-    void Drain();        // Read, pause, Read: what a step drops before it speaks
+    int ReadStatusReply(std::uint8_t* buffer, std::uint32_t& length)
+    {
+        return qv::ReadStatusReply(Source(), buffer, length);
+    }
+    void Drain(); // Read, pause, Read: what a step drops before it speaks
     // Writes a whole frame; false unless every byte went out.
     bool Send(const char* data, std::size_t n);
     bool Send(const std::string& frame) { return Send(frame.data(), frame.size()); }
@@ -130,11 +133,23 @@ public:
     // Bytes a component moved (nType 0 sent, 1 received), for the debug monitor.
     std::function<void(const char* bytes, int size, int nType)> OnDebugPrint;
 
-    void DoProgress(int position, int phase) { if (OnProgress) OnProgress(position, phase); }
-    void DoTime(int seconds, bool visible, int state) { if (OnTime) OnTime(seconds, visible, state); }
-    void DoStatus(int flag) { if (OnStatus) OnStatus(flag); }
+    void DoProgress(int position, int phase)
+    {
+        if (OnProgress)
+            OnProgress(position, phase);
+    }
+    void DoTime(int seconds, bool visible, int state)
+    {
+        if (OnTime)
+            OnTime(seconds, visible, state);
+    }
+    void DoStatus(int flag)
+    {
+        if (OnStatus)
+            OnStatus(flag);
+    }
     void TimerTimer();
-    TEngineOutputs& Outputs() { return *outputs_; }
+    EngineOutputs& Outputs() { return *outputs_; }
 
     // --- state ---
     std::uint8_t InWriteMode = 0;
@@ -201,7 +216,7 @@ private:
     [[nodiscard]] int BlockTransfer(TFile& image);
     [[nodiscard]] int SendBlock(const TBlockInfo& block, bool last, int position, std::uint8_t headerId, bool& ended);
     [[nodiscard]] int RecordTransfer(TFile& image);
-    [[nodiscard]] int SendRecord(const TRecordRef& record, bool last, int position, bool& ended);
+    [[nodiscard]] int SendRecord(const RecordRef& record, bool last, int position, bool& ended);
     [[nodiscard]] int ZeroFlood(std::uint32_t budget, std::uint8_t headerId, bool statusMayLead);
     [[nodiscard]] bool PrinterIdAnswers(std::uint8_t id, bool statusMayLead);
     void StartWaitClock(int n);
@@ -211,19 +226,19 @@ private:
 
     std::array<std::unique_ptr<TQVCCC>, kLinkCount> owned_;
     std::array<TQVCCC*, kLinkCount> ports_{};
-    std::array<TNumberedControl*, kLinkCount> numbered_{};
-    std::unique_ptr<TSerialControl> comControl_;
+    std::array<NumberedControl*, kLinkCount> numbered_{};
+    std::unique_ptr<SerialControl> comControl_;
     // The built-in parallel and USB components' controls, by slot.
-    std::array<std::unique_ptr<TNumberedControl>, kLinkCount> numberedOwn_;
-    std::unique_ptr<TNetControl> netOwnControl_;
-    TSerialControl* serialControl_ = nullptr;
-    TNetControl* netControl_ = nullptr;
+    std::array<std::unique_ptr<NumberedControl>, kLinkCount> numberedOwn_;
+    std::unique_ptr<NetControl> netOwnControl_;
+    SerialControl* serialControl_ = nullptr;
+    NetControl* netControl_ = nullptr;
     Link link_ = Link::Serial;
     TCommFile commFile_;
-    TFixedSwitches defaults_;
-    TAppSwitches* switches_ = &defaults_;
-    TEngineOutputs defaultOutputs_;
-    TEngineOutputs* outputs_ = &defaultOutputs_;
+    FixedSwitches defaults_;
+    AppSwitches* switches_ = &defaults_;
+    EngineOutputs defaultOutputs_;
+    EngineOutputs* outputs_ = &defaultOutputs_;
 
     bool timerOn_ = false;
     std::int64_t nextTickMs_ = 0;

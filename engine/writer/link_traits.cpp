@@ -1,4 +1,4 @@
-#include "link_traits.h"
+#include "engine/writer/link_traits.h"
 
 namespace qv {
 namespace {

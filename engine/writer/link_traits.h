@@ -1,6 +1,6 @@
 #pragma once
 // How the engine drives each link: the values in which the four differ.
-#include "link.h"
+#include "engine/link.h"
 
 namespace qv {
 
@@ -16,12 +16,12 @@ struct LinkTraits {
     // (false: the component keeps its own).
     bool engineTimeouts;
     int readTimeoutMs;
-    int writeTimeoutMs;         // serial: the base; slow lines get more
-    bool synchronousReads;      // false: the component's receive thread fills a ring
-    int statusPollMs;           // WaitStatus: longest pause between two looks at the port
-    int replyByteTries;         // reads of a reply byte, 100 ms apart, before it counts as missing
-    bool queuedReplies;         // a read hands out a whole chunk; the rest waits in the engine's queue
-    int testOpenTries;          // the identification's tries to open the port
+    int writeTimeoutMs;    // serial: the base; slow lines get more
+    bool synchronousReads; // false: the component's receive thread fills a ring
+    int statusPollMs;      // WaitStatus: longest pause between two looks at the port
+    int replyByteTries;    // reads of a reply byte, 100 ms apart, before it counts as missing
+    bool queuedReplies;    // a read hands out a whole chunk; the rest waits in the engine's queue
+    int testOpenTries;     // the identification's tries to open the port
     // A line with a speed: the speed sets the write budget and may be
     // negotiated (speed change proved by the echo test).
     bool lineSpeed;

@@ -1,7 +1,7 @@
 // Serial speed negotiation with the boot loader, proved by an echo test.
-#include "commands.h"
-#include "firm_writer.h"
-#include "host.h"
+#include "engine/writer/commands.h"
+#include "engine/writer/firm_writer.h"
+#include "platform/host.h"
 
 namespace qv {
 namespace {
@@ -11,14 +11,15 @@ struct SpeedEntry {
     int code;
 };
 constexpr SpeedEntry kSpeeds[] = {
-    {2400, kBR2400}, {4800, kBR4800}, {9600, kBR9600}, {19200, kBR19200},
+    {2400, kBR2400},   {4800, kBR4800},   {9600, kBR9600},     {19200, kBR19200},
     {38400, kBR38400}, {57600, kBR57600}, {115200, kBR115200},
 };
 
 int IndexOfCode(int code)
 {
     switch (code) {
-    case kBR1200: case kBR2400: return 0;
+    case kBR1200:
+    case kBR2400: return 0;
     case kBR4800: return 1;
     case kBR9600: return 2;
     case kBR19200: return 3;

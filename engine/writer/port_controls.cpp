@@ -1,6 +1,6 @@
-#include "port_controls.h"
+#include "engine/writer/port_controls.h"
 
-#include "qvcom.h"
+#include "ports/qvcom.h"
 
 namespace qv {
 

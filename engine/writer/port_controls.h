@@ -9,17 +9,30 @@ namespace qv {
 
 // eBaudRate codes of the serial component.
 enum : int {
-    kBR110 = 0, kBR300, kBR600, kBR1200, kBR2400, kBR4800, kBR9600, kBR14400,
-    kBR19200, kBR38400, kBR56000, kBR57600, kBR115200, kBR128000, kBR256000,
+    kBR110 = 0,
+    kBR300,
+    kBR600,
+    kBR1200,
+    kBR2400,
+    kBR4800,
+    kBR9600,
+    kBR14400,
+    kBR19200,
+    kBR38400,
+    kBR56000,
+    kBR57600,
+    kBR115200,
+    kBR128000,
+    kBR256000,
 };
 // Bit/s of an eBaudRate code; 0 for a code outside the list.
 int BaudRateOfCode(int code);
 
 enum : int { kFlowDtrDsr = 0, kFlowNone = 1 };
 
-class TSerialControl {
+class SerialControl {
 public:
-    virtual ~TSerialControl() = default;
+    virtual ~SerialControl() = default;
     virtual void SetPort(int zeroBased) = 0;
     virtual void SetBaudRate(int code) = 0;
     virtual int GetBaudRate() = 0;
@@ -37,15 +50,15 @@ public:
 };
 
 // Device number of the parallel and USB components.
-class TNumberedControl {
+class NumberedControl {
 public:
-    virtual ~TNumberedControl() = default;
+    virtual ~NumberedControl() = default;
     virtual void SetPort(int zeroBased) = 0;
 };
 
-class TNetControl {
+class NetControl {
 public:
-    virtual ~TNetControl() = default;
+    virtual ~NetControl() = default;
     virtual void SetAddress(const std::string& dotted) = 0;
     // Asks the board whether its printer side is ready again.
     virtual bool ZelpIsVix() = 0;

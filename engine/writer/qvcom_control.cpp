@@ -1,10 +1,10 @@
-#include "qvcom_control.h"
+#include "engine/writer/qvcom_control.h"
 
 #include <filesystem>
 
 namespace qv {
 
-std::string TQVCOMControl::DevicePath()
+std::string QVCOMControl::DevicePath()
 {
     // The name the port maps to, followed through links: the maker's virtual
     // driver shows in the device it finally names.

@@ -1,13 +1,13 @@
 #pragma once
 // The engine's line-setting calls on the serial component.
-#include "port_controls.h"
-#include "qvcom.h"
+#include "engine/writer/port_controls.h"
+#include "ports/qvcom.h"
 
 namespace qv {
 
-class TQVCOMControl : public TSerialControl {
+class QVCOMControl : public SerialControl {
 public:
-    explicit TQVCOMControl(TQVCOM& com) : com_(com) {}
+    explicit QVCOMControl(TQVCOM& com) : com_(com) {}
     void SetPort(int zeroBased) override { com_.SetPort(std::uint8_t(zeroBased)); }
     void SetBaudRate(int code) override { com_.SetBaudRate(eBaudRate(code)); }
     int GetBaudRate() override { return int(com_.GetBaudRate()); }

@@ -3,9 +3,9 @@
 // Each answers kStepOk, or the id the write ended with (already aborted).
 #include <algorithm>
 
-#include "firm_writer.h"
-#include "host.h"
-#include "letter_case.h"
+#include "engine/writer/firm_writer.h"
+#include "platform/host.h"
+#include "platform/letter_case.h"
 
 namespace qv {
 
@@ -41,8 +41,8 @@ int TFirmWriter::CallCommTest(bool keepWriteMode, bool fullQuery)
 
 int TFirmWriter::Restart(bool lastFile)
 {
-    const bool identify = lastFile
-        && (switches_->VersionCheckPossible() || entry_.FileType == 'F' || switches_->BootTypeEW());
+    const bool identify =
+        lastFile && (switches_->VersionCheckPossible() || entry_.FileType == 'F' || switches_->BootTypeEW());
     const bool resetLine = switches_->ResetMode() == 2 && ReconnectingPort();
     return resetLine ? ResetPath(identify) : ExitPath(lastFile, identify);
 }

@@ -1,14 +1,14 @@
-#include "status_reader.h"
+#include "engine/writer/status_reader.h"
 
-#include "commands.h"
-#include "host.h"
-#include "link_traits.h"
+#include "engine/writer/commands.h"
+#include "engine/writer/link_traits.h"
+#include "platform/host.h"
 
 namespace qv {
 namespace {
 
-constexpr int kRetryPause = 100;   // ms between two read tries
-constexpr int kPollStep = 2;       // ms between two looks at the port while pausing
+constexpr int kRetryPause = 100; // ms between two read tries
+constexpr int kPollStep = 2;     // ms between two looks at the port while pausing
 // A block longer than the reply buffer is read on to its NUL, but not for ever.
 constexpr std::uint32_t kMaxBlockBytes = 65536;
 
@@ -124,8 +124,7 @@ int ReadStatusReply(const StatusSource& src, std::uint8_t* buffer, std::uint32_t
                 seen = 1;
                 state = cls;
                 break;
-            default:
-                break;
+            default: break;
             }
             continue;
         }

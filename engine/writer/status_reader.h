@@ -2,9 +2,9 @@
 // Readers of the printer's replies on the engine's current port.
 #include <cstdint>
 
-#include "link.h"
-#include "qvccc.h"
-#include "queue_buffer.h"
+#include "engine/link.h"
+#include "ports/queue_buffer.h"
+#include "ports/qvccc.h"
 
 namespace qv {
 

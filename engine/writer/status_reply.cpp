@@ -1,8 +1,8 @@
-#include "status_reply.h"
+#include "engine/writer/status_reply.h"
 
 #include <algorithm>
 
-#include "commands.h"
+#include "engine/writer/commands.h"
 
 namespace qv {
 namespace {

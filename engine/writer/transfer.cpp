@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "commands.h"
-#include "firm_writer.h"
-#include "firmware_image.h"
-#include "host.h"
+#include "engine/image/firmware_image.h"
+#include "engine/writer/commands.h"
+#include "engine/writer/firm_writer.h"
+#include "platform/host.h"
 
 namespace qv {
 namespace {
@@ -206,7 +206,7 @@ int TFirmWriter::RecordTransfer(TFile& image)
 }
 
 // One record, with one recovery: a short zero fill and a short status wait.
-int TFirmWriter::SendRecord(const TRecordRef& record, bool last, int position, bool& ended)
+int TFirmWriter::SendRecord(const RecordRef& record, bool last, int position, bool& ended)
 {
     int retries = 0;
     for (;;) {

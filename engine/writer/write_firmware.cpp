@@ -2,10 +2,10 @@
 // (restart.cpp). Each step is stop check, step, failure id, progress point.
 #include <string>
 
-#include "firm_file.h"
-#include "firm_writer.h"
-#include "firmware_image.h"
-#include "host.h"
+#include "engine/image/firm_file.h"
+#include "engine/image/firmware_image.h"
+#include "engine/writer/firm_writer.h"
+#include "platform/host.h"
 
 namespace qv {
 namespace {
@@ -98,10 +98,24 @@ int TFirmWriter::LoadImage()
     return rc;
 }
 
-int TFirmWriter::EnterEntryWriteMode() { return EnterWriteMode(entry_); }
-int TFirmWriter::CheckEntryInfo() { return CheckInfoRecord03(entry_); }
-int TFirmWriter::EnterFileState() { State = 1; return kStepOk; }
-int TFirmWriter::EnterTransferState() { State = 2; return kStepOk; }
+int TFirmWriter::EnterEntryWriteMode()
+{
+    return EnterWriteMode(entry_);
+}
+int TFirmWriter::CheckEntryInfo()
+{
+    return CheckInfoRecord03(entry_);
+}
+int TFirmWriter::EnterFileState()
+{
+    State = 1;
+    return kStepOk;
+}
+int TFirmWriter::EnterTransferState()
+{
+    State = 2;
+    return kStepOk;
+}
 
 // The negotiation's own outcome never ends the write: the old speed still works.
 int TFirmWriter::NegotiateAndShow()
@@ -142,20 +156,20 @@ int TFirmWriter::Prepare()
     using W = TFirmWriter;
     return RunSteps({
         // when      stop check  the step                  progress point
-        {firstOfRun, true,  &W::OpenPort,            kAtPortOpened},
-        {firstOfRun, true,  &W::SyncThreeTimes,      kAtNone},
-        {true,       false, nullptr,                 kAtPrinterFound},
-        {true,       false, &W::EnterFileState,      kAtNone},
-        {true,       true,  &W::LoadImage,           kAtNone},
-        {true,       false, &W::OpenPort,            kAtImageLoaded},
-        {true,       true,  &W::SyncThreeTimes,      kAtSynchronised},
-        {true,       true,  &W::EnterEntryWriteMode, kAtWriteMode},
-        {true,       true,  nullptr,                 kAtNone},
-        {checkInfo,  false, &W::CheckEntryInfo,      kAtInfoChecked},
-        {true,       true,  nullptr,                 kAtNone},
-        {negotiate,  false, &W::NegotiateAndShow,    kAtNone},
-        {true,       false, nullptr,                 kAtPrepared},
-        {true,       true,  &W::EnterTransferState,  kAtNone},
+        {firstOfRun, true, &W::OpenPort, kAtPortOpened},
+        {firstOfRun, true, &W::SyncThreeTimes, kAtNone},
+        {true, false, nullptr, kAtPrinterFound},
+        {true, false, &W::EnterFileState, kAtNone},
+        {true, true, &W::LoadImage, kAtNone},
+        {true, false, &W::OpenPort, kAtImageLoaded},
+        {true, true, &W::SyncThreeTimes, kAtSynchronised},
+        {true, true, &W::EnterEntryWriteMode, kAtWriteMode},
+        {true, true, nullptr, kAtNone},
+        {checkInfo, false, &W::CheckEntryInfo, kAtInfoChecked},
+        {true, true, nullptr, kAtNone},
+        {negotiate, false, &W::NegotiateAndShow, kAtNone},
+        {true, false, nullptr, kAtPrepared},
+        {true, true, &W::EnterTransferState, kAtNone},
     });
 }
 

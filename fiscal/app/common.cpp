@@ -1,4 +1,4 @@
-#include "common.h"
+#include "fiscal/app/common.h"
 
 #include <sys/stat.h>
 
@@ -19,7 +19,10 @@ std::string PadLeft(const std::string& text, std::size_t length, char fill)
     return std::string(length - text.size(), fill) + text;
 }
 
-std::string ZeroPad(long long number, std::size_t width) { return PadLeft(std::to_string(number), width, '0'); }
+std::string ZeroPad(long long number, std::size_t width)
+{
+    return PadLeft(std::to_string(number), width, '0');
+}
 
 std::string PadRight(const std::string& text, std::size_t length, char fill)
 {

@@ -1,4 +1,4 @@
-#include "firmware_upload.h"
+#include "fiscal/app/firmware_upload.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <map>
 
-#include "common.h"
-#include "host.h"
-#include "message_functions.h"
-#include "orvex_printer.h"
-#include "profile_file.h"
-#include "program_log.h"
+#include "fiscal/app/common.h"
+#include "fiscal/app/message_functions.h"
+#include "fiscal/app/program_log.h"
+#include "fiscal/core/orvex_printer.h"
+#include "platform/host.h"
+#include "platform/profile_file.h"
 
 extern char** environ;
 
@@ -61,7 +61,10 @@ const std::map<std::string, std::string>& ExitCodeTexts()
     return texts;
 }
 
-bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+bool HasLineBreak(const std::string& s)
+{
+    return s.find_first_of("\r\n") != std::string::npos;
+}
 
 } // namespace
 
@@ -80,8 +83,7 @@ std::string UploadIniText(const KalvaneSettings& s)
           std::string("UserLevel=1"), std::string("AutoWrite=2"), std::string("ResetMode=1"),
           std::string("[Communication]"), std::string("IF=0"), std::string("ByteSize=4"), std::string("StopBit=0"),
           "COMPort=" + std::to_string(s.ComPort - 1), "BaudRate=" + std::to_string(RomburnSpeedIndex(s.BaudRate)),
-          "Parity=" + std::to_string(s.Parity), std::string("[File]"), "File0=" + s.FNFirmware,
-          std::string("Sheet=1")})
+          "Parity=" + std::to_string(s.Parity), std::string("[File]"), "File0=" + s.FNFirmware, std::string("Sheet=1")})
         t += line + crlf;
     return t;
 }

@@ -1,12 +1,12 @@
-#include "kalvane_app.h"
+#include "fiscal/app/kalvane_app.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "common.h"
-#include "letter_case.h"
-#include "profile_file.h"
-#include "program_log.h"
+#include "fiscal/app/common.h"
+#include "fiscal/app/program_log.h"
+#include "platform/letter_case.h"
+#include "platform/profile_file.h"
 
 namespace kv {
 

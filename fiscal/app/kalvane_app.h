@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "kalvane_settings.h"
-#include "work_folder.h"
+#include "fiscal/app/kalvane_settings.h"
+#include "fiscal/app/work_folder.h"
 
 namespace kv {
 
@@ -17,9 +17,9 @@ public:
     static constexpr const char* kBaseCaption = "Orvex QV-R30F / QV-K4500II  Mali Yazıcı Fabrika Ayar Uygulaması";
 
     struct Options {
-        std::vector<std::string> args;  // start parameters (without the program name)
-        std::string exePath;            // the program file
-        std::string_view romburn;       // the embedded Romburn program (empty: none)
+        std::vector<std::string> args; // start parameters (without the program name)
+        std::string exePath;           // the program file
+        std::string_view romburn;      // the embedded Romburn program (empty: none)
         std::string settingsPath = SettingsFilePath();
         std::string tempFolder = GetTempFolder();
     };

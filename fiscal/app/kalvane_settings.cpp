@@ -1,11 +1,11 @@
-#include "kalvane_settings.h"
+#include "fiscal/app/kalvane_settings.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 
-#include "common.h"
-#include "profile_file.h"
+#include "fiscal/app/common.h"
+#include "platform/profile_file.h"
 
 namespace kv {
 

@@ -1,7 +1,7 @@
-#include "message_functions.h"
+#include "fiscal/app/message_functions.h"
 
-#include "common.h"
-#include "host.h"
+#include "fiscal/app/common.h"
+#include "platform/host.h"
 
 namespace kv {
 
@@ -23,7 +23,8 @@ void ShowErrorBox(const std::string& text, const std::string& caption)
 bool AskConfirm(const std::string& text, const std::string& caption)
 {
     return qv::CurrentHost().ShowBox(PipesToLines(text), caption.empty() ? "Onaylayın..." : caption,
-                                     qv::BoxKind::Question) == qv::BoxAnswer::Yes;
+                                     qv::BoxKind::Question)
+        == qv::BoxAnswer::Yes;
 }
 
 } // namespace kv

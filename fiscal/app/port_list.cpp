@@ -1,10 +1,10 @@
-#include "port_list.h"
+#include "fiscal/app/port_list.h"
 
 #include <algorithm>
 
-#include "common.h"
-#include "letter_case.h"
-#include "port_map.h"
+#include "fiscal/app/common.h"
+#include "platform/letter_case.h"
+#include "platform/port_map.h"
 
 namespace kv {
 
@@ -25,6 +25,9 @@ std::vector<std::string> ComPortList(std::vector<std::string> found)
     return list;
 }
 
-std::vector<std::string> ListComPorts() { return ComPortList(qv::ListPorts("COM")); }
+std::vector<std::string> ListComPorts()
+{
+    return ComPortList(qv::ListPorts("COM"));
+}
 
 } // namespace kv

@@ -1,11 +1,11 @@
-#include "printer_actions.h"
+#include "fiscal/app/printer_actions.h"
 
-#include "common.h"
-#include "host.h"
-#include "message_functions.h"
-#include "orvex_printer.h"
-#include "program_log.h"
-#include "status_texts.h"
+#include "fiscal/app/common.h"
+#include "fiscal/app/message_functions.h"
+#include "fiscal/app/program_log.h"
+#include "fiscal/core/orvex_printer.h"
+#include "fiscal/core/status_texts.h"
+#include "platform/host.h"
 
 namespace kv {
 
@@ -16,7 +16,10 @@ std::string StateWithName(int state, const std::string& name)
     return std::to_string(state) + " - " + (name.empty() ? std::string("Bilinmeyen durum") : name);
 }
 
-const char* OnOff(bool on) { return on ? "Açık" : "Kapalı"; }
+const char* OnOff(bool on)
+{
+    return on ? "Açık" : "Kapalı";
+}
 
 // Every action ends with the port closed, so nothing holds it when the next
 // action, or Romburn, opens it.
@@ -53,8 +56,8 @@ bool RefreshPrinterInfo(TOrvexPrinter& printer, PrinterInfoView& view)
         view.Training = OnOff(f.TrainingMode);
         view.Drawer = OnOff(f.DrawerOpen);
     }
-    view.Clock = ZeroPad(clock.Day, 2) + "." + ZeroPad(clock.Month, 2) + "." + ZeroPad(clock.Year, 4) + " " +
-                 ZeroPad(clock.Hour, 2) + ":" + ZeroPad(clock.Minute, 2);
+    view.Clock = ZeroPad(clock.Day, 2) + "." + ZeroPad(clock.Month, 2) + "." + ZeroPad(clock.Year, 4) + " "
+        + ZeroPad(clock.Hour, 2) + ":" + ZeroPad(clock.Minute, 2);
     view.Serial = f.FiscalSerial;
     view.BoardVersion = printer.BoardVersion;
     view.SoftwareVersion = printer.SoftwareVersion;

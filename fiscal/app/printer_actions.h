@@ -10,20 +10,20 @@ class TOrvexPrinter;
 
 // The texts of the information edits and the header and VAT panel.
 struct PrinterInfoView {
-    std::string Clock;          // Edit14
-    std::string Serial;         // Edit15
-    std::string BoardVersion;   // Edit16
-    std::string SoftwareVersion;// Edit17
-    std::string FiscalMemory;   // Edit18
-    std::string Printer;        // Edit1
-    std::string EJState;        // Edit19
-    std::string EJNumber;       // Edit20
-    std::string EJSize;         // Edit21
-    std::string EJFill;         // Edit22
-    std::string FiscalDay;      // Edit23
-    std::string Training;       // Edit24
-    std::string Drawer;         // Edit25
-    bool HeaderFilled = false;  // the header and VAT panel was filled
+    std::string Clock;           // Edit14
+    std::string Serial;          // Edit15
+    std::string BoardVersion;    // Edit16
+    std::string SoftwareVersion; // Edit17
+    std::string FiscalMemory;    // Edit18
+    std::string Printer;         // Edit1
+    std::string EJState;         // Edit19
+    std::string EJNumber;        // Edit20
+    std::string EJSize;          // Edit21
+    std::string EJFill;          // Edit22
+    std::string FiscalDay;       // Edit23
+    std::string Training;        // Edit24
+    std::string Drawer;          // Edit25
+    bool HeaderFilled = false;   // the header and VAT panel was filled
     struct Line {
         std::string Text;
         bool CG = false, CY = false, CV = false;

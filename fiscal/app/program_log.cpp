@@ -1,11 +1,11 @@
-#include "program_log.h"
+#include "fiscal/app/program_log.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 
-#include "fresh_file.h"
+#include "platform/fresh_file.h"
 
 namespace kv {
 

@@ -29,6 +29,9 @@ private:
 
 // The log of the running program (set up by start-up).
 ProgramLog& Log();
-inline void WriteLog(const std::string& text, int code = 0) { Log().WriteLog(text, code); }
+inline void WriteLog(const std::string& text, int code = 0)
+{
+    Log().WriteLog(text, code);
+}
 
 } // namespace kv

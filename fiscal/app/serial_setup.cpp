@@ -1,11 +1,11 @@
-#include "serial_setup.h"
+#include "fiscal/app/serial_setup.h"
 
-#include "common.h"
-#include "host.h"
-#include "message_functions.h"
-#include "orvex_printer.h"
-#include "program_log.h"
-#include "status_texts.h"
+#include "fiscal/app/common.h"
+#include "fiscal/app/message_functions.h"
+#include "fiscal/app/program_log.h"
+#include "fiscal/core/orvex_printer.h"
+#include "fiscal/core/status_texts.h"
+#include "platform/host.h"
 
 namespace kv {
 
@@ -41,8 +41,8 @@ bool SerialSetup::ValidDigits(const std::string& text)
 void SerialSetup::LoadDefaultHeaderAndVat(TOrvexPrinter& printer)
 {
     const std::string stars(40, '*');
-    const char* lines[6] = {stars.c_str(), "******** VESK - SERİ NO AYARLAMA *******", stars.c_str(), stars.c_str(),
-                            "************** EĞİTİM MODU *************", stars.c_str()};
+    const char* lines[6] = {stars.c_str(), "******** VESK - SERİ NO AYARLAMA *******", stars.c_str(),
+                            stars.c_str(), "************** EĞİTİM MODU *************", stars.c_str()};
     for (int i = 0; i < 6; ++i)
         printer.Fiscal.HeaderToWrite[i].Text = lines[i];
     printer.Fiscal.VatToWrite = {0, 1, 8, 18, 99, 99};
@@ -55,7 +55,10 @@ void SerialSetup::Progress(const std::string& text)
     qv::CurrentHost().Pump();
 }
 
-bool SerialSetup::Cancelled() const { return printer_.CancelRequested(); }
+bool SerialSetup::Cancelled() const
+{
+    return printer_.CancelRequested();
+}
 
 bool SerialSetup::Pause(int ms)
 {
@@ -161,8 +164,8 @@ SerialSetup::Result SerialSetup::Start(const std::string& prefix, const std::str
     if (!CheckPrinterReady())
         return Result::NotReady;
     const std::string serial = prefix + digits;
-    if (!AskConfirm("Bağlı olan mali yazıcının seri numarası||" + serial +
-                    "||olarak ayarlanacak. İşleme devam etmek istiyor musunuz?")) {
+    if (!AskConfirm("Bağlı olan mali yazıcının seri numarası||" + serial
+                    + "||olarak ayarlanacak. İşleme devam etmek istiyor musunuz?")) {
         printer_.ClosePrinterPort();
         return Result::Declined;
     }

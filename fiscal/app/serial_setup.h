@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kalvane_settings.h"
+#include "fiscal/app/kalvane_settings.h"
 
 namespace kv {
 

@@ -1,7 +1,7 @@
-#include "setting_checks.h"
+#include "fiscal/app/setting_checks.h"
 
-#include "common.h"
-#include "message_functions.h"
+#include "fiscal/app/common.h"
+#include "fiscal/app/message_functions.h"
 
 namespace kv {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The checks before a printer action or an upload; each failure is shown as
 // an error message and answers false.
-#include "kalvane_settings.h"
+#include "fiscal/app/kalvane_settings.h"
 
 namespace kv {
 

@@ -1,4 +1,4 @@
-#include "test_logo.h"
+#include "fiscal/app/test_logo.h"
 
 namespace kv {
 
@@ -6,8 +6,9 @@ std::string TestLogoBytes()
 {
     constexpr int kWidthBytes = 64; // 512 dots
     constexpr int kHeightBytes = 6; // 48 dots
-    std::string file = {'\x1B', '\x40', '\x1B', '\x3D', '\x01', '\x1C', '\x71', '\x01',
-                        char(kWidthBytes), '\x00', char(kHeightBytes), '\x00'};
+    std::string file = {
+        '\x1B', '\x40', '\x1B', '\x3D', '\x01', '\x1C', '\x71', '\x01', char(kWidthBytes), '\x00', char(kHeightBytes),
+        '\x00'};
     // Column-major, eight dots a byte: a frame with a diagonal band, so a
     // print shows at once whether any column or row went missing.
     for (int x = 0; x < kWidthBytes * 8; ++x) {

@@ -1,4 +1,4 @@
-#include "work_folder.h"
+#include "fiscal/app/work_folder.h"
 
 #include <sys/stat.h>
 

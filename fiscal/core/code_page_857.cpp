@@ -1,4 +1,4 @@
-#include "code_page_857.h"
+#include "fiscal/core/code_page_857.h"
 
 #include <iconv.h>
 

@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <ctime>
 
-#include "code_page_857.h"
-#include "fiscal_frame.h"
-#include "orvex_printer.h"
-#include "status_texts.h"
+#include "fiscal/core/code_page_857.h"
+#include "fiscal/core/fiscal_frame.h"
+#include "fiscal/core/orvex_printer.h"
+#include "fiscal/core/status_texts.h"
 
 namespace kv {
 
@@ -30,8 +30,8 @@ std::string NowAsDdMmYyHhNn()
     std::tm tm{};
     ::localtime_r(&t, &tm);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%02d%02d%02d%02d%02d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year % 100,
-                  tm.tm_hour, tm.tm_min);
+    std::snprintf(buf, sizeof buf, "%02d%02d%02d%02d%02d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year % 100, tm.tm_hour,
+                  tm.tm_min);
     return buf;
 }
 
@@ -107,9 +107,15 @@ int TOrvexPrinter::SetFiscalSerial(const std::string& serial)
     return SendCommand("301701" + tail + head, LongReplyTimeoutSeconds);
 }
 
-int TOrvexPrinter::FormatEJ() { return SendCommand("309701", LongReplyTimeoutSeconds); }
+int TOrvexPrinter::FormatEJ()
+{
+    return SendCommand("309701", LongReplyTimeoutSeconds);
+}
 
-int TOrvexPrinter::SetTrainingMode(bool on) { return SendCommand(std::string("401401") + (on ? "1" : "0")); }
+int TOrvexPrinter::SetTrainingMode(bool on)
+{
+    return SendCommand(std::string("401401") + (on ? "1" : "0"));
+}
 
 int TOrvexPrinter::GetTrainingMode(bool& on)
 {
@@ -132,9 +138,18 @@ int TOrvexPrinter::PrintEJReport(int a, int b, const std::string& text)
     return SendCommand("310521" + std::to_string(a) + std::to_string(b) + text, LongReplyTimeoutSeconds);
 }
 
-int TOrvexPrinter::SendCommand1088() { return SendCommand("108801"); }
-int TOrvexPrinter::OpenDrawer() { return SendCommand("105001"); }
-int TOrvexPrinter::EndLogoTest() { return SendCommand("401509000"); }
+int TOrvexPrinter::SendCommand1088()
+{
+    return SendCommand("108801");
+}
+int TOrvexPrinter::OpenDrawer()
+{
+    return SendCommand("105001");
+}
+int TOrvexPrinter::EndLogoTest()
+{
+    return SendCommand("401509000");
+}
 
 void TOrvexPrinter::ResetStatusFields()
 {
@@ -264,8 +279,17 @@ int TOrvexPrinter::ReadAllInfo()
     return ReadVatRates();
 }
 
-std::string TOrvexPrinter::GetPrinterStatusText() const { return PrinterStatusText(PrinterState); }
-std::string TOrvexPrinter::GetFiscalMemoryStatusText() const { return FiscalMemoryStatusText(FiscalMemoryState); }
-std::string TOrvexPrinter::GetEJStatusText() const { return EJStatusText(EJState); }
+std::string TOrvexPrinter::GetPrinterStatusText() const
+{
+    return PrinterStatusText(PrinterState);
+}
+std::string TOrvexPrinter::GetFiscalMemoryStatusText() const
+{
+    return FiscalMemoryStatusText(FiscalMemoryState);
+}
+std::string TOrvexPrinter::GetEJStatusText() const
+{
+    return EJStatusText(EJState);
+}
 
 } // namespace kv

@@ -1,4 +1,4 @@
-#include "fiscal_frame.h"
+#include "fiscal/core/fiscal_frame.h"
 
 namespace kv {
 
@@ -36,7 +36,10 @@ std::string BuildWireFrame(int sequence, const std::string& wireData)
 }
 
 namespace {
-bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+bool IsDigit(std::uint8_t c)
+{
+    return c >= '0' && c <= '9';
+}
 } // namespace
 
 ReplyCheck CheckReply(const std::uint8_t* buffer, int received)

@@ -1,9 +1,9 @@
 #include <fstream>
 #include <vector>
 
-#include "host.h"
-#include "orvex_printer.h"
-#include "status_texts.h"
+#include "fiscal/core/orvex_printer.h"
+#include "fiscal/core/status_texts.h"
+#include "platform/host.h"
 
 namespace kv {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "fiscal_line.h"
-#include "fiscal_record.h"
-#include "traffic_dump.h"
+#include "fiscal/core/fiscal_line.h"
+#include "fiscal/core/fiscal_record.h"
+#include "fiscal/core/traffic_dump.h"
 
 namespace kv {
 
@@ -20,7 +20,7 @@ constexpr int kReceiveBufferSize = 2048;
 
 class TOrvexPrinter {
 public:
-    TOrvexPrinter();                                   // on the serial port
+    TOrvexPrinter(); // on the serial port
     explicit TOrvexPrinter(std::unique_ptr<FiscalLine> line);
     ~TOrvexPrinter();
     TOrvexPrinter(const TOrvexPrinter&) = delete;

@@ -1,10 +1,10 @@
 #include <cstring>
 
-#include "code_page_857.h"
-#include "fiscal_frame.h"
-#include "host.h"
-#include "orvex_printer.h"
-#include "status_texts.h"
+#include "fiscal/core/code_page_857.h"
+#include "fiscal/core/fiscal_frame.h"
+#include "fiscal/core/orvex_printer.h"
+#include "fiscal/core/status_texts.h"
+#include "platform/host.h"
 
 namespace kv {
 
@@ -29,9 +29,13 @@ private:
     bool& flag_;
 };
 
-TOrvexPrinter::TOrvexPrinter() : TOrvexPrinter(MakeSerialFiscalLine()) {}
+TOrvexPrinter::TOrvexPrinter() : TOrvexPrinter(MakeSerialFiscalLine())
+{
+}
 
-TOrvexPrinter::TOrvexPrinter(std::unique_ptr<FiscalLine> line) : line_(std::move(line)) {}
+TOrvexPrinter::TOrvexPrinter(std::unique_ptr<FiscalLine> line) : line_(std::move(line))
+{
+}
 
 TOrvexPrinter::~TOrvexPrinter()
 {
@@ -39,7 +43,10 @@ TOrvexPrinter::~TOrvexPrinter()
         line_->Close();
 }
 
-bool TOrvexPrinter::IsPortOpen() const { return line_ && line_->IsOpen(); }
+bool TOrvexPrinter::IsPortOpen() const
+{
+    return line_ && line_->IsOpen();
+}
 
 bool TOrvexPrinter::OpenPrinterPort()
 {
@@ -50,8 +57,8 @@ bool TOrvexPrinter::OpenPrinterPort()
     int rc = line_ ? line_->Open(portNumber_) : kStatusOpenFailed;
     if (rc != 0) {
         lastStatus_ = rc == kStatusLineSettings ? kStatusLineSettings
-                    : rc == kStatusTimeouts    ? kStatusTimeouts
-                                               : kStatusOpenFailed;
+            : rc == kStatusTimeouts             ? kStatusTimeouts
+                                                : kStatusOpenFailed;
         if (line_)
             line_->Close();
         return false;
@@ -75,7 +82,10 @@ void TOrvexPrinter::BeginAction()
     actionActive_ = true;
 }
 
-bool TOrvexPrinter::SetRtsCtsFlow(bool on) { return IsPortOpen() && line_->SetRtsCtsFlow(on); }
+bool TOrvexPrinter::SetRtsCtsFlow(bool on)
+{
+    return IsPortOpen() && line_->SetRtsCtsFlow(on);
+}
 
 void TOrvexPrinter::bCancelClick()
 {
@@ -231,6 +241,9 @@ bool TOrvexPrinter::TestConnection()
     return false;
 }
 
-std::string TOrvexPrinter::GetLastErrorText() const { return StatusErrorText(lastStatus_); }
+std::string TOrvexPrinter::GetLastErrorText() const
+{
+    return StatusErrorText(lastStatus_);
+}
 
 } // namespace kv

@@ -1,14 +1,17 @@
-#include "serial_fiscal_line.h"
+#include "fiscal/core/serial_fiscal_line.h"
 
 #include <poll.h>
 
 #include <algorithm>
 
-#include "port_map.h"
+#include "platform/port_map.h"
 
 namespace kv {
 
-std::unique_ptr<FiscalLine> MakeSerialFiscalLine() { return std::make_unique<SerialFiscalLine>(); }
+std::unique_ptr<FiscalLine> MakeSerialFiscalLine()
+{
+    return std::make_unique<SerialFiscalLine>();
+}
 
 int SerialFiscalLine::Open(int portNumber)
 {
@@ -33,7 +36,10 @@ int SerialFiscalLine::Open(int portNumber)
     return 0;
 }
 
-void SerialFiscalLine::Close() { line_.Close(); }
+void SerialFiscalLine::Close()
+{
+    line_.Close();
+}
 
 int SerialFiscalLine::Write(const std::uint8_t* data, int count)
 {

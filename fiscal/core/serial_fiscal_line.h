@@ -1,7 +1,7 @@
 #pragma once
 // FiscalLine over a tty found through the port map.
-#include "fiscal_line.h"
-#include "serial_line.h"
+#include "fiscal/core/fiscal_line.h"
+#include "ports/serial_line.h"
 
 namespace kv {
 

@@ -1,4 +1,4 @@
-#include "status_texts.h"
+#include "fiscal/core/status_texts.h"
 
 #include <array>
 
@@ -32,18 +32,21 @@ const std::array<const char*, 5> kLogo = {
 };
 
 const std::array<const char*, 10> kPrinter = {
-    "Sorun yok", "", "Kağıt azalmış", "Kağıt bitmiş", "Yazıcı hatası",
-    "Kapak açık", "Belge yok 1", "Belge yok 2", "Belge var 1", "Belge var 2",
+    "Sorun yok",     "",
+    "Kağıt azalmış", "Kağıt bitmiş",
+    "Yazıcı hatası", "Kapak açık",
+    "Belge yok 1",   "Belge yok 2",
+    "Belge var 1",   "Belge var 2",
 };
 
 const std::array<const char*, 6> kFiscalMemory = {
-    "Mali bellek çalışır durumda", "Mali bellek arızalı", "Mali bellek dolu",
-    "Mali bellek limite ulaşmış", "Seri numarası verilmemiş", "Mali bellek bloke olmuş",
+    "Mali bellek çalışır durumda", "Mali bellek arızalı",      "Mali bellek dolu",
+    "Mali bellek limite ulaşmış",  "Seri numarası verilmemiş", "Mali bellek bloke olmuş",
 };
 
 const std::array<const char*, 8> kEJ = {
-    "EKÜ çalışır durumda", "EKÜ dolmak üzere", "Formatlanmamış EKÜ", "Önceki EKÜ",
-    "Diğer yazıcıya ait EKÜ", "EKÜ dolu", "EKÜ takılı değil", "Geçersiz EKÜ",
+    "EKÜ çalışır durumda",    "EKÜ dolmak üzere", "Formatlanmamış EKÜ", "Önceki EKÜ",
+    "Diğer yazıcıya ait EKÜ", "EKÜ dolu",         "EKÜ takılı değil",   "Geçersiz EKÜ",
 };
 
 template <std::size_t N>
@@ -78,11 +81,29 @@ std::string StatusErrorText(int status)
     return TransportStatusText(status) + ". (" + std::to_string(status) + ")";
 }
 
-std::string PrinterStatusText(int state) { return StateText(kPrinter, state, "Yazıcı durumu "); }
-std::string FiscalMemoryStatusText(int state) { return StateText(kFiscalMemory, state, "Mali bellek durumu "); }
-std::string EJStatusText(int state) { return StateText(kEJ, state, "EKÜ durumu "); }
-std::string PrinterStatusName(int state) { return Entry(kPrinter, state); }
-std::string FiscalMemoryStatusName(int state) { return Entry(kFiscalMemory, state); }
-std::string EJStatusName(int state) { return Entry(kEJ, state); }
+std::string PrinterStatusText(int state)
+{
+    return StateText(kPrinter, state, "Yazıcı durumu ");
+}
+std::string FiscalMemoryStatusText(int state)
+{
+    return StateText(kFiscalMemory, state, "Mali bellek durumu ");
+}
+std::string EJStatusText(int state)
+{
+    return StateText(kEJ, state, "EKÜ durumu ");
+}
+std::string PrinterStatusName(int state)
+{
+    return Entry(kPrinter, state);
+}
+std::string FiscalMemoryStatusName(int state)
+{
+    return Entry(kFiscalMemory, state);
+}
+std::string EJStatusName(int state)
+{
+    return Entry(kEJ, state);
+}
 
 } // namespace kv

@@ -28,9 +28,9 @@ std::string TransportStatusText(int status);
 // "Hata n" for a printer code; else the status text, ". (", the status, ")".
 std::string StatusErrorText(int status);
 
-std::string PrinterStatusText(int state);       // "Yazıcı durumu n" outside 0..9
-std::string FiscalMemoryStatusText(int state);  // "Mali bellek durumu n" outside 0..5
-std::string EJStatusText(int state);            // "EKÜ durumu n" outside 0..7
+std::string PrinterStatusText(int state);      // "Yazıcı durumu n" outside 0..9
+std::string FiscalMemoryStatusText(int state); // "Mali bellek durumu n" outside 0..5
+std::string EJStatusText(int state);           // "EKÜ durumu n" outside 0..7
 // The bare table entries (empty outside the table), for windows that show them alone.
 std::string PrinterStatusName(int state);
 std::string FiscalMemoryStatusName(int state);

@@ -1,10 +1,10 @@
-#include "traffic_dump.h"
+#include "fiscal/core/traffic_dump.h"
 
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 
-#include "host.h"
+#include "platform/host.h"
 
 namespace kv {
 
@@ -23,8 +23,8 @@ std::string TrafficDump::TimeStamp()
     std::tm tm{};
     ::localtime_r(&t, &tm);
     char buf[80];
-    std::snprintf(buf, sizeof buf, " %04d%02d%02d %02d%02d%02d.%03d ", tm.tm_year + 1900, tm.tm_mon + 1,
-                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
+    std::snprintf(buf, sizeof buf, " %04d%02d%02d %02d%02d%02d.%03d ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
     return buf;
 }
 

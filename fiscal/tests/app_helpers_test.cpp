@@ -8,15 +8,15 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common.h"
-#include "fake_host.h"
-#include "kalvane_app.h"
-#include "kalvane_settings.h"
-#include "port_list.h"
-#include "program_log.h"
-#include "scoped_port_map.h"
-#include "setting_checks.h"
-#include "temp_dir.h"
+#include "fiscal/app/common.h"
+#include "fiscal/app/kalvane_app.h"
+#include "fiscal/app/kalvane_settings.h"
+#include "fiscal/app/port_list.h"
+#include "fiscal/app/program_log.h"
+#include "fiscal/app/setting_checks.h"
+#include "platform/fake_host.h"
+#include "platform/scoped_port_map.h"
+#include "platform/temp_dir.h"
 
 namespace kv {
 namespace {
@@ -289,12 +289,16 @@ TEST_F(StartUpTest, EmbeddedRomburnIsWrittenAndUsedForThisRunOnly)
     ASSERT_TRUE(SaveRegistrySettings(saved, dir / "cfg/Kalvane.ini"));
 
     KalvaneApp app;
-    app.AppStartup(Options({"zorak"}, "\x7F" "ELF-bytes"));
+    app.AppStartup(Options({"zorak"},
+                           "\x7F"
+                           "ELF-bytes"));
     EXPECT_TRUE(app.ServiceMode); // the start word in any case
     EXPECT_EQ(app.Caption, std::string(KalvaneApp::kBaseCaption) + " v" + GetFileVersionText());
     EXPECT_EQ(app.EmbeddedFolder, app.Work.Path());
     EXPECT_EQ(app.Settings.FNRomburn, app.Work.Path() + "Romburn");
-    EXPECT_EQ(ReadAll(app.Settings.FNRomburn), "\x7F" "ELF-bytes");
+    EXPECT_EQ(ReadAll(app.Settings.FNRomburn),
+              "\x7F"
+              "ELF-bytes");
     struct stat st {};
     ASSERT_EQ(::stat(app.Settings.FNRomburn.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);

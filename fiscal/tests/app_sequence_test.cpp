@@ -4,15 +4,15 @@
 
 #include <fstream>
 
-#include "action_gate.h"
-#include "common.h"
-#include "printer_actions.h"
-#include "program_log.h"
-#include "serial_setup.h"
-#include "sim_fixture.h"
-#include "status_texts.h"
-#include "test_logo.h"
-#include "temp_dir.h"
+#include "fiscal/app/action_gate.h"
+#include "fiscal/app/common.h"
+#include "fiscal/app/printer_actions.h"
+#include "fiscal/app/program_log.h"
+#include "fiscal/app/serial_setup.h"
+#include "fiscal/app/test_logo.h"
+#include "fiscal/core/status_texts.h"
+#include "fiscal/tests/sim_fixture.h"
+#include "platform/temp_dir.h"
 
 namespace kv {
 namespace {
@@ -80,20 +80,21 @@ TEST_F(SequenceTest, FreshUnitGetsItsSerialAndEveryStep)
     EXPECT_TRUE(sim.Violations().empty());
     EXPECT_FALSE(printer->IsPortOpen());
 
-    EXPECT_EQ(LogLines(), (std::vector<std::string>{
-                              "Seri No Ayarlama", "Seri No: KJ00012345", "Seri no ayarlandı.", "EKÜ formatlandı.",
-                              "EKÜ Detay Raporu basıldı.", "EKÜ Detay Raporu basıldı.", "Logo yüklendi ve basıldı.",
-                              "Eğitim modu başlatıldı."}));
-    EXPECT_EQ(progress, (std::vector<std::string>{
-                            "Seri numarası ayarlanıyor.\n\nLütfen bekleyin...",
-                            "Seri numarası ayarlandı.\n\nEKÜ kullanıma hazırlanıyor.\n\nLütfen bekleyin...",
-                            "EKÜ detay raporları basılıyor.\n\nLütfen bekleyin...",
-                            "Logo testi yapılıyor.\n\nLütfen bekleyin...",
-                            "Eğitim modu başlatılıyor.\n\nLütfen bekleyin...", "İşlemler tamamlandı..."}));
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::string>{"Seri No Ayarlama", "Seri No: KJ00012345", "Seri no ayarlandı.",
+                                        "EKÜ formatlandı.", "EKÜ Detay Raporu basıldı.", "EKÜ Detay Raporu basıldı.",
+                                        "Logo yüklendi ve basıldı.", "Eğitim modu başlatıldı."}));
+    EXPECT_EQ(progress,
+              (std::vector<std::string>{"Seri numarası ayarlanıyor.\n\nLütfen bekleyin...",
+                                        "Seri numarası ayarlandı.\n\nEKÜ kullanıma hazırlanıyor.\n\nLütfen bekleyin...",
+                                        "EKÜ detay raporları basılıyor.\n\nLütfen bekleyin...",
+                                        "Logo testi yapılıyor.\n\nLütfen bekleyin...",
+                                        "Eğitim modu başlatılıyor.\n\nLütfen bekleyin...", "İşlemler tamamlandı..."}));
     ASSERT_EQ(host.boxes.size(), 2u);
     EXPECT_EQ(host.boxes[0].kind, qv::BoxKind::Question);
-    EXPECT_EQ(host.boxes[0].text, "Bağlı olan mali yazıcının seri numarası\n\nKJ00012345\n\nolarak ayarlanacak. İşleme "
-                                  "devam etmek istiyor musunuz?");
+    EXPECT_EQ(host.boxes[0].text,
+              "Bağlı olan mali yazıcının seri numarası\n\nKJ00012345\n\nolarak ayarlanacak. İşleme "
+              "devam etmek istiyor musunuz?");
     EXPECT_EQ(host.boxes[1].kind, qv::BoxKind::Information);
     EXPECT_EQ(host.boxes[1].text, "Seri numarası ayarlama işlemi başarıyla tamamlandı.");
 }
@@ -154,8 +155,9 @@ TEST_F(SequenceTest, FailingVatStepIsListedAlone)
 {
     sim.AddFault({"4005", sim::FaultKind::ErrCode, 7, 1});
     EXPECT_EQ(setup->Start("KL", "87654321"), SerialSetup::Result::Done);
-    EXPECT_EQ(host.boxes.back().text, "Seri numarası ayarlama işlemi başarıyla tamamlandı.\n\nAncak aşağıdaki "
-                                      "işlemler başarısız oldu:\n\n - KDV tablosu yükleme");
+    EXPECT_EQ(host.boxes.back().text,
+              "Seri numarası ayarlama işlemi başarıyla tamamlandı.\n\nAncak aşağıdaki "
+              "işlemler başarısız oldu:\n\n - KDV tablosu yükleme");
     EXPECT_EQ(host.boxes.back().kind, qv::BoxKind::Information);
     EXPECT_TRUE(sim.State().trainingMode);
 }
@@ -309,9 +311,9 @@ TEST_F(SequenceTest, DrawerAlreadyOpenSendsNoCommand)
     EXPECT_EQ(sim.State().drawerOpenings, 1);
     EXPECT_EQ(text, "Açık");
     EXPECT_EQ(host.boxes.back().text, "Çekmece açıldı.");
-    EXPECT_EQ(LogLines(), (std::vector<std::string>{"Para Çekmecesi Açma",
-                                                    "Komut başarıyla gönderildi. Çekmece durumu okunuyor...",
-                                                    "Başarılı."}));
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::string>{"Para Çekmecesi Açma", "Komut başarıyla gönderildi. Çekmece durumu okunuyor...",
+                                        "Başarılı."}));
     EXPECT_FALSE(printer->IsPortOpen());
 }
 
@@ -325,8 +327,9 @@ TEST_F(SequenceTest, WarmUpTestPrintsWithTrainingOffThenTurnsItOn)
     EXPECT_EQ(sim.State().reportsPrinted, 1);
     EXPECT_EQ(sim.State().logoPrints, 1);
     EXPECT_TRUE(sim.State().trainingMode);
-    EXPECT_EQ(LogLines(), (std::vector<std::string>{"Isınma Sonrası Test", "Eğitim modu kapatıldı.",
-                                                    "EKÜ Detay Raporu basıldı.", "Eğitim modu açıldı."}));
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::string>{"Isınma Sonrası Test", "Eğitim modu kapatıldı.", "EKÜ Detay Raporu basıldı.",
+                                        "Eğitim modu açıldı."}));
     EXPECT_TRUE(host.boxes.empty());
     EXPECT_FALSE(printer->IsPortOpen());
 }

@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <thread>
 
-#include "fake_host.h"
-#include "firmware_upload.h"
-#include "orvex_printer.h"
-#include "program_log.h"
-#include "temp_dir.h"
+#include "fiscal/app/firmware_upload.h"
+#include "fiscal/app/program_log.h"
+#include "fiscal/core/orvex_printer.h"
+#include "platform/fake_host.h"
+#include "platform/temp_dir.h"
 
 namespace kv {
 namespace {
@@ -31,11 +31,12 @@ TEST(UploadIniTest, SixteenLinesWithTheSpeedIndexOfEachSetting)
         s.BaudRate = baud;
         s.Parity = 2;
         s.FNFirmware = "/fw/ana program.mot";
-        EXPECT_EQ(UploadIniText(s), "[Application]\r\nLanguage=2\r\nWindowState=1\r\nUserLevel=1\r\nAutoWrite=2\r\n"
-                                    "ResetMode=1\r\n[Communication]\r\nIF=0\r\nByteSize=4\r\nStopBit=0\r\n"
-                                    "COMPort=0\r\nBaudRate=" +
-                                        std::to_string(codes[baud]) +
-                                        "\r\nParity=2\r\n[File]\r\nFile0=/fw/ana program.mot\r\nSheet=1\r\n");
+        EXPECT_EQ(UploadIniText(s),
+                  "[Application]\r\nLanguage=2\r\nWindowState=1\r\nUserLevel=1\r\nAutoWrite=2\r\n"
+                  "ResetMode=1\r\n[Communication]\r\nIF=0\r\nByteSize=4\r\nStopBit=0\r\n"
+                  "COMPort=0\r\nBaudRate="
+                      + std::to_string(codes[baud])
+                      + "\r\nParity=2\r\n[File]\r\nFile0=/fw/ana program.mot\r\nSheet=1\r\n");
     }
 }
 
@@ -72,9 +73,10 @@ protected:
     // A stand-in Romburn in `folder`: records where it ran and with what, then runs `tail`.
     void Program(const std::string& folder, const std::string& tail)
     {
-        settings.FNRomburn = dir.Write(folder + "/Romburn",
-                                       "#!/bin/sh\npwd > \"" + dir / "cwd" + "\"\n" + "printf '%s\\n' \"$#\" \"$@\" > \"" +
-                                           dir / "args" + "\"\ncat \"$1\" > \"" + dir / "ini" + "\"\n" + tail + "\n");
+        settings.FNRomburn =
+            dir.Write(folder + "/Romburn",
+                      "#!/bin/sh\npwd > \"" + dir / "cwd" + "\"\n" + "printf '%s\\n' \"$#\" \"$@\" > \"" + dir / "args"
+                          + "\"\ncat \"$1\" > \"" + dir / "ini" + "\"\n" + tail + "\n");
         ::chmod(settings.FNRomburn.c_str(), 0755);
     }
     std::string LastBox() const { return host.boxes.empty() ? "" : host.boxes.back().text; }

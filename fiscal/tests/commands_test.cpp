@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "sim_fixture.h"
-#include "status_texts.h"
+#include "fiscal/core/status_texts.h"
+#include "fiscal/tests/sim_fixture.h"
 
 using FiscalCommands = qv::testing_support::InProcessFixture;
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "code_page_857.h"
-#include "fiscal_frame.h"
-#include "status_texts.h"
-#include "traffic_dump.h"
+#include "fiscal/core/code_page_857.h"
+#include "fiscal/core/fiscal_frame.h"
+#include "fiscal/core/status_texts.h"
+#include "fiscal/core/traffic_dump.h"
 
 namespace {
 
@@ -29,7 +29,11 @@ TEST(FiscalFrame, StatusRequestVector)
 {
     // 0+1+E+107401: 48+49+69+49+48+55+52+48+49 = 467.
     EXPECT_EQ(kv::StrChecksum("01E107401"), "67");
-    EXPECT_EQ(kv::BuildWireFrame(1, "107401"), std::string("\x02" "01E107401" "67" "\x03"));
+    EXPECT_EQ(kv::BuildWireFrame(1, "107401"),
+              std::string("\x02"
+                          "01E107401"
+                          "67"
+                          "\x03"));
 }
 
 TEST(FiscalFrame, SequenceRunsOneToNinetyNineAndWraps)
@@ -71,10 +75,19 @@ TEST(FiscalFrame, OutgoingTextKeepsEveryByteAndMapsOnlyTheLetters)
         std::string utf8;
         std::string wire;
     } cases[] = {
-        {"stray lead byte before ASCII", "\xC3" "A", "?A"},
-        {"cut three-byte sequence", "\xE2\x82" "B", "??B"},
+        {"stray lead byte before ASCII",
+         "\xC3"
+         "A",
+         "?A"},
+        {"cut three-byte sequence",
+         "\xE2\x82"
+         "B",
+         "??B"},
         {"lead byte at the end", "x\xC3", "x?"},
-        {"stray continuation byte", "\x9E" "C", "?C"},
+        {"stray continuation byte",
+         "\x9E"
+         "C",
+         "?C"},
         {"euro sign sits where 857 keeps Ç", "€", "?"},
         {"the others of those places", "‡”˜™š¦§Ÿ", "????????"},
         {"letter beside a look-alike", "Ç€ç", "\x80?\x87"},
@@ -115,12 +128,20 @@ TEST(FiscalReply, Judgement)
         {"no E", good.substr(0, 3) + "X" + good.substr(4), -7},
         {"checksum", Frame("01", "107401R1.074B30400010", "00"), -8},
         {"valid", good, 0},
-        {"noise with an STX first", std::string("\x15\x02" "42E107") + good, 0},
+        {"noise with an STX first",
+         std::string("\x15\x02"
+                     "42E107")
+             + good,
+         0},
         {"an older frame first", Frame("99", "421401") + good, 0},
         {"ERR with a code", Frame("01", "ERR--12"), 12},
         {"ERR with 00", Frame("01", "ERR--00"), 99},
         {"ERR with letters", Frame("01", "ERR--XX"), 99},
-        {"STX right before the end", good + "\x02" "1", -7},
+        {"STX right before the end",
+         good
+             + "\x02"
+               "1",
+         -7},
         // An error frame too short to hold its code: never read from the checksum.
         {"noise, then ERR with its checksum where the code goes", "\x15\x15\x15" + Frame("01", "ERR--"), 99},
         {"noise, then ERR with one code digit", "\x15\x15\x15" + Frame("01", "ERR--1"), 99},
@@ -162,7 +183,10 @@ TEST(FiscalTexts, PrinterStates)
 
 TEST(TrafficDump, LineFormat)
 {
-    std::string bytes = "\x02" "01E107401" "67" "\x03";
+    std::string bytes = "\x02"
+                        "01E107401"
+                        "67"
+                        "\x03";
     std::string line = kv::TrafficDump::FormatLine(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                                    static_cast<int>(bytes.size()), 'W', " 20261217 040506.007 ");
     EXPECT_EQ(line, "W 20261217 040506.007 \\x0201E10740167\\x03\r\n");

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "fiscal_line.h"
-#include "fiscal_printer.h"
-#include "host.h"
+#include "fiscal/core/fiscal_line.h"
+#include "platform/host.h"
+#include "sim/fiscal/fiscal_printer.h"
 
 namespace qv::testing_support {
 
@@ -46,7 +46,8 @@ public:
         if (pending_.empty() && waitMs > 0) {
             std::int64_t next = printer_.NextDueMs();
             std::int64_t now = host.NowMs();
-            int sleep = next >= 0 && next - now < waitMs ? static_cast<int>(std::max<std::int64_t>(1, next - now)) : waitMs;
+            int sleep =
+                next >= 0 && next - now < waitMs ? static_cast<int>(std::max<std::int64_t>(1, next - now)) : waitMs;
             host.Sleep(sleep);
             printer_.Tick(host.NowMs());
             if (printer_.LineClosed())

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "process_runner.h"
-#include "temp_dir.h"
+#include "flashtool/tests/process_runner.h"
+#include "platform/temp_dir.h"
 
 namespace kv {
 namespace {
@@ -53,7 +53,9 @@ TEST(KalvaneProcessTest, StartsWithItsEmbeddedFilesAndEndsCleanOnSigterm)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ASSERT_EQ(::stat((work + "/Romburn").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_EQ(ReadAll(work + "/Romburn").substr(0, 4), "\x7F" "ELF");
+    EXPECT_EQ(ReadAll(work + "/Romburn").substr(0, 4),
+              "\x7F"
+              "ELF");
     EXPECT_NE(ReadAll(work + "/InitHelp.html").find("Seri Numarası Ayarlama ve Firmware Yükleme Kılavuzu"),
               std::string::npos);
     EXPECT_EQ(fs::file_size(work + "/TestLogo.tlg"), 3084u);

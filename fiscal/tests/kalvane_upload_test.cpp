@@ -5,10 +5,10 @@
 #include <QPushButton>
 #include <sys/stat.h>
 
-#include "pty_printer.h"
-#include "test_firmware.h"
-#include "upload_dialog.h"
-#include "window_host.h"
+#include "fiscal/tests/window_host.h"
+#include "fiscal/ui/upload_dialog.h"
+#include "sim/bootloader/pty_printer.h"
+#include "sim/bootloader/test_firmware.h"
 
 namespace kv {
 namespace {

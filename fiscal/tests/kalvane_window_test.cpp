@@ -9,19 +9,19 @@
 #include <QTextBrowser>
 #include <csignal>
 
-#include "init_dialog.h"
-#include "main_window.h"
-#include "message_window.h"
-#include "settings_dialog.h"
-#include "close_signals.h"
-#include "status_texts.h"
-#include "window_fixture.h"
+#include "fiscal/core/status_texts.h"
+#include "fiscal/tests/window_fixture.h"
+#include "fiscal/ui/init_dialog.h"
+#include "fiscal/ui/main_window.h"
+#include "fiscal/ui/message_window.h"
+#include "fiscal/ui/settings_dialog.h"
+#include "platform/qt/close_signals.h"
 
 namespace kv {
 namespace {
 
-using qv::testing_support::WindowFixture;
 using qv::testing_support::ReadAll;
+using qv::testing_support::WindowFixture;
 
 class MainWindowTest : public WindowFixture {
 protected:
@@ -272,10 +272,10 @@ TEST_F(InitDialogTest, FreshUnitIsSetUpByTheDialogsFields)
     EXPECT_EQ(panelShown, std::vector<bool>(6, true));
     EXPECT_FALSE(d.Panel1->isVisible());
     EXPECT_EQ(LastBox(), "Seri numarası ayarlama işlemi başarıyla tamamlandı.");
-    EXPECT_EQ(LogLines(), (std::vector<std::string>{
-                              "Seri No Ayarlama", "Seri No: KL20034567", "Seri no ayarlandı.", "EKÜ formatlandı.",
-                              "EKÜ Detay Raporu basıldı.", "EKÜ Detay Raporu basıldı.", "Logo yüklendi ve basıldı.",
-                              "Eğitim modu başlatıldı."}));
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::string>{"Seri No Ayarlama", "Seri No: KL20034567", "Seri no ayarlandı.",
+                                        "EKÜ formatlandı.", "EKÜ Detay Raporu basıldı.", "EKÜ Detay Raporu basıldı.",
+                                        "Logo yüklendi ve basıldı.", "Eğitim modu başlatıldı."}));
     EXPECT_FALSE(printer.IsPortOpen());
 }
 
@@ -318,8 +318,9 @@ TEST_F(InitDialogTest, FailingVatStepIsListed)
     d.show();
     d.Edit2->setText("12345678");
     d.bStart->click();
-    EXPECT_EQ(LastBox(), "Seri numarası ayarlama işlemi başarıyla tamamlandı.\n\nAncak aşağıdaki işlemler başarısız "
-                         "oldu:\n\n - KDV tablosu yükleme");
+    EXPECT_EQ(LastBox(),
+              "Seri numarası ayarlama işlemi başarıyla tamamlandı.\n\nAncak aşağıdaki işlemler başarısız "
+              "oldu:\n\n - KDV tablosu yükleme");
     EXPECT_EQ(d.result(), QDialog::Accepted);
 }
 

@@ -10,10 +10,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "fiscal_pty.h"
-#include "host.h"
-#include "orvex_printer.h"
-#include "scoped_port_map.h"
+#include "fiscal/core/orvex_printer.h"
+#include "platform/host.h"
+#include "platform/scoped_port_map.h"
+#include "sim/fiscal/fiscal_pty.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -56,7 +56,9 @@ protected:
         s.dayFlag = true;
         s.printerState = 3;
         s.clock = "0502261430";
-        s.header[0] = "\x9E" "EKERC\x98 A.\x9E." + std::string(28, ' '); // ŞEKERCİ A.Ş.
+        s.header[0] = "\x9E"
+                      "EKERC\x98 A.\x9E."
+            + std::string(28, ' '); // ŞEKERCİ A.Ş.
         s.header[1] = std::string(40, '*');
         s.headerAttr = {4, 2, 3, 0, 0, 0};
         s.vat = {0, 100, 800, 1800, 9999, 9999};
@@ -207,7 +209,9 @@ TEST_F(FiscalOnPty, LogoDownloadAndPrint)
     EXPECT_EQ(s.logoDownloads, 1);
     EXPECT_EQ(s.logoPrints, 1);
     EXPECT_EQ(s.logoTestFlag, 0);
-    EXPECT_NE(Dump().find("109901003084" "00000"), std::string::npos);
+    EXPECT_NE(Dump().find("109901003084"
+                          "00000"),
+              std::string::npos);
     EXPECT_NE(Dump().find("10990100000700000"), std::string::npos);
     ExpectNoViolations();
 }

@@ -14,12 +14,12 @@
 #include <random>
 #include <sstream>
 
-#include "code_page_857.h"
-#include "fake_host.h"
-#include "fiscal_frame.h"
-#include "fiscal_line.h"
-#include "orvex_printer.h"
-#include "temp_dir.h"
+#include "fiscal/core/code_page_857.h"
+#include "fiscal/core/fiscal_frame.h"
+#include "fiscal/core/fiscal_line.h"
+#include "fiscal/core/orvex_printer.h"
+#include "platform/fake_host.h"
+#include "platform/temp_dir.h"
 
 namespace {
 
@@ -69,9 +69,7 @@ void Mutate(Bytes& b, const std::vector<Bytes>& corpus, std::mt19937& rng)
             b.insert(b.begin() + static_cast<long>(at), other.begin(), other.end());
             break;
         }
-        case 4:
-            b.resize(std::min(b.size(), at));
-            break;
+        case 4: b.resize(std::min(b.size(), at)); break;
         default: // a long run, up to past the client's buffer
             b.insert(b.begin() + static_cast<long>(at), rng() % 3000, static_cast<std::uint8_t>(rng()));
             break;
@@ -79,7 +77,10 @@ void Mutate(Bytes& b, const std::vector<Bytes>& corpus, std::mt19937& rng)
     }
 }
 
-bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+bool IsDigit(std::uint8_t c)
+{
+    return c >= '0' && c <= '9';
+}
 
 void CheckJudgement(const Bytes& reply)
 {
@@ -150,8 +151,8 @@ void CheckOutgoingText(const std::string& text)
     for (const auto& l : kLetters)
         for (auto at = text.find(l); at != std::string::npos; at = text.find(l, at + l.size()))
             ++letters;
-    const auto placed = static_cast<std::size_t>(std::count_if(
-        wire.begin(), wire.end(), [](char c) { return kWireLetters.find(c) != std::string::npos; }));
+    const auto placed = static_cast<std::size_t>(
+        std::count_if(wire.begin(), wire.end(), [](char c) { return kWireLetters.find(c) != std::string::npos; }));
     ASSERT_EQ(placed, letters);
 }
 

@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "fake_host.h"
-#include "fiscal_printer.h"
-#include "in_process_line.h"
-#include "orvex_printer.h"
-#include "temp_dir.h"
+#include "fiscal/core/orvex_printer.h"
+#include "fiscal/tests/in_process_line.h"
+#include "platform/fake_host.h"
+#include "platform/temp_dir.h"
+#include "sim/fiscal/fiscal_printer.h"
 
 namespace qv::testing_support {
 

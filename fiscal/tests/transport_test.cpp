@@ -5,9 +5,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "sim_fixture.h"
-#include "fiscal_frame.h"
-#include "status_texts.h"
+#include "fiscal/core/fiscal_frame.h"
+#include "fiscal/core/status_texts.h"
+#include "fiscal/tests/sim_fixture.h"
 
 using qv::testing_support::InProcessFixture;
 

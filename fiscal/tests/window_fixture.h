@@ -1,8 +1,8 @@
 #pragma once
 // Kalvane's windows with the simulated fiscal printer on a pseudo-terminal
 // mapped as COM5.
-#include "fiscal_pty.h"
-#include "window_host.h"
+#include "fiscal/tests/window_host.h"
+#include "sim/fiscal/fiscal_pty.h"
 
 namespace qv::testing_support {
 

@@ -13,14 +13,14 @@
 #include <memory>
 #include <thread>
 
-#include "action_gate.h"
-#include "host.h"
-#include "kalvane_app.h"
-#include "orvex_printer.h"
-#include "program_log.h"
-#include "scoped_port_map.h"
-#include "temp_dir.h"
-#include "test_logo.h"
+#include "fiscal/app/action_gate.h"
+#include "fiscal/app/kalvane_app.h"
+#include "fiscal/app/program_log.h"
+#include "fiscal/app/test_logo.h"
+#include "fiscal/core/orvex_printer.h"
+#include "platform/host.h"
+#include "platform/scoped_port_map.h"
+#include "platform/temp_dir.h"
 
 namespace qv::testing_support {
 
@@ -85,10 +85,7 @@ protected:
         app.SettingsPath = dir / "cfg/Kalvane.ini";
         printer.Dump().SetPath(dir / "PRN_DUMP.TXT");
     }
-    ~WindowBase() override
-    {
-        kv::Log().SetPath("KALVANE.LOG");
-    }
+    ~WindowBase() override { kv::Log().SetPath("KALVANE.LOG"); }
 
     // The log without time stamps.
     std::vector<std::string> LogLines() const

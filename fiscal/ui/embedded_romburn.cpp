@@ -1,4 +1,4 @@
-#include "kalvane_program.h"
+#include "fiscal/ui/kalvane_program.h"
 
 // The bytes come from embedded_romburn.S (the Romburn program of this build).
 extern "C" const char kv_romburn_start[];

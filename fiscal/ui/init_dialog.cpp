@@ -1,4 +1,4 @@
-#include "init_dialog.h"
+#include "fiscal/ui/init_dialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,11 +11,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "dialog_panels.h"
+#include "fiscal/ui/dialog_panels.h"
 
-#include "common.h"
-#include "message_functions.h"
-#include "printer_actions.h"
+#include "fiscal/app/common.h"
+#include "fiscal/app/message_functions.h"
+#include "fiscal/app/printer_actions.h"
 
 namespace kv {
 

@@ -2,8 +2,8 @@
 // TfrmInit: the serial-number set-up dialog over the set-up sequence.
 #include <QDialog>
 
-#include "kalvane_context.h"
-#include "serial_setup.h"
+#include "fiscal/app/serial_setup.h"
+#include "fiscal/ui/kalvane_context.h"
 
 class QComboBox;
 class QLabel;

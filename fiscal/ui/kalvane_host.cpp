@@ -1,4 +1,4 @@
-#include "kalvane_host.h"
+#include "fiscal/ui/kalvane_host.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <thread>
 
-#include "message_window.h"
+#include "fiscal/ui/message_window.h"
 
 namespace kv {
 
-void KalvaneHost::Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void KalvaneHost::Pump()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 void KalvaneHost::Sleep(int ms)
 {
@@ -18,7 +21,10 @@ void KalvaneHost::Sleep(int ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-std::int64_t KalvaneHost::NowMs() { return qv::MonotonicMs(); }
+std::int64_t KalvaneHost::NowMs()
+{
+    return qv::MonotonicMs();
+}
 
 qv::BoxAnswer KalvaneHost::ShowBox(const std::string& text, const std::string& caption, qv::BoxKind kind)
 {
@@ -34,13 +40,11 @@ qv::BoxAnswer KalvaneHost::ShowBox(const std::string& text, const std::string& c
         msg.ShowMessageForm(t, kind == qv::BoxKind::Error ? TfMsg::kErrorColour : TfMsg::kInfoColour);
         return qv::BoxAnswer::Ok;
     }
-    case qv::BoxKind::Caution:
-        QMessageBox::critical(parent, c, t);
-        return qv::BoxAnswer::Ok;
+    case qv::BoxKind::Caution: QMessageBox::critical(parent, c, t); return qv::BoxAnswer::Ok;
     case qv::BoxKind::Question:
         return QMessageBox::question(parent, c, t, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes
-                   ? qv::BoxAnswer::Yes
-                   : qv::BoxAnswer::No;
+            ? qv::BoxAnswer::Yes
+            : qv::BoxAnswer::No;
     }
     return qv::BoxAnswer::Ok;
 }
@@ -50,6 +54,9 @@ void KalvaneHost::PlainBox(const std::string& text, const std::string& caption)
     QMessageBox::information(owner ? owner() : nullptr, QString::fromStdString(caption), QString::fromStdString(text));
 }
 
-void KalvaneHost::DebugText(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+void KalvaneHost::DebugText(const std::string& text)
+{
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
 
 } // namespace kv

@@ -4,7 +4,7 @@
 // window, the caution box the system error box, the question a yes/no box.
 #include <functional>
 
-#include "host.h"
+#include "platform/host.h"
 
 class QWidget;
 

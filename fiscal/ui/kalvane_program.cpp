@@ -1,18 +1,21 @@
-#include "kalvane_program.h"
+#include "fiscal/ui/kalvane_program.h"
 
 #include <QApplication>
 #include <QFile>
 #include <filesystem>
 
-#include "kalvane_host.h"
-#include "main_window.h"
-#include "message_functions.h"
-#include "program_log.h"
-#include "close_signals.h"
-#include "test_logo.h"
+#include "fiscal/app/message_functions.h"
+#include "fiscal/app/program_log.h"
+#include "fiscal/app/test_logo.h"
+#include "fiscal/ui/kalvane_host.h"
+#include "fiscal/ui/main_window.h"
+#include "platform/qt/close_signals.h"
 
 // The resources live in a static library: they are registered by hand.
-static void InitKalvaneResources() { Q_INIT_RESOURCE(kalvane); }
+static void InitKalvaneResources()
+{
+    Q_INIT_RESOURCE(kalvane);
+}
 
 namespace kv {
 

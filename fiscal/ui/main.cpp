@@ -1,3 +1,6 @@
-#include "kalvane_program.h"
+#include "fiscal/ui/kalvane_program.h"
 
-int main(int argc, char** argv) { return kv::RunKalvane(argc, argv, kv::EmbeddedRomburn()); }
+int main(int argc, char** argv)
+{
+    return kv::RunKalvane(argc, argv, kv::EmbeddedRomburn());
+}

@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "fiscal/ui/main_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,10 +18,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "init_dialog.h"
-#include "settings_dialog.h"
-#include "setting_checks.h"
-#include "upload_dialog.h"
+#include "fiscal/app/setting_checks.h"
+#include "fiscal/ui/init_dialog.h"
+#include "fiscal/ui/settings_dialog.h"
+#include "fiscal/ui/upload_dialog.h"
 
 namespace kv {
 
@@ -79,7 +79,10 @@ TfrmMain::TfrmMain(KalvaneContext& ctx, QWidget* parent) : QMainWindow(parent), 
     UpdateButtons();
 }
 
-TfrmMain::~TfrmMain() { ctx_.gate.OnChange = nullptr; }
+TfrmMain::~TfrmMain()
+{
+    ctx_.gate.OnChange = nullptr;
+}
 
 QPushButton* TfrmMain::Button(const QString& text, const char* name, QWidget* parent, const QString& hint)
 {
@@ -202,10 +205,9 @@ void TfrmMain::BuildPanel3()
     Edit24 = ReadOnlyEdit("Edit24", Panel3);
     Edit25 = ReadOnlyEdit("Edit25", Panel3);
     const std::pair<const char*, QLineEdit*> rows[] = {
-        {"Mali Kart Saati", Edit14}, {"Mali Seri No", Edit15}, {"Kart Sürüm No", Edit16},
-        {"Yazılım Sürüm No", Edit17}, {"Mali Bellek", Edit18}, {"Yazıcı", Edit1},
-        {"EKÜ Durumu", Edit19},       {"EKÜ No", Edit20},      {"EKÜ Boyutu", Edit21},
-        {"EKÜ Doluluğu", Edit22},     {"Mali Gün", Edit23},    {"Eğitim Modu", Edit24},
+        {"Mali Kart Saati", Edit14}, {"Mali Seri No", Edit15}, {"Kart Sürüm No", Edit16}, {"Yazılım Sürüm No", Edit17},
+        {"Mali Bellek", Edit18},     {"Yazıcı", Edit1},        {"EKÜ Durumu", Edit19},    {"EKÜ No", Edit20},
+        {"EKÜ Boyutu", Edit21},      {"EKÜ Doluluğu", Edit22}, {"Mali Gün", Edit23},      {"Eğitim Modu", Edit24},
         {"Para Çekmecesi", Edit25},
     };
     auto* grid = new QGridLayout(Panel3);
@@ -320,9 +322,9 @@ void TfrmMain::ClearInfoFields()
 void TfrmMain::ShowInfo(const PrinterInfoView& v)
 {
     const std::pair<QLineEdit*, const std::string*> fields[] = {
-        {Edit14, &v.Clock},   {Edit15, &v.Serial},   {Edit16, &v.BoardVersion}, {Edit17, &v.SoftwareVersion},
-        {Edit18, &v.FiscalMemory}, {Edit1, &v.Printer}, {Edit19, &v.EJState},  {Edit20, &v.EJNumber},
-        {Edit21, &v.EJSize},  {Edit22, &v.EJFill},   {Edit23, &v.FiscalDay},    {Edit24, &v.Training},
+        {Edit14, &v.Clock},        {Edit15, &v.Serial}, {Edit16, &v.BoardVersion}, {Edit17, &v.SoftwareVersion},
+        {Edit18, &v.FiscalMemory}, {Edit1, &v.Printer}, {Edit19, &v.EJState},      {Edit20, &v.EJNumber},
+        {Edit21, &v.EJSize},       {Edit22, &v.EJFill}, {Edit23, &v.FiscalDay},    {Edit24, &v.Training},
         {Edit25, &v.Drawer},
     };
     for (const auto& [edit, text] : fields)
@@ -392,7 +394,10 @@ void TfrmMain::bHelpClick(bool fromClick)
     Panel3->setVisible(!show);
 }
 
-void TfrmMain::bHeaderClick() { Panel5->setVisible(!Panel5->isVisible()); }
+void TfrmMain::bHeaderClick()
+{
+    Panel5->setVisible(!Panel5->isVisible());
+}
 
 void TfrmMain::bDrawerClick()
 {
@@ -456,7 +461,10 @@ void TfrmMain::bReportClick()
         ReportAction(ctx_.printer);
 }
 
-void TfrmMain::RequestClose() { close(); }
+void TfrmMain::RequestClose()
+{
+    close();
+}
 
 void TfrmMain::closeEvent(QCloseEvent* e)
 {

@@ -4,8 +4,8 @@
 #include <QMainWindow>
 #include <array>
 
-#include "kalvane_context.h"
-#include "printer_actions.h"
+#include "fiscal/app/printer_actions.h"
+#include "fiscal/ui/kalvane_context.h"
 
 class QCheckBox;
 class QFrame;
@@ -64,11 +64,11 @@ public:
     QPushButton *bReport, *bLogo, *bTrain, *bSetDate, *bFormatEJ;
     QTextBrowser* wb;
     // Edit14..Edit25 and Edit1, in the order of the panel.
-    QLineEdit *Edit14, *Edit15, *Edit16, *Edit17, *Edit18, *Edit1, *Edit19, *Edit20, *Edit21, *Edit22, *Edit23,
-        *Edit24, *Edit25;
-    std::array<QLineEdit*, 6> HeaderEdits{};           // Edit2..Edit7
+    QLineEdit *Edit14, *Edit15, *Edit16, *Edit17, *Edit18, *Edit1, *Edit19, *Edit20, *Edit21, *Edit22, *Edit23, *Edit24,
+        *Edit25;
+    std::array<QLineEdit*, 6> HeaderEdits{};                // Edit2..Edit7
     std::array<std::array<QCheckBox*, 3>, 6> HeaderFlags{}; // ÇG, ÇY, ÇV per line
-    std::array<QLineEdit*, 6> VatEdits{};              // Edit8..Edit13
+    std::array<QLineEdit*, 6> VatEdits{};                   // Edit8..Edit13
 
 protected:
     void closeEvent(QCloseEvent* e) override;

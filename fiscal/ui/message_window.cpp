@@ -1,4 +1,4 @@
-#include "message_window.h"
+#include "fiscal/ui/message_window.h"
 
 #include <QFrame>
 #include <QLabel>

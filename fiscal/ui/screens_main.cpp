@@ -9,14 +9,17 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "init_dialog.h"
-#include "main_window.h"
-#include "message_window.h"
-#include "settings_dialog.h"
-#include "upload_dialog.h"
-#include "common.h"
+#include "fiscal/app/common.h"
+#include "fiscal/ui/init_dialog.h"
+#include "fiscal/ui/main_window.h"
+#include "fiscal/ui/message_window.h"
+#include "fiscal/ui/settings_dialog.h"
+#include "fiscal/ui/upload_dialog.h"
 
-static void InitKalvaneResources() { Q_INIT_RESOURCE(kalvane); }
+static void InitKalvaneResources()
+{
+    Q_INIT_RESOURCE(kalvane);
+}
 
 namespace {
 
@@ -38,8 +41,8 @@ kv::PrinterInfoView SampleInfo()
     v.Drawer = "Kapalı";
     v.HeaderFilled = true;
     const std::string stars(40, '*');
-    const char* lines[6] = {stars.c_str(), "******** VESK - SERİ NO AYARLAMA *******", stars.c_str(), stars.c_str(),
-                            "************** EĞİTİM MODU *************", stars.c_str()};
+    const char* lines[6] = {stars.c_str(), "******** VESK - SERİ NO AYARLAMA *******", stars.c_str(),
+                            stars.c_str(), "************** EĞİTİM MODU *************", stars.c_str()};
     const char* vat[6] = {"% 00", "% 01", "% 08", "% 18", "% 99", "% 99"};
     for (int i = 0; i < 6; ++i) {
         v.Header[i] = {lines[i], false, i == 1, i == 4};

@@ -1,4 +1,4 @@
-#include "settings_dialog.h"
+#include "fiscal/ui/settings_dialog.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -10,10 +10,10 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-#include "common.h"
-#include "dialog_panels.h"
-#include "message_functions.h"
-#include "port_list.h"
+#include "fiscal/app/common.h"
+#include "fiscal/app/message_functions.h"
+#include "fiscal/app/port_list.h"
+#include "fiscal/ui/dialog_panels.h"
 
 namespace kv {
 
@@ -126,8 +126,8 @@ void TfrmSettings::Button1Click()
 void TfrmSettings::Button2Click()
 {
     // Linux programs have no ".exe": any file will do, and start-up checks it runs.
-    if (auto f = Choose("Romburn uygulamasının bulunduğu dizini belirleyiniz...", "Uygulama dosyaları (*)",
-                        Edit2->text()))
+    if (auto f =
+            Choose("Romburn uygulamasının bulunduğu dizini belirleyiniz...", "Uygulama dosyaları (*)", Edit2->text()))
         Edit2->setText(*f);
 }
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "kalvane_context.h"
+#include "fiscal/ui/kalvane_context.h"
 
 class QComboBox;
 class QLineEdit;
@@ -17,8 +17,8 @@ class TfrmSettings : public QDialog {
     Q_OBJECT
 public:
     // The file chooser: (title, filter, start) → the chosen path, nothing when cancelled.
-    using Chooser = std::function<std::optional<QString>(const QString& title, const QString& filter,
-                                                         const QString& start)>;
+    using Chooser =
+        std::function<std::optional<QString>(const QString& title, const QString& filter, const QString& start)>;
 
     TfrmSettings(KalvaneContext& ctx, QWidget* parent = nullptr);
 

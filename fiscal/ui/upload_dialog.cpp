@@ -1,4 +1,4 @@
-#include "upload_dialog.h"
+#include "fiscal/ui/upload_dialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -7,12 +7,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "dialog_panels.h"
+#include "fiscal/ui/dialog_panels.h"
 
-#include "common.h"
-#include "firmware_upload.h"
-#include "printer_actions.h"
-#include "setting_checks.h"
+#include "fiscal/app/common.h"
+#include "fiscal/app/firmware_upload.h"
+#include "fiscal/app/printer_actions.h"
+#include "fiscal/app/setting_checks.h"
 
 namespace kv {
 

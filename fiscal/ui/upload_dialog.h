@@ -2,7 +2,7 @@
 // TfrmUpload: the firmware upload, handed to Romburn.
 #include <QDialog>
 
-#include "kalvane_context.h"
+#include "fiscal/ui/kalvane_context.h"
 
 class QLabel;
 class QPushButton;

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "fake_host.h"
-#include "settings.h"
-#include "temp_dir.h"
+#include "flashtool/core/settings.h"
+#include "platform/fake_host.h"
+#include "platform/temp_dir.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "auto_write.h"
+#include "flashtool/core/auto_write.h"
 
 namespace qv {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "main_state.h"
+#include "flashtool/core/main_state.h"
 
 namespace qv {
 

@@ -3,7 +3,7 @@
 // monitor reach it. The program fills it from its engine; unset parts do nothing.
 #include <functional>
 
-#include "read_back.h"
+#include "flashtool/core/read_back.h"
 
 namespace qv {
 

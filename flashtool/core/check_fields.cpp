@@ -1,9 +1,9 @@
-#include "check_fields.h"
+#include "flashtool/core/check_fields.h"
 
 #include <cstdio>
 
-#include "check_numbers.h"
-#include "hex_digits.h"
+#include "engine/image/hex_digits.h"
+#include "flashtool/core/check_numbers.h"
 
 namespace qv {
 
@@ -64,7 +64,8 @@ std::string HeaderRecordLine(const std::string& idField, const std::string& addr
     const unsigned count = static_cast<unsigned>(title.size()) + 8;
     const std::uint8_t id = PairByte(idField, 0);
     const std::uint8_t reversed = ReverseBits(id);
-    const std::uint8_t idBytes[4] = {id, static_cast<std::uint8_t>(~id), reversed, static_cast<std::uint8_t>(~reversed)};
+    const std::uint8_t idBytes[4] = {id, static_cast<std::uint8_t>(~id), reversed,
+                                     static_cast<std::uint8_t>(~reversed)};
 
     unsigned sum = count;
     for (std::size_t i = 0; i < 6; i += 2)

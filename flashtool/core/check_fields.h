@@ -9,8 +9,7 @@ namespace qv {
 
 // The read-back's proposed file name; empty without a model name. Characters
 // that would make the printer's model name a path are replaced by '_'.
-std::string ProposedReadBackName(const std::string& modelName, std::uint32_t start, std::uint32_t length,
-                                 bool hexMode);
+std::string ProposedReadBackName(const std::string& modelName, std::uint32_t start, std::uint32_t length, bool hexMode);
 
 // The S-record conversion's proposed output: the item's extension (the part
 // from the last '.' after the last folder separator or drive colon) replaced

@@ -1,8 +1,8 @@
-#include "check_numbers.h"
+#include "flashtool/core/check_numbers.h"
 
 #include <cstdio>
 
-#include "hex_digits.h"
+#include "engine/image/hex_digits.h"
 
 namespace qv {
 
@@ -77,7 +77,10 @@ std::string Hex8(std::uint32_t value)
     return buf;
 }
 
-std::string SignedDecimal(std::uint32_t value) { return std::to_string(static_cast<std::int32_t>(value)); }
+std::string SignedDecimal(std::uint32_t value)
+{
+    return std::to_string(static_cast<std::int32_t>(value));
+}
 
 LengthSwitch LengthToDecimal(const std::string& hexText)
 {

@@ -1,6 +1,6 @@
-#include "check_texts.h"
+#include "flashtool/core/check_texts.h"
 
-#include "message_table.h"
+#include "flashtool/core/message_table.h"
 
 namespace qv {
 
@@ -18,7 +18,8 @@ const TextPair kTexts[] = {
     {CheckText::NotWholeNumber, "", ""},
     {CheckText::TestStartNot32Bit, "Please set Upload:Start Address==32bit", "開始アドレスは32bitで指定してください"},
     {CheckText::TestStartNotHex, "Please set Upload:Start Address is Hex", "開始アドレスは16進数で指定してください"},
-    {CheckText::UploadStartNot32Bit, "Please set Upload:Start Address==32bit", "開始アドレスは 32bitで指定してください"},
+    {CheckText::UploadStartNot32Bit, "Please set Upload:Start Address==32bit",
+     "開始アドレスは 32bitで指定してください"},
     {CheckText::UploadStartNotHex, "Please set Upload:Start Address is Hex", "開始アドレスは 16進数で指定してください"},
     {CheckText::LengthZero, "Please set Upload:Length>=1", "長さは 1以上の数を指定してください"},
     {CheckText::CantMakeFile, "Can't make file.", "Can't make file."},

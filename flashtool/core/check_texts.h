@@ -8,27 +8,27 @@
 namespace qv {
 
 enum class CheckText {
-    ValueOver32Bit,        // hexadecimal length longer than 8 characters
-    BadHexNumeral,         // hexadecimal length not hexadecimal
-    NotWholeNumber,        // decimal length not a whole 32-bit number (shown with the text)
-    TestStartNot32Bit,     // communication test: start address not 8 characters
+    ValueOver32Bit,    // hexadecimal length longer than 8 characters
+    BadHexNumeral,     // hexadecimal length not hexadecimal
+    NotWholeNumber,    // decimal length not a whole 32-bit number (shown with the text)
+    TestStartNot32Bit, // communication test: start address not 8 characters
     TestStartNotHex,
-    UploadStartNot32Bit,   // read-back: the same checks, worded a little apart
+    UploadStartNot32Bit, // read-back: the same checks, worded a little apart
     UploadStartNotHex,
     LengthZero,
     CantMakeFile,
-    PrinterIdLength,       // header fields (caption "MKHD")
+    PrinterIdLength, // header fields (caption "MKHD")
     HeaderAddressLength,
     TitleLength,
     NegotiationFailed,
     SendCmdError,
     ReceiveDataError,
     ReceiveStatusError,
-    ReRequest,             // the notice before a re-request
+    ReRequest, // the notice before a re-request
     S2FormatError,
     SendAckError,
     UploadSuccessful,
-    SetFirmwareFile,       // S-record conversion without a firmware file
+    SetFirmwareFile, // S-record conversion without a firmware file
 };
 
 // The caption of the header-field and negotiation boxes.

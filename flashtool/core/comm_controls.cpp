@@ -1,10 +1,10 @@
-#include "comm_controls.h"
+#include "flashtool/core/comm_controls.h"
 
 #include <cctype>
 #include <climits>
 #include <cstdio>
 
-#include "letter_case.h"
+#include "platform/letter_case.h"
 
 namespace qv {
 
@@ -17,7 +17,10 @@ namespace {
 constexpr int kSpeedCodes[kSpeedItems] = {3, 4, 5, 6, 8, 9, 11, 12};
 constexpr int kSpeedItemOfCode[15] = {4, 4, 4, 0, 1, 2, 3, 4, 4, 5, 4, 6, 7, 4, 4};
 
-bool InRange(int index, std::size_t size) { return index >= 0 && static_cast<std::size_t>(index) < size; }
+bool InRange(int index, std::size_t size)
+{
+    return index >= 0 && static_cast<std::size_t>(index) < size;
+}
 
 // The number after an item's prefix ("COM12" -> 12).
 int NumberAfter(const std::string& item, std::size_t prefix)
@@ -35,9 +38,15 @@ int FindItem(const std::vector<std::string>& items, const std::string& wanted)
 
 } // namespace
 
-int SpeedCodeOfItem(int index) { return InRange(index, kSpeedItems) ? kSpeedCodes[index] : kSpeedCodes[4]; }
+int SpeedCodeOfItem(int index)
+{
+    return InRange(index, kSpeedItems) ? kSpeedCodes[index] : kSpeedCodes[4];
+}
 
-int SpeedItemOfCode(int code) { return code >= 0 && code < 15 ? kSpeedItemOfCode[code] : 4; }
+int SpeedItemOfCode(int code)
+{
+    return code >= 0 && code < 15 ? kSpeedItemOfCode[code] : 4;
+}
 
 int ReadAddressField(const std::string& text)
 {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "comm_file.h"
+#include "engine/comm_file.h"
 
 namespace qv {
 

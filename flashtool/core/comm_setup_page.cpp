@@ -1,18 +1,20 @@
-#include "comm_setup_page.h"
+#include "flashtool/core/comm_setup_page.h"
 
 #include <algorithm>
 
-#include "firm_writer.h"
-#include "host.h"
-#include "message_table.h"
-#include "qvcom.h"
-#include "qvlpt.h"
-#include "qvnet.h"
-#include "qvusb.h"
+#include "engine/writer/firm_writer.h"
+#include "flashtool/core/message_table.h"
+#include "platform/host.h"
+#include "ports/qvcom.h"
+#include "ports/qvlpt.h"
+#include "ports/qvnet.h"
+#include "ports/qvusb.h"
 
 namespace qv {
 
-CommSetupPage::CommSetupPage(MainState& state, TFirmWriter& engine) : state_(state), engine_(engine) {}
+CommSetupPage::CommSetupPage(MainState& state, TFirmWriter& engine) : state_(state), engine_(engine)
+{
+}
 
 void CommSetupPage::Changed()
 {
@@ -66,7 +68,7 @@ void CommSetupPage::UsbInterfaceInfo()
     if (UsbSource) {
         GetUSBInterfaceInfo(*UsbSource, info);
     } else if (auto* usb = dynamic_cast<TQVUSB*>(engine_.Component(Link::Usb))) {
-        TQVUSBInfoSource source(*usb);
+        QVUSBInfoSource source(*usb);
         GetUSBInterfaceInfo(source, info);
     }
     ShowUsbInterfaceInfo(info, Usb, PrinterInfo, state_.Comm);
@@ -118,7 +120,10 @@ bool CommSetupPage::AddressFieldInvalid(int field) const
     return field >= 0 && field < 4 && !AddressFieldValid(Controls.Edits[static_cast<std::size_t>(field)]);
 }
 
-bool CommSetupPage::PortSettingsUsable() const { return Controls.Sheet != kIfEthernet || AddressValid(Controls); }
+bool CommSetupPage::PortSettingsUsable() const
+{
+    return Controls.Sheet != kIfEthernet || AddressValid(Controls);
+}
 
 template <class Fill>
 void CommSetupPage::RunFind(Fill fill)

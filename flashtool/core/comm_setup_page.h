@@ -4,10 +4,10 @@
 // calls out to the set-up tree. The port sheet mirrors this model.
 #include <functional>
 
-#include "comm_controls.h"
-#include "comm_test.h"
-#include "interface_info.h"
-#include "main_state.h"
+#include "engine/writer/comm_test.h"
+#include "flashtool/core/comm_controls.h"
+#include "flashtool/core/interface_info.h"
+#include "flashtool/core/main_state.h"
 
 namespace qv {
 
@@ -72,7 +72,7 @@ public:
     bool FindButtonsEnabled = true;
 
     // The USB component the display reads; null: the engine's own.
-    TUsbInfoSource* UsbSource = nullptr;
+    UsbInfoSource* UsbSource = nullptr;
 
     UsbInfoDisplay Usb;
     NetInfoDisplay Net;

@@ -1,8 +1,8 @@
-#include "command_line.h"
+#include "flashtool/core/command_line.h"
 
 #include <cstdlib>
 
-#include "message_table.h"
+#include "flashtool/core/message_table.h"
 
 namespace qv {
 
@@ -225,9 +225,7 @@ void ApplyOption(OptionStart& out, int c, const std::optional<std::string>& arg)
                 r.BaudRate = s.index;
         break;
     }
-    case 'p':
-        ApplyParity(r, a);
-        break;
+    case 'p': ApplyParity(r, a); break;
     case 'e':
         r.IF = kIfEthernet;
         r.IP = OptionAddress(a);
@@ -236,8 +234,7 @@ void ApplyOption(OptionStart& out, int c, const std::optional<std::string>& arg)
         if (!a.empty() && (a[0] == 'm' || a[0] == 'M'))
             out.qvPrinter = true;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "comm_file.h"
+#include "engine/comm_file.h"
 
 namespace qv {
 
@@ -48,9 +48,9 @@ TCommFile OptionStartRecord();
 
 // What the options of an option start asked for.
 struct OptionStart {
-    bool parsed = false;         // false for a text of kMaxOptionText characters or more
+    bool parsed = false; // false for a text of kMaxOptionText characters or more
     TCommFile record = OptionStartRecord();
-    bool qvPrinter = false;      // -t m
+    bool qvPrinter = false; // -t m
     std::optional<std::string> firmwareToken;
     // The last token the options used up, and the option whose argument it
     // was (0 when it was an option itself): what to name when no file follows.

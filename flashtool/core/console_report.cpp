@@ -1,11 +1,11 @@
-#include "console_report.h"
+#include "flashtool/core/console_report.h"
 
 #include <filesystem>
 
-#include "exit_code.h"
-#include "message_table.h"
-#include "port_map.h"
-#include "write_display.h"
+#include "flashtool/core/exit_code.h"
+#include "flashtool/core/message_table.h"
+#include "flashtool/core/write_display.h"
+#include "platform/port_map.h"
 
 namespace qv {
 
@@ -13,7 +13,10 @@ namespace {
 constexpr const char* kPrefix = "Romburn: ";
 constexpr std::int64_t kProgressEveryMs = 1000;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 } // namespace
 
 std::string OneLine(const std::string& text)
@@ -43,17 +46,10 @@ std::string PortText(const TCommFile& c)
     const std::string name = ShowCommPortText(c).portName;
     std::optional<std::string> device;
     switch (c.IF) {
-    case 0:
-        device = ResolveCom(c.COMPort + 1);
-        break;
-    case 1:
-        device = ResolveLpt(c.LPTPort + 1);
-        break;
-    case 2:
-        device = ResolveQvUsb(c.USBPort);
-        break;
-    default:
-        break;
+    case 0: device = ResolveCom(c.COMPort + 1); break;
+    case 1: device = ResolveLpt(c.LPTPort + 1); break;
+    case 2: device = ResolveQvUsb(c.USBPort); break;
+    default: break;
     }
     if (!device)
         return name;
@@ -68,16 +64,19 @@ std::string OutcomeText(std::int32_t runResult, int exitStatus, std::int32_t lan
     const bool ja = language == kLangJapanese;
     std::string text;
     if (exitStatus == 0) {
-        text = "done: " + (runResult == 0 ? std::string(ja ? "プリンタは既にすべてのファイルを持っています。何も書き込みませんでした。"
-                                                        : "the printer already holds every file; nothing was written.")
-                                          : OneLine(GetMessageText(runResult, language)));
+        text = "done: "
+            + (runResult == 0
+                   ? std::string(ja ? "プリンタは既にすべてのファイルを持っています。何も書き込みませんでした。"
+                                    : "the printer already holds every file; nothing was written.")
+                   : OneLine(GetMessageText(runResult, language)));
     } else if (runResult == kIdUserStop) {
         text = "stopped: " + OneLine(GetMessageText(runResult, language));
     } else if (runResult == kIdVersionMismatch) {
         // Id 90's table text is the status text of a running write; the
         // mismatch has no table text of its own.
-        text = std::string("failed: ") + (ja ? "書き込み後にプリンタが答えたバージョンがファイルと一致しません。"
-                                             : "the versions the printer reports after the write do not match the files.");
+        text = std::string("failed: ")
+            + (ja ? "書き込み後にプリンタが答えたバージョンがファイルと一致しません。"
+                  : "the versions the printer reports after the write do not match the files.");
     } else {
         text = "failed: " + OneLine(GetMessageText(runResult, language));
     }
@@ -114,12 +113,9 @@ void ConsoleReport::FileShown(const std::string& path, int index)
 std::string ConsoleReport::About(MessageConcern concern) const
 {
     switch (concern) {
-    case MessageConcern::Port:
-        return portText ? portText() : std::string();
-    case MessageConcern::File:
-        return file_;
-    case MessageConcern::None:
-        break;
+    case MessageConcern::Port: return portText ? portText() : std::string();
+    case MessageConcern::File: return file_;
+    case MessageConcern::None: break;
     }
     return {};
 }
@@ -127,7 +123,8 @@ std::string ConsoleReport::About(MessageConcern concern) const
 void ConsoleReport::Message(const UnshownMessage& m)
 {
     // A plain box bears the program's name, which the line already starts with.
-    std::string line = m.caption.empty() || m.caption == "Romburn" ? OneLine(m.text) : m.caption + ": " + OneLine(m.text);
+    std::string line =
+        m.caption.empty() || m.caption == "Romburn" ? OneLine(m.text) : m.caption + ": " + OneLine(m.text);
     const std::string about = m.about.empty() ? About(m.concern) : m.about;
     if (!about.empty())
         line += " [" + about + "]";
@@ -164,7 +161,10 @@ void ConsoleReport::Outcome(std::int32_t runResult, int exitStatus, std::int32_t
     Emit(kPrefix + OutcomeText(runResult, exitStatus, language, About(ConcernOf(runResult))));
 }
 
-void ConsoleReport::Line(const std::string& text) { Emit(kPrefix + text); }
+void ConsoleReport::Line(const std::string& text)
+{
+    Emit(kPrefix + text);
+}
 
 void ConsoleReport::Emit(const std::string& line)
 {

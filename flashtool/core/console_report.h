@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "comm_file.h"
-#include "message_sink.h"
+#include "engine/comm_file.h"
+#include "flashtool/core/message_sink.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "debug_lines.h"
+#include "flashtool/core/debug_lines.h"
 
 #include <cstdio>
 
@@ -8,7 +8,10 @@ namespace {
 
 constexpr std::uint8_t kEsc = 0x1B, kFs = 0x1C, kGs = 0x1D;
 
-std::string Counter(std::uint32_t n) { return "[" + std::to_string(n) + "] "; }
+std::string Counter(std::uint32_t n)
+{
+    return "[" + std::to_string(n) + "] ";
+}
 
 void AddHex(std::string& line, std::uint8_t b)
 {
@@ -57,7 +60,10 @@ std::string ReadLine(const std::uint8_t* data, int length, std::uint32_t counter
     return line;
 }
 
-std::string RequestLine(std::uint32_t counter) { return Counter(counter); }
+std::string RequestLine(std::uint32_t counter)
+{
+    return Counter(counter);
+}
 
 void DebugLineStore::DebugPrint(const char* data, int length, int kind)
 {

@@ -1,4 +1,4 @@
-#include "exit_code.h"
+#include "flashtool/core/exit_code.h"
 
 namespace qv {
 

@@ -1,8 +1,8 @@
-#include "file_info.h"
+#include "flashtool/core/file_info.h"
 
 #include <cstdio>
 
-#include "message_table.h"
+#include "flashtool/core/message_table.h"
 
 namespace qv {
 namespace {
@@ -16,20 +16,19 @@ std::string Hex2(unsigned v)
     return buf;
 }
 
-bool IsRomItem(std::uint8_t item) { return item >= 20 && item <= 29; }
+bool IsRomItem(std::uint8_t item)
+{
+    return item >= 20 && item <= 29;
+}
 
 // Names of the switches that an entry's bits 0 upward stand for.
 std::vector<const char*> SwitchNames(std::uint8_t item)
 {
     switch (item) {
-    case 30:
-        return {"1-1", "1-2", "1-3", "1-4", "1-5", "1-6", "1-7"};
-    case 31:
-        return {"1-8", "2-1", "2-2", "2-3", "2-4", "2-5", "2-6"};
-    case 32:
-        return {"2-7", "2-8"};
-    default:
-        return {};
+    case 30: return {"1-1", "1-2", "1-3", "1-4", "1-5", "1-6", "1-7"};
+    case 31: return {"1-8", "2-1", "2-2", "2-3", "2-4", "2-5", "2-6"};
+    case 32: return {"2-7", "2-8"};
+    default: return {};
     }
 }
 
@@ -39,14 +38,10 @@ FileBadge FileInfoBadge(const TFirmFile& e)
 {
     if (e.HasInfo06 == 1) {
         switch (e.FileType) {
-        case 'R':
-            return FileBadge::R;
-        case 'B':
-            return FileBadge::B;
-        case 'M':
-            return FileBadge::M;
-        default:
-            return FileBadge::None;
+        case 'R': return FileBadge::R;
+        case 'B': return FileBadge::B;
+        case 'M': return FileBadge::M;
+        default: return FileBadge::None;
         }
     }
     return e.FileType == 'F' ? FileBadge::F : FileBadge::None;
@@ -114,34 +109,28 @@ std::string CheckComparisonText(std::uint8_t item, std::uint8_t op, std::uint8_t
     if (IsRomItem(item)) {
         const std::string m = std::to_string(value & 0x7F) + "MB";
         switch (op) {
-        case 0: case 1: case 2: case 3:
-            return kOps[op] + m;
-        case 4:
-            return " & " + m + " == " + m;
-        case 5:
-            return " & " + m + " == 0";
-        case 6:
-            return ">= " + m;
-        case 7:
-            return "<= " + m;
-        default:
-            return {};
+        case 0:
+        case 1:
+        case 2:
+        case 3: return kOps[op] + m;
+        case 4: return " & " + m + " == " + m;
+        case 5: return " & " + m + " == 0";
+        case 6: return ">= " + m;
+        case 7: return "<= " + m;
+        default: return {};
         }
     }
     const std::string hh = Hex2(value) + "h";
     switch (op) {
-    case 0: case 1: case 2: case 3:
-        return kOps[op] + hh;
-    case 4:
-        return " & " + hh + " == " + hh;
-    case 5:
-        return " & " + hh + " == 0";
-    case 6:
-        return ">= " + std::to_string(value);
-    case 7:
-        return "<= " + std::to_string(value);
-    default:
-        return {};
+    case 0:
+    case 1:
+    case 2:
+    case 3: return kOps[op] + hh;
+    case 4: return " & " + hh + " == " + hh;
+    case 5: return " & " + hh + " == 0";
+    case 6: return ">= " + std::to_string(value);
+    case 7: return "<= " + std::to_string(value);
+    default: return {};
     }
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "firm_file.h"
+#include "engine/image/firm_file.h"
 
 namespace qv {
 

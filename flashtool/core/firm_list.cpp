@@ -1,14 +1,14 @@
-#include "firm_list.h"
+#include "flashtool/core/firm_list.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "letter_case.h"
-#include "message_list.h"
-#include "message_sink.h"
-#include "message_table.h"
-#include "zip_archive.h"
+#include "engine/image/zip_archive.h"
+#include "flashtool/core/message_list.h"
+#include "flashtool/core/message_sink.h"
+#include "flashtool/core/message_table.h"
+#include "platform/letter_case.h"
 
 namespace qv {
 
@@ -16,10 +16,9 @@ namespace fs = std::filesystem;
 
 int FirmFileRefusal(const TFirmFile& e)
 {
-    const bool complete = !e.FilePath.empty() && !e.FileName.empty() && !e.FileExt.empty() &&
-                          !e.FileDateYMD.empty() && !e.FileDateMDY.empty() && !e.Title.empty() &&
-                          e.FileSize != 0xFFFFFFFFu && e.FileSize != 0 && e.FormatCode != 0 && e.FormatCode != 19 &&
-                          e.HeaderID != 0;
+    const bool complete = !e.FilePath.empty() && !e.FileName.empty() && !e.FileExt.empty() && !e.FileDateYMD.empty()
+        && !e.FileDateMDY.empty() && !e.Title.empty() && e.FileSize != 0xFFFFFFFFu && e.FileSize != 0
+        && e.FormatCode != 0 && e.FormatCode != 19 && e.HeaderID != 0;
     if (complete)
         return 0;
     if (e.FormatCode == 0)
@@ -32,14 +31,10 @@ int FirmFileRefusal(const TFirmFile& e)
 int LoadFailureId(int loadResult)
 {
     switch (loadResult) {
-    case 200:
-        return 12;
-    case 201:
-        return 13;
-    case 203:
-        return 55;
-    default:
-        return 54;
+    case 200: return 12;
+    case 201: return 13;
+    case 203: return 55;
+    default: return 54;
     }
 }
 
@@ -47,14 +42,11 @@ int KindOrderPosition(const std::vector<TFirmFile>& list, const TFirmFile& e)
 {
     auto before = [&e](const TFirmFile& x) {
         switch (e.FileType) {
-        case 'R':
-            return x.FileType == 'M' || x.FileType == 'B' || x.FileType == 'F';
-        case 'B':
-            return x.FileType == 'M' || x.FileType == 'F';
+        case 'R': return x.FileType == 'M' || x.FileType == 'B' || x.FileType == 'F';
+        case 'B': return x.FileType == 'M' || x.FileType == 'F';
         case 'M':
             return e.TrueMain == 1 ? ((x.FileType == 'M' && x.TrueMain == 0) || x.FileType == 'F') : x.FileType == 'F';
-        default:
-            return false;
+        default: return false;
         }
     };
     for (std::size_t i = 0; i < list.size(); ++i)
@@ -80,16 +72,11 @@ int FileIconIndex(const TFirmFile& e)
     if (e.HasInfo06 != 1)
         return e.FileType == 'F' ? 7 : 3;
     switch (e.FileType) {
-    case 'R':
-        return 4;
-    case 'B':
-        return 5;
-    case 'M':
-        return 6;
-    case 'F':
-        return 7;
-    default:
-        return 2;
+    case 'R': return 4;
+    case 'B': return 5;
+    case 'M': return 6;
+    case 'F': return 7;
+    default: return 2;
     }
 }
 
@@ -102,9 +89,14 @@ int DragTarget(int dragRow, int targetRow, int count)
     return targetRow;
 }
 
-FirmFileList::FirmFileList(MainState& state, SettingsEnv env) : state_(state), env_(std::move(env)) {}
+FirmFileList::FirmFileList(MainState& state, SettingsEnv env) : state_(state), env_(std::move(env))
+{
+}
 
-SettingsEnv FirmFileList::Env() { return SettingsEnv{env_.programDir, Adder()}; }
+SettingsEnv FirmFileList::Env()
+{
+    return SettingsEnv{env_.programDir, Adder()};
+}
 
 AddFilesFn FirmFileList::Adder()
 {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "firm_file.h"
-#include "main_state.h"
-#include "settings.h"
-#include "unpack_folder.h"
+#include "engine/image/firm_file.h"
+#include "flashtool/core/main_state.h"
+#include "flashtool/core/settings.h"
+#include "flashtool/core/unpack_folder.h"
 
 namespace qv {
 

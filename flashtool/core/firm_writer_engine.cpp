@@ -1,16 +1,16 @@
-#include "firm_writer_engine.h"
+#include "flashtool/core/firm_writer_engine.h"
 
-#include "host.h"
-#include "message_table.h"
-#include "net_environment.h"
-#include "qvnet.h"
-#include "self_test.h"
+#include "flashtool/core/message_table.h"
+#include "flashtool/core/net_environment.h"
+#include "flashtool/core/self_test.h"
+#include "platform/host.h"
+#include "ports/qvnet.h"
 
 namespace qv {
 
 // What the engine reads of the application while it writes: the controls'
 // values as the main window's state holds them.
-class FirmWriterEngine::Switches final : public TAppSwitches {
+class FirmWriterEngine::Switches final : public AppSwitches {
 public:
     explicit Switches(FirmWriterEngine& owner) : owner_(owner) {}
 
@@ -33,7 +33,7 @@ private:
 };
 
 // What the engine shows, worded by the message table and shown on the write page.
-class FirmWriterEngine::Outputs final : public TEngineOutputs {
+class FirmWriterEngine::Outputs final : public EngineOutputs {
 public:
     explicit Outputs(FirmWriterEngine& owner) : owner_(owner) {}
 
@@ -61,7 +61,10 @@ private:
     FirmWriterEngine& owner_;
 };
 
-bool FirmWriterEngine::Switches::BootTypeEW() const { return owner_.page_->BootTypeEW == 1; }
+bool FirmWriterEngine::Switches::BootTypeEW() const
+{
+    return owner_.page_->BootTypeEW == 1;
+}
 
 FirmWriterEngine::FirmWriterEngine(MainState& state)
     : state_(state), switches_(std::make_unique<Switches>(*this)), outputs_(std::make_unique<Outputs>(*this)),
@@ -104,19 +107,34 @@ FirmWriterEngine::~FirmWriterEngine()
     page_->OnStepProgress = nullptr;
 }
 
-void FirmWriterEngine::SetCommSettings(const TCommFile& comm) { writer_.SetCommSettings(comm); }
+void FirmWriterEngine::SetCommSettings(const TCommFile& comm)
+{
+    writer_.SetCommSettings(comm);
+}
 
 std::int32_t FirmWriterEngine::CommTest(bool keepWriteMode, bool fullQuery)
 {
     return qv::CommTest(writer_, *page_, keepWriteMode, fullQuery);
 }
 
-TQVIDFile FirmWriterEngine::PrinterInfo() { return page_->PrinterInfo; }
+TQVIDFile FirmWriterEngine::PrinterInfo()
+{
+    return page_->PrinterInfo;
+}
 
-bool FirmWriterEngine::BootTypeEW() { return page_->BootTypeEW == 1; }
-void FirmWriterEngine::ClearBootTypeEW() { page_->BootTypeEW = 0; }
+bool FirmWriterEngine::BootTypeEW()
+{
+    return page_->BootTypeEW == 1;
+}
+void FirmWriterEngine::ClearBootTypeEW()
+{
+    page_->BootTypeEW = 0;
+}
 
-const TAppSwitches& FirmWriterEngine::AppSwitches() const { return *switches_; }
+const AppSwitches& FirmWriterEngine::EngineSwitches() const
+{
+    return *switches_;
+}
 
 void FirmWriterEngine::SetDebugPrint(bool on)
 {
@@ -151,7 +169,10 @@ CheckEngineAccess FirmWriterEngine::CheckAccess()
     return a;
 }
 
-std::int32_t FirmWriterEngine::LeaveWriteMode() { return writer_.LeaveWriteMode(); }
+std::int32_t FirmWriterEngine::LeaveWriteMode()
+{
+    return writer_.LeaveWriteMode();
+}
 
 void FirmWriterEngine::SendWriteModeExit()
 {
@@ -166,7 +187,8 @@ void FirmWriterEngine::SendWriteModeExit()
     port->Close();
 }
 
-std::int32_t FirmWriterEngine::ResumeCheck(std::uint8_t fileHeaderID, std::uint8_t bootID, const std::string& bootVerStr)
+std::int32_t FirmWriterEngine::ResumeCheck(std::uint8_t fileHeaderID, std::uint8_t bootID,
+                                           const std::string& bootVerStr)
 {
     return writer_.ResumeCheck(fileHeaderID, bootID, bootVerStr);
 }

@@ -5,10 +5,10 @@
 // the engine reads.
 #include <memory>
 
-#include "comm_setup_page.h"
-#include "firm_writer.h"
-#include "run_driver.h"
-#include "writer_read_back.h"
+#include "engine/writer/firm_writer.h"
+#include "flashtool/core/comm_setup_page.h"
+#include "flashtool/core/run_driver.h"
+#include "flashtool/core/writer_read_back.h"
 
 namespace qv {
 
@@ -41,7 +41,7 @@ public:
     void AttachRun(WriteRun& run, RunView& view) override;
 
     // What the engine reads of the program's switches right now.
-    const TAppSwitches& AppSwitches() const;
+    const AppSwitches& EngineSwitches() const;
     // The check sheet's read-back over this engine and its communication test.
     ReadBackEngine& ReadBack() { return *readBack_; }
     // The check sheet's log switch on the serial, parallel, USB and network components.

@@ -1,6 +1,6 @@
-#include "history.h"
+#include "flashtool/core/history.h"
 
-#include "interface_texts.h"
+#include "flashtool/core/interface_texts.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,10 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "fresh_file.h"
-#include "message_table.h"
-#include "profile_file.h"
-#include "text_codec.h"
+#include "flashtool/core/message_table.h"
+#include "platform/fresh_file.h"
+#include "platform/profile_file.h"
+#include "platform/text_codec.h"
 
 namespace qv {
 
@@ -61,7 +61,10 @@ std::string HistoryVersion(const std::string& version)
     return (version.empty() || EqualsNoCase(version, "Unknown")) ? std::string("-") : version;
 }
 
-std::string HistoryId(std::uint8_t id) { return id == 255 ? std::string("-") : std::to_string(id); }
+std::string HistoryId(std::uint8_t id)
+{
+    return id == 255 ? std::string("-") : std::to_string(id);
+}
 
 std::string HistoryInterfaceText(const HistoryRecord& r)
 {
@@ -145,8 +148,7 @@ HistoryWriteResult AppendHistoryLine(const std::string& fileName, const std::str
         r.outcome = HistoryWrite::ReadOnly;
         r.file = target;
         return r;
-    case AppendResult::Failed:
-        break;
+    case AppendResult::Failed: break;
     }
     if (target != defaultName && AppendTo(defaultName, line) == AppendResult::Ok) {
         r.outcome = HistoryWrite::AppendedFallback;
@@ -215,8 +217,7 @@ std::vector<std::string> HistoryColumnTitles(std::int32_t language)
 {
     std::vector<std::string> titles;
     for (int column = 0; column < 6; ++column)
-        titles.push_back(
-            LookUpInterfaceText("HistoryFrame", "DDListView", TextProperty::Column, language, column));
+        titles.push_back(LookUpInterfaceText("HistoryFrame", "DDListView", TextProperty::Column, language, column));
     return titles;
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ver_check_file.h"
+#include "flashtool/core/ver_check_file.h"
 
 namespace qv {
 
@@ -65,7 +65,7 @@ bool WriteHistoryLines(const std::string& path, const std::vector<std::string>& 
 
 // One row of the history page.
 struct HistoryRow {
-    std::string caption;  // result column
+    std::string caption; // result column
     std::string printer, serial, file, port, date;
     bool written = false; // field 1 is exactly "1"
 };

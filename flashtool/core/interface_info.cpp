@@ -1,26 +1,38 @@
-#include "interface_info.h"
+#include "flashtool/core/interface_info.h"
 
 #include <cstdio>
 
-#include "comm_test.h"
-#include "letter_case.h"
-#include "qvnet.h"
-#include "qvusb.h"
+#include "engine/writer/comm_test.h"
+#include "platform/letter_case.h"
+#include "ports/qvnet.h"
+#include "ports/qvusb.h"
 
 namespace qv {
 
-bool TQVUSBInfoSource::GetIsOpen() { return usb_.GetIsOpen(); }
-bool TQVUSBInfoSource::GetDeviceDescriptor(TUSBDeviceDescriptor* descriptor)
+bool QVUSBInfoSource::GetIsOpen()
+{
+    return usb_.GetIsOpen();
+}
+bool QVUSBInfoSource::GetDeviceDescriptor(USBDeviceDescriptor* descriptor)
 {
     return usb_.GetDeviceDescriptor(descriptor);
 }
-std::uint32_t TQVUSBInfoSource::GetQVUSBVersion() { return usb_.GetQVUSBVersion(); }
-bool TQVUSBInfoSource::GetStrings(std::string& first, std::string& product, std::string& serial, std::string& board)
+std::uint32_t QVUSBInfoSource::GetQVUSBVersion()
+{
+    return usb_.GetQVUSBVersion();
+}
+bool QVUSBInfoSource::GetStrings(std::string& first, std::string& product, std::string& serial, std::string& board)
 {
     return usb_.GetStrings(first, product, serial, board);
 }
-std::uint32_t TQVUSBInfoSource::GetDeviceStatus() { return usb_.GetDeviceStatus(); }
-int TQVUSBInfoSource::GetDeviceType() { return usb_.GetDeviceType(); }
+std::uint32_t QVUSBInfoSource::GetDeviceStatus()
+{
+    return usb_.GetDeviceStatus();
+}
+int QVUSBInfoSource::GetDeviceType()
+{
+    return usb_.GetDeviceType();
+}
 
 std::string VersionText16(std::uint32_t value)
 {
@@ -61,7 +73,10 @@ std::string BoardCodeText(std::uint32_t typeCode)
     return {};
 }
 
-std::string RevisionLabelText(std::uint8_t flag2) { return flag2 != 0 ? "RevD" : "RevI"; }
+std::string RevisionLabelText(std::uint8_t flag2)
+{
+    return flag2 != 0 ? "RevD" : "RevI";
+}
 
 std::string NetProductTextOf(const TNETInfo& info)
 {
@@ -70,10 +85,10 @@ std::string NetProductTextOf(const TNETInfo& info)
     return info.Name + " Ver" + info.Version2;
 }
 
-void GetUSBInterfaceInfo(TUsbInfoSource& usb, TUSBInfo& info)
+void GetUSBInterfaceInfo(UsbInfoSource& usb, TUSBInfo& info)
 {
     info = TUSBInfo{};
-    TUSBDeviceDescriptor descriptor;
+    USBDeviceDescriptor descriptor;
     if (usb.GetIsOpen() && usb.GetDeviceDescriptor(&descriptor))
         info.ProductVerText = VersionText16(descriptor.bcdDevice);
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "comm_file.h"
-#include "net_info.h"
-#include "qvid_file.h"
-#include "usb_descriptors.h"
+#include "engine/comm_file.h"
+#include "engine/qvid_file.h"
+#include "ports/net_info.h"
+#include "ports/usb_descriptors.h"
 
 namespace qv {
 
@@ -72,11 +72,11 @@ struct NetInfoDisplay {
 // What the USB display reads of the USB component. The maker's driver controls
 // have no Linux counterpart, so the real component answers their failure
 // values and the display shows the unknown form for them.
-class TUsbInfoSource {
+class UsbInfoSource {
 public:
-    virtual ~TUsbInfoSource() = default;
+    virtual ~UsbInfoSource() = default;
     virtual bool GetIsOpen() = 0;
-    virtual bool GetDeviceDescriptor(TUSBDeviceDescriptor* descriptor) = 0;
+    virtual bool GetDeviceDescriptor(USBDeviceDescriptor* descriptor) = 0;
     virtual std::uint32_t GetQVUSBVersion() = 0; // 0xFFFFFFFF: not known
     virtual bool GetStrings(std::string& first, std::string& product, std::string& serial, std::string& board) = 0;
     virtual std::uint32_t GetDeviceStatus() = 0; // 0: not readable
@@ -84,11 +84,11 @@ public:
 };
 
 // The source over the real USB component.
-class TQVUSBInfoSource final : public TUsbInfoSource {
+class QVUSBInfoSource final : public UsbInfoSource {
 public:
-    explicit TQVUSBInfoSource(TQVUSB& usb) : usb_(usb) {}
+    explicit QVUSBInfoSource(TQVUSB& usb) : usb_(usb) {}
     bool GetIsOpen() override;
-    bool GetDeviceDescriptor(TUSBDeviceDescriptor* descriptor) override;
+    bool GetDeviceDescriptor(USBDeviceDescriptor* descriptor) override;
     std::uint32_t GetQVUSBVersion() override;
     bool GetStrings(std::string& first, std::string& product, std::string& serial, std::string& board) override;
     std::uint32_t GetDeviceStatus() override;
@@ -110,7 +110,7 @@ std::string RevisionLabelText(std::uint8_t flag2);
 // "Name VerX.YY", empty without a name or version, or for version "0.0".
 std::string NetProductTextOf(const TNETInfo& info);
 
-void GetUSBInterfaceInfo(TUsbInfoSource& usb, TUSBInfo& info);
+void GetUSBInterfaceInfo(UsbInfoSource& usb, TUSBInfo& info);
 // Asks the board at the component's address; a board that does not answer
 // leaves the fields empty.
 void GetNetInterfaceInfo(TQVNET& net, TNETInfo& info);

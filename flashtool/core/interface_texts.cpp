@@ -1,6 +1,6 @@
-#include "interface_texts.h"
+#include "flashtool/core/interface_texts.h"
 
-#include "message_table.h"
+#include "flashtool/core/message_table.h"
 
 namespace qv {
 
@@ -92,7 +92,8 @@ const std::vector<InterfaceText> kTable = {
     {kComm, "LPTFind", P::Caption, 0, "&Find", "検索(&F)"},
     {kComm, "USBFind", P::Caption, 0, "&Find", "検索(&F)"},
     {kComm, "NETFind", P::Caption, 0, "&Find", "検索(&F)"},
-    {kComm, "SendButton", P::Hint, 0, "Send easy printing data to the printer.", "プリンタに簡単な印字データを送ります。"},
+    {kComm, "SendButton", P::Hint, 0, "Send easy printing data to the printer.",
+     "プリンタに簡単な印字データを送ります。"},
     {kComm, "TestButton", P::Hint, 0, "Communication test.", "通信テストを行います。"},
     {kComm, "NextButton", P::Hint, 0, "Move to file setup sheet.", "ファイル指定シートへ移動します。",
      "Move to execute sheet.", "書き込み実行シートへ移動します。"},
@@ -129,7 +130,8 @@ const std::vector<InterfaceText> kTable = {
     {kHistory, "DDListView", P::Column, 4, "Port", "ポート"},
     {kHistory, "DDListView", P::Column, 5, "Execute date", "書き換え日時"},
     {kHistory, "DeleteFileButton", P::Hint, 0, "Delete the selected history data.", "選択した履歴データを削除します。"},
-    {kHistory, "SaveFile", P::Hint, 0, "Save this history file by the alias.", "この履歴ファイルに名前を付けて保存します。"},
+    {kHistory, "SaveFile", P::Hint, 0, "Save this history file by the alias.",
+     "この履歴ファイルに名前を付けて保存します。"},
     {kHistory, "OpenFile", P::Hint, 0, "Open another history file.", "別の履歴ファイルを開きます。"},
     // Check sheet (the caption of "CommTestCheckBox" names the guard texts: the sheet sets it).
     {kCheck, "TabSheet6", P::Caption, 0, "Memory Upload", "メモリアップロード"},
@@ -160,7 +162,8 @@ const std::vector<InterfaceText> kTable = {
      "Ethernet検索でORVEX機器全てを検索する"},
     {kCheck, "Ether02CheckBox", P::Caption, 0, "Get information all ORVEX's ethernet I/F by comm test.",
      "通信テストでORVEX機器全てのEthernet I/F情報を取得する"},
-    {kCheck, "MessageCheckBox", P::Caption, 0, "Run manual setting of the message.", "メッセージを手動の設定で実行する"},
+    {kCheck, "MessageCheckBox", P::Caption, 0, "Run manual setting of the message.",
+     "メッセージを手動の設定で実行する"},
     // Debug monitor.
     {kMonitor, kMonitor, P::Caption, 0, "DebugForm", "DebugForm"},
     {kMonitor, "CheckBoxWrite", P::Caption, 0, "Write", "Write"},
@@ -226,7 +229,10 @@ const std::vector<InterfaceText> kTable = {
 
 } // namespace
 
-const std::vector<InterfaceText>& InterfaceTextTable() { return kTable; }
+const std::vector<InterfaceText>& InterfaceTextTable()
+{
+    return kTable;
+}
 
 std::string InterfaceTextFor(const InterfaceText& row, std::int32_t language, bool fileSheetShown)
 {
@@ -240,8 +246,8 @@ std::string LookUpInterfaceText(const std::string& frame, const std::string& con
                                 std::int32_t language, int column, bool fileSheetShown)
 {
     for (const InterfaceText& row : kTable)
-        if (frame == row.frame && control == row.control && row.property == property &&
-            (property != TextProperty::Column || row.column == column))
+        if (frame == row.frame && control == row.control && row.property == property
+            && (property != TextProperty::Column || row.column == column))
             return InterfaceTextFor(row, language, fileSheetShown);
     return {};
 }

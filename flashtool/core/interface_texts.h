@@ -19,7 +19,7 @@ struct InterfaceText {
     const char* frame;   // objectName of the window, page or dialog holding the control
     const char* control; // objectName of the control; equal to frame for the window itself
     TextProperty property;
-    int column;          // for Column rows
+    int column; // for Column rows
     const char* english;
     const char* japanese;
     // Rows that depend on whether the file sheet is offered: the text used

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "check_options.h"
-#include "comm_file.h"
-#include "firm_file.h"
-#include "message_table.h"
+#include "engine/comm_file.h"
+#include "engine/image/firm_file.h"
+#include "flashtool/core/check_options.h"
+#include "flashtool/core/message_table.h"
 
 namespace qv {
 
-inline constexpr int kMessageSlots = 33;  // slot 0 before the first file, slot i+1 after file i
+inline constexpr int kMessageSlots = 33; // slot 0 before the first file, slot i+1 after file i
 inline constexpr int kMaxFirmFiles = 32;
 
 struct TBootIDCheck {
@@ -43,7 +43,7 @@ struct MainState {
     std::int32_t WindowState = 0; // 0 normal, 1 minimised, 2 notification area only
     std::int32_t UserLevel = 0;   // 0 all sheets, 1 write sheet only, 2 no caution/error/information boxes
     std::int32_t Language = kLangEnglish;
-    std::int32_t AutoWrite = 0;   // 0 manual, 1 write at start-up, 2 once
+    std::int32_t AutoWrite = 0; // 0 manual, 1 write at start-up, 2 once
     std::int32_t ResetMode = 0;
     std::int32_t VersionComp = 0;
     std::string IdleTitle = "Romburn ";
@@ -59,7 +59,7 @@ struct MainState {
     bool CommTestCheckBox = false;
     bool FileSetItem = true;
     bool COMItem = true, LPTItem = true, USBItem = true, EthernetItem = true;
-    bool NegoItem = true, CheckBox11Visible = true;   // "Negotiation"
+    bool NegoItem = true, CheckBox11Visible = true;     // "Negotiation"
     bool NoFlowItem = false, CheckBox12Visible = false; // "NoFlowControl"
     bool CheckBox12Checked = false;
     bool CBLowSpeed = false;

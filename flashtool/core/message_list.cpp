@@ -1,4 +1,4 @@
-#include "message_list.h"
+#include "flashtool/core/message_list.h"
 
 #include <algorithm>
 

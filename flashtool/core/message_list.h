@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "main_state.h"
+#include "flashtool/core/main_state.h"
 
 namespace qv {
 
 // Row r of the list: an even r shows slot r/2, an odd r file (r-1)/2.
 struct MessageRow {
     bool message = true;
-    int index = 0;         // slot for a message row, file for a file row
-    std::string caption;   // the slot's text or the file's name
+    int index = 0;       // slot for a message row, file for a file row
+    std::string caption; // the slot's text or the file's name
 };
 
 // The rows for the files listed now; creates any missing slot it shows

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "host.h"
+#include "platform/host.h"
 
 namespace qv {
 

@@ -1,9 +1,9 @@
-#include "message_table.h"
+#include "flashtool/core/message_table.h"
 
 #include <algorithm>
 #include <array>
 
-#include "message_sink.h"
+#include "flashtool/core/message_sink.h"
 
 namespace qv {
 
@@ -16,10 +16,10 @@ struct Entry {
 };
 
 // Texts shared by several ids.
-#define QV_TEXT_NO_PRINTER_EN                                                                      \
-    "Can't communicate with the printer.\n\nPlease check the communication setup of application "  \
+#define QV_TEXT_NO_PRINTER_EN                                                                                          \
+    "Can't communicate with the printer.\n\nPlease check the communication setup of application "                      \
     "and printer.\nPlease check connection of I/F cable and power supply cable."
-#define QV_TEXT_NO_PRINTER_JA                                                                      \
+#define QV_TEXT_NO_PRINTER_JA                                                                                                                                   \
     "プリンタと通信できませんでした。\n\nアプリケーションの通信設定とプリンタの通信設定を確認してください。\n" \
     "また、電源コネクタの接続、I/Fケーブルの接続、プリンタの電源を確認してください。"
 #define QV_TEXT_FILE_ERROR_EN "File error.\nPlease check the file setup."
@@ -74,7 +74,8 @@ constexpr Entry kTable[] = {
      "Communication Error.Unusual status was received from the printer.\n  (Status=0x02 Parity,flaming or "
      "overrun error)",
      "通信エラー。プリンタから異常ステータスを受信しました。\n  (ステータス=0x02 パリティ、フレーミングまたはオーバーランエラー)"},
-    {27, QV_TEXT_UNUSUAL_EN "Can't erase data of Flash ROM.", QV_TEXT_WRITE_ERROR_JA "(フラッシュROMのデータを消去できません)"},
+    {27, QV_TEXT_UNUSUAL_EN "Can't erase data of Flash ROM.",
+     QV_TEXT_WRITE_ERROR_JA "(フラッシュROMのデータを消去できません)"},
     {28, QV_TEXT_UNUSUAL_EN "Receiv buffer full error.", QV_TEXT_WRITE_ERROR_JA "(受信バッファフルエラー)"},
     {30, "Can't close communication port.", "通信ポートをクローズできませんでした。"},
     {31, "Can't update the history file.", "履歴ファイルを更新できませんでした。"},
@@ -148,16 +149,15 @@ constexpr Entry kTable[] = {
      QV_TEXT_INFO03_JA "\n [d=22-29] メモリ情報が一致しません" QV_TEXT_CHECK_FILE_OR_PRINTER_JA},
     {10308, QV_TEXT_INFO03_EN "\n [d=30-39] Dip switch info is different." QV_TEXT_CHECK_FILE_OR_PRINTER_EN,
      QV_TEXT_INFO03_JA "\n [d=30-39] ディップスイッチ情報が一致しません" QV_TEXT_CHECK_FILE_OR_PRINTER_JA},
-    {10309,
-     QV_TEXT_INFO03_EN "\n [d=40-49] High Speed Protocol info is different." QV_TEXT_CHECK_FILE_OR_PRINTER_EN,
+    {10309, QV_TEXT_INFO03_EN "\n [d=40-49] High Speed Protocol info is different." QV_TEXT_CHECK_FILE_OR_PRINTER_EN,
      QV_TEXT_INFO03_JA "\n [d=40-49] 高速プロトコル情報が一致しません" QV_TEXT_CHECK_FILE_OR_PRINTER_JA},
 };
 
 const Entry* Find(std::int32_t id)
 {
     const auto* end = std::end(kTable);
-    const auto* it = std::lower_bound(std::begin(kTable), end, id,
-                                      [](const Entry& e, std::int32_t v) { return e.id < v; });
+    const auto* it =
+        std::lower_bound(std::begin(kTable), end, id, [](const Entry& e, std::int32_t v) { return e.id < v; });
     return (it != end && it->id == id) ? it : nullptr;
 }
 
@@ -176,7 +176,10 @@ std::string GetMessageText(std::int32_t id, std::int32_t language)
     return language == kLangJapanese ? e->japanese : e->english;
 }
 
-bool HasMessageText(std::int32_t id) { return Find(id) != nullptr; }
+bool HasMessageText(std::int32_t id)
+{
+    return Find(id) != nullptr;
+}
 
 std::vector<std::int32_t> MessageIds()
 {
@@ -190,19 +193,20 @@ std::string GetOwnText(OwnText which, std::int32_t language)
 {
     switch (which) {
     case OwnText::SettingsNotSaved:
-        return language == kLangJapanese ? "設定ファイルを保存できませんでした。\nファイルのパスと書き込み権限を確認してください。"
-                                         : "Can't save the setup file.\nPlease check the file path and its permissions.";
+        return language == kLangJapanese
+            ? "設定ファイルを保存できませんでした。\nファイルのパスと書き込み権限を確認してください。"
+            : "Can't save the setup file.\nPlease check the file path and its permissions.";
     case OwnText::AddressInvalid:
-        return language == kLangJapanese ? "IPアドレスが正しくありません。\n各欄に 0 から 255 の数を入力してください。"
-                                         : "The IP address is not valid.\nPlease enter a number from 0 to 255 in each field.";
+        return language == kLangJapanese
+            ? "IPアドレスが正しくありません。\n各欄に 0 から 255 の数を入力してください。"
+            : "The IP address is not valid.\nPlease enter a number from 0 to 255 in each field.";
     case OwnText::ArchiveUnsafe:
         return language == kLangJapanese
-                   ? "アーカイブに展開先フォルダの外を指すファイル名（\"..\"、絶対パス、リンクなど）が含まれています。\nこのアーカイブは展開しません。"
-                   : "The archive holds a member that points outside the unpack folder (\"..\", an absolute path or a "
-                     "link).\nNothing was unpacked from it.";
+            ? "アーカイブに展開先フォルダの外を指すファイル名（\"..\"、絶対パス、リンクなど）が含まれています。\nこのアーカイブは展開しません。"
+            : "The archive holds a member that points outside the unpack folder (\"..\", an absolute path or a "
+              "link).\nNothing was unpacked from it.";
     case OwnText::ArchiveUnreadable:
-        return language == kLangJapanese ? "アーカイブを展開できませんでした。"
-                                         : "Can't unpack the archive.";
+        return language == kLangJapanese ? "アーカイブを展開できませんでした。" : "Can't unpack the archive.";
     }
     return DefaultMessageText(language);
 }
@@ -215,15 +219,18 @@ struct RunEntry {
     const char* japanese;
 };
 
-#define QV_TEXT_SLOW_BOARD_EN "If GQ-L40 is earlier than Ver1.20,\r\nrewriting will take from 30 to 90 minutes.\r\n\r\nDo you want to execute?"
-#define QV_TEXT_SKIP_QUESTION "Do you skip the rewriting of the following files?\r\n\r\n{1}\r\n\r\n\r\nStart File No : {2}"
+#define QV_TEXT_SLOW_BOARD_EN                                                                                          \
+    "If GQ-L40 is earlier than Ver1.20,\r\nrewriting will take from 30 to 90 minutes.\r\n\r\nDo you want to execute?"
+#define QV_TEXT_SKIP_QUESTION                                                                                          \
+    "Do you skip the rewriting of the following files?\r\n\r\n{1}\r\n\r\n\r\nStart File No : {2}"
 #define QV_TEXT_DONE_JA "ファームウェアの書き換えが終了しました。"
 
 // In the order of RunText.
 constexpr RunEntry kRunTable[] = {
     {RunText::ThisPrinter, "this printer", "このプリンタ"},
     {RunText::SkipQuestion, QV_TEXT_SKIP_QUESTION, QV_TEXT_SKIP_QUESTION},
-    {RunText::SkipRewrite, "\r\n\xEF\xBD\xA5{1}\t(Boot rewrite program file)", "\r\n\xEF\xBD\xA5{1}\t(Boot rewrite program file)"},
+    {RunText::SkipRewrite, "\r\n\xEF\xBD\xA5{1}\t(Boot rewrite program file)",
+     "\r\n\xEF\xBD\xA5{1}\t(Boot rewrite program file)"},
     {RunText::SkipBoot, "\r\n\xEF\xBD\xA5{1}\t(Boot program file)", "\r\n\xEF\xBD\xA5{1}\t(Boot program file)"},
     {RunText::SkipMain, "\r\n\xEF\xBD\xA5{1}\t(Main program file)", "\r\n\xEF\xBD\xA5{1}\t(Main program file)"},
     {RunText::SlowBoardVersion, "GQ-L40 is Ver{1}.\r\n" QV_TEXT_SLOW_BOARD_EN,
@@ -266,8 +273,8 @@ std::string FillText(const std::string& text, const std::vector<std::string>& va
 {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool mark = text[i] == '{' && i + 2 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9' &&
-                          text[i + 2] == '}';
+        const bool mark =
+            text[i] == '{' && i + 2 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9' && text[i + 2] == '}';
         const std::size_t n = mark ? static_cast<std::size_t>(text[i + 1] - '1') : 0;
         if (mark && n < values.size()) {
             out += values[n];
@@ -283,14 +290,10 @@ std::string BoxCaption(BoxKind kind, std::int32_t language)
 {
     const bool ja = language == kLangJapanese;
     switch (kind) {
-    case BoxKind::Caution:
-        return ja ? "警告" : "Caution";
-    case BoxKind::Error:
-        return ja ? "エラー" : "Error";
-    case BoxKind::Information:
-        return ja ? "情報" : "Information";
-    case BoxKind::Question:
-        return ja ? "確認" : "Question";
+    case BoxKind::Caution: return ja ? "警告" : "Caution";
+    case BoxKind::Error: return ja ? "エラー" : "Error";
+    case BoxKind::Information: return ja ? "情報" : "Information";
+    case BoxKind::Question: return ja ? "確認" : "Question";
     }
     return ja ? "エラー" : "Error";
 }
@@ -335,8 +338,8 @@ int ShowMessageId(std::int32_t id, BoxKind kind, const BoxSettings& s, const std
 void ReportUnattended(std::int32_t id, BoxKind kind, const BoxSettings& s, const std::string& about)
 {
     if (s.AutoWrite != 0)
-        ReportUnshown(UnshownMessage{BoxCaption(kind, s.Language), GetMessageText(id, s.Language), kind,
-                                     ConcernOf(id), about});
+        ReportUnshown(
+            UnshownMessage{BoxCaption(kind, s.Language), GetMessageText(id, s.Language), kind, ConcernOf(id), about});
 }
 
 std::string PlainBoxCaption()

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
-#include "result_ids.h"
+#include "engine/result_ids.h"
+#include "platform/host.h"
 
 namespace qv {
 
@@ -34,17 +34,17 @@ std::string GetOwnText(OwnText which, std::int32_t language);
 // Texts of the write run that have no id. Where a text carries values, "{1}",
 // "{2}"... mark where FillText puts them.
 enum class RunText {
-    ThisPrinter,        // the printer's name when it gave none
-    SkipQuestion,       // {1} the skip list, {2} the start index (no Japanese form)
-    SkipRewrite,        // one skip list line: {1} the file name
+    ThisPrinter,  // the printer's name when it gave none
+    SkipQuestion, // {1} the skip list, {2} the start index (no Japanese form)
+    SkipRewrite,  // one skip list line: {1} the file name
     SkipBoot,
     SkipMain,
-    SlowBoardVersion,   // {1} the board's version
+    SlowBoardVersion, // {1} the board's version
     SlowBoard,
     OldUsbDriver,       // {1} the driver's version
     RewriteDoneVersion, // {1} the firmware version
     RewriteDone,
-    VersionMismatch,    // {1} printer, {2} {3} target main and boot, {4} {5} after main and boot
+    VersionMismatch, // {1} printer, {2} {3} target main and boot, {4} {5} after main and boot
     VersionUnchecked,
     PowerCycle,
 };
@@ -60,7 +60,10 @@ inline std::string GetRunText(RunText which, std::int32_t language, const std::v
 enum : int { kAnswerOk = 1, kAnswerYes = 6, kAnswerNo = 7 };
 
 // A caller that asked a question treats Yes and the unattended answer as yes.
-inline bool IsYesAnswer(int answer) { return answer == kAnswerYes || answer == kAnswerOk; }
+inline bool IsYesAnswer(int answer)
+{
+    return answer == kAnswerYes || answer == kAnswerOk;
+}
 
 std::string BoxCaption(BoxKind kind, std::int32_t language);
 // The caption of the plain boxes (fixed notices).

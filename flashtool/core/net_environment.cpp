@@ -1,4 +1,4 @@
-#include "net_environment.h"
+#include "flashtool/core/net_environment.h"
 
 #include <arpa/inet.h>
 
@@ -21,7 +21,7 @@ void ReadPort(const char* name, int& port)
 
 } // namespace
 
-void ApplyNetEnvironment(TNetSettings& settings)
+void ApplyNetEnvironment(NetSettings& settings)
 {
     ReadPort("QV_NET_TCP_PORT", settings.TcpPort);
     ReadPort("QV_NET_ZELP_PORT", settings.ZelpPort);

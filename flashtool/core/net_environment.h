@@ -2,13 +2,13 @@
 // The network component's ports and discovery address from the environment,
 // so a board listening on other ports (a simulated one run by a normal user
 // cannot take the SNMP port 161) is reached without a rebuild.
-#include "qvnet.h"
+#include "ports/qvnet.h"
 
 namespace qv {
 
 // QV_NET_TCP_PORT, QV_NET_ZELP_PORT, QV_NET_SNMP_PORT (1..65535) and
 // QV_NET_BROADCAST (a dotted address); a missing or malformed value keeps
 // the setting as it is.
-void ApplyNetEnvironment(TNetSettings& settings);
+void ApplyNetEnvironment(NetSettings& settings);
 
 } // namespace qv

@@ -1,4 +1,4 @@
-#include "options.h"
+#include "flashtool/core/options.h"
 
 namespace qv {
 

@@ -1,17 +1,17 @@
-#include "read_back.h"
+#include "flashtool/core/read_back.h"
 
 #include <algorithm>
 #include <fcntl.h>
 #include <optional>
 #include <unistd.h>
 
-#include "check_fields.h"
-#include "check_numbers.h"
-#include "check_texts.h"
-#include "fresh_file.h"
-#include "hex_digits.h"
-#include "host.h"
-#include "qvccc.h"
+#include "engine/image/hex_digits.h"
+#include "flashtool/core/check_fields.h"
+#include "flashtool/core/check_numbers.h"
+#include "flashtool/core/check_texts.h"
+#include "platform/fresh_file.h"
+#include "platform/host.h"
+#include "ports/qvccc.h"
 
 namespace qv {
 
@@ -92,8 +92,8 @@ int RecordSum(const std::string& record, int count)
 {
     unsigned sum = 0;
     for (int i = 0; i <= count; ++i) {
-        const int b = HexToByte(static_cast<unsigned char>(record[2 + 2 * i]),
-                                static_cast<unsigned char>(record[3 + 2 * i]));
+        const int b =
+            HexToByte(static_cast<unsigned char>(record[2 + 2 * i]), static_cast<unsigned char>(record[3 + 2 * i]));
         if (b < 0)
             return -1;
         sum += static_cast<unsigned>(b);
@@ -290,8 +290,7 @@ void ReadBack::Prepare()
 std::optional<ReadBackResult> ReadBack::CheckInput()
 {
     switch (ParseLength(fields_.length, fields_.hexLength, length_)) {
-    case LengthCheck::Ok:
-        break;
+    case LengthCheck::Ok: break;
     case LengthCheck::TooLong:
         Plain(CheckText::ValueOver32Bit);
         view_.SetLengthText("00000000");
@@ -305,14 +304,11 @@ std::optional<ReadBackResult> ReadBack::CheckInput()
         return Refuse(ReadBackResult::InputRefused);
     }
     switch (ParseStartAddress(fields_.start, start_)) {
-    case StartCheck::Ok:
-        break;
+    case StartCheck::Ok: break;
     case StartCheck::NotEightChars:
         Caution(CheckText::UploadStartNot32Bit);
         return Refuse(ReadBackResult::InputRefused);
-    case StartCheck::NotHex:
-        Caution(CheckText::UploadStartNotHex);
-        return Refuse(ReadBackResult::InputRefused);
+    case StartCheck::NotHex: Caution(CheckText::UploadStartNotHex); return Refuse(ReadBackResult::InputRefused);
     }
     if (length_ == 0) {
         Caution(CheckText::LengthZero);
@@ -324,7 +320,8 @@ std::optional<ReadBackResult> ReadBack::CheckInput()
 std::optional<ReadBackResult> ReadBack::OpenFile()
 {
     std::string path;
-    const std::string proposal = ProposedReadBackName(engine_.PrinterInfo().ModelName, start_, length_, fields_.hexLength);
+    const std::string proposal =
+        ProposedReadBackName(engine_.PrinterInfo().ModelName, start_, length_, fields_.hexLength);
     if (!view_.ChooseFile(proposal, path) || path.empty())
         return Refuse(ReadBackResult::Cancelled);
     if (!file_.Create(path)) {
@@ -501,7 +498,7 @@ std::string MemoryReadRequest(std::uint32_t start, std::uint32_t length)
 
 int SpeedOfCode(int code)
 {
-    static constexpr int kRates[] = {110, 300, 600, 1200, 2400, 4800, 9600, 14400,
+    static constexpr int kRates[] = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
                                      19200, 38400, 56000, 57600, 115200, 128000, 256000};
     if (code < 0 || code >= static_cast<int>(sizeof kRates / sizeof kRates[0]))
         return 0;

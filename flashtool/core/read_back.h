@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "comm_file.h"
-#include "message_table.h"
-#include "qvid_file.h"
+#include "engine/comm_file.h"
+#include "engine/qvid_file.h"
+#include "flashtool/core/message_table.h"
 
 namespace qv {
 
@@ -74,15 +74,15 @@ enum class ReadBackResult {
     NotIdentified, // the communication test failed
     HeaderRefused, // a header field
     SendError,
-    NoAnswer,      // a request not confirmed, or the re-request limit
-    BadRecord,     // a record that is not hexadecimal, or refused too often
+    NoAnswer,  // a request not confirmed, or the re-request limit
+    BadRecord, // a record that is not hexadecimal, or refused too often
     AckError,
     Stopped,
 };
 
 inline constexpr int kReadBackRetryLimit = 20;
-inline constexpr int kConfirmReads = 201;   // reads of one confirmation byte, 10 ms apart
-inline constexpr int kRecordPolls = 400;    // 10 ms waits for one record before a re-request
+inline constexpr int kConfirmReads = 201; // reads of one confirmation byte, 10 ms apart
+inline constexpr int kRecordPolls = 400;  // 10 ms waits for one record before a re-request
 inline constexpr int kMaxRecordChars = 4 + 2 * 255;
 inline constexpr char kReadBackTerminator[] = "S804000000FB";
 

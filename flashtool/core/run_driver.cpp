@@ -1,10 +1,10 @@
-#include "run_driver.h"
+#include "flashtool/core/run_driver.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "message_table.h"
-#include "profile_file.h"
+#include "flashtool/core/message_table.h"
+#include "platform/profile_file.h"
 
 namespace qv {
 
@@ -17,14 +17,17 @@ std::string Hex8(std::uint32_t v)
     return buf;
 }
 
-bool EmptyOrUnknownNoCase(const std::string& s) { return s.empty() || EqualsNoCase(s, "Unknown"); }
+bool EmptyOrUnknownNoCase(const std::string& s)
+{
+    return s.empty() || EqualsNoCase(s, "Unknown");
+}
 
 std::string VersionBox(const char* title, const TVerCheckFile& v)
 {
-    return std::string("[") + title + "]\r\n Main Ver: [" + v.MainVersion + "]" + std::to_string(v.MainVersion.size()) +
-           "\r\n Main ID : " + std::to_string(v.MainID) + "\r\n Boot Ver: [" + v.BootVersion + "]" +
-           std::to_string(v.BootVersion.size()) + "\r\n Boot ID : " + std::to_string(v.BootID) +
-           "\r\n Vix Info : " + Hex8(v.InterfaceCode);
+    return std::string("[") + title + "]\r\n Main Ver: [" + v.MainVersion + "]" + std::to_string(v.MainVersion.size())
+        + "\r\n Main ID : " + std::to_string(v.MainID) + "\r\n Boot Ver: [" + v.BootVersion + "]"
+        + std::to_string(v.BootVersion.size()) + "\r\n Boot ID : " + std::to_string(v.BootID)
+        + "\r\n Vix Info : " + Hex8(v.InterfaceCode);
 }
 
 // The versions and interface code the identification found.
@@ -41,9 +44,9 @@ void TakeVersions(const TQVIDFile& id, TVerCheckFile& v)
 // alone decide; a list without a boot file matches any boot.
 bool BootMatches(const TVerCheckFile& printer, const TVerCheckFile& target)
 {
-    return (printer.BootID == target.BootID &&
-            (printer.BootID < 100 || EqualsNoCase(printer.BootVersion, target.BootVersion))) ||
-           (target.BootVersion.empty() && target.BootID == 255);
+    return (printer.BootID == target.BootID
+            && (printer.BootID < 100 || EqualsNoCase(printer.BootVersion, target.BootVersion)))
+        || (target.BootVersion.empty() && target.BootID == 255);
 }
 
 bool MainMatches(const TVerCheckFile& printer, const TVerCheckFile& target)
@@ -56,16 +59,28 @@ bool MainMatches(const TVerCheckFile& printer, const TVerCheckFile& target)
 bool NeedsWriteModeExit(std::int32_t r)
 {
     switch (r) {
-    case 12: case 13: case 14: case 15: case 16: case 19: case 54: case 55: case 56:
-        return true;
-    default:
-        return r >= 10300 && r <= 10308;
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 19:
+    case 54:
+    case 55:
+    case 56: return true;
+    default: return r >= 10300 && r <= 10308;
     }
 }
 
-int WriteRun::Show(const std::string& text, BoxKind kind) { return ShowMessageBox(text, kind, state_.Boxes()); }
+int WriteRun::Show(const std::string& text, BoxKind kind)
+{
+    return ShowMessageBox(text, kind, state_.Boxes());
+}
 
-int WriteRun::ListCount() const { return std::min(kMaxFirmFiles, static_cast<int>(List.size())); }
+int WriteRun::ListCount() const
+{
+    return std::min(kMaxFirmFiles, static_cast<int>(List.size()));
+}
 
 std::string WriteRun::ListText(int index, bool confirm) const
 {
@@ -160,9 +175,9 @@ WriteRun::ListShape WriteRun::RecordVersions(const TQVIDFile& id)
 bool WriteRun::ShapeIsCheckable(const ListShape& l) const
 {
     const bool counts = l.mains <= 1 && l.boots <= 1 && l.rewts <= 1;
-    const bool shape = (l.rewtIdx == 0 && l.bootIdx == 1 && l.mainIdx == 2 && l.total >= 3) ||
-                       (l.rewtIdx < 0 && l.bootIdx == 0 && l.mainIdx == 1 && l.total >= 2) ||
-                       (l.rewtIdx < 0 && l.bootIdx < 0 && l.mainIdx == 0 && l.total >= 1);
+    const bool shape = (l.rewtIdx == 0 && l.bootIdx == 1 && l.mainIdx == 2 && l.total >= 3)
+        || (l.rewtIdx < 0 && l.bootIdx == 0 && l.mainIdx == 1 && l.total >= 2)
+        || (l.rewtIdx < 0 && l.bootIdx < 0 && l.mainIdx == 0 && l.total >= 1);
     const bool known = !Before.MainVersion.empty() && Before.MainVersion != "Unknown";
     return counts && shape && known && l.mains == 1;
 }
@@ -468,8 +483,8 @@ int WriteRun::ResumeStart(std::int32_t& failure)
 {
     const TBootIDCheck& b = state_.BootIDCheck;
     const int count = ListCount();
-    if (!(b.RewtFile >= 0 && b.RewtFile < b.BootFile && b.BootFile < b.MainFile && count > b.MainFile &&
-          b.BootID >= 0 && b.BootID <= 255))
+    if (!(b.RewtFile >= 0 && b.RewtFile < b.BootFile && b.BootFile < b.MainFile && count > b.MainFile && b.BootID >= 0
+          && b.BootID <= 255))
         return 0;
     const std::int32_t r = engine_.ResumeCheck(List[static_cast<std::size_t>(b.BootFile)].HeaderID,
                                                static_cast<std::uint8_t>(b.BootID), b.BootVerStr);

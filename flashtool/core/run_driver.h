@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "check_engine.h"
-#include "comm_file.h"
-#include "main_state.h"
-#include "ver_check_file.h"
-#include "qvid_file.h"
-#include "firm_file.h"
+#include "engine/comm_file.h"
+#include "engine/image/firm_file.h"
+#include "engine/qvid_file.h"
+#include "flashtool/core/check_engine.h"
+#include "flashtool/core/main_state.h"
+#include "flashtool/core/ver_check_file.h"
 
 namespace qv {
 
@@ -46,9 +46,9 @@ public:
     virtual void SetExtendedWait(int seconds) = 0;
     virtual bool PortIsNetwork() = 0;
     virtual bool PortIsUsb() = 0;
-    virtual std::string NetProductName() = 0; // the port page's network product label
+    virtual std::string NetProductName() = 0;           // the port page's network product label
     virtual std::string NetSoftVersion() { return {}; } // its software version label
-    virtual std::string ZelpRevision() = 0;   // the port page's management revision label
+    virtual std::string ZelpRevision() = 0;             // the port page's management revision label
     // The engine's progress, time and per-file status events, bound when a run
     // begins and left bound afterwards.
     using ProgressFn = std::function<void(int position, int phase)>;

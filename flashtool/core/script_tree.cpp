@@ -1,8 +1,8 @@
-#include "script_tree.h"
+#include "flashtool/core/script_tree.h"
 
 #include <cstdio>
 
-#include "letter_case.h"
+#include "platform/letter_case.h"
 
 namespace qv {
 namespace {
@@ -96,7 +96,10 @@ void ScriptTree::Changed()
         OnChanged();
 }
 
-ScriptTree::NodeList& ScriptTree::SiblingsOf(TreeNode* node) { return node->Parent ? node->Parent->Children : roots_; }
+ScriptTree::NodeList& ScriptTree::SiblingsOf(TreeNode* node)
+{
+    return node->Parent ? node->Parent->Children : roots_;
+}
 
 void ScriptTree::Delete(TreeNode* node)
 {
@@ -117,9 +120,15 @@ void ScriptTree::Delete(TreeNode* node)
     }
 }
 
-TreeNode* ScriptTree::FirstWithText(const std::string& text) const { return FindIn(roots_, text); }
+TreeNode* ScriptTree::FirstWithText(const std::string& text) const
+{
+    return FindIn(roots_, text);
+}
 
-void ScriptTree::DeleteFirstWithText(const std::string& text) { Delete(FirstWithText(text)); }
+void ScriptTree::DeleteFirstWithText(const std::string& text)
+{
+    Delete(FirstWithText(text));
+}
 
 TreeNode* ScriptTree::InsertRoot(std::size_t at, std::string text, int picture)
 {
@@ -245,7 +254,11 @@ void ScriptTree::AddFileNode(const FileNodeEntry& e)
     if (!e.HasInfo06)
         picture = e.FileType == 'F' ? 17 : e.FileType == 'I' ? 10 : 13;
     else
-        picture = e.FileType == 'R' ? 14 : e.FileType == 'B' ? 15 : e.FileType == 'M' ? 16 : e.FileType == 'F' ? 17 : 10;
+        picture = e.FileType == 'R' ? 14
+            : e.FileType == 'B'     ? 15
+            : e.FileType == 'M'     ? 16
+            : e.FileType == 'F'     ? 17
+                                    : 10;
     TreeNode* file = InsertRoot(roots_.size(), e.FileName, picture);
 
     const bool tagged = CompatibilityTag == 1;

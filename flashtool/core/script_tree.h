@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "comm_file.h"
-#include "firm_file.h"
-#include "qvid_file.h"
+#include "engine/comm_file.h"
+#include "engine/image/firm_file.h"
+#include "engine/qvid_file.h"
 
 namespace qv {
 

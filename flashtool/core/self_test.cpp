@@ -1,11 +1,14 @@
-#include "self_test.h"
+#include "flashtool/core/self_test.h"
 
-#include "host.h"
-#include "qvccc.h"
+#include "platform/host.h"
+#include "ports/qvccc.h"
 
 namespace qv {
 
-std::string SelfTestCommand() { return std::string("\x0A\x1D\x28\x41\x02\x00\x02\x02", 8); }
+std::string SelfTestCommand()
+{
+    return std::string("\x0A\x1D\x28\x41\x02\x00\x02\x02", 8);
+}
 
 void SendSelfTest(TQVCCC& port)
 {

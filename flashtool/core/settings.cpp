@@ -1,12 +1,12 @@
-#include "settings.h"
+#include "flashtool/core/settings.h"
 
 #include <algorithm>
 #include <cstring>
-#include <initializer_list>
 #include <filesystem>
+#include <initializer_list>
 #include <system_error>
 
-#include "profile_file.h"
+#include "platform/profile_file.h"
 
 namespace qv {
 
@@ -196,15 +196,14 @@ std::vector<std::string> ListedPaths(const MainState& s)
     return paths;
 }
 
-std::vector<int> DefinitionFileMismatches(const std::vector<std::string>& files,
-                                          const std::vector<std::string>& listed, int sheet)
+std::vector<int> DefinitionFileMismatches(const std::vector<std::string>& files, const std::vector<std::string>& listed,
+                                          int sheet)
 {
     std::vector<int> bad;
     for (int i = 0; i < sheet; ++i) {
-        const bool ok = i < kMaxFirmFiles && i < static_cast<int>(files.size()) &&
-                        i < static_cast<int>(listed.size()) &&
-                        EqualsNoCase(FilePart(files[static_cast<std::size_t>(i)]),
-                                     FilePart(listed[static_cast<std::size_t>(i)]));
+        const bool ok = i < kMaxFirmFiles && i < static_cast<int>(files.size()) && i < static_cast<int>(listed.size())
+            && EqualsNoCase(FilePart(files[static_cast<std::size_t>(i)]),
+                            FilePart(listed[static_cast<std::size_t>(i)]));
         if (!ok)
             bad.push_back(i);
     }
@@ -213,8 +212,8 @@ std::vector<int> DefinitionFileMismatches(const std::vector<std::string>& files,
 
 bool BootIDCheckUsable(const TBootIDCheck& c, int fileCount)
 {
-    return c.Enabled == 1 && c.RewtFile >= 0 && c.RewtFile < c.BootFile && c.BootFile < c.MainFile &&
-           c.MainFile < fileCount && c.BootID >= 0 && c.BootID <= 255;
+    return c.Enabled == 1 && c.RewtFile >= 0 && c.RewtFile < c.BootFile && c.BootFile < c.MainFile
+        && c.MainFile < fileCount && c.BootID >= 0 && c.BootID <= 255;
 }
 
 namespace {
@@ -247,7 +246,10 @@ std::string RewriteText(const std::string& text, std::initializer_list<Rewrite> 
 
 } // namespace
 
-std::string UnescapeMessage(const std::string& stored) { return RewriteText(stored, {{"\\n", "\r\n"}}); }
+std::string UnescapeMessage(const std::string& stored)
+{
+    return RewriteText(stored, {{"\\n", "\r\n"}});
+}
 
 // A lone line end would split the entry as well.
 std::string EscapeMessage(const std::string& text)

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "main_state.h"
+#include "flashtool/core/main_state.h"
 
 namespace qv {
 
@@ -20,8 +20,8 @@ struct SettingsEnv {
 };
 
 struct LoadOutcome {
-    bool loaded = false;           // false when the file was already being loaded (lists that name each other)
-    bool fileRead = false;         // the file existed and was read
+    bool loaded = false;   // false when the file was already being loaded (lists that name each other)
+    bool fileRead = false; // the file existed and was read
     bool startupBlockRead = false;
     std::vector<int> defMismatches; // positions that failed the definition-file check
 };
@@ -48,8 +48,8 @@ std::vector<std::string> ListedPaths(const MainState& state);
 bool IsFirmwareExtension(const std::string& path);
 
 // Positions i < sheet where the list does not hold the i-th listed file's name.
-std::vector<int> DefinitionFileMismatches(const std::vector<std::string>& files,
-                                          const std::vector<std::string>& listed, int sheet);
+std::vector<int> DefinitionFileMismatches(const std::vector<std::string>& files, const std::vector<std::string>& listed,
+                                          int sheet);
 
 // The boot-ID check runs only with a usable record.
 bool BootIDCheckUsable(const TBootIDCheck& check, int fileCount);

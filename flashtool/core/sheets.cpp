@@ -1,6 +1,6 @@
-#include "sheets.h"
+#include "flashtool/core/sheets.h"
 
-#include "interface_texts.h"
+#include "flashtool/core/interface_texts.h"
 
 namespace qv {
 

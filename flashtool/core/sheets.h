@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "main_state.h"
+#include "flashtool/core/main_state.h"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
-#include "shut_down.h"
+#include "flashtool/core/shut_down.h"
 
-#include "message_table.h"
+#include "flashtool/core/message_table.h"
 
 namespace qv {
 

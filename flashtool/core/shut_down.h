@@ -6,8 +6,8 @@
 namespace qv {
 
 struct CloseInput {
-    bool busy = false;              // a write or check operation runs
-    bool stopAgreed = false;        // the answer of the stop request; read only when busy
+    bool busy = false;       // a write or check operation runs
+    bool stopAgreed = false; // the answer of the stop request; read only when busy
     std::int32_t saveOnExit = 0;
     std::int32_t autoWrite = 0;
     std::int32_t runResult = 0;
@@ -17,8 +17,8 @@ struct CloseInput {
 
 struct CloseDecision {
     bool close = false;
-    bool saveSettings = false;   // SaveSettings into the own settings file
-    bool resetAutoWrite = false; // AutoWrite=0 into the own settings file
+    bool saveSettings = false;             // SaveSettings into the own settings file
+    bool resetAutoWrite = false;           // AutoWrite=0 into the own settings file
     std::optional<std::int32_t> runResult; // a result to store before the exit code is taken
 };
 

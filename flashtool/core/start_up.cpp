@@ -1,4 +1,4 @@
-#include "start_up.h"
+#include "flashtool/core/start_up.h"
 
 #include <filesystem>
 #include <system_error>
@@ -22,7 +22,10 @@ bool Exists(const std::string& path)
     return fs::exists(path, ec);
 }
 
-void HideDebugControls(MainState& s) { s.DebugPages = 0; }
+void HideDebugControls(MainState& s)
+{
+    s.DebugPages = 0;
+}
 
 void AddFiles(MainState& s, const StartEnv& env, const std::vector<std::string>& names)
 {
@@ -32,7 +35,10 @@ void AddFiles(MainState& s, const StartEnv& env, const std::vector<std::string>&
         AddFirmFiles(s, names);
 }
 
-SettingsEnv ToSettingsEnv(const StartEnv& env) { return SettingsEnv{env.programDir, env.addFiles}; }
+SettingsEnv ToSettingsEnv(const StartEnv& env)
+{
+    return SettingsEnv{env.programDir, env.addFiles};
+}
 
 // The own settings file, then the one definition file beside the program.
 void StartWithoutArgument(MainState& s, const StartEnv& env, StartOutcome& out)
@@ -110,16 +116,16 @@ void StartWithOptions(MainState& s, const std::string& text, const StartEnv& env
 std::string MissingFirmwareReason(const OptionStart& o, std::size_t textLength, const std::string& programDir)
 {
     if (!o.parsed)
-        return "The command line has " + std::to_string(textLength) + " characters; options are read from at most " +
-               std::to_string(kMaxOptionText - 1) + ".";
+        return "The command line has " + std::to_string(textLength) + " characters; options are read from at most "
+            + std::to_string(kMaxOptionText - 1) + ".";
     if (o.firmwareToken)
-        return "\"" + *o.firmwareToken + "\" is no file in the current folder, nor in the program's folder (" +
-               programDir + ").";
+        return "\"" + *o.firmwareToken + "\" is no file in the current folder, nor in the program's folder ("
+            + programDir + ").";
     if (o.lastUsedToken.empty())
         return "No firmware file follows the options.";
     if (o.lastUsedAsArgumentOf != 0)
-        return std::string("No firmware file follows the options: \"") + o.lastUsedToken +
-               "\" was taken as the argument of -" + o.lastUsedAsArgumentOf + ".";
+        return std::string("No firmware file follows the options: \"") + o.lastUsedToken
+            + "\" was taken as the argument of -" + o.lastUsedAsArgumentOf + ".";
     return "No firmware file follows the options: \"" + o.lastUsedToken + "\" was read as options.";
 }
 
@@ -130,15 +136,9 @@ StartOutcome ParseCommandLine(MainState& s, const std::string& text, const Start
     out.kind = ChooseStart(text, Exists);
 
     switch (out.kind) {
-    case StartKind::NoArgument:
-        StartWithoutArgument(s, env, out);
-        break;
-    case StartKind::SingleFile:
-        StartWithFile(s, text, env);
-        break;
-    case StartKind::Options:
-        StartWithOptions(s, text, env, out);
-        break;
+    case StartKind::NoArgument: StartWithoutArgument(s, env, out); break;
+    case StartKind::SingleFile: StartWithFile(s, text, env); break;
+    case StartKind::Options: StartWithOptions(s, text, env, out); break;
     }
 
     s.Language = ResolveLanguage(s.Language, env.systemLocaleJapanese);

@@ -3,9 +3,9 @@
 // the own settings file, one settings or firmware file, or options.
 #include <string>
 
-#include "command_line.h"
-#include "main_state.h"
-#include "settings.h"
+#include "flashtool/core/command_line.h"
+#include "flashtool/core/main_state.h"
+#include "flashtool/core/settings.h"
 
 namespace qv {
 

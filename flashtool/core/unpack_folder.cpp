@@ -1,4 +1,4 @@
-#include "unpack_folder.h"
+#include "flashtool/core/unpack_folder.h"
 
 #include <sys/stat.h>
 

@@ -1,12 +1,15 @@
-#include "write_display.h"
+#include "flashtool/core/write_display.h"
 
 #include <cstdio>
 
-#include "message_table.h"
+#include "flashtool/core/message_table.h"
 
 namespace qv {
 
-int ClampPerMille(int x) { return x < 0 ? 0 : (x > 1000 ? 1000 : x); }
+int ClampPerMille(int x)
+{
+    return x < 0 ? 0 : (x > 1000 ? 1000 : x);
+}
 
 std::string PercentText(int perMille)
 {
@@ -14,7 +17,10 @@ std::string PercentText(int perMille)
     return std::to_string(x / 10) + "." + std::to_string(x % 10) + "%";
 }
 
-std::string IdleStageTitle(std::int32_t language) { return language == kLangJapanese ? "準備中" : " Initialize"; }
+std::string IdleStageTitle(std::int32_t language)
+{
+    return language == kLangJapanese ? "準備中" : " Initialize";
+}
 
 std::optional<std::string> StageTitle(int phase, int p, int n, int m, std::int32_t language)
 {
@@ -25,26 +31,19 @@ std::optional<std::string> StageTitle(int phase, int p, int n, int m, std::int32
         if (p <= 100)
             return IdleStageTitle(language);
         return ja ? "準備中" + count : " Initialize" + count;
-    case kPhaseTransfer:
-        return ja ? "書き込み中" + count : " Writing" + count;
-    case kPhaseFinish:
-        return ja ? "終了処理中" + count : " Finish" + count;
-    default:
-        return std::nullopt;
+    case kPhaseTransfer: return ja ? "書き込み中" + count : " Writing" + count;
+    case kPhaseFinish: return ja ? "終了処理中" + count : " Finish" + count;
+    default: return std::nullopt;
     }
 }
 
 std::optional<std::string> ProgressTitle(int phase, int p)
 {
     switch (phase) {
-    case kPhaseInitialize:
-        return "Initialize..." + PercentText(p);
-    case kPhaseTransfer:
-        return "Writing..." + PercentText(p);
-    case kPhaseFinish:
-        return "Finish..." + PercentText(p);
-    default:
-        return std::nullopt;
+    case kPhaseInitialize: return "Initialize..." + PercentText(p);
+    case kPhaseTransfer: return "Writing..." + PercentText(p);
+    case kPhaseFinish: return "Finish..." + PercentText(p);
+    default: return std::nullopt;
     }
 }
 
@@ -116,8 +115,8 @@ PortDisplay ShowCommPortText(const TCommFile& c)
         break;
     }
     case kIfEthernet:
-        d.portName = std::to_string(c.IP[0]) + "." + std::to_string(c.IP[1]) + "." + std::to_string(c.IP[2]) + "." +
-                     std::to_string(c.IP[3]);
+        d.portName = std::to_string(c.IP[0]) + "." + std::to_string(c.IP[1]) + "." + std::to_string(c.IP[2]) + "."
+            + std::to_string(c.IP[3]);
         d.label = d.portName;
         d.picture = PortPicture::Network;
         break;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "comm_file.h"
+#include "engine/comm_file.h"
 
 namespace qv {
 
@@ -31,7 +31,7 @@ std::optional<std::string> ProgressTitle(int phase, int p);
 int OverallProgress(int phase, int p, int n, int m);
 
 struct TimeoutDisplay {
-    int label = 0;     // 1 preparation, 2 transfer, 0 both (clear)
+    int label = 0; // 1 preparation, 2 transfer, 0 both (clear)
     bool visible = false;
     std::string text;
 };
@@ -53,6 +53,9 @@ PortDisplay ShowCommPortText(const TCommFile& c);
 // The printer label after ShowPrinterName(text).
 std::string PrinterNameLabel(const std::string& current, const std::string& text);
 // The hidden serial label after ShowPrinterSerial(text).
-inline std::string PrinterSerialLabel(const std::string& text) { return text.empty() ? "-" : text; }
+inline std::string PrinterSerialLabel(const std::string& text)
+{
+    return text.empty() ? "-" : text;
+}
 
 } // namespace qv

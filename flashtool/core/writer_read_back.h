@@ -1,9 +1,9 @@
 #pragma once
 // The read-back's engine access over the write engine and the port set-up
 // page that the communication test fills.
-#include "comm_test.h"
-#include "firm_writer.h"
-#include "read_back.h"
+#include "engine/writer/comm_test.h"
+#include "engine/writer/firm_writer.h"
+#include "flashtool/core/read_back.h"
 
 namespace qv {
 
@@ -19,7 +19,10 @@ public:
     TQVIDFile PrinterInfo() override { return page_.PrinterInfo; }
     TQVCCC* CurrentPort() override { return writer_.CurrentPort(); }
     bool CurrentIsSerial() override { return writer_.CurrentLink() == Link::Serial; }
-    int SerialSpeedCode() override { return writer_.SerialControl() ? writer_.SerialControl()->GetBaudRate() : -1; }
+    int SerialSpeedCode() override
+    {
+        return writer_.SerialPortControl() ? writer_.SerialPortControl()->GetBaudRate() : -1;
+    }
     std::int32_t NegotiateBaudRate() override { return writer_.NegotiateBaudRate(); }
     void SetStopRequest(bool stop) override { writer_.SetStopRequest(stop); }
     void LeaveWriteMode() override { (void)writer_.LeaveWriteMode(); } // the port is closed next whatever it answered

@@ -1,11 +1,11 @@
 // The check sheet's number formats, proposed names, header record and title.
 #include <gtest/gtest.h>
 
-#include "check_fields.h"
-#include "check_numbers.h"
-#include "check_texts.h"
-#include "message_table.h"
-#include "read_back.h"
+#include "flashtool/core/check_fields.h"
+#include "flashtool/core/check_numbers.h"
+#include "flashtool/core/check_texts.h"
+#include "flashtool/core/message_table.h"
+#include "flashtool/core/read_back.h"
 
 namespace qv {
 namespace {
@@ -17,12 +17,9 @@ TEST(CheckNumbers, StartAddress)
         StartCheck check;
         std::uint32_t value;
     } const cases[] = {
-        {"00100000", StartCheck::Ok, 0x00100000},
-        {"fffffffe", StartCheck::Ok, 0xFFFFFFFE},
-        {"0010000", StartCheck::NotEightChars, 0},
-        {"001000000", StartCheck::NotEightChars, 0},
-        {"", StartCheck::NotEightChars, 0},
-        {"0010000G", StartCheck::NotHex, 0},
+        {"00100000", StartCheck::Ok, 0x00100000},  {"fffffffe", StartCheck::Ok, 0xFFFFFFFE},
+        {"0010000", StartCheck::NotEightChars, 0}, {"001000000", StartCheck::NotEightChars, 0},
+        {"", StartCheck::NotEightChars, 0},        {"0010000G", StartCheck::NotHex, 0},
         {"-0100000", StartCheck::NotHex, 0},
     };
     for (const Case& c : cases) {
@@ -75,11 +72,8 @@ TEST(CheckNumbers, LengthSwitchesBothWays)
         const char* hex;
         const char* decimal;
     } const cases[] = {
-        {"0000001A", "26"},
-        {"FFFFFFFF", "-1"},
-        {"80000000", "-2147483648"},
-        {"075BCD15", "123456789"},
-        {"00000000", "0"},
+        {"0000001A", "26"},        {"FFFFFFFF", "-1"}, {"80000000", "-2147483648"},
+        {"075BCD15", "123456789"}, {"00000000", "0"},
     };
     for (const Case& c : cases) {
         const LengthSwitch d = LengthToDecimal(c.hex);
@@ -108,8 +102,7 @@ TEST(CheckFields, ProposedNames)
 {
     EXPECT_EQ(ProposedReadBackName("P1", 0x00100000, 256, false), "P1_Address00100000h_length256.mot");
     EXPECT_EQ(ProposedReadBackName("P1", 0x00100000, 256, true), "P1_Address00100000h_length00000100h.mot");
-    EXPECT_EQ(ProposedReadBackName("P1", 0xABCDEF01, 0x80000000, false),
-              "P1_AddressABCDEF01h_length-2147483648.mot");
+    EXPECT_EQ(ProposedReadBackName("P1", 0xABCDEF01, 0x80000000, false), "P1_AddressABCDEF01h_length-2147483648.mot");
     EXPECT_EQ(ProposedReadBackName("", 0x1000, 16, true), "");
     EXPECT_EQ(ProposedReadBackName("../x/y", 0, 1, true), ".._x_y_Address00000000h_length00000001h.mot")
         << "the printer's model name never makes a path";

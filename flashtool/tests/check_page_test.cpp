@@ -12,11 +12,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "check_fields.h"
-#include "check_page.h"
-#include "firm_writer_engine.h"
-#include "read_back_rig.h"
-#include "test_firmware.h"
+#include "flashtool/core/check_fields.h"
+#include "flashtool/core/firm_writer_engine.h"
+#include "flashtool/tests/read_back_rig.h"
+#include "flashtool/ui/check_page.h"
+#include "sim/bootloader/test_firmware.h"
 
 namespace qv {
 namespace {
@@ -44,7 +44,7 @@ TEST(CheckPage, EachOptionBoxChangesWhatTheEngineReads)
     MainState state;
     FirmWriterEngine engine(state);
     TCheckFrame frame(state);
-    const TAppSwitches& sw = engine.AppSwitches();
+    const AppSwitches& sw = engine.EngineSwitches();
 
     struct Case {
         const char* box;
@@ -150,7 +150,8 @@ TEST(CheckPage, CommTestFillsTheHeaderFieldsAndUploadReadsTheRange)
     EXPECT_EQ(rig.view.proposals.back(), "QV-T100_Address00001000h_length00000100h.mot");
     const auto lines = rig.Lines();
     ASSERT_EQ(lines.size(), 18u);
-    EXPECT_EQ(lines.front(), HeaderRecordLine("20", "FFFF00", "QV-T100 Version 1.00  (Address 00001000h, Length 00000100h)"));
+    EXPECT_EQ(lines.front(),
+              HeaderRecordLine("20", "FFFF00", "QV-T100 Version 1.00  (Address 00001000h, Length 00000100h)"));
     EXPECT_EQ(testing_support::CompareRange(rig.view.chosen, rig.Dump(), 0x1000, 0x1100), 0);
 }
 

@@ -14,23 +14,23 @@
 #include <deque>
 #include <filesystem>
 
-#include "baud_code.h"
-#include "check_fields.h"
-#include "check_page.h"
-#include "debug_form.h"
-#include "debug_lines.h"
-#include "firm_writer_engine.h"
-#include "main_window.h"
-#include "message_table.h"
-#include "pty_printer.h"
-#include "read_back_rig.h"
-#include "run_driver.h"
-#include "scoped_port_map.h"
-#include "self_test.h"
-#include "sheets.h"
-#include "test_firmware.h"
-#include "warp_host.h"
-#include "write_page.h"
+#include "engine/writer/tests/baud_code.h"
+#include "engine/writer/tests/warp_host.h"
+#include "flashtool/core/check_fields.h"
+#include "flashtool/core/debug_lines.h"
+#include "flashtool/core/firm_writer_engine.h"
+#include "flashtool/core/message_table.h"
+#include "flashtool/core/run_driver.h"
+#include "flashtool/core/self_test.h"
+#include "flashtool/core/sheets.h"
+#include "flashtool/tests/read_back_rig.h"
+#include "flashtool/ui/check_page.h"
+#include "flashtool/ui/debug_form.h"
+#include "flashtool/ui/main_window.h"
+#include "flashtool/ui/write_page.h"
+#include "platform/scoped_port_map.h"
+#include "sim/bootloader/pty_printer.h"
+#include "sim/bootloader/test_firmware.h"
 
 namespace qv {
 namespace {
@@ -39,7 +39,10 @@ namespace {
 // the window's events run whenever the engine pumps.
 class SheetHost : public testing_support::WarpHost {
 public:
-    SheetHost() { onPump = [] { QCoreApplication::processEvents(); }; }
+    SheetHost()
+    {
+        onPump = [] { QCoreApplication::processEvents(); };
+    }
     std::vector<std::string> Choose(const ChooserRequest& request) override
     {
         choosers.push_back(request);
@@ -110,7 +113,7 @@ protected:
 TEST_F(PlacedCheckSheet, EachOptionBoxChangesWhatTheProgramReads)
 {
     // What the engine, the identification and the run read of each box.
-    const TAppSwitches& sw = engine_->AppSwitches();
+    const AppSwitches& sw = engine_->EngineSwitches();
     bool allBoards = false;
     CheckEngineAccess access = binding_.check;
     access.findAllBoards = [&, real = access.findAllBoards](bool all) {
@@ -259,8 +262,9 @@ TEST_F(PlacedCheckSheet, UploadWritesTheRangeIntoTheChosenFile)
     host_.answers.push_back(out);
     bool busySeen = false;
     host_.onPump = [&] {
-        busySeen = busySeen || (state_.Busy == 1 && !window_->Writer()->isEnabled() &&
-                                !Child<QPushButton>("UploadButton")->isEnabled());
+        busySeen = busySeen
+            || (state_.Busy == 1 && !window_->Writer()->isEnabled()
+                && !Child<QPushButton>("UploadButton")->isEnabled());
         QCoreApplication::processEvents();
     };
 

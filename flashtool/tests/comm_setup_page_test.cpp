@@ -10,15 +10,15 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "comm_setup_page.h"
-#include "firm_writer.h"
-#include "host.h"
-#include "net_board.h"
-#include "pty_printer.h"
-#include "qvnet.h"
-#include "script_tree.h"
-#include "temp_dir.h"
-#include "warp_host.h"
+#include "engine/writer/firm_writer.h"
+#include "engine/writer/tests/warp_host.h"
+#include "flashtool/core/comm_setup_page.h"
+#include "flashtool/core/script_tree.h"
+#include "platform/host.h"
+#include "platform/temp_dir.h"
+#include "ports/qvnet.h"
+#include "sim/bootloader/pty_printer.h"
+#include "sim/netboard/net_board.h"
 
 namespace qv {
 namespace {
@@ -138,8 +138,8 @@ TEST(CommSetupPageFind, NetFindListsTwoBoardsAndTakesTheFirstAddress)
     for (int round = 0; round < 5; ++round) {
         page.NETFindClick();
         const auto& items = page.Controls.NetItems;
-        if (std::find(items.begin(), items.end(), "127.0.74.2") != items.end() &&
-            std::find(items.begin(), items.end(), "127.0.74.3") != items.end())
+        if (std::find(items.begin(), items.end(), "127.0.74.2") != items.end()
+            && std::find(items.begin(), items.end(), "127.0.74.3") != items.end())
             break;
     }
     const auto& items = page.Controls.NetItems;
@@ -151,12 +151,12 @@ TEST(CommSetupPageFind, NetFindListsTwoBoardsAndTakesTheFirstAddress)
     // The first address went into the fields and the record; the
     // identification was reset.
     const std::string& chosen = items.front();
-    EXPECT_EQ(page.Controls.Edits[0] + "." + page.Controls.Edits[1] + "." + page.Controls.Edits[2] + "." +
-                  page.Controls.Edits[3],
+    EXPECT_EQ(page.Controls.Edits[0] + "." + page.Controls.Edits[1] + "." + page.Controls.Edits[2] + "."
+                  + page.Controls.Edits[3],
               chosen);
     EXPECT_EQ(state.Comm.IF, kIfEthernet);
-    EXPECT_EQ(std::to_string(state.Comm.IP[0]) + "." + std::to_string(state.Comm.IP[1]) + "." +
-                  std::to_string(state.Comm.IP[2]) + "." + std::to_string(state.Comm.IP[3]),
+    EXPECT_EQ(std::to_string(state.Comm.IP[0]) + "." + std::to_string(state.Comm.IP[1]) + "."
+                  + std::to_string(state.Comm.IP[2]) + "." + std::to_string(state.Comm.IP[3]),
               chosen);
     EXPECT_FALSE(page.NextButtonEnabled);
 }

@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "command_line.h"
+#include "flashtool/core/command_line.h"
 
 namespace qv {
 namespace {

@@ -2,10 +2,10 @@
 // progress at most once a second, and the outcome with its exit code.
 #include <gtest/gtest.h>
 
-#include "console_report.h"
-#include "exit_code.h"
-#include "fake_host.h"
-#include "message_table.h"
+#include "flashtool/core/console_report.h"
+#include "flashtool/core/exit_code.h"
+#include "flashtool/core/message_table.h"
+#include "platform/fake_host.h"
 
 namespace qv {
 namespace {
@@ -72,9 +72,10 @@ TEST_F(Report, ProgressAtMostOnceASecondAsPlainLines)
         now_ = c.at;
         r.Progress(" Writing (1/2)", c.p, c.p / 2);
     }
-    EXPECT_EQ(out_, "Romburn: Writing (1/2) 10.0%, overall 5.0%\n"
-                    "Romburn: Writing (1/2) 40.0%, overall 20.0%\n"
-                    "Romburn: Writing (1/2) 50.0%, overall 25.0%\n");
+    EXPECT_EQ(out_,
+              "Romburn: Writing (1/2) 10.0%, overall 5.0%\n"
+              "Romburn: Writing (1/2) 40.0%, overall 20.0%\n"
+              "Romburn: Writing (1/2) 50.0%, overall 25.0%\n");
 }
 
 TEST_F(Report, OnATerminalProgressUpdatesOneLineThatOtherLinesClose)
@@ -84,9 +85,10 @@ TEST_F(Report, OnATerminalProgressUpdatesOneLineThatOtherLinesClose)
     now_ = 1000;
     r.Progress(" Writing (1/1)", 5, 201);
     r.Outcome(kIdSuccess, 0, kLangEnglish);
-    EXPECT_EQ(out_, "\rRomburn: Initialize (1/1) 100.0%, overall 20.0%"
-                    "\rRomburn: Writing (1/1) 0.5%, overall 20.1%     "
-                    "\nRomburn: done: Rewriting of all files was successful. (exit code 0)\n");
+    EXPECT_EQ(out_,
+              "\rRomburn: Initialize (1/1) 100.0%, overall 20.0%"
+              "\rRomburn: Writing (1/1) 0.5%, overall 20.1%     "
+              "\nRomburn: done: Rewriting of all files was successful. (exit code 0)\n");
 }
 
 TEST_F(Report, OutcomeLines)
@@ -98,14 +100,17 @@ TEST_F(Report, OutcomeLines)
         {kIdSuccess, "Romburn: done: Rewriting of all files was successful. (exit code 0)"},
         {0, "Romburn: done: the printer already holds every file; nothing was written. (exit code 0)"},
         {kIdUserStop, "Romburn: stopped: Stop writing. (result 70, exit code 70)"},
-        {kIdVersionMismatch, "Romburn: failed: the versions the printer reports after the write do not match the "
-                             "files. (result 90, exit code 90)"},
-        {41, "Romburn: failed: Can't communicate with the printer. Please check the communication setup of "
-             "application and printer. Please check connection of I/F cable and power supply cable. "
-             "[COM2: /dev/ttyS1] (result 41, exit code 11)"},
+        {kIdVersionMismatch,
+         "Romburn: failed: the versions the printer reports after the write do not match the "
+         "files. (result 90, exit code 90)"},
+        {41,
+         "Romburn: failed: Can't communicate with the printer. Please check the communication setup of "
+         "application and printer. Please check connection of I/F cable and power supply cable. "
+         "[COM2: /dev/ttyS1] (result 41, exit code 11)"},
         {40, "Romburn: failed: File not found. (result 40, exit code 12)"},
-        {10303, "Romburn: failed: Information record(03) check error [d=20] Main ROM size is different. Please "
-                "check the file or the printer. [/fw/boot.mot] (result 10303, exit code 43)"},
+        {10303,
+         "Romburn: failed: Information record(03) check error [d=20] Main ROM size is different. Please "
+         "check the file or the printer. [/fw/boot.mot] (result 10303, exit code 43)"},
         {256, "Romburn: failed: Application Error. (result 256, exit code 99)"},
     };
     for (const auto& c : cases) {

@@ -8,11 +8,11 @@
 #include <QRegularExpression>
 #include <QToolButton>
 
-#include "comm_test.h"
-#include "debug_form.h"
-#include "qt_host.h"
-#include "sim_rig.h"
-#include "test_page.h"
+#include "engine/writer/comm_test.h"
+#include "engine/writer/tests/sim_rig.h"
+#include "engine/writer/tests/test_page.h"
+#include "flashtool/ui/debug_form.h"
+#include "flashtool/ui/qt_host.h"
 
 namespace qv {
 namespace {
@@ -49,8 +49,7 @@ TEST(DebugForm, ShowsTheTrafficOfACommunicationTest)
     ASSERT_FALSE(read.isEmpty());
     EXPECT_TRUE(written.front().startsWith(QStringLiteral("[1] "))) << written.front().toStdString();
     // The identification queries GS I n show their parameter in decimal.
-    EXPECT_FALSE(written.filter(QStringLiteral("GS I 01 ")).isEmpty())
-        << written.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(written.filter(QStringLiteral("GS I 01 ")).isEmpty()) << written.join(QLatin1Char('|')).toStdString();
     for (const QString& line : read)
         EXPECT_TRUE(line.contains(QRegularExpression(QStringLiteral("^\\[\\d+\\] ([0-9A-F]{2} )+$"))))
             << line.toStdString();

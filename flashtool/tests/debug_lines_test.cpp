@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "debug_lines.h"
+#include "flashtool/core/debug_lines.h"
 
 namespace qv {
 namespace {

@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "display_probe.h"
-#include "temp_dir.h"
+#include "flashtool/ui/display_probe.h"
+#include "platform/temp_dir.h"
 
 namespace qv {
 namespace {
@@ -51,8 +51,8 @@ public:
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof a;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 4) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 4) != 0
+            || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
             return 0;
         return ntohs(a.sin_port);
     }
@@ -86,14 +86,14 @@ TEST(DisplayProbe, AnswersOnlyWhereAServerListens)
         {{"", "", ""}, false},
         {{"", "wayland-7", dir.Path()}, true},
         {{"", dir / "wayland-7", ""}, true},
-        {{"", "wayland-7", ""}, false},          // a relative socket needs the runtime folder
+        {{"", "wayland-7", ""}, false}, // a relative socket needs the runtime folder
         {{"", "wayland-8", dir.Path()}, false},
         {{remote, "", ""}, true},
         {{":" + std::to_string(number), "", ""}, true},
         {{"unix:" + std::to_string(number) + ".0", "", ""}, true},
         {{":" + std::to_string(number + 1), "", ""}, false},
         {{"tcp/" + remote, "", ""}, true},
-        {{"127.0.0.1:", "", ""}, false},          // no display number
+        {{"127.0.0.1:", "", ""}, false}, // no display number
         {{"garbage", "", ""}, false},
     };
     for (const auto& c : cases) {

@@ -11,7 +11,7 @@
 #include <QWheelEvent>
 #include <memory>
 
-#include "drop_views.h"
+#include "flashtool/ui/drop_views.h"
 
 namespace qv {
 namespace {
@@ -48,7 +48,9 @@ void CheckDropView()
     View view;
     view.show();
     std::vector<Call> calls;
-    view.OnDropFiles = [&](QObject* s, int n, const std::vector<std::string>& names) { calls.push_back({s, n, names}); };
+    view.OnDropFiles = [&](QObject* s, int n, const std::vector<std::string>& names) {
+        calls.push_back({s, n, names});
+    };
     const QList<QUrl> three = {QUrl::fromLocalFile("/tmp/c.mot"), QUrl::fromLocalFile("/tmp/a.mot"),
                                QUrl::fromLocalFile("/tmp/b.zip")};
 
@@ -71,8 +73,9 @@ void CheckDropView()
     // A long name arrives cut; a link that is no local file is not a file.
     const std::string longName = "/tmp/" + std::string(295, 'x');
     calls.clear();
-    DragAndDrop(&view, {QUrl(QStringLiteral("https://example.invalid/f.mot")),
-                        QUrl::fromLocalFile(QString::fromStdString(longName))});
+    DragAndDrop(
+        &view,
+        {QUrl(QStringLiteral("https://example.invalid/f.mot")), QUrl::fromLocalFile(QString::fromStdString(longName))});
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].n, 1);
     EXPECT_EQ(calls[0].names[0], longName.substr(0, 254));
@@ -91,14 +94,20 @@ void CheckDropView()
     EXPECT_TRUE(DragAndDrop(&view, three).dropped);
 }
 
-TEST(DropViews, ListViewTakesDroppedFilesOnlyWhileSwitchedOn) { CheckDropView<TDDListView>(); }
-TEST(DropViews, TreeViewTakesDroppedFilesOnlyWhileSwitchedOn) { CheckDropView<TDDTreeView>(); }
+TEST(DropViews, ListViewTakesDroppedFilesOnlyWhileSwitchedOn)
+{
+    CheckDropView<TDDListView>();
+}
+TEST(DropViews, TreeViewTakesDroppedFilesOnlyWhileSwitchedOn)
+{
+    CheckDropView<TDDTreeView>();
+}
 
 TEST(DropViews, NamesAreCutOnWholeCharacters)
 {
     // 253 plain characters then one outside the basic plane: it is dropped whole.
-    const QString name = QStringLiteral("/") + QString(252, QLatin1Char('a')) + QString::fromUcs4(U"\U0001F600") +
-                         QStringLiteral("bc");
+    const QString name =
+        QStringLiteral("/") + QString(252, QLatin1Char('a')) + QString::fromUcs4(U"\U0001F600") + QStringLiteral("bc");
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(name)});
     const std::vector<std::string> names = DroppedFileNames(&mime);

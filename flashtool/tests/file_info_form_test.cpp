@@ -5,7 +5,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 
-#include "file_info_form.h"
+#include "flashtool/ui/file_info_form.h"
 
 namespace qv {
 namespace {
@@ -44,8 +44,9 @@ TEST(FileInfoForm, ShowsTheEntryWithItsBadgeAndItemsInTheLanguage)
     EXPECT_EQ(box.ListBox()->currentRow(), 0);
 
     box.ListBox()->setCurrentRow(9);
-    EXPECT_EQ(box.Memo()->toPlainText(), "Count=2\nMain PtrID == 18h\nDipSwitch == 01h  1-1 ON\n  1-2 OFF\n  1-3 OFF\n"
-                                         "  1-4 OFF\n  1-5 OFF\n  1-6 OFF\n  1-7 OFF\n\n");
+    EXPECT_EQ(box.Memo()->toPlainText(),
+              "Count=2\nMain PtrID == 18h\nDipSwitch == 01h  1-1 ON\n  1-2 OFF\n  1-3 OFF\n"
+              "  1-4 OFF\n  1-5 OFF\n  1-6 OFF\n  1-7 OFF\n\n");
     EXPECT_TRUE(box.Memo()->isReadOnly());
     box.ListBox()->setCurrentRow(7);
     EXPECT_EQ(box.Memo()->toPlainText(), "01/09/2006 08:05");

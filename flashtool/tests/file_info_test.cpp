@@ -1,8 +1,8 @@
 // The property box's texts of a firmware list entry.
 #include <gtest/gtest.h>
 
-#include "file_info.h"
-#include "message_table.h"
+#include "flashtool/core/file_info.h"
+#include "flashtool/core/message_table.h"
 
 namespace qv {
 namespace {
@@ -15,20 +15,13 @@ struct EntryCase {
 TEST(FileInfo, CheckEntryLines)
 {
     const EntryCase cases[] = {
-        {0, 0, 0x18, "Main PtrID == 18h"},
-        {20, 2, 0x84, "Main ROM >= 4MB"},      // the top bit is no part of the size
-        {13, 1, 0x0A, "Version Info3 != 0Ah"},
-        {24, 3, 0x02, "Sub4 ROM <= 2MB"},
-        {45, 0, 0x01, "Unknown == 01h"},
-        {5, 4, 0x81, "Main Info5  & 81h == 81h"},
-        {10, 5, 0x10, "Boot VerID  & 10h == 0"},
-        {21, 4, 0x83, "Sub1 ROM  & 3MB == 3MB"},
-        {29, 5, 0x01, "Sub9 ROM  & 1MB == 0"},
-        {11, 6, 0x20, "Version Info1 >= 32"},   // decimal, no unit
-        {19, 7, 0xFF, "Version Info9 <= 255"},
-        {22, 6, 0x90, "Sub2 ROM >= 16MB"},
-        {33, 1, 0xA0, "DipSwitch 33 != A0h"},
-        {39, 8, 0x00, "DipSwitch 39 "},        // no such operator: the label alone
+        {0, 0, 0x18, "Main PtrID == 18h"},       {20, 2, 0x84, "Main ROM >= 4MB"}, // the top bit is no part of the size
+        {13, 1, 0x0A, "Version Info3 != 0Ah"},   {24, 3, 0x02, "Sub4 ROM <= 2MB"},
+        {45, 0, 0x01, "Unknown == 01h"},         {5, 4, 0x81, "Main Info5  & 81h == 81h"},
+        {10, 5, 0x10, "Boot VerID  & 10h == 0"}, {21, 4, 0x83, "Sub1 ROM  & 3MB == 3MB"},
+        {29, 5, 0x01, "Sub9 ROM  & 1MB == 0"},   {11, 6, 0x20, "Version Info1 >= 32"}, // decimal, no unit
+        {19, 7, 0xFF, "Version Info9 <= 255"},   {22, 6, 0x90, "Sub2 ROM >= 16MB"},
+        {33, 1, 0xA0, "DipSwitch 33 != A0h"},    {39, 8, 0x00, "DipSwitch 39 "}, // no such operator: the label alone
         {40, 2, 0x00, "Unknown >= 00h"},
     };
     for (const auto& c : cases) {
@@ -40,11 +33,12 @@ TEST(FileInfo, CheckEntryLines)
 
 TEST(FileInfo, SwitchEntriesSpellOutEverySwitch)
 {
-    EXPECT_EQ(CheckEntriesText(1, {30, 0, 0x05}), "Count=1\r\n"
-                                                  "DipSwitch == 05h  1-1 ON\r\n"
-                                                  "  1-2 OFF\r\n  1-3 ON\r\n  1-4 OFF\r\n  1-5 OFF\r\n  1-6 OFF\r\n"
-                                                  "  1-7 OFF\r\n"
-                                                  "\r\n");
+    EXPECT_EQ(CheckEntriesText(1, {30, 0, 0x05}),
+              "Count=1\r\n"
+              "DipSwitch == 05h  1-1 ON\r\n"
+              "  1-2 OFF\r\n  1-3 ON\r\n  1-4 OFF\r\n  1-5 OFF\r\n  1-6 OFF\r\n"
+              "  1-7 OFF\r\n"
+              "\r\n");
     EXPECT_EQ(CheckEntriesText(2, {31, 1, 0x41, 32, 0, 0xFE}),
               "Count=2\r\n"
               "DipSwitch != 41h  1-8 ON\r\n  2-1 OFF\r\n  2-2 OFF\r\n  2-3 OFF\r\n  2-4 OFF\r\n  2-5 OFF\r\n"
@@ -101,9 +95,12 @@ TEST(FileInfo, PropertyTextsBadgeAndCaption)
         const char* type;
     };
     const BadgeCase badges[] = {
-        {'R', 1, FileBadge::R, "Boot rewrite program"}, {'B', 1, FileBadge::B, "Boot program"},
-        {'M', 1, FileBadge::M, "Main program"},         {'F', 1, FileBadge::None, "Main program"},
-        {'R', 0, FileBadge::None, "Boot rewrite program"}, {'M', 0, FileBadge::None, "Main program"},
+        {'R', 1, FileBadge::R, "Boot rewrite program"},
+        {'B', 1, FileBadge::B, "Boot program"},
+        {'M', 1, FileBadge::M, "Main program"},
+        {'F', 1, FileBadge::None, "Main program"},
+        {'R', 0, FileBadge::None, "Boot rewrite program"},
+        {'M', 0, FileBadge::None, "Main program"},
     };
     for (const auto& b : badges) {
         e.FileType = b.kind;

@@ -17,14 +17,14 @@
 #include <QTreeWidget>
 #include <QUrl>
 
-#include "fake_host.h"
-#include "file_info.h"
-#include "file_info_form.h"
-#include "firm_file_frame.h"
-#include "main_window.h"
-#include "message_panel.h"
-#include "temp_dir.h"
-#include "test_firmware.h"
+#include "flashtool/core/file_info.h"
+#include "flashtool/ui/file_info_form.h"
+#include "flashtool/ui/firm_file_frame.h"
+#include "flashtool/ui/main_window.h"
+#include "flashtool/ui/message_panel.h"
+#include "platform/fake_host.h"
+#include "platform/temp_dir.h"
+#include "sim/bootloader/test_firmware.h"
 
 namespace qv {
 namespace {

@@ -5,15 +5,15 @@
 
 #include <filesystem>
 
-#include "fake_host.h"
-#include "firm_list.h"
-#include "message_sink.h"
-#include "message_table.h"
-#include "settings.h"
-#include "srec_fixture.h"
-#include "temp_dir.h"
-#include "test_firmware.h"
-#include "zip_fixture.h"
+#include "engine/image/tests/srec_fixture.h"
+#include "engine/image/tests/zip_fixture.h"
+#include "flashtool/core/firm_list.h"
+#include "flashtool/core/message_sink.h"
+#include "flashtool/core/message_table.h"
+#include "flashtool/core/settings.h"
+#include "platform/fake_host.h"
+#include "platform/temp_dir.h"
+#include "sim/bootloader/test_firmware.h"
 
 namespace qv {
 namespace {
@@ -120,8 +120,7 @@ TEST_F(FirmListTest, KindOrderMovesTheAfterFileMessagesAlong)
 
     list_.DropFiles({File("rewrite.mot", Fw('R', "R1.00"))});
     EXPECT_EQ(Names(s_), (std::vector<std::string>{"rewrite.mot", "boot.mot", "main.mot", "f.mot"}));
-    EXPECT_EQ(Slots(s_, 6),
-              (std::vector<std::string>{"0:before", "0:", "0:", "1:after main", "0:after f", "-"}));
+    EXPECT_EQ(Slots(s_, 6), (std::vector<std::string>{"0:before", "0:", "0:", "1:after main", "0:after f", "-"}));
 
     list_.DeleteFirmFile(1); // [rewrite, main, f]: every after-file message reset
     EXPECT_EQ(Slots(s_, 6), (std::vector<std::string>{"0:before", "1:", "1:", "1:", "1:", "-"}));
@@ -244,7 +243,9 @@ TEST_F(FirmListTest, DeleteResetsMessagesSwitchesBootCheckOffAndTellsTheTree)
     FirmListHooks h;
     h.addFileNode = [&](const std::string& p) { calls.push_back("add " + FilePart(p)); };
     h.removeFileNode = [&](const std::string& p) { calls.push_back("remove " + FilePart(p)); };
-    h.setFileNodes = [&](const std::vector<std::string>& paths) { calls.push_back("set " + std::to_string(paths.size())); };
+    h.setFileNodes = [&](const std::vector<std::string>& paths) {
+        calls.push_back("set " + std::to_string(paths.size()));
+    };
     list_.SetHooks(h);
     list_.DropFiles({File("boot.mot", Fw('B', "B2.00")), File("main.mot", Fw('M', "2.00"))});
     EXPECT_EQ(calls, (std::vector<std::string>{"add boot.mot", "set 1", "add main.mot", "set 2"}));
@@ -298,8 +299,9 @@ TEST_F(FirmListTest, ArchivesAreUnpackedIntoAPrivateFolderAndListed)
     const std::string main = sim::MakeTestFirmware(Fw('M', "2.00"));
     const std::string boot = sim::MakeTestFirmware(Fw('B', "B2.00"));
     list_.DropFiles({File("old.mot", Fw('F', "1.00"))});
-    const std::string zip = dir_.Write("fw.zip", MakeZip({{"readme/", "", S_IFDIR | 0755}, {"main.mot", main},
-                                                          {"sub/boot.mot", boot}, {"debug.mox", main}}));
+    const std::string zip = dir_.Write(
+        "fw.zip",
+        MakeZip({{"readme/", "", S_IFDIR | 0755}, {"main.mot", main}, {"sub/boot.mot", boot}, {"debug.mox", main}}));
     list_.DropFiles({zip});
     EXPECT_EQ(Names(s_), (std::vector<std::string>{"boot.mot", "main.mot"})); // the list was emptied first
     const std::string folder = list_.Folder().Made();
@@ -326,7 +328,8 @@ TEST_F(FirmListTest, AnArchiveReachingOutsideIsRefusedWithAMessage)
 {
     TempDir outside;
     const std::string main = sim::MakeTestFirmware(Fw('M', "2.00"));
-    for (const std::string& evil : {std::string("../evil.mot"), outside / "evil.mot", std::string("a/../../evil.mot")}) {
+    for (const std::string& evil :
+         {std::string("../evil.mot"), outside / "evil.mot", std::string("a/../../evil.mot")}) {
         SCOPED_TRACE(evil);
         host_.boxes.clear();
         const std::string zip = dir_.Write("evil.zip", MakeZip({{"good.mot", main}, {evil, main}}));
@@ -349,8 +352,11 @@ TEST_F(FirmListTest, ADefinitionFileInsideAnArchiveDecidesTheList)
     FirmListHooks h;
     h.definitionLoaded = [&](const LoadOutcome&) { ++loaded; };
     list_.SetHooks(h);
-    const std::string zip = dir_.Write("job.zip", MakeZip({{"extra.mot", sim::MakeTestFirmware(Fw('F', "1.00"))},
-                                                           {"job.def", def}, {"main.mot", main}, {"boot.mot", boot}}));
+    const std::string zip = dir_.Write("job.zip",
+                                       MakeZip({{"extra.mot", sim::MakeTestFirmware(Fw('F', "1.00"))},
+                                                {"job.def", def},
+                                                {"main.mot", main},
+                                                {"boot.mot", boot}}));
     list_.DropFiles({zip});
     EXPECT_EQ(Names(s_), (std::vector<std::string>{"boot.mot", "main.mot"}));
     EXPECT_EQ(loaded, 1);

@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
-#include "history.h"
-#include "message_table.h"
-#include "temp_dir.h"
+#include "flashtool/core/history.h"
+#include "flashtool/core/message_table.h"
+#include "platform/temp_dir.h"
 
 namespace qv {
 namespace {

@@ -3,9 +3,9 @@
 // record, from board answers and a fake USB component.
 #include <gtest/gtest.h>
 
-#include "comm_setup_page.h"
-#include "firm_writer.h"
-#include "interface_info.h"
+#include "engine/writer/firm_writer.h"
+#include "flashtool/core/comm_setup_page.h"
+#include "flashtool/core/interface_info.h"
 
 namespace qv {
 namespace {
@@ -48,8 +48,8 @@ TEST(NetInterfaceDisplay, LabelsCodeAndTextsFollowTheBoard)
          1u + (130u << 16), kLabelGrey, true},
         {"version 0.0 gives no product text", Board("GQ-W51", "0.0", 0, 0, 0, 0x10010000), "W51", "RevI", "", 0,
          kLabelRed, false},
-        {"no name gives no product text", Board("", "1.20", 120, 0, 0, 0x20000), "L42", "RevI", "",
-         120u << 16, kLabelGrey, false},
+        {"no name gives no product text", Board("", "1.20", 120, 0, 0, 0x20000), "L42", "RevI", "", 120u << 16,
+         kLabelGrey, false},
         {"unknown type code", Board("X", "1.20", 120, 0, 1, 0x30000), "", "RevD", "X Ver1.20", 120u << 16, kLabelGrey,
          false},
         {"unknown second-family code", Board("GQ-W54", "1.20", 120, 0, 0, 0x10040000), "", "RevI", "GQ-W54 Ver1.20",
@@ -84,20 +84,32 @@ TEST(NetInterfaceDisplay, LabelsCodeAndTextsFollowTheBoard)
 TEST(NetInterfaceDisplay, EveryBoardCodeOfTheTable)
 {
     const std::pair<std::uint32_t, const char*> table[] = {
-        {0, "LXX"},           {0x10000, "L40"},      {0x10111, "L40v111"},  {0x10120, "L40v120"},
-        {0x20000, "L42"},     {0x10000000, "WXX"},   {0x10010000, "W51"},   {0x10020000, "W52"},
-        {0x10030000, "W53"},  {0x11000000, "PAXM-00"}, {0x11010000, "PAXM-01"}, {0x11020000, "PAXM-02"},
-        {0x11030000, "PAXM-03"}, {0x40000, ""},      {0x11040000, ""},      {1, ""},
+        {0, "LXX"},
+        {0x10000, "L40"},
+        {0x10111, "L40v111"},
+        {0x10120, "L40v120"},
+        {0x20000, "L42"},
+        {0x10000000, "WXX"},
+        {0x10010000, "W51"},
+        {0x10020000, "W52"},
+        {0x10030000, "W53"},
+        {0x11000000, "PAXM-00"},
+        {0x11010000, "PAXM-01"},
+        {0x11020000, "PAXM-02"},
+        {0x11030000, "PAXM-03"},
+        {0x40000, ""},
+        {0x11040000, ""},
+        {1, ""},
     };
     for (const auto& [code, text] : table)
         EXPECT_EQ(BoardCodeText(code), text) << std::hex << code;
 }
 
 // A USB component whose answers the test sets.
-class FakeUsb : public TUsbInfoSource {
+class FakeUsb : public UsbInfoSource {
 public:
     bool GetIsOpen() override { return open; }
-    bool GetDeviceDescriptor(TUSBDeviceDescriptor* d) override
+    bool GetDeviceDescriptor(USBDeviceDescriptor* d) override
     {
         if (!descriptor)
             return false;
@@ -152,16 +164,14 @@ FakeUsb Usb(auto change)
 TEST(UsbInterfaceDisplay, LabelsCodeAndTextsFollowTheComponent)
 {
     const UsbCase cases[] = {
-        {"driver 2.03, release 1.10, TALO with extended flow",
-         Usb([](FakeUsb& u) { u.status = (0x9u << 2) | 0x02u; }), "2.03", "1.10", "TALO", true,
-         1u + (0x0203u << 8) + 0x04000000u, "QV-T100 Ver1.10", "QVUSB Driver Ver2.03"},
+        {"driver 2.03, release 1.10, TALO with extended flow", Usb([](FakeUsb& u) { u.status = (0x9u << 2) | 0x02u; }),
+         "2.03", "1.10", "TALO", true, 1u + (0x0203u << 8) + 0x04000000u, "QV-T100 Ver1.10", "QVUSB Driver Ver2.03"},
         {"MX without extended flow", Usb([](FakeUsb& u) { u.status = 0x2u << 2; }), "2.03", "1.10", "MX", false,
          (0x0203u << 8) + 0x02000000u, "QV-T100 Ver1.10", "QVUSB Driver Ver2.03"},
         // What Linux gives: the maker's driver version and status cannot be read.
-        {"driver version and status unknown", Usb([](FakeUsb& u) { u.driver = 0xFFFFFFFF; }), "", "1.10", "GQU",
-         false, 0, "QV-T100 Ver1.10", ""},
-        {"unknown driver clears the code whatever the status",
-         Usb([](FakeUsb& u) {
+        {"driver version and status unknown", Usb([](FakeUsb& u) { u.driver = 0xFFFFFFFF; }), "", "1.10", "GQU", false,
+         0, "QV-T100 Ver1.10", ""},
+        {"unknown driver clears the code whatever the status", Usb([](FakeUsb& u) {
              u.driver = 0xFFFFFFFF;
              u.status = 0x02;
          }),

@@ -17,18 +17,18 @@
 #include <algorithm>
 #include <set>
 
-#include "apply_language.h"
-#include "comm_setup_frame.h"
-#include "comm_setup_page.h"
-#include "fake_host.h"
-#include "firm_writer.h"
-#include "history_page.h"
-#include "interface_texts.h"
-#include "main_window.h"
-#include "options_dialog.h"
-#include "small_dialogs.h"
-#include "temp_dir.h"
-#include "write_page.h"
+#include "engine/writer/firm_writer.h"
+#include "flashtool/core/comm_setup_page.h"
+#include "flashtool/core/interface_texts.h"
+#include "flashtool/ui/apply_language.h"
+#include "flashtool/ui/comm_setup_frame.h"
+#include "flashtool/ui/history_page.h"
+#include "flashtool/ui/main_window.h"
+#include "flashtool/ui/options_dialog.h"
+#include "flashtool/ui/small_dialogs.h"
+#include "flashtool/ui/write_page.h"
+#include "platform/fake_host.h"
+#include "platform/temp_dir.h"
 
 namespace qv {
 namespace {
@@ -73,7 +73,7 @@ std::vector<bool> VisibleTabs(const MainWindow& w)
 QString ReadBack(MainWindow& w, const InterfaceText& row)
 {
     QObject* frame = std::string(row.frame) == "MainForm" ? static_cast<QObject*>(&w)
-                                                         : w.findChild<QObject*>(QString::fromUtf8(row.frame));
+                                                          : w.findChild<QObject*>(QString::fromUtf8(row.frame));
     if (!frame)
         return QStringLiteral("<no frame>");
     QObject* o = std::string(row.frame) == row.control ? frame : FindNamed(frame, QString::fromUtf8(row.control));
@@ -242,7 +242,8 @@ TEST_F(MainWindowMenus, CtrlTabNeverReachesAHiddenSheet)
         MainWindow w(state);
         w.ApplyDebugPages();
         w.ApplyUserLevel();
-        for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::ControlModifier | Qt::ShiftModifier}) {
+        for (Qt::KeyboardModifiers modifiers :
+             {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::ControlModifier | Qt::ShiftModifier}) {
             std::set<int> reached;
             for (int i = 0; i < 12; ++i) {
                 QTest::keyClick(w.Pages(), Qt::Key_Tab, modifiers);

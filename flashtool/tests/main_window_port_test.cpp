@@ -22,17 +22,17 @@
 #include <filesystem>
 #include <stdlib.h>
 
-#include "comm_setup_frame.h"
-#include "comm_setup_page.h"
-#include "fake_host.h"
-#include "firm_writer.h"
-#include "main_window.h"
-#include "message_table.h"
-#include "pty_printer.h"
-#include "temp_dir.h"
-#include "test_firmware.h"
-#include "warp_host.h"
-#include "write_page.h"
+#include "engine/writer/firm_writer.h"
+#include "engine/writer/tests/warp_host.h"
+#include "flashtool/core/comm_setup_page.h"
+#include "flashtool/core/message_table.h"
+#include "flashtool/ui/comm_setup_frame.h"
+#include "flashtool/ui/main_window.h"
+#include "flashtool/ui/write_page.h"
+#include "platform/fake_host.h"
+#include "platform/temp_dir.h"
+#include "sim/bootloader/pty_printer.h"
+#include "sim/bootloader/test_firmware.h"
 
 namespace qv {
 namespace {
@@ -160,9 +160,11 @@ TEST_F(MainWindowPort, SetupFileDroppedOnTheTreeReplacesTheSetUpAndIsRefusedWhil
         fw.size = 0x100;
         ASSERT_TRUE(sim::WriteTestFirmware(dir_ / name, fw));
     }
-    dir_.Write("setup.ini", "[Application]\r\nLanguage=1\r\nUserLevel=1\r\n"
-                            "[Communication]\r\nIF=3\r\nIP1=10\r\nIP2=0\r\nIP3=0\r\nIP4=7\r\n"
-                            "[File]\r\nFile0=" + (dir_ / "a.mot") + "\r\nFile1=" + (dir_ / "b.mot") + "\r\nSheet=2\r\n");
+    dir_.Write("setup.ini",
+               "[Application]\r\nLanguage=1\r\nUserLevel=1\r\n"
+               "[Communication]\r\nIF=3\r\nIP1=10\r\nIP2=0\r\nIP3=0\r\nIP4=7\r\n"
+               "[File]\r\nFile0="
+                   + (dir_ / "a.mot") + "\r\nFile1=" + (dir_ / "b.mot") + "\r\nSheet=2\r\n");
     for (const char* name : {"x.mot", "y.mot", "z.mot", "v.mot", "w.mot"})
         state_.FirmFiles.push_back(Listed(dir_ / name));
     Window win(state_);
@@ -200,8 +202,9 @@ TEST_F(MainWindowPort, OpenedSetupFileShowsItsPortInFreshPortLists)
     TempDir ports;
     ScopedEnv env("QV_PORT_DIR", ports.Path());
     fs::create_symlink("/dev/null", ports / "COM7");
-    dir_.Write("setup.ini", "[Application]\r\nShowIFInfo=1\r\n"
-                            "[Communication]\r\nIF=0\r\nCOMPort=6\r\nBaudRate=11\r\nParity=2\r\n");
+    dir_.Write("setup.ini",
+               "[Application]\r\nShowIFInfo=1\r\n"
+               "[Communication]\r\nIF=0\r\nCOMPort=6\r\nBaudRate=11\r\nParity=2\r\n");
     Window win(state_);
     host_.chooserAnswers = {{dir_ / "setup.ini"}};
     win.w.Item("FileOpenScriptItem")->trigger();
@@ -209,7 +212,8 @@ TEST_F(MainWindowPort, OpenedSetupFileShowsItsPortInFreshPortLists)
     auto* ports11 = win.Frame().findChild<QComboBox*>(QStringLiteral("ComboBox11"));
     EXPECT_GE(ports11->findText(QStringLiteral("COM7")), 0) << "Find lists the mapped port";
     EXPECT_EQ(ports11->currentText(), QStringLiteral("COM7"));
-    EXPECT_EQ(win.Frame().findChild<QComboBox*>(QStringLiteral("ComboBox12"))->currentText(), QStringLiteral("57600 bps"));
+    EXPECT_EQ(win.Frame().findChild<QComboBox*>(QStringLiteral("ComboBox12"))->currentText(),
+              QStringLiteral("57600 bps"));
     QTreeWidgetItem* port = win.Tree()->topLevelItem(1);
     EXPECT_EQ(port->text(0), QStringLiteral("Serial Port"));
     EXPECT_EQ(port->child(0)->text(0), QStringLiteral("COM7"));
@@ -313,7 +317,8 @@ TEST(MainWindowPortPty, CommunicationTestFillsTheTreeAndTheWriteSheet)
     win.Frame().NextButton()->click();
     EXPECT_EQ(w.Pages()->currentIndex(), kSheetExecute);
     EXPECT_EQ(w.Writer()->PrinterNameLabel()->text(), QStringLiteral("QV-T100"));
-    EXPECT_TRUE(w.Writer()->PortLabel()->text().contains(QStringLiteral("COM2"))) << w.Writer()->PortLabel()->text().toStdString();
+    EXPECT_TRUE(w.Writer()->PortLabel()->text().contains(QStringLiteral("COM2")))
+        << w.Writer()->PortLabel()->text().toStdString();
     EXPECT_EQ(w.ScriptFrame()->parentWidget(), w.LeftPanel(kSheetExecute));
 }
 

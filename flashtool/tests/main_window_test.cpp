@@ -7,11 +7,11 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "fake_host.h"
-#include "main_window.h"
-#include "scripted_engine.h"
-#include "write_page.h"
-#include "temp_dir.h"
+#include "flashtool/tests/scripted_engine.h"
+#include "flashtool/ui/main_window.h"
+#include "flashtool/ui/write_page.h"
+#include "platform/fake_host.h"
+#include "platform/temp_dir.h"
 
 namespace qv {
 namespace {

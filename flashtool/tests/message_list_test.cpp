@@ -1,7 +1,7 @@
 // The message list's rows and its in-place edit over the message slots.
 #include <gtest/gtest.h>
 
-#include "message_list.h"
+#include "flashtool/core/message_list.h"
 
 namespace qv {
 namespace {

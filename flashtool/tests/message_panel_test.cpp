@@ -9,8 +9,8 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "message_panel.h"
-#include "small_dialogs.h"
+#include "flashtool/ui/message_panel.h"
+#include "flashtool/ui/small_dialogs.h"
 
 namespace qv {
 namespace {

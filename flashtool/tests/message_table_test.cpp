@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "commands.h"
-#include "fake_host.h"
-#include "message_table.h"
-#include "text_codec.h"
+#include "engine/writer/commands.h"
+#include "flashtool/core/message_table.h"
+#include "platform/fake_host.h"
+#include "platform/text_codec.h"
 
 namespace qv {
 namespace {
@@ -14,10 +14,10 @@ TEST(MessageTable, EveryIdHasBothTexts)
 {
     const auto ids = MessageIds();
     const std::vector<std::int32_t> expected = {
-        10,  11,  12,  13,  14,  15,  16,  17,  18,  19,  20,  21,  22,  23,  24,  25,  26,  27,  28,
-        30,  31,  32,  40,  41,  50,  51,  52,  53,  54,  55,  56,  57,  58,  60,  61,  70,  80,  90,
-        100, 101, 400, 403, 404, 407, 408, 409, 410, 411, 412, 413, 414, 416, 417, 600, 601, 602,
-        10300, 10301, 10302, 10303, 10304, 10305, 10306, 10307, 10308, 10309};
+        10,  11,  12,  13,  14,  15,    16,    17,    18,    19,    20,    21,    22,    23,    24,   25,  26,
+        27,  28,  30,  31,  32,  40,    41,    50,    51,    52,    53,    54,    55,    56,    57,   58,  60,
+        61,  70,  80,  90,  100, 101,   400,   403,   404,   407,   408,   409,   410,   411,   412,  413, 414,
+        416, 417, 600, 601, 602, 10300, 10301, 10302, 10303, 10304, 10305, 10306, 10307, 10308, 10309};
     EXPECT_EQ(ids, expected);
     for (auto id : ids) {
         const std::string en = GetMessageText(id, kLangEnglish);
@@ -44,8 +44,9 @@ TEST(MessageTable, TextsAsGiven)
     EXPECT_EQ(GetMessageText(60, kLangEnglish).back(), '\n');
     EXPECT_EQ(GetMessageText(11, kLangEnglish).find(" \n"), GetMessageText(11, kLangEnglish).find('\n') - 1);
     EXPECT_NE(GetMessageText(50, kLangEnglish).find("incorrect. \n"), std::string::npos);
-    EXPECT_EQ(GetMessageText(61, kLangJapanese),
-              "現在ファイルの書き込み中です。\nプリンタが壊れる恐れがあります。\n本当に書き込みを中断してよろしいでしょうか？");
+    EXPECT_EQ(
+        GetMessageText(61, kLangJapanese),
+        "現在ファイルの書き込み中です。\nプリンタが壊れる恐れがあります。\n本当に書き込みを中断してよろしいでしょうか？");
     EXPECT_EQ(GetMessageText(21, kLangJapanese), "書き込み中にエラーが発生しました。(タイムアウト)");
     for (auto id : {24, 27, 28, 400, 403, 404, 407, 408, 409, 410, 411, 412, 413, 414, 416, 417})
         EXPECT_EQ(GetMessageText(id, kLangJapanese).rfind("書き込み中にエラーが発生しました。(", 0), 0u) << id;
@@ -54,7 +55,8 @@ TEST(MessageTable, TextsAsGiven)
 TEST(MessageTable, WriteModeExitTextNamesTheBootLoadersGuard)
 {
     EXPECT_EQ(GetMessageText(24, kLangJapanese),
-              std::string("書き込み中にエラーが発生しました。(") + kWriteModeExitGuard + "リセットからの復帰ができませんでした)");
+              std::string("書き込み中にエラーが発生しました。(") + kWriteModeExitGuard
+                  + "リセットからの復帰ができませんでした)");
 }
 
 TEST(MessageTable, SharedTextsDefaultsAndLanguages)
@@ -84,8 +86,8 @@ TEST(MessageBox, RulesTable)
     for (int autoWrite : {0, 1, 2})
         for (int userLevel : {0, 1, 2})
             for (BoxKind kind : kinds) {
-                SCOPED_TRACE(testing::Message() << "AutoWrite " << autoWrite << " UserLevel " << userLevel
-                                                << " kind " << static_cast<int>(kind));
+                SCOPED_TRACE(testing::Message() << "AutoWrite " << autoWrite << " UserLevel " << userLevel << " kind "
+                                                << static_cast<int>(kind));
                 const bool shown = autoWrite == 0 && (kind == BoxKind::Question || userLevel != 2);
                 EXPECT_EQ(BoxIsShown(kind, {autoWrite, kLangEnglish, userLevel}), shown);
                 for (BoxAnswer scripted : {BoxAnswer::Yes, BoxAnswer::No}) {

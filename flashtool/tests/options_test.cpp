@@ -4,9 +4,9 @@
 
 #include <set>
 
-#include "interface_texts.h"
-#include "message_table.h"
-#include "options.h"
+#include "flashtool/core/interface_texts.h"
+#include "flashtool/core/message_table.h"
+#include "flashtool/core/options.h"
 
 namespace qv {
 namespace {
@@ -19,9 +19,9 @@ TEST(Options, ValuesOutsideTheDialogComeBackAsTheButtonsTheySelect)
         Options out;
     };
     const Case cases[] = {
-        {{0, 0, 0, 0, 0, 0}, {2, 0, 0, 0, 1, 0}},  // follow-the-system language, unknown reset mode
-        {{1, 1, 1, 1, 2, 1}, {1, 1, 1, 1, 2, 1}},  // every value the dialog offers survives
-        {{2, 2, 2, 2, 1, 0}, {2, 2, 1, 2, 1, 0}},  // level 2 is "write sheet only"
+        {{0, 0, 0, 0, 0, 0}, {2, 0, 0, 0, 1, 0}},   // follow-the-system language, unknown reset mode
+        {{1, 1, 1, 1, 2, 1}, {1, 1, 1, 1, 2, 1}},   // every value the dialog offers survives
+        {{2, 2, 2, 2, 1, 0}, {2, 2, 1, 2, 1, 0}},   // level 2 is "write sheet only"
         {{7, -1, -3, 9, 5, 4}, {2, 0, 1, 0, 1, 0}}, // nonsense selects each group's first button
     };
     for (const Case& c : cases) {
@@ -39,8 +39,8 @@ TEST(InterfaceTexts, RowsAreUniqueAndTheConditionalHintFollowsTheFileSheet)
 {
     std::set<std::string> keys;
     for (const InterfaceText& row : InterfaceTextTable()) {
-        const std::string key = std::string(row.frame) + "/" + row.control + "/" +
-                                std::to_string(static_cast<int>(row.property)) + "/" + std::to_string(row.column);
+        const std::string key = std::string(row.frame) + "/" + row.control + "/"
+            + std::to_string(static_cast<int>(row.property)) + "/" + std::to_string(row.column);
         EXPECT_TRUE(keys.insert(key).second) << "twice: " << key;
         // Only an untitled column (a picture column) lacks a text in both.
         EXPECT_EQ(std::string(row.japanese).empty(), std::string(row.english).empty()) << key;

@@ -8,10 +8,10 @@
 #include <QTreeWidget>
 #include <sys/stat.h>
 
-#include "fake_host.h"
-#include "history_page.h"
-#include "temp_dir.h"
-#include "write_page.h"
+#include "flashtool/ui/history_page.h"
+#include "flashtool/ui/write_page.h"
+#include "platform/fake_host.h"
+#include "platform/temp_dir.h"
 
 namespace qv {
 namespace {
@@ -122,9 +122,10 @@ TEST_F(Pages, HistoryPageColumnsDropAndDelete)
 {
     HistoryPage page(state_);
     page.SetDefaultPath(dir_ / "Romburn.csv");
-    const std::string path = dir_.Write(
-        "h.CSV", "1,QV-A,S1,a.mot,COM1,2006/01/09 08:05,01/09/2006 08:05,0,,\r\n0,QV-B,-,b.mot,COM2,2007/02/03 "
-                 "04:05,02/03/2007 04:05,0,,\r\n1,QV-C,-,c.mot,COM3,2008/01/01 00:00,01/01/2008 00:00,0,,\r\n");
+    const std::string path =
+        dir_.Write("h.CSV",
+                   "1,QV-A,S1,a.mot,COM1,2006/01/09 08:05,01/09/2006 08:05,0,,\r\n0,QV-B,-,b.mot,COM2,2007/02/03 "
+                   "04:05,02/03/2007 04:05,0,,\r\n1,QV-C,-,c.mot,COM3,2008/01/01 00:00,01/01/2008 00:00,0,,\r\n");
     EXPECT_TRUE(page.List()->DragDrogAccept()) << "the list is the page's drop target";
     page.DropFiles({path, "/ignored.csv"});
     QTreeWidget* list = page.List();

@@ -17,10 +17,10 @@
 #include <QTest>
 #include <QUrl>
 
-#include "comm_setup_frame.h"
-#include "apply_language.h"
-#include "firm_writer.h"
-#include "script_frame.h"
+#include "engine/writer/firm_writer.h"
+#include "flashtool/ui/apply_language.h"
+#include "flashtool/ui/comm_setup_frame.h"
+#include "flashtool/ui/script_frame.h"
 
 namespace qv {
 namespace {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "read_back.h"
-#include "sim_rig.h"
-#include "temp_dir.h"
-#include "test_page.h"
-#include "writer_read_back.h"
+#include "engine/writer/tests/sim_rig.h"
+#include "engine/writer/tests/test_page.h"
+#include "flashtool/core/read_back.h"
+#include "flashtool/core/writer_read_back.h"
+#include "platform/temp_dir.h"
 
 namespace qv::testing_support {
 
@@ -91,7 +91,8 @@ inline std::size_t FilesInOrZero(const std::string& dir)
 {
     std::size_t n = 0;
     std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator(); ++it)
+    for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator();
+         ++it)
         ++n;
     return n;
 }
@@ -128,10 +129,7 @@ struct ReadBackRig : SimRig {
     ReadBackResult Run() { return MemoryReadBack(fields, settings, access, view, boxes); }
 
     std::vector<std::string> Lines() { return CrLfLines(ReadText(view.chosen)); }
-    std::string Dump()
-    {
-        return dir.Write("flash.mot", printer.Flash().ToSRecords());
-    }
+    std::string Dump() { return dir.Write("flash.mot", printer.Flash().ToSRecords()); }
     std::vector<std::string> Texts() const
     {
         std::vector<std::string> out;

@@ -4,19 +4,18 @@
 
 #include <algorithm>
 
-#include "check_fields.h"
-#include "check_texts.h"
-#include "pty_rig.h"
-#include "read_back_rig.h"
-#include "self_test.h"
-#include "test_firmware.h"
+#include "engine/writer/tests/pty_rig.h"
+#include "flashtool/core/check_fields.h"
+#include "flashtool/core/check_texts.h"
+#include "flashtool/core/self_test.h"
+#include "flashtool/tests/read_back_rig.h"
+#include "sim/bootloader/test_firmware.h"
 
 namespace qv {
 namespace {
 
 using testing_support::CompareRange;
 using testing_support::ReadBackRig;
-
 
 TEST(ReadBack, RangeLandsInFileAsReceivedBetweenHeaderAndTerminator)
 {
@@ -362,7 +361,8 @@ TEST(ReadBackPty, RangeWithARefusedRecordOverAPseudoTerminal)
     ASSERT_EQ(lines.size(), 18u);
     EXPECT_EQ(lines.front(), "S20AFFFF0029D6946B414276");
     EXPECT_EQ(lines.back(), "S804000000FB");
-    const std::string dump = dir.Write("flash.mot", rig.printer->With([](sim::BootPrinter& p) { return p.Flash().ToSRecords(); }));
+    const std::string dump =
+        dir.Write("flash.mot", rig.printer->With([](sim::BootPrinter& p) { return p.Flash().ToSRecords(); }));
     EXPECT_EQ(CompareRange(view.chosen, dump, 0x1000, 0x1100), 0);
     EXPECT_FALSE(rig.engine.CurrentPort()->GetIsOpen());
 }

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-#include "process_runner.h"
-#include "test_firmware.h"
-#include "temp_dir.h"
+#include "flashtool/tests/process_runner.h"
+#include "platform/temp_dir.h"
+#include "sim/bootloader/test_firmware.h"
 
 namespace qv {
 namespace {

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "process_runner.h"
-#include "temp_dir.h"
+#include "flashtool/tests/process_runner.h"
+#include "platform/temp_dir.h"
 
 namespace qv::testing_support {
 

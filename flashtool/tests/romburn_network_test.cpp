@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <regex>
 
-#include "boot_printer.h"
-#include "net_board.h"
-#include "printer_bridge.h"
-#include "romburn_folder.h"
-#include "test_firmware.h"
+#include "flashtool/tests/romburn_folder.h"
+#include "sim/bootloader/boot_printer.h"
+#include "sim/bootloader/test_firmware.h"
+#include "sim/netboard/net_board.h"
+#include "sim/netboard/printer_bridge.h"
 
 namespace qv {
 namespace {
@@ -116,8 +116,9 @@ protected:
         board_->Stop();
         const std::string said = Said();
         EXPECT_EQ(rc, 0) << said;
-        EXPECT_EQ(History(), (std::vector<std::string>{"1,QV-T100,S0000001,main.mot," + c.address +
-                                                       ",<date>,<date>,3,1.00,3,B1.00,16," + c.interfaceText + ","}))
+        EXPECT_EQ(History(),
+                  (std::vector<std::string>{"1,QV-T100,S0000001,main.mot," + c.address
+                                            + ",<date>,<date>,3,1.00,3,B1.00,16," + c.interfaceText + ","}))
             << said;
         EXPECT_EQ(said.find("turn off this printer"), std::string::npos) << said;
         EXPECT_EQ(said.find("not successful"), std::string::npos) << said;
@@ -143,8 +144,8 @@ protected:
         if (::testing::Test::HasFailure()) {
             std::string frames;
             for (const auto& f : log)
-                frames += std::to_string(f.atMs) + " " + sim::FrameName(f.frame) + " " + std::to_string(f.param) +
-                    (f.inWriteMode ? " (write mode)\n" : "\n");
+                frames += std::to_string(f.atMs) + " " + sim::FrameName(f.frame) + " " + std::to_string(f.param)
+                    + (f.inWriteMode ? " (write mode)\n" : "\n");
             ADD_FAILURE() << "the printer's log:\n" << frames;
         }
     }
@@ -158,14 +159,19 @@ protected:
 // whose old software (1.05) makes the pre-write check ask before the write.
 TEST_F(RomburnNetwork, WiredBoardWriteIdentifiesThePrinterAgain)
 {
-    WriteAndCheck({"wired", "127.0.72.2", sim::BoardFamily::Wired, "Orvex GQ-L40", {0, 0x10}, {1, 0x05},
-                   "Orvex GQ-L40 Ver1.05"});
+    WriteAndCheck(
+        {"wired", "127.0.72.2", sim::BoardFamily::Wired, "Orvex GQ-L40", {0, 0x10}, {1, 0x05}, "Orvex GQ-L40 Ver1.05"});
 }
 
 // The simulated board as it starts by default: a wired "L40v120" board.
 TEST_F(RomburnNetwork, DefaultSimulatedBoardWriteIdentifiesThePrinterAgain)
 {
-    WriteAndCheck({"default", "127.0.76.2", sim::BoardFamily::Wired, "GQ-L40 board", {1, 0x05}, {1, 0x20},
+    WriteAndCheck({"default",
+                   "127.0.76.2",
+                   sim::BoardFamily::Wired,
+                   "GQ-L40 board",
+                   {1, 0x05},
+                   {1, 0x20},
                    "GQ-L40 board Ver1.20"});
 }
 
@@ -173,8 +179,8 @@ TEST_F(RomburnNetwork, DefaultSimulatedBoardWriteIdentifiesThePrinterAgain)
 // for the board, and the printer is identified after the board's reset.
 TEST_F(RomburnNetwork, SecondFamilyBoardWriteIdentifiesThePrinterAgain)
 {
-    WriteAndCheck({"second family", "127.0.73.2", sim::BoardFamily::Second, "GQ-W52", {1, 0x05}, {1, 0x20},
-                   "GQ-W52 Ver1.20"});
+    WriteAndCheck(
+        {"second family", "127.0.73.2", sim::BoardFamily::Second, "GQ-W52", {1, 0x05}, {1, 0x20}, "GQ-W52 Ver1.20"});
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "romburn_folder.h"
+#include "flashtool/tests/romburn_folder.h"
 
 namespace qv {
 namespace {
@@ -78,12 +78,14 @@ TEST_F(RomburnProcess, OptionStartWithoutItsFirmwareFileFailsUnattended)
     EXPECT_EQ(Run({"-c", "2", "missing.mot"}), 12);
     EXPECT_NE(ReadAll(dir_ / "run.log").find("File not found."), std::string::npos);
     EXPECT_EQ(Run({"-u", "fw.mot"}), 12);
-    EXPECT_NE(ReadAll(dir_ / "run.log").find("Romburn: File not found. No firmware file follows the options: \"fw.mot\" "
-                                             "was taken as the argument of -u."),
+    EXPECT_NE(ReadAll(dir_ / "run.log")
+                  .find("Romburn: File not found. No firmware file follows the options: \"fw.mot\" "
+                        "was taken as the argument of -u."),
               std::string::npos);
     for (const char* arg : {"--help", "-x"}) {
         EXPECT_EQ(Run({arg}), 12);
-        EXPECT_NE(ReadAll(dir_ / "run.log").find(std::string("\"") + arg + "\" was read as options."), std::string::npos)
+        EXPECT_NE(ReadAll(dir_ / "run.log").find(std::string("\"") + arg + "\" was read as options."),
+                  std::string::npos)
             << ReadAll(dir_ / "run.log");
     }
     EXPECT_EQ(Run({"-c", "2", std::string(600, 'a')}), 12);
@@ -94,25 +96,29 @@ TEST_F(RomburnProcess, UnattendedSettingsFileRunOfAnUnloadableFileIsNotSuccess)
 {
     const std::string fw = dir_.Write("work/main.mot", "x");
     dir_.Write("Romburn.ini", "[Application]\r\nAutoWrite=2\r\n");
-    const std::string upload = dir_.Write(
-        "work/Upload.ini", "[Application]\r\nLanguage=2\r\nWindowState=1\r\nUserLevel=1\r\nAutoWrite=2\r\n"
-                           "ResetMode=1\r\n[Communication]\r\nIF=0\r\nByteSize=4\r\nStopBit=0\r\nCOMPort=0\r\n"
-                           "BaudRate=8\r\nParity=0\r\n[File]\r\nFile0=" + fw + "\r\nSheet=1\r\n");
+    const std::string upload =
+        dir_.Write("work/Upload.ini",
+                   "[Application]\r\nLanguage=2\r\nWindowState=1\r\nUserLevel=1\r\nAutoWrite=2\r\n"
+                   "ResetMode=1\r\n[Communication]\r\nIF=0\r\nByteSize=4\r\nStopBit=0\r\nCOMPort=0\r\n"
+                   "BaudRate=8\r\nParity=0\r\n[File]\r\nFile0="
+                       + fw + "\r\nSheet=1\r\n");
     // The list page refuses a file that does not load: the run finds an empty list.
     EXPECT_EQ(Run({upload}), 12);
     // No success: the one-shot AutoWrite stays set, and the own file is untouched.
     EXPECT_EQ(ReadAll(OwnSettings()), "[Application]\r\nAutoWrite=2\r\n");
 
     // Notification area only: no window at all, and the run still starts and ends.
-    const std::string hidden = dir_.Write(
-        "work/Hidden.ini", "[Application]\r\nWindowState=2\r\nAutoWrite=1\r\n[File]\r\nFile0=" + fw + "\r\nSheet=1\r\n");
+    const std::string hidden =
+        dir_.Write("work/Hidden.ini",
+                   "[Application]\r\nWindowState=2\r\nAutoWrite=1\r\n[File]\r\nFile0=" + fw + "\r\nSheet=1\r\n");
     EXPECT_EQ(Run({hidden}), 12);
 }
 
 TEST_F(RomburnProcess, DefinitionFileMismatchEndsUnattendedWith12)
 {
-    const std::string def = dir_.Write("work/job.def", "[Application]\r\nAutoWrite=1\r\n[File]\r\nSheet=1\r\n"
-                                                       "File0=/nowhere/absent.mot\r\n");
+    const std::string def = dir_.Write("work/job.def",
+                                       "[Application]\r\nAutoWrite=1\r\n[File]\r\nSheet=1\r\n"
+                                       "File0=/nowhere/absent.mot\r\n");
     EXPECT_EQ(Run({def}), 12);
 }
 

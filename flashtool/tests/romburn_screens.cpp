@@ -3,13 +3,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
-#include <QDir>
 #include <QListWidget>
 #include <QMenu>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QThread>
@@ -18,22 +18,22 @@
 #include <cstdio>
 #include <string>
 
-#include "check_page.h"
-#include "debug_form.h"
-#include "debug_lines.h"
-#include "comm_setup_frame.h"
-#include "comm_setup_page.h"
-#include "fake_host.h"
-#include "firm_writer.h"
-#include "file_info_form.h"
-#include "firm_file_frame.h"
-#include "history_page.h"
-#include "message_panel.h"
-#include "main_window.h"
-#include "options_dialog.h"
-#include "small_dialogs.h"
-#include "temp_dir.h"
-#include "write_page.h"
+#include "engine/writer/firm_writer.h"
+#include "flashtool/core/comm_setup_page.h"
+#include "flashtool/core/debug_lines.h"
+#include "flashtool/ui/check_page.h"
+#include "flashtool/ui/comm_setup_frame.h"
+#include "flashtool/ui/debug_form.h"
+#include "flashtool/ui/file_info_form.h"
+#include "flashtool/ui/firm_file_frame.h"
+#include "flashtool/ui/history_page.h"
+#include "flashtool/ui/main_window.h"
+#include "flashtool/ui/message_panel.h"
+#include "flashtool/ui/options_dialog.h"
+#include "flashtool/ui/small_dialogs.h"
+#include "flashtool/ui/write_page.h"
+#include "platform/fake_host.h"
+#include "platform/temp_dir.h"
 
 namespace qv {
 namespace {
@@ -100,11 +100,20 @@ void ShootCheckSheet(Shooter& shots, MainWindow& w, const QString& lang)
 
     DebugLineStore& lines = w.DebugLines();
     const std::pair<std::string, int> traffic[] = {
-        {std::string("\x1B\x40", 2), 0},     {std::string("\x1D\x49\x01", 3), 0}, {std::string("\x20", 1), 1},
-        {std::string("\x1D\x49\x41", 3), 0}, {std::string("\x5FQV-R30F\x00", 9), 1},
-        {std::string("\x1D\x49\x42", 3), 0}, {std::string("\x5F" "2.00\x00", 6), 1},
-        {"QVBOOT", 0},                        {std::string("\x31\x81", 2), 1},
-        {"S2140010000310171E252C333A41484F565D646B7279", 0}, {std::string("\x81", 1), 1},
+        {std::string("\x1B\x40", 2), 0},
+        {std::string("\x1D\x49\x01", 3), 0},
+        {std::string("\x20", 1), 1},
+        {std::string("\x1D\x49\x41", 3), 0},
+        {std::string("\x5FQV-R30F\x00", 9), 1},
+        {std::string("\x1D\x49\x42", 3), 0},
+        {std::string("\x5F"
+                     "2.00\x00",
+                     6),
+         1},
+        {"QVBOOT", 0},
+        {std::string("\x31\x81", 2), 1},
+        {"S2140010000310171E252C333A41484F565D646B7279", 0},
+        {std::string("\x81", 1), 1},
     };
     for (const auto& [bytes, kind] : traffic)
         lines.DebugPrint(bytes.data(), static_cast<int>(bytes.size()), kind);
@@ -302,8 +311,9 @@ void ShootLanguage(Shooter& shots, std::int32_t language, const testing_support:
     w.Item("FileSetupItem")->trigger();
     w.Item("HelpAboutItem")->trigger();
     MessEditForm* edit = w.MessEdit();
-    edit->SetText(language == kLangJapanese ? "プリンタの電源を入れ直してください。\n準備ができたら OK を押してください。"
-                                            : "Turn the printer off and on again.\nPress OK when it is ready.");
+    edit->SetText(language == kLangJapanese
+                      ? "プリンタの電源を入れ直してください。\n準備ができたら OK を押してください。"
+                      : "Turn the printer off and on again.\nPress OK when it is ready.");
     edit->show();
     shots.Save(edit, lang + QStringLiteral("-dialog-message-edit"));
     edit->hide();
@@ -343,10 +353,11 @@ int main(int argc, char** argv)
     qv::ScopedHost scope(host);
     qv::testing_support::TempDir dir;
     dir.Write("QV-R30F_main_v2.00.mot", "S0030000FC\r\n");
-    dir.Write("Romburn.csv",
-              "1,QV-R30F,A1B2C3,QV-R30F_main_v2.00.mot,COM1,2026/03/02 10:15,03/02/2026 10:15,0,1.00,32,-,-,,\r\n"
-              "0,QV-R30F,A1B2C3,QV-R30F_main_v2.00.mot,COM1,2026/03/02 10:21,03/02/2026 10:21,0,1.00,32,-,-,,\r\n"
-              "1,QV-R40,Z9Y8X7,QV-R40_boot_v1.10.mot,QVUSB000,2026/03/03 09:02,03/03/2026 09:02,2,1.05,40,1.00,3,,\r\n");
+    dir.Write(
+        "Romburn.csv",
+        "1,QV-R30F,A1B2C3,QV-R30F_main_v2.00.mot,COM1,2026/03/02 10:15,03/02/2026 10:15,0,1.00,32,-,-,,\r\n"
+        "0,QV-R30F,A1B2C3,QV-R30F_main_v2.00.mot,COM1,2026/03/02 10:21,03/02/2026 10:21,0,1.00,32,-,-,,\r\n"
+        "1,QV-R40,Z9Y8X7,QV-R40_boot_v1.10.mot,QVUSB000,2026/03/03 09:02,03/03/2026 09:02,2,1.05,40,1.00,3,,\r\n");
     qv::Shooter shots(folder);
     qv::ShootLanguage(shots, qv::kLangEnglish, dir);
     qv::ShootLanguage(shots, qv::kLangJapanese, dir);

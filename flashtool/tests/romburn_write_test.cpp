@@ -12,10 +12,10 @@
 #include <regex>
 #include <sstream>
 
-#include "pty_printer.h"
-#include "romburn_folder.h"
-#include "test_firmware.h"
-#include "zip_fixture.h"
+#include "engine/image/tests/zip_fixture.h"
+#include "flashtool/tests/romburn_folder.h"
+#include "sim/bootloader/pty_printer.h"
+#include "sim/bootloader/test_firmware.h"
 
 namespace qv {
 namespace {
@@ -36,7 +36,7 @@ sim::TestFirmware Firmware(char kind, const std::string& version)
     sim::TestFirmware fw;
     fw.kind = kind;
     fw.version = version;
-    fw.verId = 3;     // the file names the program ID its version block carries
+    fw.verId = 3; // the file names the program ID its version block carries
     fw.programId = 3;
     fw.size = 0x3000;
     fw.seed = static_cast<std::uint32_t>(kind);
@@ -95,7 +95,8 @@ protected:
     {
         const std::string text = ReadAll(dir_ / "Romburn.csv");
         std::vector<std::string> lines;
-        static const std::regex dated(R"(^((?:[^,]*,){5})(\d{4}/\d\d/\d\d \d\d:\d\d),(\d\d/\d\d/\d{4} \d\d:\d\d),(.*)$)");
+        static const std::regex dated(
+            R"(^((?:[^,]*,){5})(\d{4}/\d\d/\d\d \d\d:\d\d),(\d\d/\d\d/\d{4} \d\d:\d\d),(.*)$)");
         std::size_t at = 0;
         while (at < text.size()) {
             const std::size_t end = text.find("\r\n", at);
@@ -106,7 +107,7 @@ protected:
             const std::string line = text.substr(at, end - at);
             std::smatch m;
             lines.push_back(std::regex_match(line, m, dated) ? m[1].str() + "<date>,<date>," + m[4].str()
-                                                              : "undated: " + line);
+                                                             : "undated: " + line);
             at = end + 2;
         }
         return lines;
@@ -128,8 +129,8 @@ protected:
     {
         std::string text = "[Application]\r\nLanguage=2\r\nWindowState=1\r\nUserLevel=1\r\nAutoWrite=2\r\n"
                            "ResetMode=1\r\n[Communication]\r\nIF=0\r\nByteSize=4\r\nStopBit=0\r\n";
-        text += "COMPort=" + std::to_string(comPortIndex) + "\r\nBaudRate=" + std::to_string(baudIndex) +
-                "\r\nParity=" + std::to_string(parity) + "\r\n[File]\r\n";
+        text += "COMPort=" + std::to_string(comPortIndex) + "\r\nBaudRate=" + std::to_string(baudIndex)
+            + "\r\nParity=" + std::to_string(parity) + "\r\n[File]\r\n";
         for (std::size_t i = 0; i < files.size(); ++i)
             text += "File" + std::to_string(i) + "=" + files[i] + "\r\n";
         text += "Sheet=" + std::to_string(files.size()) + "\r\n";
@@ -150,8 +151,9 @@ TEST_F(RomburnWrite, OptionStartWritesTheFileOverTheChosenPortAndLine)
 
     // COM3 at 38400 bit/s, odd parity: any other speed or parity garbles every byte.
     EXPECT_EQ(Run({"-c", "3", "-b", "38400", "-p", "o", file}), 0) << Said();
-    EXPECT_EQ(History(), (std::vector<std::string>{"1,QV-T100,S0000001,main.mot,COM3,<date>,<date>," +
-                                                   std::string(kBeforeFields)}));
+    EXPECT_EQ(
+        History(),
+        (std::vector<std::string>{"1,QV-T100,S0000001,main.mot,COM3,<date>,<date>," + std::string(kBeforeFields)}));
     EXPECT_EQ(Flash(), sim::TestFirmwareData(fw));
     EXPECT_EQ(printer_->HostLine().baud, 38400);
     Printer([](sim::BootPrinter& p) {
@@ -175,8 +177,9 @@ TEST_F(RomburnWrite, SettingsFileStartAsKalvaneWritesIt)
     const std::string ini = UploadIni(1, 11, 0, {file});
 
     EXPECT_EQ(Run({ini}), 0) << Said();
-    EXPECT_EQ(History(), (std::vector<std::string>{"1,QV-T100,S0000001,upload.mot,COM2,<date>,<date>," +
-                                                   std::string(kBeforeFields)}));
+    EXPECT_EQ(
+        History(),
+        (std::vector<std::string>{"1,QV-T100,S0000001,upload.mot,COM2,<date>,<date>," + std::string(kBeforeFields)}));
     EXPECT_EQ(Flash(), sim::TestFirmwareData(fw));
     EXPECT_EQ(printer_->HostLine().baud, 57600);
     // A clean one-shot run resets AutoWrite in the program's own file only.
@@ -194,8 +197,9 @@ TEST_F(RomburnWrite, VersionMismatchAfterTheWriteEnds90)
 
     EXPECT_EQ(Run({"-c", "1", "-b", "9600", file}), 90) << Said();
     // The file was written; the run's verdict is the version check's.
-    EXPECT_EQ(History(), (std::vector<std::string>{"1,QV-T100,S0000001,main.mot,COM1,<date>,<date>," +
-                                                   std::string(kBeforeFields)}));
+    EXPECT_EQ(
+        History(),
+        (std::vector<std::string>{"1,QV-T100,S0000001,main.mot,COM1,<date>,<date>," + std::string(kBeforeFields)}));
     EXPECT_EQ(Flash(), sim::TestFirmwareData(fw));
     Printer([](sim::BootPrinter& p) { EXPECT_EQ(p.Identity().mainId, 3); });
 }
@@ -239,14 +243,16 @@ TEST_F(RomburnWrite, FailingFileInAListOfThreeLeavesWriteModeAndStops)
     auto boot = Firmware('B', "B2.00");
     boot.checks = {{20, 2, 4}}; // needs item 20 >= 4
     const auto main = Firmware('M', "2.00");
-    const std::string ini = UploadIni(0, 6, 0, {WriteFirmware("rewrite.mot", rewrite), WriteFirmware("boot.mot", boot),
-                                                WriteFirmware("main.mot", main)});
+    const std::string ini = UploadIni(
+        0, 6, 0,
+        {WriteFirmware("rewrite.mot", rewrite), WriteFirmware("boot.mot", boot), WriteFirmware("main.mot", main)});
 
     // Information check of item 20 failed: id 10303, exit code 43.
     EXPECT_EQ(Run({ini}), 43) << Said();
-    EXPECT_EQ(History(),
-              (std::vector<std::string>{"1,QV-T100,S0000001,rewrite.mot,COM1,<date>,<date>," + std::string(kBeforeFields),
-                                        "0,QV-T100,S0000001,boot.mot,COM1,<date>,<date>," + std::string(kBeforeFields)}));
+    EXPECT_EQ(
+        History(),
+        (std::vector<std::string>{"1,QV-T100,S0000001,rewrite.mot,COM1,<date>,<date>," + std::string(kBeforeFields),
+                                  "0,QV-T100,S0000001,boot.mot,COM1,<date>,<date>," + std::string(kBeforeFields)}));
     // Only the first file reached the flash.
     EXPECT_EQ(Flash(), sim::TestFirmwareData(rewrite));
     Printer([](sim::BootPrinter& p) {
@@ -254,7 +260,8 @@ TEST_F(RomburnWrite, FailingFileInAListOfThreeLeavesWriteModeAndStops)
         const auto& log = p.Log();
         ASSERT_FALSE(log.empty());
         auto last = log.rbegin();
-        while (last != log.rend() && last->frame != sim::Frame::WriteModeQuery && last->frame != sim::Frame::WriteModeExit)
+        while (last != log.rend() && last->frame != sim::Frame::WriteModeQuery
+               && last->frame != sim::Frame::WriteModeExit)
             ++last;
         ASSERT_NE(last, log.rend());
         EXPECT_EQ(last->frame, sim::Frame::WriteModeExit);
@@ -280,8 +287,9 @@ TEST_F(RomburnWrite, TerminationDuringTheTransferStopsWith70)
     // What a caller does to end a run: the window's close, as SIGTERM.
     child.Signal(SIGTERM);
     EXPECT_EQ(child.Wait(std::chrono::seconds(30)), 70) << Said();
-    EXPECT_EQ(History(), (std::vector<std::string>{"0,QV-T100,S0000001,main.mot,COM1,<date>,<date>," +
-                                                   std::string(kBeforeFields)}));
+    EXPECT_EQ(
+        History(),
+        (std::vector<std::string>{"0,QV-T100,S0000001,main.mot,COM1,<date>,<date>," + std::string(kBeforeFields)}));
     Printer([](sim::BootPrinter& p) {
         EXPECT_EQ(p.LogOf(sim::Frame::BlockData).size(), 1u); // nothing sent after the stop
         EXPECT_FALSE(p.TransferEnded());
@@ -326,7 +334,8 @@ protected:
     bool HasLine(const std::string& part) const
     {
         const auto lines = Lines();
-        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.find(part) != std::string::npos; });
     }
 };
 
@@ -361,27 +370,42 @@ TEST_F(RomburnHeadless, UnattendedFailuresNameTheirCauseOnOneLine)
 
     const struct {
         const char* name;
-        std::string fault;       // on the printer at COM1; empty: no fault
+        std::string fault; // on the printer at COM1; empty: no fault
         std::function<std::vector<std::string>()> args;
-        bool terminate;          // SIGTERM once the first block's data is sent
+        bool terminate; // SIGTERM once the first block's data is sent
         int exit;
-        std::string cause;       // one line holds this
-        std::string outcome;     // the last line
+        std::string cause;   // one line holds this
+        std::string outcome; // the last line
     } cases[] = {
-        {"missing port", "", [&] { return std::vector<std::string>{"-c", "2", "-b", "9600", main}; }, false, 10,
+        {"missing port", "",
+         [&] {
+             return std::vector<std::string>{"-c", "2", "-b", "9600", main};
+         },
+         false, 10,
          "Romburn: Caution: Can't open communication port. Please check the communication setup of application and "
-         "printer. Please check connection of I/F cable and power supply cable. [COM2: " + (ports_ / "COM2") +
-             " -> /nowhere/tty]",
+         "printer. Please check connection of I/F cable and power supply cable. [COM2: "
+             + (ports_ / "COM2") + " -> /nowhere/tty]",
          "Romburn: failed: Can't open communication port."},
-        {"unreadable file", "", [&] { return std::vector<std::string>{"-c", "1", "-b", "9600", garbage}; }, false, 12,
-         "Romburn: Caution: File format is incorrect. Please check the file setup. [" + garbage + "]",
+        {"unreadable file", "",
+         [&] {
+             return std::vector<std::string>{"-c", "1", "-b", "9600", garbage};
+         },
+         false, 12, "Romburn: Caution: File format is incorrect. Please check the file setup. [" + garbage + "]",
          "Romburn: failed: File not found. (result 40, exit code 12)"},
-        {"silent printer", silent, [&] { return std::vector<std::string>{"-c", "1", "-b", "9600", main}; }, false, 11,
+        {"silent printer", silent,
+         [&] {
+             return std::vector<std::string>{"-c", "1", "-b", "9600", main};
+         },
+         false, 11,
          "Romburn: Caution: Can't communicate with the printer. Please check the communication setup of application "
-         "and printer. Please check connection of I/F cable and power supply cable. [COM1: " + (ports_ / "COM1"),
+         "and printer. Please check connection of I/F cable and power supply cable. [COM1: "
+             + (ports_ / "COM1"),
          "Romburn: failed: Can't communicate with the printer."},
-        {"version mismatch", "", [&] { return std::vector<std::string>{"-c", "1", "-b", "9600", mismatchFile}; }, false,
-         90,
+        {"version mismatch", "",
+         [&] {
+             return std::vector<std::string>{"-c", "1", "-b", "9600", mismatchFile};
+         },
+         false, 90,
          "Romburn: Caution: Attempted rewrite to the following version of QV-T100. Firmware Version 2.00 (Boot "
          "Version ID 16) However, this printer's firmware version is as shown below.",
          "Romburn: failed: the versions the printer reports after the write do not match the files. (result 90, exit "
@@ -389,7 +413,10 @@ TEST_F(RomburnHeadless, UnattendedFailuresNameTheirCauseOnOneLine)
         {"empty list", "", [&] { return std::vector<std::string>{UploadIni(0, 6, 0, {})}; }, false, 12,
          "Romburn: Caution: File not found.", "Romburn: failed: File not found. (result 40, exit code 12)"},
         {"stop by SIGTERM", "data#0=late,60000",
-         [&] { return std::vector<std::string>{"-c", "1", "-b", "9600", main}; }, true, 70,
+         [&] {
+             return std::vector<std::string>{"-c", "1", "-b", "9600", main};
+         },
+         true, 70,
          "Romburn: Question: Application is now writing this file to printer. Are you sure you want to abort "
          "writing? -> Yes",
          "Romburn: stopped: Stop writing. (result 70, exit code 70)"},
@@ -457,9 +484,9 @@ TEST_F(RomburnArchive, ZipAndSelfExtractingArchiveWriteTheFirmwareTheyHold)
         SCOPED_TRACE(stub.empty() ? "zip" : "self-extracting");
         StartPrinter({});
         const auto fw = Firmware('M', "2.00");
-        const std::string archive = Archive(stub.empty() ? "fw.zip" : "fw.exe",
-                                            {{"notes/", "", S_IFDIR | 0755}, {"notes/main.mot", sim::MakeTestFirmware(fw)}},
-                                            stub);
+        const std::string archive =
+            Archive(stub.empty() ? "fw.zip" : "fw.exe",
+                    {{"notes/", "", S_IFDIR | 0755}, {"notes/main.mot", sim::MakeTestFirmware(fw)}}, stub);
         EXPECT_EQ(Run({"-c", "1", "-b", "9600", archive}), 0) << Said();
         EXPECT_EQ(Flash(), sim::TestFirmwareData(fw));
         EXPECT_FALSE(Unpacked()); // the private folder went with the program
@@ -498,9 +525,10 @@ TEST_F(RomburnArchive, DefinitionFileWritesItsFilesInKindOrder)
     WriteFirmware("boot.mot", boot);
     WriteFirmware("main.mot", main);
     const std::string def = dir_.Write("fw/job.def", kJobDefinition);
-    const std::string zip = Archive("job.zip", {{"job.def", kJobDefinition},
-                                                {"main.mot", sim::MakeTestFirmware(main)},
-                                                {"boot.mot", sim::MakeTestFirmware(boot)}});
+    const std::string zip = Archive("job.zip",
+                                    {{"job.def", kJobDefinition},
+                                     {"main.mot", sim::MakeTestFirmware(main)},
+                                     {"boot.mot", sim::MakeTestFirmware(boot)}});
     for (const std::string& start : {def, zip}) {
         SCOPED_TRACE(start);
         StartPrinter({});

@@ -5,9 +5,9 @@
 #include <deque>
 #include <map>
 
-#include "fake_host.h"
-#include "run_driver.h"
-#include "scripted_engine.h"
+#include "flashtool/core/run_driver.h"
+#include "flashtool/tests/scripted_engine.h"
+#include "platform/fake_host.h"
 
 namespace qv {
 namespace {
@@ -94,12 +94,27 @@ TEST_F(Run, StartIndexFromThePrinterVersions)
     } cases[] = {
         {"everything in the printer", Printer(120, "b2.00", 32, "M3.00"), 0, {}, 3, 0, 0},
         {"boot equal, main different", Printer(120, "B2.00", 31, "M2.00"), 0, {"/fw/main.mot!"}, 2, 1, kIdSuccess},
-        {"boot different", Printer(120, "B1.00", 32, "M3.00"), 0,
-         {"/fw/rewt.mot", "/fw/boot.mot", "/fw/main.mot!"}, 0, 3, kIdSuccess},
-        {"rewrite all asked for", Printer(120, "B2.00", 32, "M3.00"), 1,
-         {"/fw/rewt.mot", "/fw/boot.mot", "/fw/main.mot!"}, 0, 3, kIdSuccess},
-        {"main version unknown: no skipping", Printer(120, "B2.00", 32, "Unknown"), 0,
-         {"/fw/rewt.mot", "/fw/boot.mot", "/fw/main.mot!"}, 0, 3, kIdSuccess},
+        {"boot different",
+         Printer(120, "B1.00", 32, "M3.00"),
+         0,
+         {"/fw/rewt.mot", "/fw/boot.mot", "/fw/main.mot!"},
+         0,
+         3,
+         kIdSuccess},
+        {"rewrite all asked for",
+         Printer(120, "B2.00", 32, "M3.00"),
+         1,
+         {"/fw/rewt.mot", "/fw/boot.mot", "/fw/main.mot!"},
+         0,
+         3,
+         kIdSuccess},
+        {"main version unknown: no skipping",
+         Printer(120, "B2.00", 32, "Unknown"),
+         0,
+         {"/fw/rewt.mot", "/fw/boot.mot", "/fw/main.mot!"},
+         0,
+         3,
+         kIdSuccess},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -288,7 +303,11 @@ TEST_F(Run, ConfirmNextFilePerSlotState)
         {"no slot: ask, yes", std::nullopt, {BoxAnswer::Yes}, true, question, BoxKind::Question},
         {"no slot: ask, no", std::nullopt, {BoxAnswer::No}, false, question, BoxKind::Question},
         {"flag set, no text: ask", TMesDialog{1, ""}, {BoxAnswer::No}, false, question, BoxKind::Question},
-        {"flag set with text: show it", TMesDialog{1, "Turn the printer off"}, {}, true, "Turn the printer off",
+        {"flag set with text: show it",
+         TMesDialog{1, "Turn the printer off"},
+         {},
+         true,
+         "Turn the printer off",
          BoxKind::Information},
         {"flag clear: go on silently", TMesDialog{0, "ignored"}, {}, true, "", BoxKind::Information},
     };
@@ -324,8 +343,9 @@ TEST_F(Run, ShowFileResultKinds)
     EXPECT_EQ(host_.boxes[0].kind, BoxKind::Caution);
     EXPECT_EQ(host_.boxes[1].kind, BoxKind::Error);
     EXPECT_EQ(host_.boxes[2].kind, BoxKind::Information);
-    EXPECT_EQ(host_.boxes[2].text, GetMessageText(100, kLangEnglish) +
-                                       "\n\n  OK    \t1) rewt.mot\n  OK    \t2) boot.mot\n  OK    \t3) main.mot\n");
+    EXPECT_EQ(host_.boxes[2].text,
+              GetMessageText(100, kLangEnglish)
+                  + "\n\n  OK    \t1) rewt.mot\n  OK    \t2) boot.mot\n  OK    \t3) main.mot\n");
 }
 
 TEST_F(Run, BootTypeCheckAndStartMessage)
@@ -377,7 +397,8 @@ TEST_F(Run, FinalCheckTruthTableAndTexts)
         "    (Boot Version B2.00)\r\n\r\nが、現在以下のバージョンになっています。正常に書き換えられていない可能性があります。"
         "\r\n\r\n    Firmware Version M2.00\r\n    (Boot Version B2.00)";
     const FinalCase cases[] = {
-        {"both match", Printer(120, "b2.00", 32, "m3.00"), 100, "Rewriting was successful.\r\n\r\nFirmware Version m3.00",
+        {"both match", Printer(120, "b2.00", 32, "m3.00"), 100,
+         "Rewriting was successful.\r\n\r\nFirmware Version m3.00",
          "ファームウェアの書き換えが終了しました。\r\n\r\nFirmware Version m3.00"},
         {"main differs", Printer(120, "B2.00", 32, "M2.00"), 90, mismatchEn.c_str(), mismatchJa.c_str()},
         {"main ID differs", Printer(120, "B2.00", 33, "M3.00"), 90, nullptr, nullptr},
@@ -459,8 +480,9 @@ TEST_F(Run, OldUsbDriverAndSlowNetworkBoard)
     engine_.before.InterfaceCode = 0x01014900; // driver 1.49 on an on-board interface
     EXPECT_EQ(Go(ThreeFiles()), kIdUserStop);
     EXPECT_EQ(state_.RunResult, kIdUserStop); // also in an attended run
-    EXPECT_EQ(host_.boxes.back().text,
-              "QVUSB device driver is Ver1.49.\r\nIf QVUSB device driver is before Ver1.50, rewriting is not possible.");
+    EXPECT_EQ(
+        host_.boxes.back().text,
+        "QVUSB device driver is Ver1.49.\r\nIf QVUSB device driver is before Ver1.50, rewriting is not possible.");
     EXPECT_TRUE(engine_.written.empty());
 
     engine_.before.InterfaceCode = 0x00014900; // on-board type 0: no check
@@ -475,10 +497,12 @@ TEST_F(Run, OldUsbDriverAndSlowNetworkBoard)
         std::uint32_t version;
         const char* text; // nullptr: no question
     } boards[] = {
-        {105, "GQ-L40 is Ver1.05.\r\nIf GQ-L40 is earlier than Ver1.20,\r\nrewriting will take from 30 to 90 "
-              "minutes.\r\n\r\nDo you want to execute?"},
-        {100, "If GQ-L40 is earlier than Ver1.20,\r\nrewriting will take from 30 to 90 minutes.\r\n\r\nDo you want "
-              "to execute?"},
+        {105,
+         "GQ-L40 is Ver1.05.\r\nIf GQ-L40 is earlier than Ver1.20,\r\nrewriting will take from 30 to 90 "
+         "minutes.\r\n\r\nDo you want to execute?"},
+        {100,
+         "If GQ-L40 is earlier than Ver1.20,\r\nrewriting will take from 30 to 90 minutes.\r\n\r\nDo you want "
+         "to execute?"},
         {120, nullptr},
     };
     for (const auto& b : boards) {

@@ -3,7 +3,7 @@
 // the placeholder, and the handles that never outlive their nodes.
 #include <gtest/gtest.h>
 
-#include "script_tree.h"
+#include "flashtool/core/script_tree.h"
 
 namespace qv {
 namespace {
@@ -12,8 +12,8 @@ namespace {
 // a "+" marks an expanded node.
 void Render(const TreeNode& n, int depth, std::vector<std::string>& out)
 {
-    out.push_back(std::string(static_cast<std::size_t>(depth) * 2, ' ') + n.Text + "|" + std::to_string(n.Picture) +
-                  (n.Expanded ? "+" : ""));
+    out.push_back(std::string(static_cast<std::size_t>(depth) * 2, ' ') + n.Text + "|" + std::to_string(n.Picture)
+                  + (n.Expanded ? "+" : ""));
     for (const auto& c : n.Children)
         Render(*c, depth + 1, out);
 }
@@ -63,33 +63,56 @@ TEST(ScriptTree, PrinterNodeWithDebugOnAndOff)
     bootIdZero.BootID = 0;
 
     const PrinterCase cases[] = {
-        {"nothing answered", TQVIDFile{}, false, 0,
+        {"nothing answered",
+         TQVIDFile{},
+         false,
+         0,
          {"Printer|0", "  Firmware Version|4", "  Printer Information|4", "Comm|1", "File|2"}},
-        {"nothing answered, debug", TQVIDFile{}, true, 0,
+        {"nothing answered, debug",
+         TQVIDFile{},
+         true,
+         0,
          {"Printer|0", "  Firmware Version|4", "  Printer Information|4", "Comm|1", "File|2"}},
-        {"identified", Identified(), false, 0,
+        {"identified",
+         Identified(),
+         false,
+         0,
          {"QV-T100|0", "  Firmware Version|3", "    1.00|11", "    B1.00|12", "  Printer Information|3",
           "    Printer ID : 20h|3", "    Type ID : 02h|3", "    S0000001|3", "    SIM|3", "Comm|1", "File|2"}},
-        {"identified, debug", Identified(), true, 0,
+        {"identified, debug",
+         Identified(),
+         true,
+         0,
          {"QV-T100|0", "  Firmware Version|3", "    1.00|11", "    Main ID : 3|11", "    B1.00|12",
           "    Boot ID : 16|12", "  Printer Information|3", "    Printer ID : 20h|3", "    Type ID : 02h|3",
           "    S0000001|3", "    SIM|3", "Comm|1", "File|2"}},
-        {"old list controls: prefixed versions", Identified(), false, 1,
+        {"old list controls: prefixed versions",
+         Identified(),
+         false,
+         1,
          {"QV-T100|0", "  Firmware Version|3", "    Main : 1.00|11", "    Boot : B1.00|12", "  Printer Information|3",
           "    Printer ID : 20h|3", "    Type ID : 02h|3", "    S0000001|3", "    SIM|3", "Comm|1", "File|2"}},
-        {"two printer IDs", twoIds, false, 0,
+        {"two printer IDs",
+         twoIds,
+         false,
+         0,
          {"QV-T100|0", "  Firmware Version|3", "    1.00|11", "    B1.00|12", "  Printer Information|3",
           "    Main PtrID : 20h|3", "    Boot PtrID : 21h|3", "    Type ID : 02h|3", "    S0000001|3", "    SIM|3",
           "Comm|1", "File|2"}},
-        {"boot ID without a boot version", bootIdOnly, false, 0,
+        {"boot ID without a boot version",
+         bootIdOnly,
+         false,
+         0,
          {"QV-T100|0", "  Firmware Version|3", "    Boot ID : 16|12", "  Printer Information|3",
           "    Printer ID : 20h|3", "    Type ID : 02h|3", "    S0000001|3", "    SIM|3", "Comm|1", "File|2"}},
-        {"boot ID 0 and main ID 255, debug", [&] {
+        {"boot ID 0 and main ID 255, debug",
+         [&] {
              TQVIDFile q = bootIdZero;
              q.MainID = 255;
              return q;
          }(),
-         true, 0,
+         true,
+         0,
          {"QV-T100|0", "  Firmware Version|3", "    1.00|11", "    B1.00|12", "  Printer Information|3",
           "    Printer ID : 20h|3", "    Type ID : 02h|3", "    S0000001|3", "    SIM|3", "Comm|1", "File|2"}},
     };
@@ -120,45 +143,52 @@ TCommFile Comm(auto change)
 TEST(ScriptTree, PortNodeByInterface)
 {
     const CommCase cases[] = {
-        {"serial", Comm([](TCommFile& c) {
+        {"serial",
+         Comm([](TCommFile& c) {
              c.COMPort = 0;
              c.BaudRate = 12;
              c.Parity = 2;
              c.Negotiation = 1;
          }),
          {"Serial Port|1", "  COM1|6", "  115200 bps|6", "  EvenParity|6", "  Negotiation : ON|6"}},
-        {"serial, every name table's end", Comm([](TCommFile& c) {
+        {"serial, every name table's end",
+         Comm([](TCommFile& c) {
              c.COMPort = 127;
              c.BaudRate = 14;
              c.Parity = 4;
          }),
          {"Serial Port|1", "  COM128|6", "  256000 bps|6", "  SpaceParity|6", "  Negotiation : OFF|6"}},
-        {"parallel", Comm([](TCommFile& c) {
+        {"parallel",
+         Comm([](TCommFile& c) {
              c.IF = kIfParallel;
              c.LPTPort = 2;
          }),
          {"Parallel Port|1", "  LPT3|7"}},
-        {"USB without a product", Comm([](TCommFile& c) {
+        {"USB without a product",
+         Comm([](TCommFile& c) {
              c.IF = kIfUsb;
              c.USBPort = 3;
              c.USBDriverText = "QVUSB Driver Ver2.03";
          }),
          {"USB Port|1", "  QVUSB003|8"}},
-        {"USB with product, driver and board", Comm([](TCommFile& c) {
+        {"USB with product, driver and board",
+         Comm([](TCommFile& c) {
              c.IF = kIfUsb;
              c.USBProductText = "QV-T100 Ver1.10";
              c.USBDriverText = "QVUSB Driver Ver2.03";
              c.USBBoardText = "GQ-U10";
          }),
          {"USB Port|1", "  QVUSB000|8", "  QV-T100 Ver1.10|8", "    QVUSB Driver Ver2.03|8", "    GQ-U10|8"}},
-        {"wired network board", Comm([](TCommFile& c) {
+        {"wired network board",
+         Comm([](TCommFile& c) {
              c.IF = kIfEthernet;
              c.IP = {127, 0, 0, 2};
              c.NetProductText = "GQ-L40 board Ver1.20";
              c.NetProductCode = 0x10120;
          }),
          {"Ethernet|1", "  127.0.0.2|9", "  GQ-L40 board Ver1.20|9"}},
-        {"wireless network board", Comm([](TCommFile& c) {
+        {"wireless network board",
+         Comm([](TCommFile& c) {
              c.IF = kIfEthernet;
              c.NetProductCode = 0x10010000;
          }),
@@ -205,36 +235,52 @@ TEST(ScriptTree, FileNodesByKindWithDebugOnAndOff)
         e.PtrName = "QV-T100";
     });
     const FileCase cases[] = {
-        {"main program", main, false,
+        {"main program",
+         main,
+         false,
          {"main.mot|16", "  Firmware Version|3", "    2.00|11", "  File Information|3", "    Main firmware|3",
           "    Printer ID : 20h|3", "    Main program|3", "    QV-T100|3"}},
-        {"main program, debug", main, true,
+        {"main program, debug",
+         main,
+         true,
          {"main.mot|16", "  Firmware Version|3", "    2.00|11", "    Main ID : 3|11", "  File Information|3",
           "    Main firmware|3", "    Printer ID : 20h|3", "    Main program|3", "    QV-T100|3"}},
-        {"boot program", File("boot.mot", 'B', [](FileNodeEntry& e) {
-             e.HasInfo06 = true;
-             e.VerStr = "B2.00";
-             e.VerID = 16;
-             e.HeaderID = 0x20;
-         }),
+        {"boot program",
+         File("boot.mot", 'B',
+              [](FileNodeEntry& e) {
+                  e.HasInfo06 = true;
+                  e.VerStr = "B2.00";
+                  e.VerID = 16;
+                  e.HeaderID = 0x20;
+              }),
          true,
          {"boot.mot|15", "  Firmware Version|3", "    B2.00|12", "    Boot ID : 16|12", "  File Information|3",
           "    Printer ID : 20h|3", "    Boot program|3"}},
-        {"boot rewrite program", File("rewt.mot", 'R', [](FileNodeEntry& e) {
-             e.HasInfo06 = true;
-             e.HeaderID = 0x20;
-         }),
-         false, {"rewt.mot|14", "  File Information|3", "    Printer ID : 20h|3", "    Boot rewrite program|3"}},
-        {"a file without information record", File("old.mot", 'M', [](FileNodeEntry& e) { e.HeaderID = 255; }),
-         false, {"old.mot|13", "  File Information|3"}},
-        {"kind F without information record", File("font.mot", 'F', [](FileNodeEntry&) {}), false,
+        {"boot rewrite program",
+         File("rewt.mot", 'R',
+              [](FileNodeEntry& e) {
+                  e.HasInfo06 = true;
+                  e.HeaderID = 0x20;
+              }),
+         false,
+         {"rewt.mot|14", "  File Information|3", "    Printer ID : 20h|3", "    Boot rewrite program|3"}},
+        {"a file without information record",
+         File("old.mot", 'M', [](FileNodeEntry& e) { e.HeaderID = 255; }),
+         false,
+         {"old.mot|13", "  File Information|3"}},
+        {"kind F without information record",
+         File("font.mot", 'F', [](FileNodeEntry&) {}),
+         false,
          {"font.mot|17", "  File Information|3"}},
-        {"a main part that is not the true main", File("part.mot", 'M', [](FileNodeEntry& e) {
-             e.HasInfo06 = true;
-             e.VerStr = "2.00";
-             e.Expanded = true;
-         }),
-         true, {"part.mot|16+", "  Firmware Version|3", "  File Information|3"}},
+        {"a main part that is not the true main",
+         File("part.mot", 'M',
+              [](FileNodeEntry& e) {
+                  e.HasInfo06 = true;
+                  e.VerStr = "2.00";
+                  e.Expanded = true;
+              }),
+         true,
+         {"part.mot|16+", "  Firmware Version|3", "  File Information|3"}},
     };
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.name);

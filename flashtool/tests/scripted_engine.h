@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "run_driver.h"
+#include "flashtool/core/run_driver.h"
 
 namespace qv {
 

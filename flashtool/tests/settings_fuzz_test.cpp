@@ -13,11 +13,11 @@
 #include <random>
 #include <sstream>
 
-#include "fake_host.h"
-#include "profile_file.h"
-#include "settings.h"
-#include "temp_dir.h"
-#include "text_codec.h"
+#include "flashtool/core/settings.h"
+#include "platform/fake_host.h"
+#include "platform/profile_file.h"
+#include "platform/temp_dir.h"
+#include "platform/text_codec.h"
 
 namespace qv {
 namespace {
@@ -49,10 +49,37 @@ std::vector<std::string> Corpus()
 const std::vector<std::string>& Snippets()
 {
     static const std::vector<std::string> s = {
-        std::string(1, '\0'), "\r", "\n", "\r\r\n", "\r\n", "\xEF\xBB\xBF", "\x8F\x91", "\xC3", "-0x80000000",
-        "-$80000000", "0xFFFFFFFF", "2147483648", "\\n", "\\", "=", "[", "]", ";", " ", "\t", "[File]\r\n",
-        "[Message]\r\nCount=0\r\n", "[Application]\r\nDefault=0\r\n", "Sheet=254\r\n", "Count=255\r\n",
-        "Mes0=", "File0=", ".mot", ".MOT", ".def", std::string(2100, 'v'),
+        std::string(1, '\0'),
+        "\r",
+        "\n",
+        "\r\r\n",
+        "\r\n",
+        "\xEF\xBB\xBF",
+        "\x8F\x91",
+        "\xC3",
+        "-0x80000000",
+        "-$80000000",
+        "0xFFFFFFFF",
+        "2147483648",
+        "\\n",
+        "\\",
+        "=",
+        "[",
+        "]",
+        ";",
+        " ",
+        "\t",
+        "[File]\r\n",
+        "[Message]\r\nCount=0\r\n",
+        "[Application]\r\nDefault=0\r\n",
+        "Sheet=254\r\n",
+        "Count=255\r\n",
+        "Mes0=",
+        "File0=",
+        ".mot",
+        ".MOT",
+        ".def",
+        std::string(2100, 'v'),
     };
     return s;
 }
@@ -105,7 +132,7 @@ std::string Trimmed(const std::string& s)
 std::vector<std::pair<std::string, std::string>> Probes(const ProfileFile& f)
 {
     std::vector<std::pair<std::string, std::string>> probes = {
-        {"Application", "Language"}, {"Communication", "COMPort"}, {"File", "Sheet"}, {"File", "File0"},
+        {"Application", "Language"}, {"Communication", "COMPort"}, {"File", "Sheet"},          {"File", "File0"},
         {"Message", "Count"},        {"Message", "Mes0"},          {"History", "HistoryFile"},
     };
     std::string section;
@@ -150,7 +177,8 @@ void CheckProfile(const std::string& bytes, std::mt19937& rng)
     ProfileFile again;
     again.SetText(DecodeFileText(text));
     for (std::size_t i = 0; i < probes.size(); ++i)
-        ASSERT_EQ(again.Find(probes[i].first, probes[i].second), values[i]) << probes[i].first << "/" << probes[i].second;
+        ASSERT_EQ(again.Find(probes[i].first, probes[i].second), values[i])
+            << probes[i].first << "/" << probes[i].second;
     // A write is read back; an erase leaves nothing of the section.
     static const char* const kKeys[] = {"Mes0", "File0", "Sheet", "New"};
     const std::string section = probes[rng() % probes.size()].first;

@@ -2,10 +2,10 @@
 
 #include <functional>
 
-#include "fake_host.h"
-#include "profile_file.h"
-#include "settings.h"
-#include "temp_dir.h"
+#include "flashtool/core/settings.h"
+#include "platform/fake_host.h"
+#include "platform/profile_file.h"
+#include "platform/temp_dir.h"
 
 namespace qv {
 namespace {
@@ -58,10 +58,11 @@ TEST_F(Settings, MissingFileGivesEveryDefault)
 
 TEST_F(Settings, RangesHexAndBools)
 {
-    const std::string path = work_.Write(
-        "r.ini", "[Communication]\nBaudRate=13\nCOMPort=128\nIP1=300\nIP2=0x10\nUSBPort=$7E\nParity=-1\n"
-                 "[Application]\nResetMode=3\nLanguage=7\nWindowState=2\nVersionComp=5\nAutoWrite=abc\n"
-                 "COMItem=0\nUSBItem=0\nDebugMode=1\nPtrIDCheck=0\n");
+    const std::string path =
+        work_.Write("r.ini",
+                    "[Communication]\nBaudRate=13\nCOMPort=128\nIP1=300\nIP2=0x10\nUSBPort=$7E\nParity=-1\n"
+                    "[Application]\nResetMode=3\nLanguage=7\nWindowState=2\nVersionComp=5\nAutoWrite=abc\n"
+                    "COMItem=0\nUSBItem=0\nDebugMode=1\nPtrIDCheck=0\n");
     MainState s;
     LoadSettings(s, path, true, Env());
     EXPECT_EQ(s.Comm.BaudRate, 0);
@@ -86,10 +87,12 @@ TEST_F(Settings, RangesHexAndBools)
 TEST_F(Settings, UploadIniFromKalvane)
 {
     const std::string fw = work_.Write("fw/main.mot", "S0030000FC\r\n");
-    const std::string path = work_.Write(
-        "Upload.ini", "[Application]\r\nLanguage=2\r\nWindowState=1\r\nUserLevel=1\r\nAutoWrite=2\r\nResetMode=1\r\n"
-                      "[Communication]\r\nIF=0\r\nByteSize=4\r\nStopBit=0\r\nCOMPort=2\r\nBaudRate=12\r\nParity=2\r\n"
-                      "[File]\r\nFile0=" + fw + "\r\nSheet=1\r\n");
+    const std::string path =
+        work_.Write("Upload.ini",
+                    "[Application]\r\nLanguage=2\r\nWindowState=1\r\nUserLevel=1\r\nAutoWrite=2\r\nResetMode=1\r\n"
+                    "[Communication]\r\nIF=0\r\nByteSize=4\r\nStopBit=0\r\nCOMPort=2\r\nBaudRate=12\r\nParity=2\r\n"
+                    "[File]\r\nFile0="
+                        + fw + "\r\nSheet=1\r\n");
     MainState s;
     LoadSettings(s, path, true, Env());
     EXPECT_EQ(s.Language, kLangEnglish);
@@ -114,8 +117,8 @@ TEST_F(Settings, FileLookupOrderAndDefaultZero)
     programDir_.Write("a.mot", "x");
     const std::string besideFile = work_.Write("b.mot", "x");
     const std::string written = work_.Write("elsewhere/a.mot", "x");
-    const std::string text = "[Application]\nDefault=0\nLanguage=1\n[File]\nSheet=3\nFile0=" + written +
-                             "\nFile1=/no/such/b.mot\nFile2=/no/such/c.mot\n";
+    const std::string text = "[Application]\nDefault=0\nLanguage=1\n[File]\nSheet=3\nFile0=" + written
+        + "\nFile1=/no/such/b.mot\nFile2=/no/such/c.mot\n";
     const std::string path = work_.Write("list.ini", text);
 
     MainState s;
@@ -179,12 +182,11 @@ TEST_F(Settings, OddAndHostileFilesLoadTheSameOnEveryCycle)
         {"smallest integer negated, 0x form", "[Communication]\r\nCOMPort=-0x80000000\r\n",
          [](const MainState& s) { return std::to_string(s.Comm.COMPort); }, "0"},
         {"smallest integer negated, $ form", "[Communication]\r\nUSBPort=-$80000000\r\nIP1=-$80000000\r\n",
-         [](const MainState& s) { return std::to_string(s.Comm.USBPort) + "," + std::to_string(s.Comm.IP[0]); },
-         "0,0"},
+         [](const MainState& s) { return std::to_string(s.Comm.USBPort) + "," + std::to_string(s.Comm.IP[0]); }, "0,0"},
         {"NUL before a firmware extension", "[File]\r\nSheet=1\r\nFile0=" + notes + std::string(1, '\0') + ".mot\r\n",
          files, ""},
-        {"NUL makes one file two", "[File]\r\nSheet=2\r\nFile0=" + fw + std::string(1, '\0') + "x.MOT\r\nFile1=" + fw + "\r\n",
-         files, fw + "|"},
+        {"NUL makes one file two",
+         "[File]\r\nSheet=2\r\nFile0=" + fw + std::string(1, '\0') + "x.MOT\r\nFile1=" + fw + "\r\n", files, fw + "|"},
         {"stray CR before CR LF", "[History]\r\nHistoryFile=hist.csv\r\r\n",
          [](const MainState& s) { return s.HistoryFile; }, "hist.csv"},
         {"message 0 with Count 0", "[Message]\r\nCount=0\r\nMes0=C:\\new\r\n",
@@ -206,10 +208,11 @@ TEST_F(Settings, SaveThenLoadKeepsHandEditedKeys)
 {
     const std::string fw0 = work_.Write("one.mot", "x");
     const std::string fw1 = work_.Write("two.zip", "x");
-    const std::string path = work_.Write(
-        "own.ini", "; hand-written notes\r\n[Application]\r\nMutex=0\r\nShowDebug=1\r\nPtrIDCheck=0\r\n"
-                   "Custom=keep\r\n[BootIDCheck]\r\nEnabled=1\r\nBootID=0x20\r\nRewtFile=0\r\nBootFile=1\r\n"
-                   "MainFile=2\r\nBootVerStr=B1.0\r\n[File]\r\nSheet=5\r\nFile4=stale.mot\r\n");
+    const std::string path =
+        work_.Write("own.ini",
+                    "; hand-written notes\r\n[Application]\r\nMutex=0\r\nShowDebug=1\r\nPtrIDCheck=0\r\n"
+                    "Custom=keep\r\n[BootIDCheck]\r\nEnabled=1\r\nBootID=0x20\r\nRewtFile=0\r\nBootFile=1\r\n"
+                    "MainFile=2\r\nBootVerStr=B1.0\r\n[File]\r\nSheet=5\r\nFile4=stale.mot\r\n");
     MainState s;
     LoadSettings(s, path, true, Env());
     s.Language = kLangJapanese;
@@ -247,7 +250,7 @@ TEST_F(Settings, SaveThenLoadKeepsHandEditedKeys)
     EXPECT_EQ(t.MesDialogs[1]->MessageText, "line1\r\nline2");
     EXPECT_EQ(t.MesDialogs[1]->DialogFlag, 0);
     EXPECT_FALSE(t.MesDialogs[3].has_value()); // Count is files + 1
-    EXPECT_TRUE(t.EthernetItem);              // the record's interface keeps its tab
+    EXPECT_TRUE(t.EthernetItem);               // the record's interface keeps its tab
     EXPECT_EQ(t.DebugPages, 1);
     EXPECT_EQ(t.PtrIDCheck, 0);
     EXPECT_EQ(t.BootIDCheck.Enabled, 1);
@@ -261,8 +264,8 @@ TEST_F(Settings, DefinitionFileCheck)
 {
     const std::string main = work_.Write("main.mot", "x");
     const std::string boot = work_.Write("boot.mot", "x");
-    const std::string def = work_.Write("set.DEF", "[File]\nSheet=3\nFile0=" + main + "\nFile1=" + boot +
-                                                      "\nFile2=missing.mot\n");
+    const std::string def =
+        work_.Write("set.DEF", "[File]\nSheet=3\nFile0=" + main + "\nFile1=" + boot + "\nFile2=missing.mot\n");
     MainState attended;
     const LoadOutcome a = LoadSettings(attended, def, false, Env());
     EXPECT_EQ(a.defMismatches, std::vector<int>{2});
@@ -285,8 +288,9 @@ TEST_F(Settings, DefinitionFileCheck)
               std::vector<int>{});
     EXPECT_EQ(DefinitionFileMismatches({"/a/boot.mot", "/a/main.mot"}, {"main.mot", "boot.mot"}, 2),
               (std::vector<int>{0, 1}));
-    EXPECT_EQ(DefinitionFileMismatches(std::vector<std::string>(32, "a.mot"), std::vector<std::string>(33, "a.mot"), 33),
-              std::vector<int>{32});
+    EXPECT_EQ(
+        DefinitionFileMismatches(std::vector<std::string>(32, "a.mot"), std::vector<std::string>(33, "a.mot"), 33),
+        std::vector<int>{32});
 }
 
 TEST_F(Settings, DefinitionFilesThatListEachOtherDoNotRecurse)
@@ -310,7 +314,11 @@ TEST_F(Settings, DefinitionFilesThatListEachOtherDoNotRecurse)
     int inner = 0;
     SettingsEnv probe{programDir_.Path(), {}};
     probe.addFiles = [&](MainState& st, const std::vector<std::string>&) {
-        inner += LoadSettings(st, a, false, SettingsEnv{programDir_.Path(), [](MainState&, const std::vector<std::string>&) {}}).loaded ? 1 : 0;
+        inner += LoadSettings(st, a, false,
+                              SettingsEnv{programDir_.Path(), [](MainState&, const std::vector<std::string>&) {}})
+                     .loaded
+            ? 1
+            : 0;
     };
     LoadSettings(s, a, false, probe);
     EXPECT_EQ(inner, 0);
@@ -323,15 +331,9 @@ TEST(BootIDCheck, Usable)
         int files;
         bool usable;
     } cases[] = {
-        {{1, 0, 0, 1, 2, ""}, 3, true},
-        {{1, 255, 0, 1, 2, ""}, 3, true},
-        {{0, 0, 0, 1, 2, ""}, 3, false},
-        {{1, 256, 0, 1, 2, ""}, 3, false},
-        {{1, -1, 0, 1, 2, ""}, 3, false},
-        {{1, 0, 0, 1, 2, ""}, 2, false},
-        {{1, 0, -1, 1, 2, ""}, 3, false},
-        {{1, 0, 1, 1, 2, ""}, 3, false},
-        {{1, 0, 0, 2, 1, ""}, 3, false},
+        {{1, 0, 0, 1, 2, ""}, 3, true},    {{1, 255, 0, 1, 2, ""}, 3, true}, {{0, 0, 0, 1, 2, ""}, 3, false},
+        {{1, 256, 0, 1, 2, ""}, 3, false}, {{1, -1, 0, 1, 2, ""}, 3, false}, {{1, 0, 0, 1, 2, ""}, 2, false},
+        {{1, 0, -1, 1, 2, ""}, 3, false},  {{1, 0, 1, 1, 2, ""}, 3, false},  {{1, 0, 0, 2, 1, ""}, 3, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(BootIDCheckUsable(c.c, c.files), c.usable);

@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "auto_write.h"
-#include "fake_host.h"
-#include "shut_down.h"
+#include "flashtool/core/auto_write.h"
+#include "flashtool/core/shut_down.h"
+#include "platform/fake_host.h"
 
 namespace qv {
 namespace {

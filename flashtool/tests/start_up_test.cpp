@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include "fake_host.h"
-#include "start_up.h"
-#include "temp_dir.h"
+#include "flashtool/core/start_up.h"
+#include "platform/fake_host.h"
+#include "platform/temp_dir.h"
 
 namespace qv {
 namespace {
@@ -87,7 +87,8 @@ TEST_F(StartUp, SettingsFileNamedOnTheCommandLine)
     const std::string fw = cwd_.Write("dir with blank/fw.mot", "x");
     const std::string ini = cwd_.Write("dir with blank/Upload.ini",
                                        "[Application]\nLanguage=2\nWindowState=1\nUserLevel=1\nAutoWrite=2\n"
-                                       "ResetMode=1\nShowDebug=1\n[File]\nFile0=" + fw + "\nSheet=1\n");
+                                       "ResetMode=1\nShowDebug=1\n[File]\nFile0="
+                                           + fw + "\nSheet=1\n");
     MainState s;
     const StartOutcome out = ParseCommandLine(s, ini, Env());
     EXPECT_EQ(out.kind, StartKind::SingleFile);
@@ -154,8 +155,8 @@ TEST_F(StartUp, OptionStartWithoutFirmwareNamesTheArgumentItCouldNotUse)
         {"-c 2 -x", "No firmware file follows the options: \"-x\" was read as options."},
         {"-u fw.mot", "No firmware file follows the options: \"fw.mot\" was taken as the argument of -u."},
         {"-c 2 --", "No firmware file follows the options."},
-        {"-c 2 missing.mot", "\"missing.mot\" is no file in the current folder, nor in the program's folder (" +
-                                 program_.Path() + ")."},
+        {"-c 2 missing.mot",
+         "\"missing.mot\" is no file in the current folder, nor in the program's folder (" + program_.Path() + ")."},
         {std::string(600, 'a'), "The command line has 600 characters; options are read from at most 511."},
     };
     for (const auto& c : cases) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "message_table.h"
-#include "write_display.h"
+#include "flashtool/core/message_table.h"
+#include "flashtool/core/write_display.h"
 
 namespace qv {
 namespace {
@@ -11,11 +11,11 @@ TEST(WriteDisplay, PercentAndOverall)
     const struct {
         int phase, p, n, m, overall;
     } cases[] = {
-        {1, 100, 1, 3, 0},      // identification before the first file
-        {1, 500, 1, 1, 100},    {2, 500, 2, 3, 500},  {3, 1000, 3, 3, 1000}, {2, 1000, 1, 1, 800},
-        {2, 500, 2, 0, 0},      // no files: stays 0
-        {4, 500, 1, 1, 0},      {2, 2000, 1, 1, 800}, // positions held within 0..1000
-        {3, 1000, 5, 3, 1000},  {2, -50, 1, 1, 200},
+        {1, 100, 1, 3, 0}, // identification before the first file
+        {1, 500, 1, 1, 100},   {2, 500, 2, 3, 500},  {3, 1000, 3, 3, 1000},
+        {2, 1000, 1, 1, 800},  {2, 500, 2, 0, 0},    // no files: stays 0
+        {4, 500, 1, 1, 0},     {2, 2000, 1, 1, 800}, // positions held within 0..1000
+        {3, 1000, 5, 3, 1000}, {2, -50, 1, 1, 200},
     };
     for (const auto& c : cases)
         EXPECT_EQ(OverallProgress(c.phase, c.p, c.n, c.m), c.overall)

@@ -1,4 +1,4 @@
-#include "apply_language.h"
+#include "flashtool/ui/apply_language.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -10,7 +10,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
-#include "interface_texts.h"
+#include "flashtool/core/interface_texts.h"
 
 namespace qv {
 
@@ -136,22 +136,15 @@ std::vector<std::string> ApplyInterfaceTexts(QWidget* root, std::int32_t languag
         QObject* frame = Frame(root, row.frame);
         QObject* target = nullptr;
         if (frame)
-            target = std::string(row.frame) == row.control ? frame
-                                                           : FindNamed(frame, QString::fromUtf8(row.control));
+            target = std::string(row.frame) == row.control ? frame : FindNamed(frame, QString::fromUtf8(row.control));
         const QString text = QString::fromStdString(InterfaceTextFor(row, language, fileSheetShown));
         bool set = false;
         if (target) {
             switch (row.property) {
             case TextProperty::Caption:
-            case TextProperty::MenuCaption:
-                set = SetCaption(target, text);
-                break;
-            case TextProperty::Column:
-                set = SetColumn(target, row.column, text);
-                break;
-            case TextProperty::Hint:
-                set = SetHint(target, text);
-                break;
+            case TextProperty::MenuCaption: set = SetCaption(target, text); break;
+            case TextProperty::Column: set = SetColumn(target, row.column, text); break;
+            case TextProperty::Hint: set = SetHint(target, text); break;
             }
         }
         if (!set)

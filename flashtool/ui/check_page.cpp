@@ -1,4 +1,4 @@
-#include "check_page.h"
+#include "flashtool/ui/check_page.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,14 +14,14 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "apply_language.h"
-#include "check_fields.h"
-#include "check_numbers.h"
-#include "check_texts.h"
-#include "commands.h"
-#include "host.h"
-#include "message_table.h"
-#include "srec_output.h"
+#include "engine/image/srec_output.h"
+#include "engine/writer/commands.h"
+#include "flashtool/core/check_fields.h"
+#include "flashtool/core/check_numbers.h"
+#include "flashtool/core/check_texts.h"
+#include "flashtool/core/message_table.h"
+#include "flashtool/ui/apply_language.h"
+#include "platform/host.h"
 
 namespace qv {
 
@@ -34,8 +34,14 @@ W* Named(W* w, const char* name)
     return w;
 }
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+std::string S(const QString& s)
+{
+    return s.toStdString();
+}
 
 // Qt filters from the "Name|pattern|Name|pattern" form.
 QString QtFilter(const std::string& filter)
@@ -380,8 +386,9 @@ void TCheckFrame::TestButtonClick()
     const LengthCheck lc = ParseLength(S(upEdit02_->text()), hex, length);
     Host& host = CurrentHost();
     if (lc == LengthCheck::TooLong || lc == LengthCheck::NotHex) {
-        host.PlainBox(GetCheckText(lc == LengthCheck::TooLong ? CheckText::ValueOver32Bit : CheckText::BadHexNumeral,
-                                   Language()), "Romburn");
+        host.PlainBox(
+            GetCheckText(lc == LengthCheck::TooLong ? CheckText::ValueOver32Bit : CheckText::BadHexNumeral, Language()),
+            "Romburn");
         upEdit02_->setText(QStringLiteral("00000000"));
         return;
     }
@@ -391,10 +398,10 @@ void TCheckFrame::TestButtonClick()
     }
     const StartCheck sc = ParseStartAddress(S(upEdit01_->text()), start);
     if (sc != StartCheck::Ok) {
-        ShowMessageBox(GetCheckText(sc == StartCheck::NotEightChars ? CheckText::TestStartNot32Bit
-                                                                    : CheckText::TestStartNotHex,
-                                    Language()),
-                       BoxKind::Caution, state_.Boxes());
+        ShowMessageBox(
+            GetCheckText(sc == StartCheck::NotEightChars ? CheckText::TestStartNot32Bit : CheckText::TestStartNotHex,
+                         Language()),
+            BoxKind::Caution, state_.Boxes());
         return;
     }
 

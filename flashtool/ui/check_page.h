@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "comm_file.h"
-#include "main_state.h"
-#include "qvid_file.h"
-#include "read_back.h"
+#include "engine/comm_file.h"
+#include "engine/qvid_file.h"
+#include "flashtool/core/main_state.h"
+#include "flashtool/core/read_back.h"
 
 class QCheckBox;
 class QComboBox;

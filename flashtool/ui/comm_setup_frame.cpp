@@ -1,4 +1,4 @@
-#include "comm_setup_frame.h"
+#include "flashtool/ui/comm_setup_frame.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,14 +14,20 @@
 #include <QVBoxLayout>
 #include <tuple>
 
-#include "apply_language.h"
+#include "flashtool/ui/apply_language.h"
 
 namespace qv {
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
-QString Colour(std::uint32_t rgb) { return QStringLiteral("color: #%1;").arg(rgb, 6, 16, QLatin1Char('0')); }
+QString Colour(std::uint32_t rgb)
+{
+    return QStringLiteral("color: #%1;").arg(rgb, 6, 16, QLatin1Char('0'));
+}
 
 template <class W>
 W* Named(W* w, const char* name)
@@ -361,6 +367,9 @@ void CommSetupFrame::ApplyLanguage(std::int32_t language, bool fileSheetShown)
     ApplyInterfaceTexts(this, language, fileSheetShown, "CommSetupFrame");
 }
 
-QTabBar* CommSetupFrame::Sheets() const { return tabs_->tabBar(); }
+QTabBar* CommSetupFrame::Sheets() const
+{
+    return tabs_->tabBar();
+}
 
 } // namespace qv

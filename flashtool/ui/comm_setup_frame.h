@@ -5,8 +5,8 @@
 #include <QWidget>
 #include <array>
 
-#include "comm_setup_page.h"
-#include "main_state.h"
+#include "flashtool/core/comm_setup_page.h"
+#include "flashtool/core/main_state.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,4 +1,4 @@
-#include "debug_form.h"
+#include "flashtool/ui/debug_form.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -122,16 +122,22 @@ DebugForm::DebugForm(DebugLineStore& store, QWidget* parent) : QDialog(parent), 
     QPointer<DebugForm> self(this);
     store_.SetOnChange([this, self] {
         if (!refreshQueued_.exchange(true))
-            QMetaObject::invokeMethod(this, [self] {
-                if (self)
-                    self->Refresh();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [self] {
+                    if (self)
+                        self->Refresh();
+                },
+                Qt::QueuedConnection);
     });
     SwitchesChanged();
     Refresh();
 }
 
-DebugForm::~DebugForm() { store_.SetOnChange(nullptr); }
+DebugForm::~DebugForm()
+{
+    store_.SetOnChange(nullptr);
+}
 
 void DebugForm::SwitchesChanged()
 {

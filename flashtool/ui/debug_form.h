@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "debug_lines.h"
+#include "flashtool/core/debug_lines.h"
 
 class QCheckBox;
 class QPlainTextEdit;

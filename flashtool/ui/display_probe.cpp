@@ -1,4 +1,4 @@
-#include "display_probe.h"
+#include "flashtool/ui/display_probe.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -93,15 +93,17 @@ bool XDisplayAnswers(const std::string& display)
 
 } // namespace
 
-DisplayEnv DisplayEnvOfProcess() { return DisplayEnv{Env("DISPLAY"), Env("WAYLAND_DISPLAY"), Env("XDG_RUNTIME_DIR")}; }
+DisplayEnv DisplayEnvOfProcess()
+{
+    return DisplayEnv{Env("DISPLAY"), Env("WAYLAND_DISPLAY"), Env("XDG_RUNTIME_DIR")};
+}
 
 bool DisplayReachable(const DisplayEnv& env)
 {
     if (!env.waylandDisplay.empty()) {
-        const std::string path =
-            env.waylandDisplay.front() == '/' ? env.waylandDisplay
-            : env.runtimeDir.empty()          ? std::string()
-                                              : env.runtimeDir + "/" + env.waylandDisplay;
+        const std::string path = env.waylandDisplay.front() == '/' ? env.waylandDisplay
+            : env.runtimeDir.empty()                               ? std::string()
+                                                                   : env.runtimeDir + "/" + env.waylandDisplay;
         if (UnixSocketAnswers(path, false))
             return true;
     }

@@ -1,4 +1,4 @@
-#include "drop_views.h"
+#include "flashtool/ui/drop_views.h"
 
 #include <QKeyEvent>
 #include <QMimeData>
@@ -93,11 +93,8 @@ void TScrollListView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Left:
     case Qt::Key_Up:
     case Qt::Key_Right:
-    case Qt::Key_Down:
-        Fire();
-        break;
-    default:
-        break;
+    case Qt::Key_Down: Fire(); break;
+    default: break;
     }
     QTreeWidget::keyPressEvent(event);
 }

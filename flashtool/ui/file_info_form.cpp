@@ -1,4 +1,4 @@
-#include "file_info_form.h"
+#include "flashtool/ui/file_info_form.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "apply_language.h"
-#include "pictures.h"
+#include "flashtool/ui/apply_language.h"
+#include "flashtool/ui/pictures.h"
 
 namespace qv {
 namespace {
@@ -106,16 +106,11 @@ FileInfoForm::FileInfoForm(const MainState& state, QWidget* parent) : QDialog(pa
 QLabel* FileInfoForm::Badge(FileBadge badge) const
 {
     switch (badge) {
-    case FileBadge::R:
-        return badges_[0];
-    case FileBadge::B:
-        return badges_[1];
-    case FileBadge::M:
-        return badges_[2];
-    case FileBadge::F:
-        return badges_[3];
-    case FileBadge::None:
-        break;
+    case FileBadge::R: return badges_[0];
+    case FileBadge::B: return badges_[1];
+    case FileBadge::M: return badges_[2];
+    case FileBadge::F: return badges_[3];
+    case FileBadge::None: break;
     }
     return nullptr;
 }

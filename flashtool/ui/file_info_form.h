@@ -5,8 +5,8 @@
 #include <array>
 #include <string>
 
-#include "file_info.h"
-#include "main_state.h"
+#include "flashtool/core/file_info.h"
+#include "flashtool/core/main_state.h"
 
 class QLabel;
 class QListWidget;

@@ -1,5 +1,6 @@
-#include "firm_file_frame.h"
+#include "flashtool/ui/firm_file_frame.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -13,16 +14,15 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
-#include <QAbstractButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <utility>
 
-#include "conversions.h"
-#include "host.h"
-#include "letter_case.h"
-#include "message_table.h"
-#include "pictures.h"
+#include "engine/writer/conversions.h"
+#include "flashtool/core/message_table.h"
+#include "flashtool/ui/pictures.h"
+#include "platform/host.h"
+#include "platform/letter_case.h"
 
 namespace qv {
 
@@ -32,7 +32,10 @@ namespace {
 const QString kRowMime = QStringLiteral("application/x-romburn-file-row");
 constexpr int kDragDistance = 5;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 } // namespace
 
@@ -42,8 +45,9 @@ QIcon FirmFileIcon(int index)
     static const struct {
         const char* letter;
         QColor colour;
-    } marks[] = {{"?", QColor(120, 120, 120)}, {"", QColor()},          {"R", QColor(200, 60, 40)},
-                 {"B", QColor(210, 140, 20)},  {"M", QColor(40, 110, 190)}, {"F", QColor(60, 150, 70)}};
+    } marks[] = {{"?", QColor(120, 120, 120)}, {"", QColor()},
+                 {"R", QColor(200, 60, 40)},   {"B", QColor(210, 140, 20)},
+                 {"M", QColor(40, 110, 190)},  {"F", QColor(60, 150, 70)}};
     QPixmap pixmap = DrawPicture(Picture::File, 16);
     if (index < 2 || index > 7)
         return QIcon(pixmap);
@@ -80,8 +84,8 @@ void FirmFileListView::mousePressEvent(QMouseEvent* event)
 
 void FirmFileListView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (dragItem_ < 0 || !(event->buttons() & Qt::LeftButton) ||
-        (event->position().toPoint() - pressedAt_).manhattanLength() < kDragDistance) {
+    if (dragItem_ < 0 || !(event->buttons() & Qt::LeftButton)
+        || (event->position().toPoint() - pressedAt_).manhattanLength() < kDragDistance) {
         TDDListView::mouseMoveEvent(event);
         return;
     }
@@ -97,8 +101,8 @@ namespace {
 // another running program is never taken for one of ours.
 QByteArray OwnerMark(const FirmFileListView* view)
 {
-    return QByteArray::number(QCoreApplication::applicationPid()) + ':' +
-           QByteArray::number(reinterpret_cast<quintptr>(view)) + ':';
+    return QByteArray::number(QCoreApplication::applicationPid()) + ':'
+        + QByteArray::number(reinterpret_cast<quintptr>(view)) + ':';
 }
 
 } // namespace
@@ -110,7 +114,10 @@ QMimeData* FirmFileListView::RowDragData(int row) const
     return data;
 }
 
-bool FirmFileListView::IsRowDrag(const QDropEvent* event) const { return event->mimeData()->hasFormat(kRowMime); }
+bool FirmFileListView::IsRowDrag(const QDropEvent* event) const
+{
+    return event->mimeData()->hasFormat(kRowMime);
+}
 
 int FirmFileListView::DraggedRow(const QDropEvent* event) const
 {
@@ -296,7 +303,10 @@ void TFirmFileFrame::SetAddEnabled(bool enabled)
     addButton_->setEnabled(enabled && FileListShown());
 }
 
-bool TFirmFileFrame::FileListShown() const { return !listView_->isHidden(); }
+bool TFirmFileFrame::FileListShown() const
+{
+    return !listView_->isHidden();
+}
 
 void TFirmFileFrame::AddButtonClick()
 {
@@ -378,8 +388,8 @@ void TFirmFileFrame::SpeedButtonMClick()
 
 bool TFirmFileFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == listView_ && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+    if (watched == listView_ && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         DeleteButtonClick();
         return true;
     }

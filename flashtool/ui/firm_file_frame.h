@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "drop_views.h"
-#include "firm_list.h"
-#include "main_state.h"
+#include "flashtool/core/firm_list.h"
+#include "flashtool/core/main_state.h"
+#include "flashtool/ui/drop_views.h"
 
 class QAbstractButton;
 class QAction;

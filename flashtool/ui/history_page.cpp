@@ -1,4 +1,4 @@
-#include "history_page.h"
+#include "flashtool/ui/history_page.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -9,13 +9,13 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "apply_language.h"
-#include "history.h"
-#include "host.h"
-#include "pictures.h"
-#include "message_table.h"
-#include "profile_file.h"
-#include "settings.h"
+#include "flashtool/core/history.h"
+#include "flashtool/core/message_table.h"
+#include "flashtool/core/settings.h"
+#include "flashtool/ui/apply_language.h"
+#include "flashtool/ui/pictures.h"
+#include "platform/host.h"
+#include "platform/profile_file.h"
 
 namespace qv {
 
@@ -174,8 +174,8 @@ void HistoryPage::DropFiles(const std::vector<std::string>& names)
 
 bool HistoryPage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == list_ && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+    if (watched == list_ && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         DeleteSelected();
         return true;
     }

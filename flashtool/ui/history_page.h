@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "drop_views.h"
-#include "main_state.h"
+#include "flashtool/core/main_state.h"
+#include "flashtool/ui/drop_views.h"
 
 class QMenu;
 class QPushButton;

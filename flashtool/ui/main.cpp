@@ -1,5 +1,5 @@
-#include "firm_writer_engine.h"
-#include "romburn_app.h"
+#include "flashtool/core/firm_writer_engine.h"
+#include "flashtool/ui/romburn_app.h"
 
 int main(int argc, char** argv)
 {

@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "flashtool/ui/main_window.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -21,24 +21,24 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "apply_language.h"
-#include "check_page.h"
-#include "debug_form.h"
-#include "debug_lines.h"
-#include "comm_setup_frame.h"
-#include "comm_test.h"
-#include "firm_file_frame.h"
-#include "history.h"
-#include "file_info_form.h"
-#include "history_page.h"
-#include "message_panel.h"
-#include "message_table.h"
-#include "options_dialog.h"
-#include "pictures.h"
-#include "script_frame.h"
-#include "shut_down.h"
-#include "small_dialogs.h"
-#include "write_page.h"
+#include "engine/writer/comm_test.h"
+#include "flashtool/core/debug_lines.h"
+#include "flashtool/core/history.h"
+#include "flashtool/core/message_table.h"
+#include "flashtool/core/shut_down.h"
+#include "flashtool/ui/apply_language.h"
+#include "flashtool/ui/check_page.h"
+#include "flashtool/ui/comm_setup_frame.h"
+#include "flashtool/ui/debug_form.h"
+#include "flashtool/ui/file_info_form.h"
+#include "flashtool/ui/firm_file_frame.h"
+#include "flashtool/ui/history_page.h"
+#include "flashtool/ui/message_panel.h"
+#include "flashtool/ui/options_dialog.h"
+#include "flashtool/ui/pictures.h"
+#include "flashtool/ui/script_frame.h"
+#include "flashtool/ui/small_dialogs.h"
+#include "flashtool/ui/write_page.h"
 
 namespace qv {
 
@@ -51,15 +51,18 @@ constexpr int kClientHeight = 314;
 constexpr int kPanelWidth = 156;
 constexpr int kPanelHeight = 217;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 } // namespace
 
 MainWindow::MainWindow(MainState& state, QWidget* parent) : QMainWindow(parent), state_(state)
 {
     setObjectName(QStringLiteral("MainForm"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
     setWindowIcon(PictureIcon(Picture::App));
     execDialog = [](QDialog& d) { return d.exec() == QDialog::Accepted; };
     fileList_ = std::make_unique<FirmFileList>(state_, SettingsEnv{});
@@ -359,17 +362,10 @@ void MainWindow::BuildTray()
     tray_->setToolTip(QStringLiteral("Romburn"));
     connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         switch (reason) {
-        case QSystemTrayIcon::Trigger:
-            OnTrayMessage(kTrayLeftDown);
-            break;
-        case QSystemTrayIcon::DoubleClick:
-            OnTrayMessage(kTrayLeftDoubleClick);
-            break;
-        case QSystemTrayIcon::Context:
-            OnTrayMessage(kTrayRightDown);
-            break;
-        default:
-            break;
+        case QSystemTrayIcon::Trigger: OnTrayMessage(kTrayLeftDown); break;
+        case QSystemTrayIcon::DoubleClick: OnTrayMessage(kTrayLeftDoubleClick); break;
+        case QSystemTrayIcon::Context: OnTrayMessage(kTrayRightDown); break;
+        default: break;
         }
     });
     tray_->show();
@@ -440,7 +436,10 @@ void MainWindow::ShowTab(int sheet, bool shown)
     pages_->setTabVisible(sheet, shown);
 }
 
-bool MainWindow::TabShown(int sheet) const { return pages_->isTabVisible(sheet); }
+bool MainWindow::TabShown(int sheet) const
+{
+    return pages_->isTabVisible(sheet);
+}
 
 void MainWindow::SelectSheet(int sheet)
 {
@@ -509,15 +508,11 @@ void MainWindow::ApplyDebugPages()
 void MainWindow::ApplyWindowState()
 {
     switch (state_.WindowState) {
-    case 1:
-        showMinimized();
-        break;
+    case 1: showMinimized(); break;
     case 2:
         PopupHideItemClick(); // without a notification area: a minimised window
         break;
-    default:
-        showNormal();
-        break;
+    default: showNormal(); break;
     }
 }
 
@@ -589,11 +584,20 @@ void MainWindow::SetAppTitle(const std::string& text)
         tray_->setToolTip(text.empty() ? QStringLiteral("Romburn") : appTitle_);
 }
 
-QString MainWindow::AppTitle() const { return appTitle_; }
+QString MainWindow::AppTitle() const
+{
+    return appTitle_;
+}
 
-void MainWindow::SetStatusText(const std::string& text) { statusText_->setText(Q(text)); }
+void MainWindow::SetStatusText(const std::string& text)
+{
+    statusText_->setText(Q(text));
+}
 
-QString MainWindow::StatusText() const { return statusText_->text(); }
+QString MainWindow::StatusText() const
+{
+    return statusText_->text();
+}
 
 void MainWindow::EndCheckOperation()
 {
@@ -608,7 +612,10 @@ void MainWindow::EndCheckOperation()
     writePage_->StopClock();
 }
 
-TQVIDFile MainWindow::GetPrinterInfo() const { return printerInfo ? printerInfo() : TQVIDFile{}; }
+TQVIDFile MainWindow::GetPrinterInfo() const
+{
+    return printerInfo ? printerInfo() : TQVIDFile{};
+}
 
 void MainWindow::SetInterfaceFlags(std::uint32_t flags)
 {
@@ -631,9 +638,15 @@ FileNodeEntry NodeOf(const MainState& state, const std::string& path)
 
 } // namespace
 
-void MainWindow::AddFileNode(const std::string& path) { tree_.AddFileNode(NodeOf(state_, path)); }
+void MainWindow::AddFileNode(const std::string& path)
+{
+    tree_.AddFileNode(NodeOf(state_, path));
+}
 
-void MainWindow::RemoveFileNode(const std::string& path) { tree_.RemoveFileNode(NodeOf(state_, path)); }
+void MainWindow::RemoveFileNode(const std::string& path)
+{
+    tree_.RemoveFileNode(NodeOf(state_, path));
+}
 
 void MainWindow::SetFileNodes(const std::vector<std::string>& paths)
 {
@@ -643,11 +656,20 @@ void MainWindow::SetFileNodes(const std::vector<std::string>& paths)
     tree_.SetFileNodes(entries);
 }
 
-void MainWindow::SetCommNode(const TCommFile& comm) { tree_.SetCommNode(comm); }
+void MainWindow::SetCommNode(const TCommFile& comm)
+{
+    tree_.SetCommNode(comm);
+}
 
-void MainWindow::SetPrinterNode(const TQVIDFile& printer) { tree_.SetPrinterNode(printer); }
+void MainWindow::SetPrinterNode(const TQVIDFile& printer)
+{
+    tree_.SetPrinterNode(printer);
+}
 
-QWidget* MainWindow::ScriptFrame() const { return scriptFrame_; }
+QWidget* MainWindow::ScriptFrame() const
+{
+    return scriptFrame_;
+}
 
 void MainWindow::PlacePortPage(CommSetupPage& page)
 {
@@ -695,13 +717,25 @@ void MainWindow::CommTestBusy(bool busy)
     writePage_->setEnabled(!busy);
 }
 
-void MainWindow::CommSetupFrameNextButtonClick() { SelectSheet(state_.FileSetItem ? kSheetFile : kSheetExecute); }
+void MainWindow::CommSetupFrameNextButtonClick()
+{
+    SelectSheet(state_.FileSetItem ? kSheetFile : kSheetExecute);
+}
 
-void MainWindow::FirmFileFrameNextButtonClick() { SelectSheet(kSheetExecute); }
+void MainWindow::FirmFileFrameNextButtonClick()
+{
+    SelectSheet(kSheetExecute);
+}
 
-void MainWindow::FirmFileFrameBeforeButtonClick() { SelectSheet(kSheetComm); }
+void MainWindow::FirmFileFrameBeforeButtonClick()
+{
+    SelectSheet(kSheetComm);
+}
 
-void MainWindow::DownLoadFrameBeforeButtonClick() { SelectSheet(state_.FileSetItem ? kSheetFile : kSheetComm); }
+void MainWindow::DownLoadFrameBeforeButtonClick()
+{
+    SelectSheet(state_.FileSetItem ? kSheetFile : kSheetComm);
+}
 
 void MainWindow::ShowTabSheetItemClick(int tag)
 {
@@ -958,11 +992,8 @@ void MainWindow::OnTrayMessage(int mouseMessage)
         activateWindow();
         popupMenuL_->popup(QCursor::pos());
         break;
-    case kTrayLeftDoubleClick:
-        PopupShowItemClick();
-        break;
-    default:
-        break;
+    case kTrayLeftDoubleClick: PopupShowItemClick(); break;
+    default: break;
     }
 }
 

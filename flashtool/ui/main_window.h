@@ -14,15 +14,15 @@
 #include <utility>
 #include <vector>
 
-#include "auto_write.h"
-#include "check_engine.h"
-#include "firm_list.h"
-#include "main_state.h"
-#include "qvid_file.h"
-#include "run_driver.h"
-#include "script_tree.h"
-#include "settings.h"
-#include "sheets.h"
+#include "engine/qvid_file.h"
+#include "flashtool/core/auto_write.h"
+#include "flashtool/core/check_engine.h"
+#include "flashtool/core/firm_list.h"
+#include "flashtool/core/main_state.h"
+#include "flashtool/core/run_driver.h"
+#include "flashtool/core/script_tree.h"
+#include "flashtool/core/settings.h"
+#include "flashtool/core/sheets.h"
 
 class QAction;
 class QActionGroup;

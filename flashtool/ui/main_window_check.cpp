@@ -2,11 +2,11 @@
 // clock and stop flag, the debug monitor, and the engine behind them.
 #include <QLabel>
 
-#include "check_page.h"
-#include "debug_form.h"
-#include "debug_lines.h"
-#include "main_window.h"
-#include "write_page.h"
+#include "flashtool/core/debug_lines.h"
+#include "flashtool/ui/check_page.h"
+#include "flashtool/ui/debug_form.h"
+#include "flashtool/ui/main_window.h"
+#include "flashtool/ui/write_page.h"
 
 namespace qv {
 

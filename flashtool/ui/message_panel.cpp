@@ -1,4 +1,4 @@
-#include "message_panel.h"
+#include "flashtool/ui/message_panel.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -12,9 +12,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "apply_language.h"
-#include "pictures.h"
-#include "small_dialogs.h"
+#include "flashtool/ui/apply_language.h"
+#include "flashtool/ui/pictures.h"
+#include "flashtool/ui/small_dialogs.h"
 
 namespace qv {
 namespace {
@@ -135,7 +135,10 @@ void MessagePanel::SetCompatibilityMode(bool on)
     BuildMessageList();
 }
 
-void MessagePanel::ApplyLanguage() { ApplyInterfaceTexts(this, state_.Language, true, "MessagePanel"); }
+void MessagePanel::ApplyLanguage()
+{
+    ApplyInterfaceTexts(this, state_.Language, true, "MessagePanel");
+}
 
 void MessagePanel::BuildMessageList()
 {
@@ -321,6 +324,9 @@ SwitchPanel::SwitchPanel(const MainState& state, QWidget* parent) : QWidget(pare
     ApplyLanguage();
 }
 
-void SwitchPanel::ApplyLanguage() { ApplyInterfaceTexts(this, state_.Language, true, "SwitchPanel"); }
+void SwitchPanel::ApplyLanguage()
+{
+    ApplyInterfaceTexts(this, state_.Language, true, "SwitchPanel");
+}
 
 } // namespace qv

@@ -5,9 +5,9 @@
 #include <QWidget>
 #include <functional>
 
-#include "drop_views.h"
-#include "main_state.h"
-#include "message_list.h"
+#include "flashtool/core/main_state.h"
+#include "flashtool/core/message_list.h"
+#include "flashtool/ui/drop_views.h"
 
 class QDialog;
 class QFrame;

@@ -1,4 +1,4 @@
-#include "options_dialog.h"
+#include "flashtool/ui/options_dialog.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -7,7 +7,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "apply_language.h"
+#include "flashtool/ui/apply_language.h"
 
 namespace qv {
 

@@ -5,8 +5,8 @@
 #include <array>
 #include <vector>
 
-#include "main_state.h"
-#include "options.h"
+#include "flashtool/core/main_state.h"
+#include "flashtool/core/options.h"
 
 class QCheckBox;
 class QRadioButton;

@@ -1,4 +1,4 @@
-#include "pictures.h"
+#include "flashtool/ui/pictures.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -85,7 +85,8 @@ void Mark(QPainter& p, double s, bool ok)
     p.drawEllipse(QRectF(s * 0.08, s * 0.08, s * 0.84, s * 0.84));
     p.setPen(QPen(Qt::white, s / 8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     if (ok) {
-        p.drawPolyline(QPolygonF({QPointF(s * 0.28, s * 0.52), QPointF(s * 0.44, s * 0.68), QPointF(s * 0.72, s * 0.34)}));
+        p.drawPolyline(
+            QPolygonF({QPointF(s * 0.28, s * 0.52), QPointF(s * 0.44, s * 0.68), QPointF(s * 0.72, s * 0.34)}));
     } else {
         p.drawLine(QPointF(s * 0.32, s * 0.32), QPointF(s * 0.68, s * 0.68));
         p.drawLine(QPointF(s * 0.68, s * 0.32), QPointF(s * 0.32, s * 0.68));
@@ -128,39 +129,17 @@ QPixmap DrawPicture(Picture picture, int size)
     p.setRenderHint(QPainter::Antialiasing);
     const double s = size;
     switch (picture) {
-    case Picture::App:
-        App(p, s);
-        break;
-    case Picture::Printer:
-        Printer(p, s);
-        break;
-    case Picture::File:
-        File(p, s);
-        break;
-    case Picture::PortSerial:
-        Port(p, s, QColor(70, 120, 200), QStringLiteral("IO"));
-        break;
-    case Picture::PortUsb:
-        Port(p, s, QColor(60, 150, 90), QStringLiteral("USB"));
-        break;
-    case Picture::PortNet:
-        Port(p, s, QColor(200, 120, 40), QStringLiteral("LAN"));
-        break;
-    case Picture::Written:
-        Mark(p, s, true);
-        break;
-    case Picture::Failed:
-        Mark(p, s, false);
-        break;
-    case Picture::Open:
-        Folder(p, s);
-        break;
-    case Picture::Save:
-        Disk(p, s);
-        break;
-    case Picture::Delete:
-        Mark(p, s, false);
-        break;
+    case Picture::App: App(p, s); break;
+    case Picture::Printer: Printer(p, s); break;
+    case Picture::File: File(p, s); break;
+    case Picture::PortSerial: Port(p, s, QColor(70, 120, 200), QStringLiteral("IO")); break;
+    case Picture::PortUsb: Port(p, s, QColor(60, 150, 90), QStringLiteral("USB")); break;
+    case Picture::PortNet: Port(p, s, QColor(200, 120, 40), QStringLiteral("LAN")); break;
+    case Picture::Written: Mark(p, s, true); break;
+    case Picture::Failed: Mark(p, s, false); break;
+    case Picture::Open: Folder(p, s); break;
+    case Picture::Save: Disk(p, s); break;
+    case Picture::Delete: Mark(p, s, false); break;
     }
     return pm;
 }

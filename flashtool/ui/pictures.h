@@ -12,8 +12,8 @@ enum class Picture {
     PortSerial, // serial and parallel ports
     PortUsb,
     PortNet,
-    Written,    // a history row whose file was written
-    Failed,     // a history row whose file was not written
+    Written, // a history row whose file was written
+    Failed,  // a history row whose file was not written
     Open,
     Save,
     Delete,

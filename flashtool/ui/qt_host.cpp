@@ -1,4 +1,4 @@
-#include "qt_host.h"
+#include "flashtool/ui/qt_host.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -9,11 +9,14 @@
 #include <cstdio>
 #include <thread>
 
-#include "console_report.h"
+#include "flashtool/core/console_report.h"
 
 namespace qv {
 
-void QtHost::Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void QtHost::Pump()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 void QtHost::Sleep(int ms)
 {
@@ -21,7 +24,10 @@ void QtHost::Sleep(int ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-std::int64_t QtHost::NowMs() { return MonotonicMs(); }
+std::int64_t QtHost::NowMs()
+{
+    return MonotonicMs();
+}
 
 void QtHost::Report(const std::string& text, const std::string& caption, BoxKind kind)
 {
@@ -47,15 +53,9 @@ BoxAnswer QtHost::ShowBox(const std::string& text, const std::string& caption, B
     box.setWindowTitle(QString::fromStdString(caption));
     box.setText(QString::fromStdString(text));
     switch (kind) {
-    case BoxKind::Caution:
-        box.setIcon(QMessageBox::Warning);
-        break;
-    case BoxKind::Error:
-        box.setIcon(QMessageBox::Critical);
-        break;
-    case BoxKind::Information:
-        box.setIcon(QMessageBox::Information);
-        break;
+    case BoxKind::Caution: box.setIcon(QMessageBox::Warning); break;
+    case BoxKind::Error: box.setIcon(QMessageBox::Critical); break;
+    case BoxKind::Information: box.setIcon(QMessageBox::Information); break;
     case BoxKind::Question:
         box.setIcon(QMessageBox::Question);
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
@@ -72,8 +72,7 @@ void QtHost::PlainBox(const std::string& text, const std::string& caption)
         Report(text, caption, BoxKind::Information);
         return;
     }
-    QMessageBox::information(owner ? owner() : nullptr, QString::fromStdString(caption),
-                             QString::fromStdString(text));
+    QMessageBox::information(owner ? owner() : nullptr, QString::fromStdString(caption), QString::fromStdString(text));
 }
 
 void QtHost::DebugText(const std::string& text)

@@ -4,7 +4,7 @@
 // all (its texts go to the console report and the debug sink instead).
 #include <functional>
 
-#include "host.h"
+#include "platform/host.h"
 
 class QWidget;
 

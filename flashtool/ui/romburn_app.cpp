@@ -1,31 +1,31 @@
-#include "romburn_app.h"
+#include "flashtool/ui/romburn_app.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <cstdlib>
 #include <memory>
 #include <unistd.h>
 #include <vector>
 
-#include "close_signals.h"
-#include "command_line.h"
-#include "debug_lines.h"
-#include "console_report.h"
-#include "display_probe.h"
-#include "exit_code.h"
-#include "firm_writer_engine.h"
-#include "main_window.h"
-#include "message_table.h"
-#include "qt_host.h"
-#include "settings.h"
-#include "single_instance.h"
-#include "write_page.h"
-#include "start_up.h"
+#include "flashtool/core/command_line.h"
+#include "flashtool/core/console_report.h"
+#include "flashtool/core/debug_lines.h"
+#include "flashtool/core/exit_code.h"
+#include "flashtool/core/firm_writer_engine.h"
+#include "flashtool/core/message_table.h"
+#include "flashtool/core/settings.h"
+#include "flashtool/core/start_up.h"
+#include "flashtool/ui/display_probe.h"
+#include "flashtool/ui/main_window.h"
+#include "flashtool/ui/qt_host.h"
+#include "flashtool/ui/single_instance.h"
+#include "flashtool/ui/write_page.h"
+#include "platform/qt/close_signals.h"
 
 namespace qv {
 
@@ -93,10 +93,8 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
     SingleInstance instance;
     if (exclusive) {
         switch (instance.Acquire()) {
-        case SingleInstance::State::Acquired:
-            break;
-        case SingleInstance::State::Failed:
-            return kSecondInstanceExit & 0xFF;
+        case SingleInstance::State::Acquired: break;
+        case SingleInstance::State::Failed: return kSecondInstanceExit & 0xFF;
         case SingleInstance::State::AlreadyRunning: {
             QCoreApplication app(argc, argv);
             const QString reply = instance.AskToRaise(5000);
@@ -128,10 +126,12 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
         MainState state;
         bool unattended = false;
         bool noDisplay = false;
-        ConsoleReport report([](const std::string& text) {
-            std::fputs(text.c_str(), stderr);
-            std::fflush(stderr);
-        }, ::isatty(STDERR_FILENO) == 1, [] { return MonotonicMs(); });
+        ConsoleReport report(
+            [](const std::string& text) {
+                std::fputs(text.c_str(), stderr);
+                std::fflush(stderr);
+            },
+            ::isatty(STDERR_FILENO) == 1, [] { return MonotonicMs(); });
         report.portText = [&state] { return PortText(state.Comm); };
         ScopedMessageSink sink([&report](const UnshownMessage& m) { report.Message(m); });
         QtHost host;

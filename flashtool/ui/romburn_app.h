@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "run_driver.h"
+#include "flashtool/core/run_driver.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "script_frame.h"
+#include "flashtool/ui/script_frame.h"
 
 #include <QFileInfo>
 #include <QHeaderView>

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "drop_views.h"
-#include "main_state.h"
-#include "script_tree.h"
+#include "flashtool/core/main_state.h"
+#include "flashtool/core/script_tree.h"
+#include "flashtool/ui/drop_views.h"
 
 namespace qv {
 

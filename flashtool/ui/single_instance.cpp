@@ -1,4 +1,4 @@
-#include "single_instance.h"
+#include "flashtool/ui/single_instance.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,9 +21,14 @@ QString RuntimeBase(const QString& name)
 }
 } // namespace
 
-SingleInstance::SingleInstance(const QString& name, QObject* parent) : QObject(parent), base_(RuntimeBase(name)) {}
+SingleInstance::SingleInstance(const QString& name, QObject* parent) : QObject(parent), base_(RuntimeBase(name))
+{
+}
 
-SingleInstance::~SingleInstance() { Release(); }
+SingleInstance::~SingleInstance()
+{
+    Release();
+}
 
 SingleInstance::State SingleInstance::Acquire()
 {
@@ -80,8 +85,8 @@ QString SingleInstance::AskToRaise(int timeoutMs) const
         if (socket.waitForConnected(500)) {
             socket.write("raise\n");
             socket.waitForBytesWritten(500);
-            while (!socket.canReadLine() && clock.elapsed() < timeoutMs &&
-                   socket.state() == QLocalSocket::ConnectedState)
+            while (!socket.canReadLine() && clock.elapsed() < timeoutMs
+                   && socket.state() == QLocalSocket::ConnectedState)
                 socket.waitForReadyRead(200);
             if (socket.canReadLine())
                 return QString::fromLatin1(socket.readLine().trimmed());

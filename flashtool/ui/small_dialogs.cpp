@@ -1,4 +1,4 @@
-#include "small_dialogs.h"
+#include "flashtool/ui/small_dialogs.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "apply_language.h"
-#include "host.h"
-#include "pictures.h"
+#include "flashtool/ui/apply_language.h"
+#include "flashtool/ui/pictures.h"
+#include "platform/host.h"
 
 namespace qv {
 
@@ -39,11 +39,20 @@ MessEditForm::MessEditForm(const MainState& state, QWidget* parent) : QDialog(pa
     resize(360, 220);
 }
 
-void MessEditForm::SetText(const std::string& text) { memo_->setPlainText(QString::fromStdString(text)); }
+void MessEditForm::SetText(const std::string& text)
+{
+    memo_->setPlainText(QString::fromStdString(text));
+}
 
-std::string MessEditForm::Text() const { return memo_->toPlainText().toStdString(); }
+std::string MessEditForm::Text() const
+{
+    return memo_->toPlainText().toStdString();
+}
 
-void MessEditForm::ViewButtonClick() { CurrentHost().PlainBox(Text(), "Romburn"); }
+void MessEditForm::ViewButtonClick()
+{
+    CurrentHost().PlainBox(Text(), "Romburn");
+}
 
 void MessEditForm::showEvent(QShowEvent* event)
 {
@@ -102,7 +111,10 @@ AboutDialog::AboutDialog(const MainState& state, QWidget* parent) : QDialog(pare
     ApplyTexts();
 }
 
-void AboutDialog::ApplyTexts() { ApplyInterfaceTexts(this, state_.Language, true, "AboutDialog"); }
+void AboutDialog::ApplyTexts()
+{
+    ApplyInterfaceTexts(this, state_.Language, true, "AboutDialog");
+}
 
 void AboutDialog::showEvent(QShowEvent* event)
 {

@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <string>
 
-#include "main_state.h"
+#include "flashtool/core/main_state.h"
 
 class QPlainTextEdit;
 class QPushButton;

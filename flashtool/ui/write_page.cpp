@@ -1,4 +1,4 @@
-#include "write_page.h"
+#include "flashtool/ui/write_page.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -11,15 +11,18 @@
 #include <QTimer>
 #include <ctime>
 
-#include "history.h"
-#include "pictures.h"
-#include "message_table.h"
-#include "write_display.h"
+#include "flashtool/core/history.h"
+#include "flashtool/core/message_table.h"
+#include "flashtool/core/write_display.h"
+#include "flashtool/ui/pictures.h"
 
 namespace qv {
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 constexpr std::int32_t kTextWritingNow = 90; // the status text while a write runs
 } // namespace
 
@@ -222,7 +225,10 @@ void WritePage::ShowPrinterName(const std::string& text)
     printerNameLabel_->setText(Q(qv::PrinterNameLabel(printerNameLabel_->text().toStdString(), text)));
 }
 
-void WritePage::ShowPrinterSerial(const std::string& text) { printerSerialLabel_->setText(Q(PrinterSerialLabel(text))); }
+void WritePage::ShowPrinterSerial(const std::string& text)
+{
+    printerSerialLabel_->setText(Q(PrinterSerialLabel(text)));
+}
 
 void WritePage::ShowCommPort(const TCommFile& comm)
 {
@@ -248,8 +254,14 @@ void WritePage::ShowStatusText(const std::string& text)
         setStatusText(text);
 }
 
-void WritePage::StartClock() { allTimer_->start(); }
-void WritePage::StopClock() { allTimer_->stop(); }
+void WritePage::StartClock()
+{
+    allTimer_->start();
+}
+void WritePage::StopClock()
+{
+    allTimer_->stop();
+}
 
 void WritePage::RestartClock()
 {
@@ -263,7 +275,10 @@ void WritePage::ClearStopFlag()
         run_->StopFlag = false;
     localStop_ = false;
 }
-void WritePage::Pump() { CurrentHost().Pump(); }
+void WritePage::Pump()
+{
+    CurrentHost().Pump();
+}
 
 void WritePage::AllTimerTimer()
 {
@@ -344,7 +359,10 @@ void WritePage::AdvanceProgress(int step, int progressTarget)
         ShowProgress(std::min(1000, bars_[2]->value() + step), kPhaseFinish);
 }
 
-void WritePage::ShowBaudRate(const std::string& text) { baudRateLabel_->setText(Q(text)); }
+void WritePage::ShowBaudRate(const std::string& text)
+{
+    baudRateLabel_->setText(Q(text));
+}
 
 bool WritePage::RequestStop()
 {

@@ -7,8 +7,8 @@
 #include <array>
 #include <functional>
 
-#include "main_state.h"
-#include "run_driver.h"
+#include "flashtool/core/main_state.h"
+#include "flashtool/core/run_driver.h"
 
 class QLabel;
 class QProgressBar;

@@ -1,4 +1,4 @@
-#include "close_signals.h"
+#include "platform/qt/close_signals.h"
 
 #include <QSocketNotifier>
 #include <cerrno>
@@ -54,8 +54,7 @@ CloseOnSignal::~CloseOnSignal()
 void CloseOnSignal::Drain()
 {
     char buf[64];
-    while (::read(g_pipe[0], buf, sizeof buf) > 0) {
-    }
+    while (::read(g_pipe[0], buf, sizeof buf) > 0) {}
     if (onSignal_)
         onSignal_();
 }

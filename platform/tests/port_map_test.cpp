@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "port_map.h"
-#include "scoped_port_map.h"
+#include "platform/port_map.h"
+#include "platform/scoped_port_map.h"
 
 namespace fs = std::filesystem;
 
@@ -37,10 +37,9 @@ TEST_F(PortMap, DefaultsAndUnknownNames)
         const char* name;
         const char* path; // nullptr: no path
     } cases[] = {
-        {"COM1", "/dev/ttyS0"},       {"COM12", "/dev/ttyS11"}, {"LPT1", "/dev/lp0"},
-        {"QVUSB000", "/dev/usb/lp0"}, {"QVUSB012", "/dev/usb/lp12"},
-        {"COM0", nullptr},            {"COM", nullptr},         {"PRN", nullptr},
-        {"QVUSB1", nullptr},          {"COM1x", nullptr},       {"", nullptr},
+        {"COM1", "/dev/ttyS0"},        {"COM12", "/dev/ttyS11"}, {"LPT1", "/dev/lp0"}, {"QVUSB000", "/dev/usb/lp0"},
+        {"QVUSB012", "/dev/usb/lp12"}, {"COM0", nullptr},        {"COM", nullptr},     {"PRN", nullptr},
+        {"QVUSB1", nullptr},           {"COM1x", nullptr},       {"", nullptr},
     };
     for (const auto& c : cases) {
         const auto got = qv::ResolvePort(c.name);

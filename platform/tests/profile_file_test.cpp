@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
-#include "profile_file.h"
-#include "temp_dir.h"
-#include "text_codec.h"
+#include "platform/profile_file.h"
+#include "platform/temp_dir.h"
+#include "platform/text_codec.h"
 
 namespace qv {
 namespace {
@@ -19,13 +19,29 @@ TEST(ProfileFile, IntegerForms)
         const char* text;
         std::optional<std::int32_t> value;
     } cases[] = {
-        {"12", 12},       {"-7", -7},          {"+3", 3},          {" 42 ", 42},        {"0x1F", 31},
-        {"0X1f", 31},     {"$10", 16},         {"-0x10", -16},     {"0xFFFFFFFF", -1},  {"2147483647", 2147483647},
-        {"-2147483648", INT32_MIN}, {"2147483648", std::nullopt}, {"", std::nullopt}, {"12abc", std::nullopt},
-        {"abc", std::nullopt}, {"0x", std::nullopt}, {"$", std::nullopt}, {"1.5", std::nullopt},
+        {"12", 12},
+        {"-7", -7},
+        {"+3", 3},
+        {" 42 ", 42},
+        {"0x1F", 31},
+        {"0X1f", 31},
+        {"$10", 16},
+        {"-0x10", -16},
+        {"0xFFFFFFFF", -1},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
+        {"2147483648", std::nullopt},
+        {"", std::nullopt},
+        {"12abc", std::nullopt},
+        {"abc", std::nullopt},
+        {"0x", std::nullopt},
+        {"$", std::nullopt},
+        {"1.5", std::nullopt},
         {"0x100000000", std::nullopt},
         // Negating the smallest 32-bit value is done in wide arithmetic.
-        {"-0x80000000", INT32_MIN}, {"-$80000000", INT32_MIN}, {"-0xFFFFFFFF", 1},
+        {"-0x80000000", INT32_MIN},
+        {"-$80000000", INT32_MIN},
+        {"-0xFFFFFFFF", 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParseProfileInteger(c.text), c.value) << '"' << c.text << '"';
@@ -38,7 +54,7 @@ TEST(ProfileFile, ReadsCaseInsensitiveWithDefaultsAndRanges)
               "[Application]\r\nLater=5\r\n");
     EXPECT_EQ(f.ReadInteger("Application", "language", 9), 2);
     EXPECT_EQ(f.ReadInteger("APPLICATION", "Missing", 9), 9);
-    EXPECT_EQ(f.ReadInteger("Application", "Bad", 9), 9); // not a number: the default
+    EXPECT_EQ(f.ReadInteger("Application", "Bad", 9), 9);       // not a number: the default
     EXPECT_EQ(f.ReadRange("Application", "Baud", 8, 0, 12), 0); // out of range: 0, not the default
     EXPECT_EQ(f.ReadRange("Application", "Missing", 8, 0, 12), 8);
     EXPECT_EQ(f.ReadBool("Application", "Baud", 0), 1);
@@ -83,8 +99,9 @@ TEST(ProfileFile, RepeatedSectionsAndKeys)
     EXPECT_EQ(f.ReadString("", "top", "none"), "none"); // lines before the first section belong to none
     f.WriteString("a", "k", "7");
     f.WriteString("A", "new", "8");
-    EXPECT_EQ(f.Lines(), (std::vector<std::string>{"top=1", "[A]", "k=7", "k=2", "new=8", "", "[a]", "k=3", "j=4",
-                                                   "[B]", "b=1", "[ A ]", "x=5"}));
+    EXPECT_EQ(f.Lines(),
+              (std::vector<std::string>{"top=1", "[A]", "k=7", "k=2", "new=8", "", "[a]", "k=3", "j=4", "[B]", "b=1",
+                                        "[ A ]", "x=5"}));
     f.EraseSection("a");
     EXPECT_EQ(f.Lines(), (std::vector<std::string>{"top=1", "[B]", "b=1"}));
     EXPECT_EQ(f.ReadString("A", "x", "none"), "none");

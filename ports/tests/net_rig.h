@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
-#include "net_board.h"
-#include "qvnet.h"
+#include "ports/qvnet.h"
+#include "sim/netboard/net_board.h"
 
 namespace qv::testing_support {
 

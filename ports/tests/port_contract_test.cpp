@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "com_rig.h"
-#include "net_rig.h"
-#include "qvccc.h"
-#include "qvcom.h"
-#include "qvlpt.h"
-#include "qvnet.h"
-#include "qvusb.h"
+#include "ports/qvccc.h"
+#include "ports/qvcom.h"
+#include "ports/qvlpt.h"
+#include "ports/qvnet.h"
+#include "ports/qvusb.h"
+#include "ports/tests/com_rig.h"
+#include "ports/tests/net_rig.h"
 
 namespace {
 
@@ -71,7 +71,10 @@ struct PortKind {
     std::function<std::unique_ptr<PortRig>()> make;
 };
 
-void PrintTo(const PortKind& kind, std::ostream* os) { *os << kind.name; }
+void PrintTo(const PortKind& kind, std::ostream* os)
+{
+    *os << kind.name;
+}
 
 const PortKind kPortKinds[] = {
     {"TQVCOM", [] { return std::make_unique<ComPortRig>(); }},

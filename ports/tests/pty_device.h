@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "com_rig.h"
-#include "pty_pair.h"
+#include "platform/pty_pair.h"
+#include "ports/tests/com_rig.h"
 
 namespace qv::testing_support {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "queue_buffer.h"
+#include "ports/queue_buffer.h"
 
 using qv::TQueueBuffer;
 

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "com_rig.h"
-#include "qvcom.h"
+#include "ports/qvcom.h"
+#include "ports/tests/com_rig.h"
 
 using namespace qv;
 using qv::testing_support::ComRig;

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "fake_host.h"
-#include "pty_device.h"
-#include "qvlpt.h"
+#include "platform/fake_host.h"
+#include "ports/qvlpt.h"
+#include "ports/tests/pty_device.h"
 
 using namespace qv;
 using qv::testing_support::PtyDevice;

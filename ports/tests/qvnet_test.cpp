@@ -9,11 +9,11 @@
 #include <functional>
 #include <thread>
 
-#include "fake_host.h"
-#include "host.h"
-#include "net_board.h"
-#include "net_rig.h"
-#include "qvnet.h"
+#include "platform/fake_host.h"
+#include "platform/host.h"
+#include "ports/qvnet.h"
+#include "ports/tests/net_rig.h"
+#include "sim/netboard/net_board.h"
 
 using namespace qv;
 using namespace std::chrono_literals;

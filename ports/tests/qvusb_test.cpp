@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "fake_host.h"
-#include "pty_device.h"
-#include "temp_dir.h"
-#include "qvusb.h"
-#include "usb_descriptors.h"
+#include "platform/fake_host.h"
+#include "platform/temp_dir.h"
+#include "ports/qvusb.h"
+#include "ports/tests/pty_device.h"
+#include "ports/usb_descriptors.h"
 
 using namespace qv;
 using qv::testing_support::PtyDevice;
@@ -47,7 +47,9 @@ TEST(UsbDescriptors, StringsParserBoundedByBytesReturned)
         {"third cut short", std::vector<std::uint8_t>(full.begin(), full.end() - 3), {"ORVEX", "QV-P7200", ""}},
         {"second cut in its head", Cat({kLang, StringDescriptor("ORVEX"), {0x20}}), {"ORVEX", "", ""}},
         {"language descriptor claims more than returned", {0x40, 0x03, 0x09, 0x04}, {"", "", ""}},
-        {"empty middle string", Cat({kLang, StringDescriptor("A"), {0x02, 0x03}, StringDescriptor("S")}), {"A", "", "S"}},
+        {"empty middle string",
+         Cat({kLang, StringDescriptor("A"), {0x02, 0x03}, StringDescriptor("S")}),
+         {"A", "", "S"}},
         {"nothing returned", {}, {"", "", ""}},
     };
     for (const auto& c : cases) {
@@ -81,7 +83,7 @@ TEST(UsbDescriptors, DeviceTypeDecode)
 TEST(UsbDescriptors, DeviceDescriptorFromRawBytes)
 {
     const std::uint8_t raw[18] = {18, 1, 0x00, 0x02, 0, 0, 0, 64, 0x34, 0x12, 0x02, 0x02, 0x10, 0x01, 1, 2, 3, 1};
-    TUSBDeviceDescriptor d;
+    USBDeviceDescriptor d;
     ASSERT_TRUE(ParseDeviceDescriptor(raw, 18, d));
     EXPECT_EQ(d.idVendor, 0x1234);
     EXPECT_EQ(d.idProduct, 0x0202);
@@ -111,7 +113,7 @@ struct FakeSysfs {
         std::ofstream(device / "serial") << "SN0042\n";
         std::ofstream(device / "idVendor") << "1234\n";
         std::ofstream(iface / "interface") << "QV-IF board\n";
-        struct stat st{};
+        struct stat st {};
         stat(devicePath.c_str(), &st);
         const fs::path node =
             fs::path(root) / "dev/char" / (std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev)));
@@ -153,7 +155,7 @@ TEST_F(UsbRig, DataDescriptorsAndStringsFromSysfs)
     EXPECT_EQ(usb.Read(buf, 16, &count), 2);
     EXPECT_EQ(std::string(buf, static_cast<std::size_t>(count)), "ID");
 
-    TUSBDeviceDescriptor d;
+    USBDeviceDescriptor d;
     ASSERT_TRUE(usb.GetDeviceDescriptor(&d));
     EXPECT_EQ(d.bcdDevice, 0x0110);
     std::string first, product, serial, board;

@@ -2,9 +2,9 @@
 
 #include <termios.h>
 
-#include "host.h"
-#include "pty_pair.h"
-#include "serial_line.h"
+#include "platform/host.h"
+#include "platform/pty_pair.h"
+#include "ports/serial_line.h"
 
 using qv::LineSettings;
 using qv::SerialLine;
@@ -73,9 +73,8 @@ TEST_F(SerialLineOnPty, SettingsAreSeenFromTheMaster)
         int baud, dataBits, parity, stopBits;
         tcflag_t parityFlags;
     } cases[] = {
-        {9600, 8, 1, 0, PARODD},           {14400, 8, 3, 2, PARODD | CMSPAR}, {57600, 7, 4, 0, CMSPAR},
-        {256000, 8, 2, 0, 0},              {128000, 5, 0, 1, 0},              {2400, 6, 1, 2, PARODD},
-        {19200, 8, 0, 0, 0},
+        {9600, 8, 1, 0, PARODD}, {14400, 8, 3, 2, PARODD | CMSPAR}, {57600, 7, 4, 0, CMSPAR}, {256000, 8, 2, 0, 0},
+        {128000, 5, 0, 1, 0},    {2400, 6, 1, 2, PARODD},           {19200, 8, 0, 0, 0},
     };
     for (const auto& c : cases) {
         LineSettings s;

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "net_info.h"
-#include "snmp_descr.h"
-#include "zelp_frames.h"
-#include "zelp_replies.h"
+#include "ports/net_info.h"
+#include "ports/snmp_descr.h"
+#include "ports/zelp_frames.h"
+#include "ports/zelp_replies.h"
 
 using namespace qv;
 
@@ -23,7 +23,13 @@ Bytes Hex(std::initializer_list<int> v)
 // "ORVEX" + type, group, flag, function, status, length.
 Bytes Head(char type, int group, int flag, int fn, int status, int len)
 {
-    Bytes b{'O', 'R', 'V', 'E', 'X', static_cast<std::uint8_t>(type), static_cast<std::uint8_t>(group),
+    Bytes b{'O',
+            'R',
+            'V',
+            'E',
+            'X',
+            static_cast<std::uint8_t>(type),
+            static_cast<std::uint8_t>(group),
             static_cast<std::uint8_t>(flag)};
     for (int v : {fn, status, len}) {
         b.push_back(static_cast<std::uint8_t>(v >> 8));
@@ -56,7 +62,7 @@ Bytes SecondIdentity()
     return d;
 }
 
-void Feed(TZelpReplies& r, const Bytes& b, const std::string& ip = "10.0.0.5", int port = 3289)
+void Feed(ZelpReplies& r, const Bytes& b, const std::string& ip = "10.0.0.5", int port = 3289)
 {
     r.Parse(b.data(), static_cast<int>(b.size()), ip, port);
 }
@@ -106,7 +112,7 @@ TEST(ZelpFrames, HeaderParserIsBoundedByBytesReceived)
 
 TEST(ZelpReplies, IdentityFromTargetOnlyAndStoreBoundedByReceived)
 {
-    TZelpReplies r;
+    ZelpReplies r;
     r.SetTarget("10.0.0.5");
     Feed(r, Reply('q', 0, 0, 0, WiredIdentity(1, 5, 1, 0x20)), "10.0.0.6"); // foreign sender
     EXPECT_FALSE(r.Snapshot().identityAnswered);
@@ -144,7 +150,7 @@ TEST(ZelpReplies, BoardsClassifiedByMarkersFirst)
         {"wired marker, wrong status", Reply('q', 0, 0, 0xE000, WiredIdentity(1, 0, 1, 0)), false, false, false},
     };
     for (const auto& c : cases) {
-        TZelpReplies r;
+        ZelpReplies r;
         r.SetTarget("10.0.0.5");
         r.SetScopeAll(c.scopeAll);
         Feed(r, c.datagram);
@@ -157,7 +163,7 @@ TEST(ZelpReplies, BoardsClassifiedByMarkersFirst)
 
 TEST(ZelpReplies, StatusRepliesAndMalformedDatagrams)
 {
-    TZelpReplies r;
+    ZelpReplies r;
     r.SetTarget("10.0.0.5");
     Bytes wiredInfo(133, 0);
     wiredInfo[1] = 5;
@@ -214,7 +220,7 @@ TEST(ZelpReplies, StatusRepliesAndMalformedDatagrams)
 
 TEST(ZelpReplies, DiscoveryCollectsKnownFamiliesOrAllInAddressOrder)
 {
-    TZelpReplies r;
+    ZelpReplies r;
     r.SetTarget("10.0.0.5");
     Feed(r, Reply('p', 0, 0, 0, WiredIdentity(1, 0, 1, 0)), "10.0.0.20");
     Feed(r, Reply('p', 0, 0, 0xE000, SecondIdentity()), "10.0.0.3");
@@ -240,8 +246,11 @@ TEST(NetInfo, VersionsMacAndTypeCodes)
     const struct {
         const char* text;
         std::int32_t number;
-    } longer[] = {{"2147.483647", INT32_MAX}, {"2147.483648", INT32_MAX}, {"99999.99999", INT32_MAX},
-                  {"1234567890.12", INT32_MAX}, {"214.7483646", 2147483646}};
+    } longer[] = {{"2147.483647", INT32_MAX},
+                  {"2147.483648", INT32_MAX},
+                  {"99999.99999", INT32_MAX},
+                  {"1234567890.12", INT32_MAX},
+                  {"214.7483646", 2147483646}};
     for (const auto& c : longer)
         EXPECT_EQ(ZelpVersionNumber(c.text), c.number) << c.text;
     const std::uint8_t mac[6] = {0x00, 0x1B, 0xA2, 0x0C, 0xFF, 0x01};
@@ -252,7 +261,7 @@ TEST(NetInfo, VersionsMacAndTypeCodes)
         int major;
         const char* v2;
         std::uint32_t code;
-    } wired[] = {{0, "1.20", 0}, {1, "1.00", 0x10000}, {1, "1.11", 0x10111}, {1, "1.20", 0x10120},
+    } wired[] = {{0, "1.20", 0},       {1, "1.00", 0x10000}, {1, "1.11", 0x10111}, {1, "1.20", 0x10120},
                  {2, "1.20", 0x20000}, {3, "2.00", 0x30000}, {4, "0.01", 0x40000}, {5, "1.20", 0}};
     for (const auto& c : wired)
         EXPECT_EQ(WiredTypeCode(static_cast<std::uint8_t>(c.major), c.v2), c.code) << c.major << " " << c.v2;
@@ -260,20 +269,20 @@ TEST(NetInfo, VersionsMacAndTypeCodes)
     const struct {
         const char* model;
         std::uint32_t code;
-    } second[] = {{"PAXM-00", 0x11000000}, {"paxm-01", 0x11010000}, {"PAXM-02", 0x11020000},
-                  {"PAXM-03", 0x11030000}, {"GQ-W51", 0x10010000}, {"orvex gq-w51", 0x10010000},
-                  {"gq-w52", 0x10020000},  {"Orvex GQ-W53", 0x10030000}, {"GQ-W54", 0x10040000},
-                  {"GQ-W55", 0x10000000},  {"", 0x10000000}};
+    } second[] = {
+        {"PAXM-00", 0x11000000}, {"paxm-01", 0x11010000},      {"PAXM-02", 0x11020000}, {"PAXM-03", 0x11030000},
+        {"GQ-W51", 0x10010000},  {"orvex gq-w51", 0x10010000}, {"gq-w52", 0x10020000},  {"Orvex GQ-W53", 0x10030000},
+        {"GQ-W54", 0x10040000},  {"GQ-W55", 0x10000000},       {"", 0x10000000}};
     for (const auto& c : second)
         EXPECT_EQ(SecondFamilyTypeCode(c.model), c.code) << c.model;
 }
 
 TEST(Snmp, RequestBytes)
 {
-    const Bytes expected = Hex({0x30, 0x28, 0x02, 0x01, 0x00, 0x04, 0x06, 'g', 'a', 'd', 'r', 'o', 'm', 0xA1, 0x1B,
-                                0x02, 0x01, 0x03, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00, 0x30, 0x10, 0x30, 0x0E, 0x06,
-                                0x0A, 0x2B, 0x06, 0x01, 0x02, 0x01, 0x19, 0x03, 0x02, 0x01, 0x03, 0x05, 0x00, 0, 0,
-                                0, 0});
+    const Bytes expected =
+        Hex({0x30, 0x28, 0x02, 0x01, 0x00, 0x04, 0x06, 'g',  'a',  'd',  'r',  'o',  'm',  0xA1, 0x1B, 0x02,
+             0x01, 0x03, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00, 0x30, 0x10, 0x30, 0x0E, 0x06, 0x0A, 0x2B, 0x06,
+             0x01, 0x02, 0x01, 0x19, 0x03, 0x02, 0x01, 0x03, 0x05, 0x00, 0,    0,    0,    0});
     EXPECT_EQ(SnmpDescrRequest("gadrom"), expected);
     const Bytes longer = SnmpDescrRequest("community9");
     EXPECT_EQ(longer.size(), 50u);
@@ -324,8 +333,8 @@ TEST(Snmp, ReplyParsedByStructure)
     EXPECT_EQ(d, "GQ-L40 board");
     // Descriptions from about 220 characters on give a message of 256 bytes or
     // more, whose lengths take two bytes.
-    for (const std::string& text : {std::string(), std::string("short"), std::string(200, 'x'),
-                                    std::string(230, 'y'), std::string(300, 'z') + "end"}) {
+    for (const std::string& text : {std::string(), std::string("short"), std::string(200, 'x'), std::string(230, 'y'),
+                                    std::string(300, 'z') + "end"}) {
         const Bytes b = SnmpReply("gadrom", text);
         EXPECT_EQ(b.size() >= 256, text.size() >= 220) << text.size();
         ASSERT_TRUE(ParseSnmpDescrReply(b.data(), static_cast<int>(b.size()), "gadrom", d)) << text.size();
@@ -349,7 +358,7 @@ TEST(Snmp, ReplyParsedByStructure)
 
 TEST(ZelpReplies, SnmpReplyOnlyFromTargetAtSnmpPort)
 {
-    TZelpReplies r;
+    ZelpReplies r;
     r.SetTarget("10.0.0.5");
     r.SetSnmp(16100, "gadrom");
     Feed(r, SnmpReply("gadrom", "desc"), "10.0.0.5", 3289);

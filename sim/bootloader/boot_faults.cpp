@@ -1,4 +1,4 @@
-#include "boot_faults.h"
+#include "sim/bootloader/boot_faults.h"
 
 #include <cstdlib>
 #include <utility>
@@ -29,18 +29,10 @@ const std::pair<const char*, Frame> kFrameNames[] = {
 };
 
 const std::pair<const char*, FaultAction> kActionNames[] = {
-    {"none", FaultAction::NoReply},
-    {"lose", FaultAction::LoseStatus},
-    {"late", FaultAction::Late},
-    {"status", FaultAction::Status},
-    {"notice", FaultAction::Notice},
-    {"flow", FaultAction::Flow},
-    {"split", FaultAction::Split},
-    {"merge", FaultAction::Merge},
-    {"replace", FaultAction::Replace},
-    {"crc", FaultAction::CrcError},
-    {"reset", FaultAction::Reset},
-    {"failecho", FaultAction::FailEcho},
+    {"none", FaultAction::NoReply},  {"lose", FaultAction::LoseStatus}, {"late", FaultAction::Late},
+    {"status", FaultAction::Status}, {"notice", FaultAction::Notice},   {"flow", FaultAction::Flow},
+    {"split", FaultAction::Split},   {"merge", FaultAction::Merge},     {"replace", FaultAction::Replace},
+    {"crc", FaultAction::CrcError},  {"reset", FaultAction::Reset},     {"failecho", FaultAction::FailEcho},
 };
 
 bool ParseInt(const std::string& s, int& out)
@@ -134,9 +126,7 @@ bool ParseFault(const std::string& text, Fault& out, std::string* error)
     if (!known)
         return Fail(error, "unknown fault action: " + name);
     switch (f.action) {
-    case FaultAction::Notice:
-        f.bytes = value.empty() ? "BUSY" : value;
-        break;
+    case FaultAction::Notice: f.bytes = value.empty() ? "BUSY" : value; break;
     case FaultAction::Replace:
         if (!HexBytes(value, f.bytes))
             return Fail(error, "replace wants hex bytes: " + value);

@@ -9,25 +9,25 @@ namespace sim {
 
 // Kinds of frame the printer recognises (also the frame log's kinds).
 enum class Frame {
-    Init,           // InitSequence
-    EscCommand,     // other ESC/GS commands of the initialise sequence kind
-    Identify,       // IdentifyQuery n (param n)
-    PathThrough,    // path-through switch
+    Init,        // InitSequence
+    EscCommand,  // other ESC/GS commands of the initialise sequence kind
+    Identify,    // IdentifyQuery n (param n)
+    PathThrough, // path-through switch
     WriteModeEntry,
     WriteModeExit,
     WriteModeQuery, // param n
     SpeedChange,    // param r
     Echo,           // one echo pair (param: pair number 0..127)
     EchoEnd,
-    BlockHeader,    // param: 'A' or 'Z'
+    BlockHeader, // param: 'A' or 'Z'
     BlockData,
-    Record,         // param: the type digit
+    Record, // param: the type digit
     MemoryRead,
-    ReadAck,        // 0x81 or 0x01 from the host during a read-back (param the byte)
-    ReadRecord,     // an S2 record the printer sends during a read-back (logged with its text)
-    ZeroFill,       // a run of zero bytes outside any frame (coalesced)
-    Garbage,        // bytes that start no frame (coalesced)
-    ResetLine,      // the interface reset line (not a frame; logged for tests)
+    ReadAck,    // 0x81 or 0x01 from the host during a read-back (param the byte)
+    ReadRecord, // an S2 record the printer sends during a read-back (logged with its text)
+    ZeroFill,   // a run of zero bytes outside any frame (coalesced)
+    Garbage,    // bytes that start no frame (coalesced)
+    ResetLine,  // the interface reset line (not a frame; logged for tests)
 };
 
 const char* FrameName(Frame frame);

@@ -1,10 +1,10 @@
-#include "boot_printer.h"
+#include "sim/bootloader/boot_printer.h"
 
 #include <algorithm>
 
-#include "printer_crc32.h"
-#include "srecord_line.h"
-#include "version_block.h"
+#include "sim/bootloader/printer_crc32.h"
+#include "sim/bootloader/srecord_line.h"
+#include "sim/bootloader/version_block.h"
 
 namespace sim {
 
@@ -14,7 +14,10 @@ const std::string kPath("\x1D\x28\x7A\x01\x00\x30", 6);
 constexpr std::size_t kLogHead = 32;
 constexpr std::int64_t kNever = -1;
 
-std::string Status(int b) { return std::string{'1', char(b), '\0'}; }
+std::string Status(int b)
+{
+    return std::string{'1', char(b), '\0'};
+}
 
 std::string Text(char lead, const std::string& text)
 {
@@ -26,14 +29,14 @@ std::string Text(char lead, const std::string& text)
 
 std::uint32_t Be32(const std::string& b, std::size_t at)
 {
-    return std::uint32_t(std::uint8_t(b[at])) << 24 | std::uint32_t(std::uint8_t(b[at + 1])) << 16 |
-           std::uint32_t(std::uint8_t(b[at + 2])) << 8 | std::uint32_t(std::uint8_t(b[at + 3]));
+    return std::uint32_t(std::uint8_t(b[at])) << 24 | std::uint32_t(std::uint8_t(b[at + 1])) << 16
+        | std::uint32_t(std::uint8_t(b[at + 2])) << 8 | std::uint32_t(std::uint8_t(b[at + 3]));
 }
 
 std::uint32_t Le32(const std::string& b, std::size_t at)
 {
-    return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8 |
-           std::uint32_t(std::uint8_t(b[at + 2])) << 16 | std::uint32_t(std::uint8_t(b[at + 3])) << 24;
+    return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8
+        | std::uint32_t(std::uint8_t(b[at + 2])) << 16 | std::uint32_t(std::uint8_t(b[at + 3])) << 24;
 }
 
 int EchoExpected(int i)
@@ -46,7 +49,10 @@ int EchoExpected(int i)
     return i % 2 == 0 ? 2 * k : 2 * k + 1;
 }
 
-int ParityFromCode(int p) { return p == 1 ? 0 : p == 3 ? 1 : 2; }
+int ParityFromCode(int p)
+{
+    return p == 1 ? 0 : p == 3 ? 1 : 2;
+}
 } // namespace
 
 BootPrinter::BootPrinter(BootOptions options)
@@ -114,7 +120,10 @@ std::vector<OutputChunk> BootPrinter::TakeReady(std::int64_t nowMs)
     return ready;
 }
 
-std::int64_t BootPrinter::NextReadyAt() const { return out_.empty() ? kNever : out_.front().readyAtMs; }
+std::int64_t BootPrinter::NextReadyAt() const
+{
+    return out_.empty() ? kNever : out_.front().readyAtMs;
+}
 
 std::vector<LoggedFrame> BootPrinter::LogOf(Frame frame) const
 {
@@ -134,8 +143,8 @@ void BootPrinter::Process(std::int64_t now)
             std::size_t take = std::min(need, in_.size() - pos);
             if (blockFaults_.reset && blockFaults_.resetAfter >= 0) {
                 std::size_t left = std::size_t(blockFaults_.resetAfter) > blockData_.size()
-                                       ? std::size_t(blockFaults_.resetAfter) - blockData_.size()
-                                       : 0;
+                    ? std::size_t(blockFaults_.resetAfter) - blockData_.size()
+                    : 0;
                 if (left <= take) {
                     blockData_.append(in_, pos, left);
                     LogFrame(Frame::BlockData, -1, blockData_, now).size = blockData_.size();
@@ -297,14 +306,16 @@ BootPrinter::Match BootPrinter::MatchCommand(std::size_t pos) const
             return found(Frame::Record, std::size_t(at(2)) + 3);
         }
         return m;
-    default:
-        return m;
+    default: return m;
     }
 }
 
 // ---- frames --------------------------------------------------------------
 
-int BootPrinter::CountFrame(Frame frame) { return counts_[frame]++; }
+int BootPrinter::CountFrame(Frame frame)
+{
+    return counts_[frame]++;
+}
 
 BootPrinter::Applied BootPrinter::Collect(Frame frame, int param)
 {
@@ -486,8 +497,7 @@ void BootPrinter::HandleNormal(Frame frame, const std::string& bytes, const Appl
         Reply(Status(status), a, &log_[index], now, options_.entryDelayMs);
         break;
     }
-    default:
-        break; // print data and commands of the other mode
+    default: break; // print data and commands of the other mode
     }
 }
 
@@ -511,12 +521,8 @@ void BootPrinter::HandleWrite(Frame frame, const std::string& bytes, const Appli
             reply(Text('1', current_.bootVersion));
         break;
     }
-    case Frame::WriteModeEntry:
-        reply(Status(a.status >= 0 ? a.status : 0x81), options_.entryDelayMs);
-        break;
-    case Frame::WriteModeExit:
-        StartRestart(now);
-        break;
+    case Frame::WriteModeEntry: reply(Status(a.status >= 0 ? a.status : 0x81), options_.entryDelayMs); break;
+    case Frame::WriteModeExit: StartRestart(now); break;
     case Frame::WriteModeQuery: {
         std::uint8_t n = std::uint8_t(bytes[4]);
         std::string r;
@@ -550,9 +556,9 @@ void BootPrinter::HandleWrite(Frame frame, const std::string& bytes, const Appli
         int r = std::uint8_t(bytes[3]);
         int p = std::uint8_t(bytes[4]);
         int baud = r * 2400;
-        bool known = (r == 1 || r == 2 || r == 4 || r == 8 || r == 16 || r == 24 || r == 48) &&
-                     std::find(options_.speeds.begin(), options_.speeds.end(), baud) != options_.speeds.end() &&
-                     (p == 1 || p == 2 || p == 3);
+        bool known = (r == 1 || r == 2 || r == 4 || r == 8 || r == 16 || r == 24 || r == 48)
+            && std::find(options_.speeds.begin(), options_.speeds.end(), baud) != options_.speeds.end()
+            && (p == 1 || p == 2 || p == 3);
         // The status goes out at the old speed; the new one holds from then on.
         if (statusReply(known ? 0x81 : 0x01, known)) {
             line_ = LineParams{baud, ParityFromCode(p)};
@@ -637,8 +643,7 @@ void BootPrinter::HandleWrite(Frame frame, const std::string& bytes, const Appli
             state_ = State::Command;
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

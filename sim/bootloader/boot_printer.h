@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "boot_faults.h"
-#include "flash_image.h"
+#include "sim/bootloader/boot_faults.h"
+#include "sim/bootloader/flash_image.h"
 
 namespace sim {
 
@@ -50,15 +50,15 @@ struct BootOptions {
     std::string exitGuard = "QVRESET";
     HighSpeed highSpeed = HighSpeed::Offered;
     std::uint8_t protocolVersion = 0x01;
-    int maxBlockKB = 64;                  // answer to WriteModeQuery 41
-    LineParams line;                      // line settings at power-on and after a restart
+    int maxBlockKB = 64; // answer to WriteModeQuery 41
+    LineParams line;     // line settings at power-on and after a restart
     std::vector<int> speeds = {2400, 4800, 9600, 19200, 38400, 57600, 115200}; // SpeedChange accepts these
     std::vector<FlashRange> flashRanges = {{0x000000, 0x800000}};
     std::uint32_t sectorSize = 0x1000;
-    int replyDelayMs = 0;   // turnaround of every reply
-    int entryDelayMs = 0;   // extra time before the write-mode entry status
-    int restartMs = 1000;   // silent time after the write-mode exit or a reset
-    int frameTimeoutMs = 2000; // a frame left incomplete this long is dropped (0: never)
+    int replyDelayMs = 0;         // turnaround of every reply
+    int entryDelayMs = 0;         // extra time before the write-mode entry status
+    int restartMs = 1000;         // silent time after the write-mode exit or a reset
+    int frameTimeoutMs = 2000;    // a frame left incomplete this long is dropped (0: never)
     int readBackRecordBytes = 16; // data bytes per S2 record of the memory read-back
     bool startInWriteMode = false;
 };
@@ -70,9 +70,9 @@ struct LoggedFrame {
     Frame frame = Frame::Garbage;
     int param = -1;
     bool inWriteMode = false;
-    std::size_t size = 0;   // bytes of the frame
-    std::string head;       // its first bytes (up to 32)
-    std::string reply;      // what the printer queued in answer (after faults)
+    std::size_t size = 0; // bytes of the frame
+    std::string head;     // its first bytes (up to 32)
+    std::string reply;    // what the printer queued in answer (after faults)
 };
 
 struct OutputChunk {

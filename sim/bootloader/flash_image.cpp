@@ -1,8 +1,8 @@
-#include "flash_image.h"
+#include "sim/bootloader/flash_image.h"
 
 #include <algorithm>
 
-#include "srecord_line.h"
+#include "sim/bootloader/srecord_line.h"
 
 namespace sim {
 
@@ -51,7 +51,10 @@ std::vector<std::uint8_t> FlashImage::Read(std::uint32_t address, std::uint32_t 
     return out;
 }
 
-void FlashImage::EraseSector(std::uint32_t sectorBase) { sectors_.erase(SectorOf(sectorBase)); }
+void FlashImage::EraseSector(std::uint32_t sectorBase)
+{
+    sectors_.erase(SectorOf(sectorBase));
+}
 
 bool FlashImage::CanProgram(std::uint32_t address, const std::uint8_t* data, std::size_t n) const
 {

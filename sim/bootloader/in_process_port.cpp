@@ -1,9 +1,9 @@
-#include "in_process_port.h"
+#include "sim/bootloader/in_process_port.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "host.h"
+#include "platform/host.h"
 
 namespace sim {
 
@@ -75,7 +75,8 @@ int InProcessPort::Read(char* buffer, int length, int* read)
     }
     qv::Host& host = qv::CurrentHost();
     std::int64_t now = host.NowMs();
-    std::int64_t deadline = now + std::min<std::int64_t>(std::max<std::int64_t>(0, TIMEOUTS.ReadTotal(length)), maxReadWaitMs);
+    std::int64_t deadline =
+        now + std::min<std::int64_t>(std::max<std::int64_t>(0, TIMEOUTS.ReadTotal(length)), maxReadWaitMs);
     Pull(now);
     while (rx_.size() < std::size_t(length) && now < deadline) {
         std::int64_t next = printer_.NextReadyAt();

@@ -4,8 +4,8 @@
 // virtual time and costs nothing.
 #include <string>
 
-#include "boot_printer.h"
-#include "qvccc.h"
+#include "ports/qvccc.h"
+#include "sim/bootloader/boot_printer.h"
 
 namespace sim {
 
@@ -38,8 +38,8 @@ public:
     // Knobs for tests.
     int openResult = qv::kPortOk; // what Open answers
     int deviceType = 0;
-    bool paceWrites = false;      // a write costs its line time (10 bits a byte)
-    int maxReadWaitMs = 60000;    // cap of one read's wait
+    bool paceWrites = false;   // a write costs its line time (10 bits a byte)
+    int maxReadWaitMs = 60000; // cap of one read's wait
 
 private:
     void Pull(std::int64_t now);

@@ -1,4 +1,4 @@
-#include "printer_crc32.h"
+#include "sim/bootloader/printer_crc32.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "pty_printer.h"
+#include "sim/bootloader/pty_printer.h"
 
 #include <poll.h>
 #include <termios.h>
@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <ctime>
 
-#include "host.h"
-#include "in_process_port.h"
-#include "line_speed.h"
-#include "pty_open.h"
+#include "platform/host.h"
+#include "ports/line_speed.h"
+#include "sim/bootloader/in_process_port.h"
+#include "sim/common/pty_open.h"
 
 namespace sim {
 
@@ -38,7 +38,8 @@ SeenLine ReadSeenLine(int fd)
     case CS7: data = 7; break;
     default: break;
     }
-    seen.bitsPerByte = 1 + data + ((t.c_cflag & PARENB) || (t.c_cflag & PARODD) ? 1 : 0) + ((t.c_cflag & CSTOPB) ? 2 : 1);
+    seen.bitsPerByte =
+        1 + data + ((t.c_cflag & PARENB) || (t.c_cflag & PARODD) ? 1 : 0) + ((t.c_cflag & CSTOPB) ? 2 : 1);
     return seen;
 }
 
@@ -51,11 +52,19 @@ bool LineMatches(const SeenLine& seen, const LineParams& printer)
     return printer.parity == 0 || printer.parity == 2;
 }
 
-PtyPrinter::PtyPrinter(BootOptions options, PtyOptions pty) : printer_(std::move(options)), pty_(std::move(pty)) {}
+PtyPrinter::PtyPrinter(BootOptions options, PtyOptions pty) : printer_(std::move(options)), pty_(std::move(pty))
+{
+}
 
-PtyPrinter::~PtyPrinter() { Stop(); }
+PtyPrinter::~PtyPrinter()
+{
+    Stop();
+}
 
-std::int64_t PtyPrinter::Now() const { return pty_.clock ? pty_.clock() : qv::MonotonicMs(); }
+std::int64_t PtyPrinter::Now() const
+{
+    return pty_.clock ? pty_.clock() : qv::MonotonicMs();
+}
 
 bool PtyPrinter::Start(std::string* error)
 {

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "boot_printer.h"
+#include "sim/bootloader/boot_printer.h"
 
 namespace sim {
 

@@ -13,31 +13,30 @@
 #include <string>
 #include <vector>
 
-#include "boot_faults.h"
-#include "pty_printer.h"
-#include "signal_wait.h"
-#include "slave_link.h"
-#include "test_firmware.h"
+#include "sim/bootloader/boot_faults.h"
+#include "sim/bootloader/pty_printer.h"
+#include "sim/bootloader/test_firmware.h"
+#include "sim/common/signal_wait.h"
+#include "sim/common/slave_link.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char kUsage[] =
-    "usage: qvsim-boot [options]\n"
-    "  printer:  --baud N  --parity none|odd|even  --printer-id N  --type-id N  --main-id N\n"
-    "            --main-version TEXT  --model TEXT  --serial TEXT  --extra TEXT\n"
-    "            --boot-id N  --boot-version TEXT  --boot-type LETTER  --item N=V\n"
-    "            --max-block KB  --high-speed offered|none|unknown  --speeds LIST\n"
-    "            --entry-guard TEXT  --exit-guard TEXT  --reply-delay MS  --entry-delay MS\n"
-    "            --restart MS  --frame-timeout MS  --write-mode  --no-path-through\n"
-    "  link:     --pace  --link PATH  --flash-load FILE  --flash-dump FILE  --log FILE\n"
-    "            --fault RULE (repeatable)\n"
-    "  firmware: --make-firmware FILE.mot  --fw-kind M|B|R|F  --fw-version TEXT (2.00)  --fw-size N\n"
-    "            --fw-id N  --fw-program-id N (3)  --fw-base N  --fw-model TEXT  --fw-seed N\n"
-    "            --fw-wide  --fw-check ITEM,OP,VALUE (repeatable)\n"
-    "Numbers take 0x for hexadecimal. Fault RULE: KIND[#OCC][:PARAM][*TIMES]=ACTION[,VALUE],\n"
-    "e.g. data#2=crc, header#0=lose, speed:48=status,0x01, entry=notice,WAIT, data#1=reset,1000.\n";
+const char kUsage[] = "usage: qvsim-boot [options]\n"
+                      "  printer:  --baud N  --parity none|odd|even  --printer-id N  --type-id N  --main-id N\n"
+                      "            --main-version TEXT  --model TEXT  --serial TEXT  --extra TEXT\n"
+                      "            --boot-id N  --boot-version TEXT  --boot-type LETTER  --item N=V\n"
+                      "            --max-block KB  --high-speed offered|none|unknown  --speeds LIST\n"
+                      "            --entry-guard TEXT  --exit-guard TEXT  --reply-delay MS  --entry-delay MS\n"
+                      "            --restart MS  --frame-timeout MS  --write-mode  --no-path-through\n"
+                      "  link:     --pace  --link PATH  --flash-load FILE  --flash-dump FILE  --log FILE\n"
+                      "            --fault RULE (repeatable)\n"
+                      "  firmware: --make-firmware FILE.mot  --fw-kind M|B|R|F  --fw-version TEXT (2.00)  --fw-size N\n"
+                      "            --fw-id N  --fw-program-id N (3)  --fw-base N  --fw-model TEXT  --fw-seed N\n"
+                      "            --fw-wide  --fw-check ITEM,OP,VALUE (repeatable)\n"
+                      "Numbers take 0x for hexadecimal. Fault RULE: KIND[#OCC][:PARAM][*TIMES]=ACTION[,VALUE],\n"
+                      "e.g. data#2=crc, header#0=lose, speed:48=status,0x01, entry=notice,WAIT, data#1=reset,1000.\n";
 
 bool ToLong(const std::string& s, long lo, long hi, long& out)
 {
@@ -81,9 +80,9 @@ std::string FormatLog(const std::vector<sim::LoggedFrame>& log)
 {
     std::string out;
     for (const sim::LoggedFrame& f : log) {
-        out += std::to_string(f.atMs) + " " + sim::FrameName(f.frame) + " param=" + std::to_string(f.param) +
-               " size=" + std::to_string(f.size) + (f.inWriteMode ? " write" : " normal") + " head=" + HexBytes(f.head) +
-               " reply=" + HexBytes(f.reply) + "\n";
+        out += std::to_string(f.atMs) + " " + sim::FrameName(f.frame) + " param=" + std::to_string(f.param)
+            + " size=" + std::to_string(f.size) + (f.inWriteMode ? " write" : " normal") + " head=" + HexBytes(f.head)
+            + " reply=" + HexBytes(f.reply) + "\n";
     }
     return out;
 }
@@ -136,21 +135,21 @@ int main(int argc, char** argv)
             if (!number(0, 255))
                 return Usage(a + " wants 0..255");
             std::uint8_t b = std::uint8_t(n);
-            (a == "--printer-id" ? opt.identity.printerId
-             : a == "--type-id"  ? opt.identity.typeId
-             : a == "--main-id"  ? opt.identity.mainId
-                                 : opt.identity.bootId) = b;
-        } else if (a == "--main-version" || a == "--model" || a == "--serial" || a == "--extra" ||
-                   a == "--boot-version" || a == "--entry-guard" || a == "--exit-guard") {
+            (a == "--printer-id"    ? opt.identity.printerId
+                 : a == "--type-id" ? opt.identity.typeId
+                 : a == "--main-id" ? opt.identity.mainId
+                                    : opt.identity.bootId) = b;
+        } else if (a == "--main-version" || a == "--model" || a == "--serial" || a == "--extra" || a == "--boot-version"
+                   || a == "--entry-guard" || a == "--exit-guard") {
             if (!value(v))
                 return Usage(a + " wants a text");
-            (a == "--main-version"   ? opt.identity.mainVersion
-             : a == "--model"        ? opt.identity.modelName
-             : a == "--serial"       ? opt.identity.serialNumber
-             : a == "--extra"        ? opt.identity.extraInfo
-             : a == "--boot-version" ? opt.identity.bootVersion
-             : a == "--entry-guard"  ? opt.entryGuard
-                                     : opt.exitGuard) = v;
+            (a == "--main-version"       ? opt.identity.mainVersion
+                 : a == "--model"        ? opt.identity.modelName
+                 : a == "--serial"       ? opt.identity.serialNumber
+                 : a == "--extra"        ? opt.identity.extraInfo
+                 : a == "--boot-version" ? opt.identity.bootVersion
+                 : a == "--entry-guard"  ? opt.entryGuard
+                                         : opt.exitGuard) = v;
         } else if (a == "--boot-type") {
             if (!value(v) || v.size() != 1)
                 return Usage("--boot-type wants one letter");
@@ -158,8 +157,8 @@ int main(int argc, char** argv)
         } else if (a == "--item") {
             long item = 0, val = 0;
             std::size_t eq = 0;
-            if (!value(v) || (eq = v.find('=')) == std::string::npos || !ToLong(v.substr(0, eq), 0, 255, item) ||
-                !ToLong(v.substr(eq + 1), 0, 255, val))
+            if (!value(v) || (eq = v.find('=')) == std::string::npos || !ToLong(v.substr(0, eq), 0, 255, item)
+                || !ToLong(v.substr(eq + 1), 0, 255, val))
                 return Usage("--item wants N=V");
             opt.identity.items[std::uint8_t(item)] = std::uint8_t(val);
         } else if (a == "--max-block") {
@@ -170,7 +169,7 @@ int main(int argc, char** argv)
             if (!value(v) || (v != "offered" && v != "none" && v != "unknown"))
                 return Usage("--high-speed wants offered, none or unknown");
             opt.highSpeed = v == "offered" ? sim::HighSpeed::Offered
-                            : v == "none"  ? sim::HighSpeed::NotOffered
+                : v == "none"              ? sim::HighSpeed::NotOffered
                                            : sim::HighSpeed::Unknown;
         } else if (a == "--speeds") {
             if (!value(v))
@@ -192,10 +191,10 @@ int main(int argc, char** argv)
         } else if (a == "--reply-delay" || a == "--entry-delay" || a == "--restart" || a == "--frame-timeout") {
             if (!number(0, 600000))
                 return Usage(a + " wants milliseconds");
-            (a == "--reply-delay"   ? opt.replyDelayMs
-             : a == "--entry-delay" ? opt.entryDelayMs
-             : a == "--restart"     ? opt.restartMs
-                                    : opt.frameTimeoutMs) = int(n);
+            (a == "--reply-delay"       ? opt.replyDelayMs
+                 : a == "--entry-delay" ? opt.entryDelayMs
+                 : a == "--restart"     ? opt.restartMs
+                                        : opt.frameTimeoutMs) = int(n);
         } else if (a == "--write-mode") {
             opt.startInWriteMode = true;
         } else if (a == "--no-path-through") {
@@ -258,9 +257,9 @@ int main(int argc, char** argv)
         } else if (a == "--fw-check") {
             long item = 0, op = 0, val = 0;
             std::size_t c1 = 0, c2 = 0;
-            if (!value(v) || (c1 = v.find(',')) == std::string::npos || (c2 = v.find(',', c1 + 1)) == std::string::npos ||
-                !ToLong(v.substr(0, c1), 0, 255, item) || !ToLong(v.substr(c1 + 1, c2 - c1 - 1), 0, 255, op) ||
-                !ToLong(v.substr(c2 + 1), 0, 255, val))
+            if (!value(v) || (c1 = v.find(',')) == std::string::npos || (c2 = v.find(',', c1 + 1)) == std::string::npos
+                || !ToLong(v.substr(0, c1), 0, 255, item) || !ToLong(v.substr(c1 + 1, c2 - c1 - 1), 0, 255, op)
+                || !ToLong(v.substr(c2 + 1), 0, 255, val))
                 return Usage("--fw-check wants ITEM,OP,VALUE");
             fw.checks.push_back({std::uint8_t(item), std::uint8_t(op), std::uint8_t(val)});
         } else {

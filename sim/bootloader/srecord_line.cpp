@@ -1,4 +1,4 @@
-#include "srecord_line.h"
+#include "sim/bootloader/srecord_line.h"
 
 #include <cstdio>
 

@@ -1,10 +1,10 @@
-#include "test_firmware.h"
+#include "sim/bootloader/test_firmware.h"
 
 #include <algorithm>
 #include <fstream>
 
-#include "srecord_line.h"
-#include "version_block.h"
+#include "sim/bootloader/srecord_line.h"
+#include "sim/bootloader/version_block.h"
 
 namespace sim {
 
@@ -148,7 +148,10 @@ std::map<std::uint32_t, std::uint8_t> SRecordData(const std::string& text, bool 
     int index = 0;
     bool inDescription = firmwareLayout;
     auto hex = [](char c) {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        return c >= '0' && c <= '9' ? c - '0'
+            : c >= 'A' && c <= 'F'  ? c - 'A' + 10
+            : c >= 'a' && c <= 'f'  ? c - 'a' + 10
+                                    : -1;
     };
     std::size_t pos = 0;
     while (pos < text.size()) {

@@ -13,20 +13,20 @@
 namespace sim {
 
 struct TestFirmware {
-    char kind = 'M';               // 'M' main, 'B' boot, 'R' boot rewrite, 'F'
-    std::uint8_t headerId = 0x20;  // printer ID of the header record
+    char kind = 'M';              // 'M' main, 'B' boot, 'R' boot rewrite, 'F'
+    std::uint8_t headerId = 0x20; // printer ID of the header record
     std::string title = "SIM TEST FIRMWARE";
     std::uint8_t verId = 1;
-    std::string version = "1.00";  // tag-6 version text and version block text
+    std::string version = "1.00"; // tag-6 version text and version block text
     std::string model = "QV-T100";
-    std::uint8_t programId = 0x03; // main ID or boot ID in the version block
+    std::uint8_t programId = 0x03;     // main ID or boot ID in the version block
     std::optional<std::uint32_t> base; // first data address; default by kind (below)
-    std::uint32_t size = 0x4000;   // data bytes
+    std::uint32_t size = 0x4000;       // data bytes
     std::uint32_t seed = 1;
-    bool wide = false;             // S3/S7 instead of S2/S8
-    int recordBytes = 32;          // data bytes per S-record line
+    bool wide = false;                               // S3/S7 instead of S2/S8
+    int recordBytes = 32;                            // data bytes per S-record line
     std::vector<std::array<std::uint8_t, 3>> checks; // tag-3 entries (item, operator, value)
-    std::optional<std::uint32_t> entry; // terminator address; default the base address
+    std::optional<std::uint32_t> entry;              // terminator address; default the base address
 };
 
 // Default data addresses: 'M' kMainVersionBlockAddress (0x010000), 'B' 0x000000,

@@ -1,6 +1,6 @@
-#include "version_block.h"
+#include "sim/bootloader/version_block.h"
 
-#include "flash_image.h"
+#include "sim/bootloader/flash_image.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "pty_open.h"
+#include "sim/common/pty_open.h"
 
 #include <fcntl.h>
 #include <termios.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "pty_master.h"
+#include "platform/pty_master.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "signal_wait.h"
+#include "sim/common/signal_wait.h"
 
 #include <pthread.h>
 
@@ -15,8 +15,7 @@ SignalWait::SignalWait(std::initializer_list<int> signals)
 int SignalWait::Next()
 {
     int sig = 0;
-    while (sigwait(&set_, &sig) != 0) {
-    }
+    while (sigwait(&set_, &sig) != 0) {}
     return sig;
 }
 

@@ -1,4 +1,4 @@
-#include "slave_link.h"
+#include "sim/common/slave_link.h"
 
 #include <filesystem>
 

@@ -2,7 +2,7 @@
 // with the command text; fields follow at the positions the client reads.
 #include <algorithm>
 
-#include "fiscal_printer.h"
+#include "sim/fiscal/fiscal_printer.h"
 
 namespace sim {
 
@@ -19,7 +19,10 @@ std::string Digits(long long value, int width)
     return s.size() < static_cast<std::size_t>(width) ? std::string(width - s.size(), '0') + s : s;
 }
 
-bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::string& s, const char* prefix)
+{
+    return s.rfind(prefix, 0) == 0;
+}
 
 // Error codes of the simulated printer.
 constexpr int kErrUnknown = 1;
@@ -51,8 +54,8 @@ std::string FiscalPrinter::Execute(const std::string& d, std::int64_t now, int& 
         return r;
     }
     if (d == "107701") {
-        return d + static_cast<char>('0' + s.ejState) + Digits(s.ejFillPercent, 2) + Digits(s.ejNumber % 100, 2) +
-               static_cast<char>('0' + s.ejSizeDigit);
+        return d + static_cast<char>('0' + s.ejState) + Digits(s.ejFillPercent, 2) + Digits(s.ejNumber % 100, 2)
+            + static_cast<char>('0' + s.ejSizeDigit);
     }
     if (d == "108801") {
         ++s.refreshCommands;

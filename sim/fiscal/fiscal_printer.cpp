@@ -1,4 +1,4 @@
-#include "fiscal_printer.h"
+#include "sim/fiscal/fiscal_printer.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,9 +10,9 @@ namespace {
 constexpr std::uint8_t kStx = 0x02;
 constexpr std::uint8_t kEtx = 0x03;
 constexpr int kMaxFrame = 2048;
-constexpr int kFrameGapMs = 1000;        // a frame's bytes come together
-constexpr int kPassThroughGapMs = 2000;  // so do the announced raw bytes
-constexpr int kAnswerMs = 2;             // the printer's own reaction time
+constexpr int kFrameGapMs = 1000;       // a frame's bytes come together
+constexpr int kPassThroughGapMs = 2000; // so do the announced raw bytes
+constexpr int kAnswerMs = 2;            // the printer's own reaction time
 const std::uint8_t kPrintLogo[7] = {0x1C, 0x70, 0x01, 0x00, 0x1D, 0x56, 0x42};
 
 std::string Hex(std::uint8_t b)
@@ -30,7 +30,6 @@ std::string Checksum(const std::uint8_t* p, std::size_t n)
     sum %= 100;
     return std::string{static_cast<char>('0' + sum / 10), static_cast<char>('0' + sum % 10)};
 }
-
 
 } // namespace
 
@@ -88,9 +87,7 @@ void FiscalPrinter::ReceiveByte(std::uint8_t b, std::int64_t now)
             pending_.clear();
         }
         return;
-    case Input::Idle:
-        IdleByte(b, now);
-        return;
+    case Input::Idle: IdleByte(b, now); return;
     }
 }
 
@@ -112,9 +109,7 @@ void FiscalPrinter::RawQuery(std::int64_t now)
         std::size_t need = 0;
         bool known = true;
         switch (p[0]) {
-        case 0x00:
-            need = 1;
-            break;
+        case 0x00: need = 1; break;
         case 0x1B: // ESC @, ESC = 1
             need = p.size() < 2 ? 2 : (p[1] == 0x40 ? 2 : 3);
             if (p.size() >= 2 && p[1] != 0x40 && p[1] != 0x3D)
@@ -133,8 +128,7 @@ void FiscalPrinter::RawQuery(std::int64_t now)
                     known = false;
             }
             break;
-        default:
-            known = false;
+        default: known = false;
         }
         if (!known) {
             Violation("unexpected byte outside a frame: " + Hex(p[0]));
@@ -156,7 +150,9 @@ void FiscalPrinter::RawQuery(std::int64_t now)
                 reply.push_back(0);
             }
         } else if (p[0] == 0x1C && loader) {
-            std::uint8_t value = p[4] == 0x0A ? state_.bootId : p[4] == '*' ? static_cast<std::uint8_t>(state_.bootType) : 0;
+            std::uint8_t value = p[4] == 0x0A ? state_.bootId
+                : p[4] == '*'                 ? static_cast<std::uint8_t>(state_.bootType)
+                                              : 0;
             reply = {'1', value, 0};
         }
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(need));
@@ -236,18 +232,14 @@ void FiscalPrinter::FrameDone(std::int64_t now)
         case FaultKind::BadChecksum:
             frame[frame.size() - 2] = static_cast<std::uint8_t>('0' + (frame[frame.size() - 2] - '0' + 1) % 10);
             break;
-        case FaultKind::WrongLead:
-            frame[3] = 'X';
-            break;
+        case FaultKind::WrongLead: frame[3] = 'X'; break;
         case FaultKind::Noise: {
             // A stray STX and an old frame's tail; it comes with the reply, not alone.
             std::vector<std::uint8_t> noise = {0x15, 0xFF, kStx, '4', '2', 'E', '1', '0', '7'};
             frame.insert(frame.begin(), noise.begin(), noise.end());
             break;
         }
-        case FaultKind::Delay:
-            due += fault.value;
-            break;
+        case FaultKind::Delay: due += fault.value; break;
         case FaultKind::Split: {
             std::size_t half = frame.size() / 2;
             std::vector<std::uint8_t> first(frame.begin(), frame.begin() + static_cast<long>(half));
@@ -261,8 +253,7 @@ void FiscalPrinter::FrameDone(std::int64_t now)
             Queue(due, std::move(frame));
             lateReplyPending_ = true;
             return;
-        default:
-            break;
+        default: break;
         }
     }
     Queue(due, std::move(frame));
@@ -333,15 +324,30 @@ void FiscalPrinter::AddFault(const Fault& fault)
     faults_.push_back(fault);
 }
 
-void FiscalPrinter::SetLongCommandDelayMs(int ms) { SetLocked(longCommandDelayMs_, ms); }
+void FiscalPrinter::SetLongCommandDelayMs(int ms)
+{
+    SetLocked(longCommandDelayMs_, ms);
+}
 
-void FiscalPrinter::SetLogoBusyMs(int ms) { SetLocked(logoBusyMs_, ms); }
+void FiscalPrinter::SetLogoBusyMs(int ms)
+{
+    SetLocked(logoBusyMs_, ms);
+}
 
-void FiscalPrinter::SetPrintBusyMs(int ms) { SetLocked(printBusyMs_, ms); }
+void FiscalPrinter::SetPrintBusyMs(int ms)
+{
+    SetLocked(printBusyMs_, ms);
+}
 
-void FiscalPrinter::SetCts(bool on) { SetLocked(cts_, on); }
+void FiscalPrinter::SetCts(bool on)
+{
+    SetLocked(cts_, on);
+}
 
-bool FiscalPrinter::Cts() const { return GetLocked(cts_); }
+bool FiscalPrinter::Cts() const
+{
+    return GetLocked(cts_);
+}
 
 void FiscalPrinter::CloseLine()
 {
@@ -350,15 +356,30 @@ void FiscalPrinter::CloseLine()
     outputs_.clear();
 }
 
-bool FiscalPrinter::LineClosed() const { return GetLocked(closed_); }
+bool FiscalPrinter::LineClosed() const
+{
+    return GetLocked(closed_);
+}
 
-FiscalState FiscalPrinter::State() const { return GetLocked(state_); }
+FiscalState FiscalPrinter::State() const
+{
+    return GetLocked(state_);
+}
 
-void FiscalPrinter::SetState(const FiscalState& state) { SetLocked(state_, state); }
+void FiscalPrinter::SetState(const FiscalState& state)
+{
+    SetLocked(state_, state);
+}
 
-int FiscalPrinter::FramesReceived() const { return GetLocked(framesReceived_); }
+int FiscalPrinter::FramesReceived() const
+{
+    return GetLocked(framesReceived_);
+}
 
-std::vector<std::string> FiscalPrinter::Violations() const { return GetLocked(violations_); }
+std::vector<std::string> FiscalPrinter::Violations() const
+{
+    return GetLocked(violations_);
+}
 
 void FiscalPrinter::AddViolation(const std::string& text)
 {
@@ -372,7 +393,10 @@ void FiscalPrinter::ClearViolations()
     violations_.clear();
 }
 
-void FiscalPrinter::Violation(const std::string& text) { violations_.push_back(text); }
+void FiscalPrinter::Violation(const std::string& text)
+{
+    violations_.push_back(text);
+}
 
 std::string FiscalPrinter::Err(int code) const
 {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "fiscal_state.h"
+#include "sim/fiscal/fiscal_state.h"
 
 namespace sim {
 

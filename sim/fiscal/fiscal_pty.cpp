@@ -1,4 +1,4 @@
-#include "fiscal_pty.h"
+#include "sim/fiscal/fiscal_pty.h"
 
 #include <poll.h>
 #include <termios.h>
@@ -7,14 +7,19 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "host.h"
-#include "pty_open.h"
+#include "platform/host.h"
+#include "sim/common/pty_open.h"
 
 namespace sim {
 
-FiscalPty::FiscalPty(FiscalPrinter& printer) : printer_(printer) {}
+FiscalPty::FiscalPty(FiscalPrinter& printer) : printer_(printer)
+{
+}
 
-FiscalPty::~FiscalPty() { Stop(); }
+FiscalPty::~FiscalPty()
+{
+    Stop();
+}
 
 bool FiscalPty::Start(std::string* error)
 {

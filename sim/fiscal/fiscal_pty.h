@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "fiscal_printer.h"
+#include "sim/fiscal/fiscal_printer.h"
 
 namespace sim {
 

@@ -24,17 +24,17 @@ struct FiscalState {
     std::int64_t dayCounter = 0;
     bool trainingMode = false;
     bool drawerOpen = false;
-    bool drawerConnected = true; // false: the drawer command goes nowhere
+    bool drawerConnected = true;      // false: the drawer command goes nowhere
     std::string clock = "0101251200"; // ddmmyyhhnn as last set
     std::string softwareVersion = "R1.07";
     std::string boardVersion = "B304";
     std::array<std::string, 6> header{}; // 40 bytes each once written
     std::array<int, 6> headerAttr{};
     std::array<int, 6> vat{1800, 800, 100, 0, 9999, 9999}; // hundredths of a percent
-    int headerCommits = 0;  // closing "301699" commands
-    int vatCommits = 0;     // closing "4005999999" commands
-    int reportsPrinted = 0; // journal detail reports
-    std::vector<std::uint8_t> logo; // the stored logo command file
+    int headerCommits = 0;                                 // closing "301699" commands
+    int vatCommits = 0;                                    // closing "4005999999" commands
+    int reportsPrinted = 0;                                // journal detail reports
+    std::vector<std::uint8_t> logo;                        // the stored logo command file
     int logoDownloads = 0;
     int logoPrints = 0;
     int logoTestFlag = -1; // last "401509" parameter

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "fiscal_pty.h"
-#include "signal_wait.h"
-#include "slave_link.h"
+#include "sim/common/signal_wait.h"
+#include "sim/common/slave_link.h"
+#include "sim/fiscal/fiscal_pty.h"
 
 namespace {
 void Usage()

@@ -1,4 +1,4 @@
-#include "net_board.h"
+#include "sim/netboard/net_board.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host.h"
+#include "platform/host.h"
 
 namespace sim {
 
@@ -29,7 +29,8 @@ int BoundUdp(const std::string& address, int port, bool reuse, std::string* erro
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (inet_pton(AF_INET, address.c_str(), &a.sin_addr) != 1 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    if (inet_pton(AF_INET, address.c_str(), &a.sin_addr) != 1
+        || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
         if (error)
             *error = "cannot bind " + address + ":" + std::to_string(port) + ": " + std::strerror(errno);
         close(fd);
@@ -108,8 +109,8 @@ const Bytes kDescrOid{0x2B, 0x06, 0x01, 0x02, 0x01, 0x19, 0x03, 0x02, 0x01, 0x03
 // A GetNextRequest for hrDeviceDescr with our community: answers its request id.
 bool ParseDescrRequest(const std::uint8_t* p, std::size_t n, const std::string& community, Bytes& requestId)
 {
-    Ber top{p, n}, msg{nullptr, 0}, ver{nullptr, 0}, comm{nullptr, 0}, pdu{nullptr, 0}, id{nullptr, 0},
-        es{nullptr, 0}, ei{nullptr, 0}, list{nullptr, 0}, bind{nullptr, 0}, oid{nullptr, 0};
+    Ber top{p, n}, msg{nullptr, 0}, ver{nullptr, 0}, comm{nullptr, 0}, pdu{nullptr, 0}, id{nullptr, 0}, es{nullptr, 0},
+        ei{nullptr, 0}, list{nullptr, 0}, bind{nullptr, 0}, oid{nullptr, 0};
     std::uint8_t t;
     if (!top.Next(t, msg) || t != 0x30 || !msg.Next(t, ver) || t != 0x02 || !msg.Next(t, comm) || t != 0x04)
         return false;
@@ -130,7 +131,8 @@ Bytes DescrResponse(const std::string& community, const Bytes& requestId, const 
     Bytes oid1 = kDescrOid;
     oid1.push_back(0x01);
     const Bytes binding = Tlv(0x30, Join({Tlv(0x06, oid1), Tlv(0x04, Bytes(description.begin(), description.end()))}));
-    const Bytes pdu = Tlv(0xA2, Join({Tlv(0x02, requestId), {0x02, 0x01, 0x00}, {0x02, 0x01, 0x00}, Tlv(0x30, binding)}));
+    const Bytes pdu =
+        Tlv(0xA2, Join({Tlv(0x02, requestId), {0x02, 0x01, 0x00}, {0x02, 0x01, 0x00}, Tlv(0x30, binding)}));
     return Tlv(0x30, Join({{0x02, 0x01, 0x00}, Tlv(0x04, Bytes(community.begin(), community.end())), pdu}));
 }
 
@@ -141,7 +143,10 @@ NetBoard::NetBoard(NetBoardConfig config) : config_(std::move(config))
     dataHandler_ = [](const std::uint8_t* d, std::size_t n, Bytes& reply) { reply.insert(reply.end(), d, d + n); };
 }
 
-NetBoard::~NetBoard() { Stop(); }
+NetBoard::~NetBoard()
+{
+    Stop();
+}
 
 void NetBoard::SetDataHandler(DataHandler handler)
 {
@@ -253,13 +258,24 @@ void NetBoard::DropConnection()
     connected_ = false;
 }
 
-Bytes NetBoard::Frame(char type, std::uint8_t group, std::uint16_t function, std::uint16_t status, const Bytes& data) const
+Bytes NetBoard::Frame(char type, std::uint8_t group, std::uint16_t function, std::uint16_t status,
+                      const Bytes& data) const
 {
     const std::size_t length = data.size() + (faults.overstateLength ? 100 : 0);
-    Bytes b{'O', 'R', 'V', 'E', 'X', static_cast<std::uint8_t>(type), group, 0x00,
-            static_cast<std::uint8_t>(function >> 8), static_cast<std::uint8_t>(function & 0xFF),
-            static_cast<std::uint8_t>(status >> 8), static_cast<std::uint8_t>(status & 0xFF),
-            static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length & 0xFF)};
+    Bytes b{'O',
+            'R',
+            'V',
+            'E',
+            'X',
+            static_cast<std::uint8_t>(type),
+            group,
+            0x00,
+            static_cast<std::uint8_t>(function >> 8),
+            static_cast<std::uint8_t>(function & 0xFF),
+            static_cast<std::uint8_t>(status >> 8),
+            static_cast<std::uint8_t>(status & 0xFF),
+            static_cast<std::uint8_t>(length >> 8),
+            static_cast<std::uint8_t>(length & 0xFF)};
     b.insert(b.end(), data.begin(), data.end());
     return b;
 }
@@ -350,7 +366,9 @@ void NetBoard::OnManagement(int fd)
     }
     if (faults.silent)
         return;
-    const std::uint16_t status = config_.family == BoardFamily::Second ? 0xE000 : config_.family == BoardFamily::Wired ? 0x0000 : 0x1234;
+    const std::uint16_t status = config_.family == BoardFamily::Second ? 0xE000
+        : config_.family == BoardFamily::Wired                         ? 0x0000
+                                                                       : 0x1234;
     // Replies always leave from the board's own address.
     if (type == 'P' && group == 0x00) {
         Reply(Frame('p', 0x00, 0x0000, status, IdentityData()), ip, port, udpFd_);

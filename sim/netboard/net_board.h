@@ -24,13 +24,13 @@ struct NetBoardConfig {
     int zelpPort = 0; // 0: any free port (read back after Start)
     int snmpPort = 0;
     int tcpPort = 0;
-    std::string broadcastAddress; // empty: no discovery socket
+    std::string broadcastAddress;               // empty: no discovery socket
     std::string foreignAddress = "127.0.0.254"; // source of foreign replies
     BoardFamily family = BoardFamily::Wired;
     std::array<std::uint8_t, 2> version1{1, 0x05};
     std::array<std::uint8_t, 2> version2{1, 0x20};
     std::array<std::uint8_t, 6> mac{0x00, 0x1B, 0xA2, 0x10, 0x20, 0x30};
-    std::string model = "GQ-W52";            // second family's model name
+    std::string model = "GQ-W52";             // second family's model name
     std::string description = "GQ-L40 board"; // the SNMP device description
     std::string community = "gadrom";
     std::uint8_t ifStatus = 4;
@@ -39,15 +39,15 @@ struct NetBoardConfig {
 };
 
 struct NetBoardFaults {
-    std::atomic<int> ignoreRequests{0};   // the next n management requests get no reply
-    std::atomic<int> replyDelayMs{0};     // every reply this late
-    std::atomic<bool> silent{false};      // no management or SNMP replies at all
-    std::atomic<bool> shortReplies{false}; // replies cut to 10 bytes
+    std::atomic<int> ignoreRequests{0};       // the next n management requests get no reply
+    std::atomic<int> replyDelayMs{0};         // every reply this late
+    std::atomic<bool> silent{false};          // no management or SNMP replies at all
+    std::atomic<bool> shortReplies{false};    // replies cut to 10 bytes
     std::atomic<bool> overstateLength{false}; // length field 100 larger than the data sent
     std::atomic<bool> foreignReplies{false};  // replies from another address
-    std::atomic<bool> refuseTcp{false};   // the data port does not listen
-    std::atomic<bool> stopReading{false}; // the data connection is not read
-    std::atomic<long> closeAfterBytes{-1}; // the printer drops the connection after this many bytes
+    std::atomic<bool> refuseTcp{false};       // the data port does not listen
+    std::atomic<bool> stopReading{false};     // the data connection is not read
+    std::atomic<long> closeAfterBytes{-1};    // the printer drops the connection after this many bytes
 };
 
 class NetBoard {

@@ -1,8 +1,8 @@
-#include "printer_bridge.h"
+#include "sim/netboard/printer_bridge.h"
 
 #include <string_view>
 
-#include "host.h"
+#include "platform/host.h"
 
 namespace sim {
 

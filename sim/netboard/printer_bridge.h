@@ -3,8 +3,8 @@
 // printer: bytes from the connection go to the printer, its replies go back
 // when due, and a board reset restarts the printer. Look at the printer only
 // inside board.Locked(...) while the board runs.
-#include "boot_printer.h"
-#include "net_board.h"
+#include "sim/bootloader/boot_printer.h"
+#include "sim/netboard/net_board.h"
 
 namespace sim {
 

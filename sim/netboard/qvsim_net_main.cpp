@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "boot_printer.h"
-#include "net_board.h"
-#include "printer_bridge.h"
-#include "signal_wait.h"
+#include "sim/bootloader/boot_printer.h"
+#include "sim/common/signal_wait.h"
+#include "sim/netboard/net_board.h"
+#include "sim/netboard/printer_bridge.h"
 
 namespace {
 void Usage()

@@ -5,8 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <fcntl.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <random>
 #include <spawn.h>
@@ -15,11 +15,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "crc32.h"
-#include "firmware_image.h"
-#include "hex_digits.h"
-#include "srec_output.h"
-#include "temp_dir.h"
+#include "engine/image/crc32.h"
+#include "engine/image/firmware_image.h"
+#include "engine/image/hex_digits.h"
+#include "engine/image/srec_output.h"
+#include "platform/temp_dir.h"
 
 extern char** environ;
 
@@ -28,12 +28,14 @@ namespace {
 constexpr std::size_t kDataBytes = 16u << 20;
 constexpr std::size_t kRecordBytes = 32;
 
-std::string Hex2(unsigned v) {
+std::string Hex2(unsigned v)
+{
     static const char* d = "0123456789ABCDEF";
     return {d[(v >> 4) & 15], d[v & 15]};
 }
 
-std::string S3Line(char type, std::uint32_t address, const std::uint8_t* data, std::size_t n) {
+std::string S3Line(char type, std::uint32_t address, const std::uint8_t* data, std::size_t n)
+{
     const unsigned count = 4 + static_cast<unsigned>(n) + 1;
     std::string s = "S";
     s += type;
@@ -55,19 +57,22 @@ std::string S3Line(char type, std::uint32_t address, const std::uint8_t* data, s
 
 // An S3 firmware file: header record, 16 MiB of random data in 32-byte records, S7.
 // Made once, in a folder that goes when the program ends.
-const std::string& FirmwareFile() {
+const std::string& FirmwareFile()
+{
     static const qv::testing_support::TempDir dir;
     static const std::string path = [] {
         const std::string p = dir / "firmware16m.mot";
         std::mt19937 rng(42);
         std::vector<std::uint8_t> data(kDataBytes);
-        for (auto& b : data) b = static_cast<std::uint8_t>(rng());
+        for (auto& b : data)
+            b = static_cast<std::uint8_t>(rng());
         std::string text;
         text.reserve(kDataBytes * 2 + kDataBytes / kRecordBytes * 20);
         const std::uint8_t id = 0x18;
         std::vector<std::uint8_t> header = {id, static_cast<std::uint8_t>(~id), qv::ReverseBits(id),
                                             static_cast<std::uint8_t>(~qv::ReverseBits(id))};
-        for (char c : std::string("BENCH FIRMWARE")) header.push_back(static_cast<std::uint8_t>(c));
+        for (char c : std::string("BENCH FIRMWARE"))
+            header.push_back(static_cast<std::uint8_t>(c));
         text += S3Line('3', 0, header.data(), header.size());
         for (std::size_t off = 0; off < kDataBytes; off += kRecordBytes) {
             text += S3Line('3', 0x01000000u + static_cast<std::uint32_t>(off), data.data() + off, kRecordBytes);
@@ -79,7 +84,8 @@ const std::string& FirmwareFile() {
     return path;
 }
 
-void BM_LoadFile16MiB(benchmark::State& state) {
+void BM_LoadFile16MiB(benchmark::State& state)
+{
     const std::string& path = FirmwareFile();
     for (auto _ : state) {
         qv::TFile f;
@@ -93,7 +99,8 @@ void BM_LoadFile16MiB(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadFile16MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_SrecCatBinary16MiB(benchmark::State& state) {
+void BM_SrecCatBinary16MiB(benchmark::State& state)
+{
     const std::string& path = FirmwareFile();
     if (std::system("command -v srec_cat >/dev/null 2>&1") != 0) {
         state.SkipWithError("srec_cat not installed");
@@ -102,7 +109,8 @@ void BM_SrecCatBinary16MiB(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<std::string> args = {"srec_cat", path, "-o", "/dev/null", "-binary"};
         std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
+        for (auto& a : args)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         pid_t pid = 0;
         posix_spawn_file_actions_t actions;
@@ -126,7 +134,8 @@ void BM_SrecCatBinary16MiB(benchmark::State& state) {
 }
 BENCHMARK(BM_SrecCatBinary16MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_MakeBlockList64K(benchmark::State& state) {
+void BM_MakeBlockList64K(benchmark::State& state)
+{
     qv::TFile f;
     if (f.LoadFile(FirmwareFile()) != qv::kLoadOk) {
         state.SkipWithError("load failed");
@@ -139,14 +148,17 @@ void BM_MakeBlockList64K(benchmark::State& state) {
 }
 BENCHMARK(BM_MakeBlockList64K)->Unit(benchmark::kMillisecond);
 
-std::vector<std::uint8_t> RandomBytes(std::size_t n) {
+std::vector<std::uint8_t> RandomBytes(std::size_t n)
+{
     std::vector<std::uint8_t> v(n);
     std::mt19937 rng(7);
-    for (auto& b : v) b = static_cast<std::uint8_t>(rng());
+    for (auto& b : v)
+        b = static_cast<std::uint8_t>(rng());
     return v;
 }
 
-void BM_CalcCRC32(benchmark::State& state) {
+void BM_CalcCRC32(benchmark::State& state)
+{
     const auto data = RandomBytes(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         benchmark::DoNotOptimize(qv::CalcCRC32(data.data(), data.size()));
@@ -155,7 +167,8 @@ void BM_CalcCRC32(benchmark::State& state) {
 }
 BENCHMARK(BM_CalcCRC32)->Arg(65536)->Arg(16 << 20);
 
-void BM_CalcCRC32Bytewise(benchmark::State& state) {
+void BM_CalcCRC32Bytewise(benchmark::State& state)
+{
     const auto data = RandomBytes(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         benchmark::DoNotOptimize(qv::CalcCRC32Bytewise(data.data(), data.size()));
@@ -164,7 +177,8 @@ void BM_CalcCRC32Bytewise(benchmark::State& state) {
 }
 BENCHMARK(BM_CalcCRC32Bytewise)->Arg(65536);
 
-void BM_SaveOutputData16MiB(benchmark::State& state) {
+void BM_SaveOutputData16MiB(benchmark::State& state)
+{
     const std::string& path = FirmwareFile();
     const std::string out = path + ".out.mot";
     for (auto _ : state) {
@@ -181,9 +195,11 @@ BENCHMARK(BM_SaveOutputData16MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -1,11 +1,11 @@
-#include "firmware_image.h"
+#include "engine/image/firmware_image.h"
 
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
-#include "mox_scramble.h"
-#include "srec_fixture.h"
+#include "engine/image/mox_scramble.h"
+#include "engine/image/tests/srec_fixture.h"
 
 namespace qv {
 namespace {
@@ -15,15 +15,20 @@ using testing_support::SFile;
 using testing_support::TempDir;
 
 // A small loadable S2 file: header, one information record, two data records, terminator.
-SFile Basic() { return SFile::S2().Header().Info(testing_support::Tag6('M', 3, std::string("V1.00\0QV-R30\0", 13))).Run(0x1000, 64); }
+SFile Basic()
+{
+    return SFile::S2().Header().Info(testing_support::Tag6('M', 3, std::string("V1.00\0QV-R30\0", 13))).Run(0x1000, 64);
+}
 
-std::vector<std::string> RecordLines(const TFile& f) {
+std::vector<std::string> RecordLines(const TFile& f)
+{
     std::vector<std::string> out;
     for (std::uint32_t i = 0; i < f.RecordCount; ++i) {
         const auto r = f.RecordBytes(i);
         out.push_back(std::string(r.begin(), r.begin() + 2) + [&] {
             std::string h;
-            for (std::size_t k = 2; k < r.size(); ++k) h += testing_support::Hex2(r[k]);
+            for (std::size_t k = 2; k < r.size(); ++k)
+                h += testing_support::Hex2(r[k]);
             return h;
         }());
     }
@@ -37,12 +42,14 @@ struct LoadCase {
     int expected;
 };
 
-std::string WithEol(SFile f, const std::string& eol) {
+std::string WithEol(SFile f, const std::string& eol)
+{
     f.eol = eol;
     return f.Text();
 }
 
-TEST(LoadFileTest, ResultsForTextAndNames) {
+TEST(LoadFileTest, ResultsForTextAndNames)
+{
     const std::string basic = Basic().Term().Text();
     const std::vector<LoadCase> cases = {
         {"crlf", "fw.mot", WithEol(Basic().Term(), "\r\n"), kLoadOk},
@@ -52,7 +59,8 @@ TEST(LoadFileTest, ResultsForTextAndNames) {
         {"lower-case hex and s", "fw.mot",
          [&] {
              std::string t = basic;
-             for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+             for (char& c : t)
+                 c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
              return t;
          }(),
          kLoadOk},
@@ -72,7 +80,8 @@ TEST(LoadFileTest, ResultsForTextAndNames) {
         {"bad checksum", "fw.mot", Basic().Line("S2080010400102030400").Term().Text(), kLoadBadFormat},
         {"non-hex data digit", "fw.mot", Basic().Line("S2080010400102G304AB").Term().Text(), kLoadBadFormat},
         {"non-hex count digit", "fw.mot", Basic().Line("S2G80010400102030400").Term().Text(), kLoadBadFormat},
-        {"record after the terminator cut short", "fw.mot", Basic().Text() + "S804000000FB\r\nS2080010", kLoadBadFormat},
+        {"record after the terminator cut short", "fw.mot", Basic().Text() + "S804000000FB\r\nS2080010",
+         kLoadBadFormat},
         {"record cut short by the line end", "fw.mot", Basic().Line("S2080010").Term().Text(), kLoadBadFormat},
         {"truncated terminator", "fw.mot", Basic().Text() + "S8040000", kLoadBadFormat},
         {"count below address", "fw.mot", Basic().Line("S203001000EC").Term().Text(), kLoadBadFormat},
@@ -87,13 +96,19 @@ TEST(LoadFileTest, ResultsForTextAndNames) {
         {"ends at 24-bit space", "fw.mot", Basic().Rec(0xFFFFE0, Bytes(32, 1)).Term().Text(), kLoadOk},
         {"header only, then terminator", "fw.mot", SFile::S2().Header().Term().Text(), kLoadBadFormat},
         {"information records, then terminator", "fw.mot",
-         SFile::S2().Header().Info(testing_support::Tag6('M', 1, std::string("A\0B\0", 4))).Term().Text(), kLoadBadFormat},
+         SFile::S2().Header().Info(testing_support::Tag6('M', 1, std::string("A\0B\0", 4))).Term().Text(),
+         kLoadBadFormat},
         {"header of three bytes", "fw.mot", SFile::S2().Rec(0, {0x18, 0xE7, 0x18}).Run(0x1000, 4).Term().Text(),
          kLoadBadFormat},
         {"header guards wrong", "fw.mot", SFile::S2().Rec(0, {0x18, 0xE7, 0x18, 0xE6}).Run(0x1000, 4).Term().Text(),
          kLoadBadFormat},
         {"information record of 251 bytes", "fw.mot",
-         SFile::S2().Header().Info(testing_support::Concat(testing_support::Guarded(9), Bytes(247, 1))).Run(0x1000, 4).Term().Text(),
+         SFile::S2()
+             .Header()
+             .Info(testing_support::Concat(testing_support::Guarded(9), Bytes(247, 1)))
+             .Run(0x1000, 4)
+             .Term()
+             .Text(),
          kLoadBadFormat},
         {"header of 251 bytes", "fw.mot",
          SFile::S2().Rec(0, testing_support::HeaderData(0x18, std::string(247, 'T'))).Run(0x1000, 4).Term().Text(),
@@ -107,7 +122,8 @@ TEST(LoadFileTest, ResultsForTextAndNames) {
     }
 }
 
-TEST(LoadFileTest, LineEndsDoNotChangeTheRecords) {
+TEST(LoadFileTest, LineEndsDoNotChangeTheRecords)
+{
     TempDir dir;
     TFile crlf, lf, none;
     ASSERT_EQ(crlf.LoadFile(dir.Write("a.mot", WithEol(Basic().Term(), "\r\n"))), 0);
@@ -122,7 +138,8 @@ TEST(LoadFileTest, LineEndsDoNotChangeTheRecords) {
     EXPECT_EQ(crlf.TextLength, crlf.FileSize);
 }
 
-TEST(LoadFileTest, FileSystemResults) {
+TEST(LoadFileTest, FileSystemResults)
+{
     TempDir dir;
     TFile missing;
     EXPECT_EQ(missing.LoadFile(dir.Path() + "/missing.bin"), kLoadFileError);
@@ -153,7 +170,8 @@ TEST(LoadFileTest, FileSystemResults) {
     EXPECT_EQ(ok.FileDateYMD.substr(0, 4), ok.FileDateMDY.substr(6, 4));
 }
 
-TEST(LoadFileTest, ScrambledFiles) {
+TEST(LoadFileTest, ScrambledFiles)
+{
     TempDir dir;
     const std::string plain = Basic().Term().Text();
     auto scrambled = [&](const std::string& nameForKey, const std::string& prefix) {
@@ -181,8 +199,7 @@ TEST(LoadFileTest, ScrambledFiles) {
 
     // The name is part of the key: a renamed scrambled file does not descramble.
     TFile renamed;
-    EXPECT_EQ(renamed.LoadFile(dir.Write("other.mox", scrambled("fw.mox", DefaultMoxKeyPrefix()))),
-              kLoadBadFormat);
+    EXPECT_EQ(renamed.LoadFile(dir.Write("other.mox", scrambled("fw.mox", DefaultMoxKeyPrefix()))), kLoadBadFormat);
     // An unscrambled text under a .mox name is not accepted either.
     TFile notScrambled;
     EXPECT_EQ(notScrambled.LoadFile(dir.Write("plain.mox", plain)), kLoadBadFormat);
@@ -190,7 +207,8 @@ TEST(LoadFileTest, ScrambledFiles) {
 
 // Files far longer than the piece the loader reads at a time: records cross the pieces'
 // edges, and a scrambled file's running sum carries over them.
-TEST(LoadFileTest, LongFilesLoadAsTheirRecordsSay) {
+TEST(LoadFileTest, LongFilesLoadAsTheirRecordsSay)
+{
     TempDir dir;
     SFile file = SFile::S2().Header().Info(testing_support::Tag6('M', 3, std::string("V1.00\0QV-R30\0", 13)));
     file.Run(0x1000, 150000, 37, 3).Run(0x40000, 60000, 250, 4).Term();
@@ -223,7 +241,8 @@ TEST(LoadFileTest, LongFilesLoadAsTheirRecordsSay) {
     EXPECT_EQ(bad.FailedStep, LoadStep::HexToBinary);
 }
 
-TEST(MoxScrambleTest, RunningSumWithKey) {
+TEST(MoxScrambleTest, RunningSumWithKey)
+{
     std::string key;
     ASSERT_TRUE(MakeMoxKey("ABCDE", "f.mox", key));
     EXPECT_EQ(key, "ABCDEf.mot");
@@ -251,7 +270,8 @@ TEST(MoxScrambleTest, RunningSumWithKey) {
 }
 
 // Data lengths and addresses of the records from DataStart on.
-std::vector<std::pair<std::uint32_t, std::uint32_t>> Layout(const TFile& f, std::uint32_t from) {
+std::vector<std::pair<std::uint32_t, std::uint32_t>> Layout(const TFile& f, std::uint32_t from)
+{
     std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
     for (std::uint32_t i = from; i < f.RecordCount; ++i) {
         out.emplace_back(TFile::GetAddress(f.Index[i].Record), TFile::GetDataLength(f.Index[i].Record));
@@ -261,7 +281,8 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> Layout(const TFile& f, std:
 
 using Layouts = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 
-TEST(ReblockTest, JoinsAndCuts) {
+TEST(ReblockTest, JoinsAndCuts)
+{
     struct Case {
         const char* name;
         SFile file;
@@ -269,24 +290,37 @@ TEST(ReblockTest, JoinsAndCuts) {
     };
     const std::vector<Case> cases = {
         {"three contiguous 32-byte records", SFile::S2().Header().Run(0x1000, 96).Term(), {{0x1000, 96}, {0, 0}}},
-        {"run of 600", SFile::S2().Header().Run(0x2000, 600, 40).Term(),
+        {"run of 600",
+         SFile::S2().Header().Run(0x2000, 600, 40).Term(),
          {{0x2000, 250}, {0x2000 + 250, 250}, {0x2000 + 500, 100}, {0, 0}}},
-        {"run of exactly 500", SFile::S2().Header().Run(0x2000, 500, 20).Term(),
+        {"run of exactly 500",
+         SFile::S2().Header().Run(0x2000, 500, 20).Term(),
          {{0x2000, 250}, {0x2000 + 250, 250}, {0, 0}}},
-        {"records of 251 bytes", SFile::S2().Header().Run(0x2000, 502, 251).Term(),
+        {"records of 251 bytes",
+         SFile::S2().Header().Run(0x2000, 502, 251).Term(),
          {{0x2000, 250}, {0x2000 + 250, 250}, {0x2000 + 500, 2}, {0, 0}}},
-        {"same address not joined", SFile::S2().Header().Rec(0x1000, {1, 2}).Rec(0x1000, {3, 4}).Term(),
+        {"same address not joined",
+         SFile::S2().Header().Rec(0x1000, {1, 2}).Rec(0x1000, {3, 4}).Term(),
          {{0x1000, 2}, {0x1000, 2}, {0, 0}}},
-        {"gap starts a new run", SFile::S2().Header().Run(0x1000, 32).Run(0x1040, 32).Term(),
+        {"gap starts a new run",
+         SFile::S2().Header().Run(0x1000, 32).Run(0x1040, 32).Term(),
          {{0x1000, 32}, {0x1040, 32}, {0, 0}}},
-        {"empty record and the run at its address join", SFile::S2().Header().Rec(0x1000, {}).Run(0x1000, 8).Term(),
+        {"empty record and the run at its address join",
+         SFile::S2().Header().Rec(0x1000, {}).Run(0x1000, 8).Term(),
          {{0x1000, 8}, {0, 0}}},
-        {"terminator at the data end kept apart", SFile::S2().Header().Run(0x1000, 32).Term(0x1020),
+        {"terminator at the data end kept apart",
+         SFile::S2().Header().Run(0x1000, 32).Term(0x1020),
          {{0x1000, 32}, {0x1020, 0}}},
-        {"header never joins the data after it", SFile::S2().Header(0x18, "T", 0x1000).Run(0x1005, 32).Term(),
+        {"header never joins the data after it",
+         SFile::S2().Header(0x18, "T", 0x1000).Run(0x1005, 32).Term(),
          {{0x1005, 32}, {0, 0}}},
-        {"information records kept whole", SFile::S2().Header().Info(testing_support::Guarded(9)).Info(testing_support::Guarded(8)).Run(
-                                                0xBFFF04, 16).Term(),
+        {"information records kept whole",
+         SFile::S2()
+             .Header()
+             .Info(testing_support::Guarded(9))
+             .Info(testing_support::Guarded(8))
+             .Run(0xBFFF04, 16)
+             .Term(),
          {{0xBFFF00, 4}, {0xBFFF00, 4}, {0xBFFF04, 16}, {0, 0}}},
     };
     TempDir dir;
@@ -303,7 +337,8 @@ TEST(ReblockTest, JoinsAndCuts) {
     }
 }
 
-TEST(ReblockTest, DataSurvivesByAddress) {
+TEST(ReblockTest, DataSurvivesByAddress)
+{
     TempDir dir;
     TFile f;
     ASSERT_EQ(f.LoadFile(dir.Write("fw.mot", SFile::S2().Header().Run(0x3000, 1000, 37, 5).Term().Text())), 0);
@@ -319,7 +354,8 @@ TEST(ReblockTest, DataSurvivesByAddress) {
     EXPECT_EQ(f.BinaryCount, 1u + 28u + 1u);
 }
 
-TEST(RecordAccessTest, TypesAndLengths) {
+TEST(RecordAccessTest, TypesAndLengths)
+{
     const Bytes s2 = {'S', '2', 6, 0x12, 0x34, 0x56, 0xAA, 0xBB, 0};
     const Bytes s3 = {'S', '7', 5, 0x12, 0x34, 0x56, 0x78, 0};
     const Bytes s1 = {'S', '1', 5, 0x12, 0x34, 0xAA, 0xBB, 0};
@@ -334,7 +370,8 @@ TEST(RecordAccessTest, TypesAndLengths) {
     EXPECT_EQ(TFile::GetData(s1.data()), nullptr);
 }
 
-TEST(HexDigitsTest, Conversions) {
+TEST(HexDigitsTest, Conversions)
+{
     EXPECT_EQ(HexDigit('0'), 0);
     EXPECT_EQ(HexDigit('f'), 15);
     EXPECT_EQ(HexDigit('F'), 15);

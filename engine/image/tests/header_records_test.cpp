@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "firm_file.h"
-#include "firmware_image.h"
-#include "srec_fixture.h"
+#include "engine/image/firm_file.h"
+#include "engine/image/firmware_image.h"
+#include "engine/image/tests/srec_fixture.h"
 
 namespace qv {
 namespace {
@@ -14,7 +14,8 @@ using testing_support::Bytes;
 using testing_support::SFile;
 using testing_support::TempDir;
 
-Bytes Tag3(std::size_t entries, std::uint8_t first = 0) {
+Bytes Tag3(std::size_t entries, std::uint8_t first = 0)
+{
     Bytes b = testing_support::Guarded(3);
     for (std::size_t i = 0; i < entries; ++i) {
         b.push_back(static_cast<std::uint8_t>(first + i));
@@ -24,7 +25,10 @@ Bytes Tag3(std::size_t entries, std::uint8_t first = 0) {
     return b;
 }
 
-Bytes Tag1(char letter) { return testing_support::Concat(testing_support::Guarded(1), {static_cast<std::uint8_t>(letter)}); }
+Bytes Tag1(char letter)
+{
+    return testing_support::Concat(testing_support::Guarded(1), {static_cast<std::uint8_t>(letter)});
+}
 
 struct Expect {
     int result = kLoadOk;
@@ -39,7 +43,8 @@ struct Expect {
     std::uint32_t dataStart = 1;
 };
 
-TEST(HeaderRecordsTest, HeaderAndTags) {
+TEST(HeaderRecordsTest, HeaderAndTags)
+{
     const std::string texts = std::string("V1.20\0QV-R30F\0", 14);
     struct Case {
         const char* name;
@@ -82,17 +87,25 @@ TEST(HeaderRecordsTest, HeaderAndTags) {
          withData(base().Header().Info(Tag1('C')).Info(testing_support::Tag6('M', 7, texts))),
          {.verId = 7, .verStr = "V1.20", .ptrName = "QV-R30F", .hasInfo06 = 1, .trueMain = 1, .dataStart = 3}},
         {"tag 1 with another letter", withData(base().Header().Info(Tag1('D'))), {.dataStart = 2}},
-        {"unknown tag and broken guards count", withData(base().Header().Info(testing_support::Guarded(9)).Info({6, 0, 0, 0, 'B'})),
+        {"unknown tag and broken guards count",
+         withData(base().Header().Info(testing_support::Guarded(9)).Info({6, 0, 0, 0, 'B'})),
          {.dataStart = 3}},
-        {"tag 3 with 10 bytes", withData(base().Header().Info(testing_support::Concat(Tag3(3), {1}))), {.checkCount = 3, .dataStart = 2}},
-        {"tag 3 records of 60 and 50", withData(base().Header().Info(Tag3(60)).Info(Tag3(50, 100))),
+        {"tag 3 with 10 bytes",
+         withData(base().Header().Info(testing_support::Concat(Tag3(3), {1}))),
+         {.checkCount = 3, .dataStart = 2}},
+        {"tag 3 records of 60 and 50",
+         withData(base().Header().Info(Tag3(60)).Info(Tag3(50, 100))),
          {.checkCount = 100, .dataStart = 3}},
         {"information record at another address is data",
-         withData(base().Header().Rec(0xBFFF01, testing_support::Tag6('B', 1, texts))), {}},
+         withData(base().Header().Rec(0xBFFF01, testing_support::Tag6('B', 1, texts))),
+         {}},
         {"short information record", withData(base().Header().Info({6, 0xF9})), {.result = kLoadBadFormat}},
-        {"tag 6 without version ID", withData(base().Header().Info(testing_support::Concat(testing_support::Guarded(6), {'M'}))),
+        {"tag 6 without version ID",
+         withData(base().Header().Info(testing_support::Concat(testing_support::Guarded(6), {'M'}))),
          {.result = kLoadBadFormat}},
-        {"tag 1 without its letter", withData(base().Header().Info(testing_support::Guarded(1))), {.result = kLoadBadFormat}},
+        {"tag 1 without its letter",
+         withData(base().Header().Info(testing_support::Guarded(1))),
+         {.result = kLoadBadFormat}},
         {"S3 file with tag 6",
          SFile::S3().Header(0x01).Info(testing_support::Tag6('M', 9, texts)).Run(0x20000, 16).Term(),
          {.verId = 9, .verStr = "V1.20", .ptrName = "QV-R30F", .hasInfo06 = 1, .trueMain = 1, .dataStart = 2}},
@@ -119,7 +132,8 @@ TEST(HeaderRecordsTest, HeaderAndTags) {
     }
 }
 
-TEST(HeaderRecordsTest, HeaderIdAndGuards) {
+TEST(HeaderRecordsTest, HeaderIdAndGuards)
+{
     EXPECT_EQ(testing_support::Guarded(0x18), (Bytes{0x18, 0xE7, 0x18, 0xE7}));
     EXPECT_EQ(testing_support::Guarded(0x01), (Bytes{0x01, 0xFE, 0x80, 0x7F}));
     EXPECT_EQ(testing_support::Guarded(0x06), (Bytes{0x06, 0xF9, 0x60, 0x9F}));
@@ -130,11 +144,12 @@ TEST(HeaderRecordsTest, HeaderIdAndGuards) {
     EXPECT_EQ(f.HeaderID, 0x01);
 }
 
-TEST(HeaderRecordsTest, CheckEntriesKeepFileOrderUpTo100) {
+TEST(HeaderRecordsTest, CheckEntriesKeepFileOrderUpTo100)
+{
     TempDir dir;
     TFile f;
-    ASSERT_EQ(f.LoadFile(dir.Write("fw.mot",
-                                   SFile::S2().Header().Info(Tag3(60)).Info(Tag3(50, 100)).Run(0x1000, 4).Term().Text())),
+    ASSERT_EQ(f.LoadFile(dir.Write(
+                  "fw.mot", SFile::S2().Header().Info(Tag3(60)).Info(Tag3(50, 100)).Run(0x1000, 4).Term().Text())),
               0);
     ASSERT_EQ(f.CheckCount, 100u);
     EXPECT_EQ(f.CheckEntries[0], 0);
@@ -144,11 +159,18 @@ TEST(HeaderRecordsTest, CheckEntriesKeepFileOrderUpTo100) {
     EXPECT_EQ(f.CheckEntries[99 * 3 + 2], 0x40 + 39);
 }
 
-TEST(FirmFileTest, FilledFromImage) {
+TEST(FirmFileTest, FilledFromImage)
+{
     TempDir dir;
     const std::string texts = std::string("V2.00\0QV-K4500II\0", 17);
-    const std::string path =
-        dir.Write("FW.mot", SFile::S2().Header(0x18, "MAIN").Info(testing_support::Tag6('M', 4, texts)).Info(Tag3(2)).Run(0x1000, 300).Term().Text());
+    const std::string path = dir.Write("FW.mot",
+                                       SFile::S2()
+                                           .Header(0x18, "MAIN")
+                                           .Info(testing_support::Tag6('M', 4, texts))
+                                           .Info(Tag3(2))
+                                           .Run(0x1000, 300)
+                                           .Term()
+                                           .Text());
     TFirmFile e;
     ASSERT_EQ(LoadFirmFile(path, e), kLoadOk);
     EXPECT_EQ(e.FilePath, path);
@@ -186,7 +208,16 @@ TEST(FirmFileTest, FilledFromImage) {
 
     // A kind 'F' file is never a main program.
     TFirmFile kindF;
-    ASSERT_EQ(LoadFirmFile(dir.Write("f.mot", SFile::S2().Header().Info(testing_support::Tag6('M', 4, texts)).Info(Tag1('C')).Run(0x1000, 8).Term().Text()), kindF), 0);
+    ASSERT_EQ(LoadFirmFile(dir.Write("f.mot",
+                                     SFile::S2()
+                                         .Header()
+                                         .Info(testing_support::Tag6('M', 4, texts))
+                                         .Info(Tag1('C'))
+                                         .Run(0x1000, 8)
+                                         .Term()
+                                         .Text()),
+                           kindF),
+              0);
     EXPECT_EQ(kindF.FileType, 'F');
     EXPECT_EQ(kindF.TrueMain, 0);
 }

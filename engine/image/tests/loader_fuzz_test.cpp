@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "crc32.h"
-#include "firmware_image.h"
-#include "mox_scramble.h"
-#include "srec_fixture.h"
+#include "engine/image/crc32.h"
+#include "engine/image/firmware_image.h"
+#include "engine/image/mox_scramble.h"
+#include "engine/image/tests/srec_fixture.h"
 
 namespace qv {
 namespace {
@@ -26,10 +26,12 @@ struct Rec {
 };
 using Recs = std::vector<Rec>;
 
-Recs Seed(int which) {
+Recs Seed(int which)
+{
     const std::string texts = std::string("V1.0\0QV-R30F\0", 13);
     Bytes tag3 = testing_support::Guarded(3);
-    for (int i = 0; i < 12; ++i) tag3.push_back(static_cast<std::uint8_t>(i * 17));
+    for (int i = 0; i < 12; ++i)
+        tag3.push_back(static_cast<std::uint8_t>(i * 17));
     const bool s3 = which == 1;
     const char d = s3 ? '3' : '2';
     Recs r;
@@ -38,20 +40,24 @@ Recs Seed(int which) {
     r.push_back({d, kInfoRecordAddress, tag3});
     r.push_back({d, kInfoRecordAddress, testing_support::Concat(testing_support::Guarded(1), {'C'})});
     const std::uint32_t base = s3 ? 0x10000000 : (which == 2 ? 0xFFFE00 : 0x1000);
-    for (std::uint32_t off = 0; off < 512; off += 64) r.push_back({d, base + off, testing_support::Pattern(64, off)});
+    for (std::uint32_t off = 0; off < 512; off += 64)
+        r.push_back({d, base + off, testing_support::Pattern(64, off)});
     r.push_back({d, base + 0x2000, testing_support::Pattern(7)});
     r.push_back({s3 ? '7' : '8', base, {}});
     return r;
 }
 
-std::string Emit(const Recs& recs, const std::string& eol) {
+std::string Emit(const Recs& recs, const std::string& eol)
+{
     std::string s;
-    for (const auto& r : recs) s += testing_support::SRec(r.type, r.address, r.data) + eol;
+    for (const auto& r : recs)
+        s += testing_support::SRec(r.type, r.address, r.data) + eol;
     return s;
 }
 
 // Changes that keep every record well-formed, so the later steps get exercised.
-void MutateRecords(Recs& recs, std::mt19937& rng) {
+void MutateRecords(Recs& recs, std::mt19937& rng)
+{
     const int edits = 1 + static_cast<int>(rng() % 3);
     for (int e = 0; e < edits && !recs.empty(); ++e) {
         Rec& r = recs[rng() % recs.size()];
@@ -59,7 +65,10 @@ void MutateRecords(Recs& recs, std::mt19937& rng) {
         case 0: r.address += static_cast<std::uint32_t>(rng() % 512) - 256; break;
         case 1: r.address = static_cast<std::uint32_t>(rng()); break;
         case 2: r.data.resize(rng() % 252); break;
-        case 3: if (!r.data.empty()) r.data[rng() % r.data.size()] = static_cast<std::uint8_t>(rng()); break;
+        case 3:
+            if (!r.data.empty())
+                r.data[rng() % r.data.size()] = static_cast<std::uint8_t>(rng());
+            break;
         case 4: recs.insert(recs.begin() + static_cast<long>(rng() % recs.size()), r); break;
         case 5: recs.erase(recs.begin() + static_cast<long>(rng() % recs.size())); break;
         case 6: r.address = kInfoRecordAddress; break;
@@ -69,22 +78,26 @@ void MutateRecords(Recs& recs, std::mt19937& rng) {
     }
 }
 
-std::size_t Env(const char* name, std::size_t fallback) {
+std::size_t Env(const char* name, std::size_t fallback)
+{
     const char* v = std::getenv(name);
     return v != nullptr ? static_cast<std::size_t>(std::strtoull(v, nullptr, 10)) : fallback;
 }
 
-void Mutate(std::string& s, std::mt19937& rng) {
+void Mutate(std::string& s, std::mt19937& rng)
+{
     static const std::string kAlphabet = "0123456789ABCDEFabcdefSs\r\n 789G\0";
     const int edits = 1 + static_cast<int>(rng() % 4);
     for (int e = 0; e < edits; ++e) {
         const std::size_t at = s.empty() ? 0 : rng() % s.size();
         switch (rng() % 7) {
         case 0: // flip a byte
-            if (!s.empty()) s[at] = static_cast<char>(rng());
+            if (!s.empty())
+                s[at] = static_cast<char>(rng());
             break;
         case 1: // plausible character
-            if (!s.empty()) s[at] = kAlphabet[rng() % kAlphabet.size()];
+            if (!s.empty())
+                s[at] = kAlphabet[rng() % kAlphabet.size()];
             break;
         case 2: // cut the tail
             s.resize(at);
@@ -93,25 +106,29 @@ void Mutate(std::string& s, std::mt19937& rng) {
             s.erase(at, rng() % 64);
             break;
         case 4: // duplicate a span (lines, terminators)
-            if (!s.empty()) s.insert(at, s.substr(rng() % s.size(), rng() % 80));
+            if (!s.empty())
+                s.insert(at, s.substr(rng() % s.size(), rng() % 80));
             break;
         case 5: // count byte or address digit of a record
         {
             const std::size_t rec = s.find('S', at);
-            if (rec != std::string::npos && rec + 6 < s.size()) s[rec + 2 + rng() % 4] = kAlphabet[rng() % 16];
+            if (rec != std::string::npos && rec + 6 < s.size())
+                s[rec + 2 + rng() % 4] = kAlphabet[rng() % 16];
             break;
         }
         default: // record type digit
         {
             const std::size_t rec = s.find('S', at);
-            if (rec != std::string::npos && rec + 1 < s.size()) s[rec + 1] = static_cast<char>('0' + rng() % 10);
+            if (rec != std::string::npos && rec + 1 < s.size())
+                s[rec + 1] = static_cast<char>('0' + rng() % 10);
             break;
         }
         }
     }
 }
 
-void CheckLoaded(TFile& f) {
+void CheckLoaded(TFile& f)
+{
     ASSERT_TRUE(f.FormatCode == kFormatS2 || f.FormatCode == kFormatS3);
     ASSERT_EQ(f.Index.size(), f.RecordCount);
     ASSERT_GE(f.RecordCount, 3u);
@@ -120,7 +137,7 @@ void CheckLoaded(TFile& f) {
     ASSERT_FALSE(f.Binary.held());
     const std::uint8_t* begin = f.Records.data();
     for (std::uint32_t i = 0; i < f.RecordCount; ++i) {
-        const TRecordRef& r = f.Index[i];
+        const RecordRef& r = f.Index[i];
         ASSERT_GE(r.Record, begin);
         ASSERT_LE(r.Record + r.Length, begin + f.RecordsLength);
         if (i + 1 < f.RecordCount) {
@@ -139,7 +156,8 @@ void CheckLoaded(TFile& f) {
     }
 }
 
-TEST(LoaderFuzzTest, RandomMutationsLoadOrFailCleanly) {
+TEST(LoaderFuzzTest, RandomMutationsLoadOrFailCleanly)
+{
     const std::size_t iterations = Env("QV_FUZZ_ITERATIONS", 20000);
     const std::size_t seconds = Env("QV_FUZZ_SECONDS", 0);
     std::mt19937 rng(static_cast<unsigned>(Env("QV_FUZZ_SEED", 20261217)));
@@ -169,7 +187,7 @@ TEST(LoaderFuzzTest, RandomMutationsLoadOrFailCleanly) {
             ScrambleMox(bytes.data(), bytes.size(), key);
         }
         TFile f;
-        TLoadRules rules;
+        LoadRules rules;
         rules.AnyExtension = lenient;
         rules.LenientDetect = lenient;
         const int result = f.LoadBytes("/fuzz/" + name, std::move(bytes), rules);

@@ -1,4 +1,4 @@
-#include "srec_output.h"
+#include "engine/image/srec_output.h"
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "firmware_image.h"
-#include "srec_fixture.h"
+#include "engine/image/firmware_image.h"
+#include "engine/image/tests/srec_fixture.h"
 
 namespace qv {
 namespace {
@@ -16,20 +16,23 @@ using testing_support::Bytes;
 using testing_support::SFile;
 using testing_support::TempDir;
 
-std::vector<std::string> Lines(const std::string& text) {
+std::vector<std::string> Lines(const std::string& text)
+{
     std::vector<std::string> out;
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t end = text.find("\r\n", start);
         EXPECT_NE(end, std::string::npos) << "every line ends in CR LF";
-        if (end == std::string::npos) break;
+        if (end == std::string::npos)
+            break;
         out.push_back(text.substr(start, end - start));
         start = end + 2;
     }
     return out;
 }
 
-TEST(SaveOutputDataTest, StatusAndCounts) {
+TEST(SaveOutputDataTest, StatusAndCounts)
+{
     struct Case {
         const char* name;
         std::string text;
@@ -57,7 +60,8 @@ TEST(SaveOutputDataTest, StatusAndCounts) {
          SaveOutputStatus::FormatError3, kUnset, kUnset},
         {"header guards wrong", SFile::S2().Rec(0, {0x18, 0xE7, 0x18, 0xE6}).Run(0x1000, 4).Term().Text(),
          SaveOutputStatus::FormatError6, 3, kUnset},
-        {"header of 251 bytes", SFile::S2().Rec(0, testing_support::HeaderData(0x18, std::string(247, 'T'))).Run(0x1000, 4).Term().Text(),
+        {"header of 251 bytes",
+         SFile::S2().Rec(0, testing_support::HeaderData(0x18, std::string(247, 'T'))).Run(0x1000, 4).Term().Text(),
          SaveOutputStatus::FormatError4, 3, kUnset},
         {"information records, then terminator", SFile::S2().Header().Info(testing_support::Guarded(9)).Term().Text(),
          SaveOutputStatus::FormatError7, 3, kUnset},
@@ -77,13 +81,16 @@ TEST(SaveOutputDataTest, StatusAndCounts) {
     }
 }
 
-TEST(SaveOutputDataTest, WritesTheRecordsAsSent) {
+TEST(SaveOutputDataTest, WritesTheRecordsAsSent)
+{
     TempDir dir;
     const std::string out = dir.Path() + "/out.mot";
     int before = 0, after = 0;
-    ASSERT_EQ(SaveOutputData(dir.Write("in.mot", "S00600004844521B\n" + SFile::S2().Header(0x18, "T").Run(0x1000, 384).Term().Text()),
-                             out, before, after),
-              SaveOutputStatus::Ok);
+    ASSERT_EQ(
+        SaveOutputData(
+            dir.Write("in.mot", "S00600004844521B\n" + SFile::S2().Header(0x18, "T").Run(0x1000, 384).Term().Text()),
+            out, before, after),
+        SaveOutputStatus::Ok);
     const auto lines = Lines(testing_support::ReadAll(out));
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], testing_support::SRec('2', 0, testing_support::HeaderData(0x18, "T")));
@@ -95,11 +102,18 @@ TEST(SaveOutputDataTest, WritesTheRecordsAsSent) {
     EXPECT_EQ(after - before, -10);
 }
 
-TEST(SaveOutputDataTest, RoundTrip) {
+TEST(SaveOutputDataTest, RoundTrip)
+{
     TempDir dir;
     const std::string texts = std::string("V1\0QV\0", 6);
-    const std::string source =
-        dir.Write("fw.mot", SFile::S2().Header().Info(testing_support::Tag6('M', 1, texts)).Run(0x1000, 3000, 37).Run(0x8000, 10).Term(0x1000).Text());
+    const std::string source = dir.Write("fw.mot",
+                                         SFile::S2()
+                                             .Header()
+                                             .Info(testing_support::Tag6('M', 1, texts))
+                                             .Run(0x1000, 3000, 37)
+                                             .Run(0x8000, 10)
+                                             .Term(0x1000)
+                                             .Text());
     int before = 0, after = 0;
     ASSERT_EQ(SaveOutputData(source, dir.Path() + "/a.mot", before, after), SaveOutputStatus::Ok);
     ASSERT_EQ(SaveOutputData(dir.Path() + "/a.mot", dir.Path() + "/b.mot", before, after), SaveOutputStatus::Ok);
@@ -117,11 +131,14 @@ TEST(SaveOutputDataTest, RoundTrip) {
     }
 }
 
-TEST(SaveOutputDataTest, FailureLeavesTheOutputAlone) {
+TEST(SaveOutputDataTest, FailureLeavesTheOutputAlone)
+{
     TempDir dir;
     const std::string out = dir.Write("out.mot", "previous");
     int before = 1, after = 2;
-    EXPECT_EQ(SaveOutputData(dir.Write("bad.mot", SFile::S2().Header().Line("S2080010400102G304AB").Term().Text()), out, before, after), SaveOutputStatus::FormatError3);
+    EXPECT_EQ(SaveOutputData(dir.Write("bad.mot", SFile::S2().Header().Line("S2080010400102G304AB").Term().Text()), out,
+                             before, after),
+              SaveOutputStatus::FormatError3);
     EXPECT_EQ(testing_support::ReadAll(out), "previous");
     // The output cannot be written: a missing folder, or a folder in the output's place.
     const std::string good = dir.Write("good.mot", SFile::S2().Header().Run(0x1000, 8).Term().Text());
@@ -134,12 +151,15 @@ TEST(SaveOutputDataTest, FailureLeavesTheOutputAlone) {
     std::string listing;
     FILE* ls = ::popen(("ls -A '" + dir.Path() + "'").c_str(), "r");
     char buf[256];
-    while (ls && std::fgets(buf, sizeof buf, ls)) listing += buf;
-    if (ls) ::pclose(ls);
+    while (ls && std::fgets(buf, sizeof buf, ls))
+        listing += buf;
+    if (ls)
+        ::pclose(ls);
     EXPECT_EQ(listing, "bad.mot\nfolder.mot\ngood.mot\nout.mot\n");
 }
 
-TEST(SaveOutputDataTest, Messages) {
+TEST(SaveOutputDataTest, Messages)
+{
     EXPECT_STREQ(SaveOutputMessage(SaveOutputStatus::CannotOpen), " [Error] Can't open file.\r\n[Format Check] NG");
     EXPECT_STREQ(SaveOutputMessage(SaveOutputStatus::FormatError), " [Error] Format Error.\r\n[Format Check] NG");
     EXPECT_STREQ(SaveOutputMessage(SaveOutputStatus::FormatS1), "[Error] Format Error");
@@ -148,18 +168,21 @@ TEST(SaveOutputDataTest, Messages) {
     EXPECT_STREQ(SaveOutputMessage(SaveOutputStatus::Ok), "ファイルへの出力が終了しました");
 }
 
-bool HaveTool(const char* name) {
+bool HaveTool(const char* name)
+{
     const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
     return std::system(cmd.c_str()) == 0;
 }
 
-int Shell(const std::string& cmd) {
+int Shell(const std::string& cmd)
+{
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // An independent reader agrees with the conversion on a generated file of several megabytes.
-TEST(SaveOutputDataTest, CrossCheckWithSrecord) {
+TEST(SaveOutputDataTest, CrossCheckWithSrecord)
+{
     if (!HaveTool("srec_cat") || !HaveTool("srec_cmp")) {
         GTEST_SKIP() << "srec_cat / srec_cmp (package srecord) not installed";
     }
@@ -167,12 +190,14 @@ TEST(SaveOutputDataTest, CrossCheckWithSrecord) {
     const std::string data = dir.Path() + "/data.mot";
     // Three random regions with gaps, records of 32 bytes, an S8 entry address of 0x10000.
     ASSERT_EQ(Shell("srec_cat -generate 0x010000 0x190000 -random -generate 0x300011 0x480000 -random "
-                  "-generate 0x600000 0x600003 -random -o '" + data +
-                  "' -motorola -address-length=3 -disable=header -disable=data-count "
-                  "-execution-start-address=0x10000 -obs=32 2>/dev/null"),
+                    "-generate 0x600000 0x600003 -random -o '"
+                    + data
+                    + "' -motorola -address-length=3 -disable=header -disable=data-count "
+                      "-execution-start-address=0x10000 -obs=32 2>/dev/null"),
               0);
-    const std::string source = dir.Write("in.mot", testing_support::SRec('2', 0, testing_support::HeaderData(0x18, "XCHECK")) + "\r\n" +
-                                                       testing_support::ReadAll(data));
+    const std::string source = dir.Write("in.mot",
+                                         testing_support::SRec('2', 0, testing_support::HeaderData(0x18, "XCHECK"))
+                                             + "\r\n" + testing_support::ReadAll(data));
     const std::string out = dir.Path() + "/out.mot";
     int before = 0, after = 0;
     ASSERT_EQ(SaveOutputData(source, out, before, after), SaveOutputStatus::Ok);
@@ -186,7 +211,9 @@ TEST(SaveOutputDataTest, CrossCheckWithSrecord) {
     }
     // And the check sees a real difference.
     const std::string changed = dir.Path() + "/changed.mot";
-    ASSERT_EQ(Shell("srec_cat '" + out + "' -exclude 0x100000 0x100001 -o '" + changed + "' -motorola -address-length=3 2>/dev/null"), 0);
+    ASSERT_EQ(Shell("srec_cat '" + out + "' -exclude 0x100000 0x100001 -o '" + changed
+                    + "' -motorola -address-length=3 2>/dev/null"),
+              0);
     EXPECT_NE(Shell("srec_cmp '" + source + "' '" + changed + "' >/dev/null 2>&1"), 0);
 }
 

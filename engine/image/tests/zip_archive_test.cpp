@@ -1,4 +1,4 @@
-#include "zip_archive.h"
+#include "engine/image/zip_archive.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "srec_fixture.h"
-#include "zip_fixture.h"
+#include "engine/image/tests/srec_fixture.h"
+#include "engine/image/tests/zip_fixture.h"
 
 namespace qv {
 namespace {
@@ -17,19 +17,23 @@ using testing_support::TempDir;
 using testing_support::ZipMember;
 
 // Every path below `root`, relative, sorted (folders end in '/').
-std::vector<std::string> Tree(const std::string& root, const std::string& prefix = "") {
+std::vector<std::string> Tree(const std::string& root, const std::string& prefix = "")
+{
     std::vector<std::string> out;
     DIR* d = ::opendir(root.c_str());
-    if (d == nullptr) return out;
+    if (d == nullptr)
+        return out;
     while (dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
+        if (name == "." || name == "..")
+            continue;
         struct stat st {};
         const std::string full = root + "/" + name;
         ::lstat(full.c_str(), &st);
         if (S_ISDIR(st.st_mode)) {
             out.push_back(prefix + name + "/");
-            for (auto& sub : Tree(full, prefix + name + "/")) out.push_back(sub);
+            for (auto& sub : Tree(full, prefix + name + "/"))
+                out.push_back(sub);
         } else {
             out.push_back(prefix + name);
         }
@@ -42,7 +46,8 @@ std::vector<std::string> Tree(const std::string& root, const std::string& prefix
 const std::vector<ZipMember> kFirmware = {
     {"fw.mot", "S2 data"}, {"boot/", "", S_IFDIR | 0755}, {"boot/b.mot", "boot data"}};
 
-TEST(ZipArchiveTest, ListsAndExtractsInOrder) {
+TEST(ZipArchiveTest, ListsAndExtractsInOrder)
+{
     TempDir dir;
     for (const std::string& stub : {std::string(), std::string("MZ") + std::string(3000, '\x90')}) {
         SCOPED_TRACE(stub.empty() ? "zip" : "self-extracting");
@@ -59,7 +64,8 @@ TEST(ZipArchiveTest, ListsAndExtractsInOrder) {
     }
 }
 
-TEST(ZipArchiveTest, SecondExtractionReplacesFiles) {
+TEST(ZipArchiveTest, SecondExtractionReplacesFiles)
+{
     TempDir dir;
     const std::string out = dir.Path() + "/out";
     ASSERT_EQ(::mkdir(out.c_str(), 0700), 0);
@@ -70,11 +76,16 @@ TEST(ZipArchiveTest, SecondExtractionReplacesFiles) {
     EXPECT_EQ(Tree(out), (std::vector<std::string>{"boot/", "boot/b.mot", "fw.mot"}));
 }
 
-TEST(ZipArchiveTest, NamesAsWritten) {
+TEST(ZipArchiveTest, NamesAsWritten)
+{
     TempDir dir;
-    const std::string archive =
-        dir.Write("n.zip", MakeZip({{"a\x01" "b.mot", "1"}, {"boot\\c.mot", "2"}, {"./x//y.mot", "3"},
-                                  {"\x83\x74\x83\x40\x81\x5B\x83\x80.mot", "4"}}));
+    const std::string archive = dir.Write("n.zip",
+                                          MakeZip({{"a\x01"
+                                                    "b.mot",
+                                                    "1"},
+                                                   {"boot\\c.mot", "2"},
+                                                   {"./x//y.mot", "3"},
+                                                   {"\x83\x74\x83\x40\x81\x5B\x83\x80.mot", "4"}}));
     std::string list;
     ASSERT_EQ(ZipListFiles(archive, list), kZipOk);
     // Control characters shown with '^'; names made on Japanese systems (cp932) read as UTF-8.
@@ -82,11 +93,13 @@ TEST(ZipArchiveTest, NamesAsWritten) {
     const std::string out = dir.Path() + "/out";
     ASSERT_EQ(::mkdir(out.c_str(), 0700), 0);
     ASSERT_EQ(ZipExtractTo(archive, out), kZipOk);
-    EXPECT_EQ(Tree(out), (std::vector<std::string>{"a^Ab.mot", "boot/", "boot/c.mot", "x/", "x/y.mot",
-                                          "\u30D5\u30A1\u30FC\u30E0.mot"}));
+    EXPECT_EQ(
+        Tree(out),
+        (std::vector<std::string>{"a^Ab.mot", "boot/", "boot/c.mot", "x/", "x/y.mot", "\u30D5\u30A1\u30FC\u30E0.mot"}));
 }
 
-TEST(ZipArchiveTest, LongListsAreNotCut) {
+TEST(ZipArchiveTest, LongListsAreNotCut)
+{
     std::vector<ZipMember> members;
     std::string expected;
     for (int i = 0; i < 300; ++i) {
@@ -100,7 +113,8 @@ TEST(ZipArchiveTest, LongListsAreNotCut) {
     EXPECT_EQ(list, expected);
 }
 
-TEST(ZipArchiveTest, UnsafeArchivesAreRejectedWhole) {
+TEST(ZipArchiveTest, UnsafeArchivesAreRejectedWhole)
+{
     struct Case {
         const char* name;
         ZipMember member;
@@ -139,7 +153,8 @@ TEST(ZipArchiveTest, UnsafeArchivesAreRejectedWhole) {
     }
 }
 
-TEST(ZipArchiveTest, LinksInsideTheFolderAreNeverFollowed) {
+TEST(ZipArchiveTest, LinksInsideTheFolderAreNeverFollowed)
+{
     TempDir outside;
     TempDir dir;
     const std::string victim = outside.Write("victim.mot", "keep");
@@ -158,7 +173,8 @@ TEST(ZipArchiveTest, LinksInsideTheFolderAreNeverFollowed) {
     EXPECT_EQ(Tree(outside.Path()), (std::vector<std::string>{"victim.mot"}));
 }
 
-TEST(ZipArchiveTest, BrokenArchivesAreRejected) {
+TEST(ZipArchiveTest, BrokenArchivesAreRejected)
+{
     TempDir dir;
     const std::string good = MakeZip(kFirmware);
     std::string list = "stale";
@@ -176,7 +192,8 @@ TEST(ZipArchiveTest, BrokenArchivesAreRejected) {
     EXPECT_EQ(ZipExtractTo(dir.Write("ok.zip", good), dir.Path() + "/no-such-folder"), kZipWriteError);
 }
 
-TEST(ZipArchiveTest, OnlyIntoAPrivateFolder) {
+TEST(ZipArchiveTest, OnlyIntoAPrivateFolder)
+{
     TempDir dir;
     const std::string archive = dir.Write("a.zip", MakeZip(kFirmware));
     const std::string shared = dir.Path() + "/shared";

@@ -14,26 +14,31 @@ struct ZipMember {
     std::uint32_t unixMode = S_IFREG | 0644;
 };
 
-inline std::uint32_t ZipCrc(const std::string& s) {
+inline std::uint32_t ZipCrc(const std::string& s)
+{
     std::uint32_t c = 0xFFFFFFFFu;
     for (unsigned char b : s) {
         c ^= b;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
     }
     return ~c;
 }
 
-inline void Put16(std::string& s, unsigned v) {
+inline void Put16(std::string& s, unsigned v)
+{
     s += static_cast<char>(v & 0xFF);
     s += static_cast<char>((v >> 8) & 0xFF);
 }
-inline void Put32(std::string& s, std::uint32_t v) {
+inline void Put32(std::string& s, std::uint32_t v)
+{
     Put16(s, v & 0xFFFF);
     Put16(s, v >> 16);
 }
 
 // The archive's offsets count from the start of the stub, as in a self-extracting archive.
-inline std::string MakeZip(const std::vector<ZipMember>& members, const std::string& stub = "") {
+inline std::string MakeZip(const std::vector<ZipMember>& members, const std::string& stub = "")
+{
     std::string out = stub;
     std::string central;
     for (const auto& m : members) {

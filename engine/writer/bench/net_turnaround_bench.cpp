@@ -14,14 +14,14 @@
 #include <chrono>
 #include <thread>
 
-#include "component_controls.h"
-#include "firm_writer.h"
-#include "firmware_image.h"
-#include "net_board.h"
-#include "printer_bridge.h"
-#include "qvnet.h"
-#include "temp_dir.h"
-#include "test_firmware.h"
+#include "engine/image/firmware_image.h"
+#include "engine/writer/component_controls.h"
+#include "engine/writer/firm_writer.h"
+#include "platform/temp_dir.h"
+#include "ports/qvnet.h"
+#include "sim/bootloader/test_firmware.h"
+#include "sim/netboard/net_board.h"
+#include "sim/netboard/printer_bridge.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ void BM_NetworkRecordTurnaround(benchmark::State& state)
         net.Settings.ZelpPort = board.ZelpPort();
         net.Settings.SnmpPort = board.SnmpPort();
         net.Settings.TcpPort = board.TcpPort();
-        qv::TQVNETControl control(net);
+        qv::QVNETControl control(net);
         qv::TFirmWriter engine;
         engine.UseComponent(qv::Link::Network, &net);
         engine.SetNetControl(&control);

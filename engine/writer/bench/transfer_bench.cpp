@@ -11,11 +11,11 @@
 
 #include <unistd.h>
 
-#include "firm_writer.h"
-#include "firmware_image.h"
-#include "pty_printer.h"
-#include "temp_dir.h"
-#include "test_firmware.h"
+#include "engine/image/firmware_image.h"
+#include "engine/writer/firm_writer.h"
+#include "platform/temp_dir.h"
+#include "sim/bootloader/pty_printer.h"
+#include "sim/bootloader/test_firmware.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ constexpr double kLineBytesPerSecond = kLineBps / 10.0; // start, 8 data, stop
 struct Setup {
     qv::testing_support::TempDir dir;
     std::unique_ptr<sim::PtyPrinter> printer;
-    qv::TFixedSwitches switches;
+    qv::FixedSwitches switches;
     qv::TFirmWriter engine;
     qv::TFile image;
     std::uint32_t dataBytes = 0;
@@ -98,8 +98,14 @@ void Transfer(benchmark::State& state, bool blocks)
     state.counters["pct_of_line"] = 100.0 * rate / kLineBytesPerSecond;
 }
 
-void BM_BlockProtocol(benchmark::State& state) { Transfer(state, true); }
-void BM_RecordProtocol(benchmark::State& state) { Transfer(state, false); }
+void BM_BlockProtocol(benchmark::State& state)
+{
+    Transfer(state, true);
+}
+void BM_RecordProtocol(benchmark::State& state)
+{
+    Transfer(state, false);
+}
 
 BENCHMARK(BM_BlockProtocol)->Arg(256 * 1024)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_RecordProtocol)->Arg(256 * 1024)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

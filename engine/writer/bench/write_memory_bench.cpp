@@ -13,10 +13,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "firm_writer.h"
-#include "pty_printer.h"
-#include "temp_dir.h"
-#include "test_firmware.h"
+#include "engine/writer/firm_writer.h"
+#include "platform/temp_dir.h"
+#include "sim/bootloader/pty_printer.h"
+#include "sim/bootloader/test_firmware.h"
 
 namespace {
 
@@ -65,8 +65,7 @@ pid_t StartPrinter(const std::string& link, int& hold)
         const char answer = started ? 1 : 0;
         (void)!write(ready[1], &answer, 1);
         char sink;
-        while (read(stay[0], &sink, 1) > 0) {
-        }
+        while (read(stay[0], &sink, 1) > 0) {}
         printer.Stop();
         _exit(0);
     }
@@ -98,7 +97,7 @@ void BM_WritePeakMemory(benchmark::State& state)
     const double before = PeakMiB();
     int rc = 0;
     for (auto _ : state) {
-        qv::TFixedSwitches switches;
+        qv::FixedSwitches switches;
         switches.skipInfoCheck = true;
         qv::TFirmWriter engine;
         engine.BindSwitches(&switches);

@@ -1,6 +1,6 @@
 #pragma once
 // The engine's speed code of a simulated printer's line speed.
-#include "port_controls.h"
+#include "engine/writer/port_controls.h"
 
 namespace qv::testing_support {
 

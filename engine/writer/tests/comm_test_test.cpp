@@ -1,9 +1,9 @@
 // The communication test against the simulated printer (in process, virtual time).
 #include <gtest/gtest.h>
 
-#include "comm_test.h"
-#include "sim_rig.h"
-#include "test_page.h"
+#include "engine/writer/comm_test.h"
+#include "engine/writer/tests/sim_rig.h"
+#include "engine/writer/tests/test_page.h"
 
 namespace qv {
 namespace {

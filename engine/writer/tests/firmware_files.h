@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include "temp_dir.h"
-#include "test_firmware.h"
+#include "platform/temp_dir.h"
+#include "sim/bootloader/test_firmware.h"
 
 namespace qv::testing_support {
 

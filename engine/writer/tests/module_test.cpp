@@ -2,21 +2,25 @@
 // write budget, the one-second clock.
 #include <gtest/gtest.h>
 
-#include "fake_host.h"
-#include "firm_writer.h"
-#include "script_port.h"
+#include "engine/writer/firm_writer.h"
+#include "engine/writer/tests/script_port.h"
+#include "platform/fake_host.h"
 
 namespace qv {
 namespace {
 
-struct Numbered : TNumberedControl {
+struct Numbered : NumberedControl {
     void SetPort(int n) override { port = n; }
     int port = -1;
 };
-struct Net : TNetControl {
+struct Net : NetControl {
     void SetAddress(const std::string& a) override { address = a; }
     bool ZelpIsVix() override { return true; }
-    bool GetIFInfo(std::uint32_t& f) override { f = 0; return true; }
+    bool GetIFInfo(std::uint32_t& f) override
+    {
+        f = 0;
+        return true;
+    }
     std::string address;
 };
 

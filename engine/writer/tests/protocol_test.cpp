@@ -2,8 +2,8 @@
 // simulated boot-loader printer in the same process (virtual time).
 #include <gtest/gtest.h>
 
-#include "commands.h"
-#include "sim_rig.h"
+#include "engine/writer/commands.h"
+#include "engine/writer/tests/sim_rig.h"
 
 namespace qv {
 namespace {
@@ -60,9 +60,9 @@ TEST(SyncAndWriteMode, UsbRepliesWithFlowBytesAreRead)
 
 struct EntryCase {
     const char* name;
-    const char* fault;   // nullptr: none
+    const char* fault; // nullptr: none
     int ptrIdCheck;
-    int idOffset;        // added to the printer's ID for the file's header ID
+    int idOffset; // added to the printer's ID for the file's header ID
     int result;
 };
 
@@ -89,18 +89,20 @@ TEST_P(EntryTable, GivesItsResult)
     EXPECT_EQ(boxed, c.ptrIdCheck != 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(SyncAndWriteMode, EntryTable, ::testing::Values(
-    EntryCase{"plain", nullptr, 1, 0, kStepOk},
-    EntryCase{"entry answered 0xFF", "entry=status,0xFF", 1, 0, kStepOk},
-    EntryCase{"notice before the status", "entry=notice,WAIT", 1, 0, kStepOk},
-    EntryCase{"XON inside the status", "entry=flow,0x11", 1, 0, kStepOk},
-    EntryCase{"status split byte by byte", "entry=split,30", 1, 0, kStepOk},
-    EntryCase{"late status", "entry=late,5000", 1, 0, kStepOk},
-    EntryCase{"entry refused", "entry=status,0x01", 1, 0, kIdWriteModeNotEntered},
-    EntryCase{"entry garbled", "entry=replace,585A41", 1, 0, kIdWriteModeNotEntered},
-    EntryCase{"different printer ID", nullptr, 1, 1, kIdPrinterIdDiffers},
-    EntryCase{"check off accepts another ID", nullptr, 0, 1, kStepOk},
-    EntryCase{"no write-mode answer after the entry", "identify:1#1=none", 1, 0, kIdPrinterIdDiffers}));
+INSTANTIATE_TEST_SUITE_P(
+    SyncAndWriteMode, EntryTable,
+    ::testing::Values(EntryCase{"plain", nullptr, 1, 0, kStepOk},
+                      EntryCase{"entry answered 0xFF", "entry=status,0xFF", 1, 0, kStepOk},
+                      EntryCase{"notice before the status", "entry=notice,WAIT", 1, 0, kStepOk},
+                      EntryCase{"XON inside the status", "entry=flow,0x11", 1, 0, kStepOk},
+                      EntryCase{"status split byte by byte", "entry=split,30", 1, 0, kStepOk},
+                      EntryCase{"late status", "entry=late,5000", 1, 0, kStepOk},
+                      EntryCase{"entry refused", "entry=status,0x01", 1, 0, kIdWriteModeNotEntered},
+                      EntryCase{"entry garbled", "entry=replace,585A41", 1, 0, kIdWriteModeNotEntered},
+                      EntryCase{"different printer ID", nullptr, 1, 1, kIdPrinterIdDiffers},
+                      EntryCase{"check off accepts another ID", nullptr, 0, 1, kStepOk},
+                      EntryCase{"no write-mode answer after the entry", "identify:1#1=none", 1, 0,
+                                kIdPrinterIdDiffers}));
 
 TEST(SyncAndWriteMode, SilentEntryEndsWithinItsDeadlineOutsideAWrite)
 {
@@ -129,8 +131,18 @@ TEST(WriteModeQueries, Answers)
         {"block protocol, 64 KB, type A", {}, true, true, true, 65536, 1},
         {"not offered", [](auto& o) { o.highSpeed = sim::HighSpeed::NotOffered; }, true, false, false, 0, 1},
         {"query unknown", [](auto& o) { o.highSpeed = sim::HighSpeed::Unknown; }, true, false, false, 0, 1},
-        {"32 KB, boot type w", [](auto& o) { o.maxBlockKB = 32; o.identity.bootType = 'w'; }, true, true, true, 32768, 0},
-        {"3 KB is no size", [](auto& o) { o.maxBlockKB = 3; o.identity.bootType = 'E'; }, true, true, false, 0, 0},
+        {"32 KB, boot type w",
+         [](auto& o) {
+             o.maxBlockKB = 32;
+             o.identity.bootType = 'w';
+         },
+         true, true, true, 32768, 0},
+        {"3 KB is no size",
+         [](auto& o) {
+             o.maxBlockKB = 3;
+             o.identity.bootType = 'E';
+         },
+         true, true, false, 0, 0},
         {"128 KB is no size", [](auto& o) { o.maxBlockKB = 128; }, true, true, false, 0, 1},
     };
     for (const auto& c : cases) {
@@ -189,7 +201,11 @@ TEST(CheckInfoRecord03, OperatorsAndFailureIds)
         {"boot ID item", {{10, 0, 0x99}}, {}, 10302, 1},
         {"item outside the table", {{55, 0, 1}}, {{55, 2}}, 10300, 1},
         {"negative item", {{0xF0, 0, 1}}, {{0xF0, 2}}, 10300, 1},
-        {"stops at the first failure", {{20, 0, 1}, {21, 0, 7}, {22, 0, 5}, {23, 0, 9}}, {{20, 1}, {21, 7}, {22, 6}, {23, 9}}, 10307, 3},
+        {"stops at the first failure",
+         {{20, 0, 1}, {21, 0, 7}, {22, 0, 5}, {23, 0, 9}},
+         {{20, 1}, {21, 7}, {22, 6}, {23, 9}},
+         10307,
+         3},
         // A value byte of 0 reads as the end of the reply: unreadable.
         {"zero value", {{20, 0, 0}}, {}, kIdCheckGeneral, 1},
     };
@@ -250,7 +266,8 @@ TEST(ResumeCheck, Decisions)
             o.identity.bootId = c.printerBootId;
             o.identity.bootVersion = c.printerBootVersion;
         }));
-        EXPECT_EQ(rig.engine.ResumeCheck(rig.printer.Identity().printerId, c.configuredBootId, c.configuredVersion), c.result);
+        EXPECT_EQ(rig.engine.ResumeCheck(rig.printer.Identity().printerId, c.configuredBootId, c.configuredVersion),
+                  c.result);
         EXPECT_EQ(rig.printer.LogOf(sim::Frame::WriteModeEntry).size(), c.entered ? 1u : 0u);
         EXPECT_EQ(rig.engine.State, 0u);
     }

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "baud_code.h"
-#include "firm_writer.h"
-#include "pty_printer.h"
-#include "scoped_port_map.h"
-#include "warp_host.h"
+#include "engine/writer/firm_writer.h"
+#include "engine/writer/tests/baud_code.h"
+#include "engine/writer/tests/warp_host.h"
+#include "platform/scoped_port_map.h"
+#include "sim/bootloader/pty_printer.h"
 
 namespace qv::testing_support {
 
@@ -19,7 +19,7 @@ struct PtyRig {
     ScopedHost scope{host};
     std::unique_ptr<sim::PtyPrinter> printer;
     testing_support::ScopedPortMap portMap;
-    TFixedSwitches switches;
+    FixedSwitches switches;
     TFirmWriter engine;
     TCommFile settings;
 

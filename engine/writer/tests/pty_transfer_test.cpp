@@ -3,10 +3,10 @@
 // recoveries, a second failure and the stop.
 #include <gtest/gtest.h>
 
-#include "firmware_files.h"
-#include "firmware_image.h"
-#include "pty_rig.h"
-#include "test_firmware.h"
+#include "engine/image/firmware_image.h"
+#include "engine/writer/tests/firmware_files.h"
+#include "engine/writer/tests/pty_rig.h"
+#include "sim/bootloader/test_firmware.h"
 
 namespace qv {
 namespace {
@@ -99,21 +99,15 @@ TEST_P(PtyStatusMap, GivesItsId)
 }
 
 // One case per status byte of the map (the in-process tables cover every step).
-INSTANTIATE_TEST_SUITE_P(EveryStatus, PtyStatusMap, ::testing::Values(
-    StatusCase{"data#1=status,0x01", false, 403},
-    StatusCase{"header#1=status,0x02", false, 404},
-    StatusCase{"record#1=status,0x04", true, 27},
-    StatusCase{"data#1=status,0x08", false, 28},
-    StatusCase{"header#1=status,0x21", false, 407},
-    StatusCase{"data#1=status,0x22", false, 408},
-    StatusCase{"header#1=status,0x24", false, 409},
-    StatusCase{"record#1=status,0x28", true, 417},
-    StatusCase{"data#1=status,0x7F", false, 410},
-    StatusCase{"header#1=status,0x81", false, 411},
-    StatusCase{"data#1=status,0x82", false, 412},
-    StatusCase{"record#1=status,0x84", true, 413},
-    StatusCase{"header#1=status,0xFF", false, 414},
-    StatusCase{"record#1=status,0x55", true, 22}));
+INSTANTIATE_TEST_SUITE_P(
+    EveryStatus, PtyStatusMap,
+    ::testing::Values(StatusCase{"data#1=status,0x01", false, 403}, StatusCase{"header#1=status,0x02", false, 404},
+                      StatusCase{"record#1=status,0x04", true, 27}, StatusCase{"data#1=status,0x08", false, 28},
+                      StatusCase{"header#1=status,0x21", false, 407}, StatusCase{"data#1=status,0x22", false, 408},
+                      StatusCase{"header#1=status,0x24", false, 409}, StatusCase{"record#1=status,0x28", true, 417},
+                      StatusCase{"data#1=status,0x7F", false, 410}, StatusCase{"header#1=status,0x81", false, 411},
+                      StatusCase{"data#1=status,0x82", false, 412}, StatusCase{"record#1=status,0x84", true, 413},
+                      StatusCase{"header#1=status,0xFF", false, 414}, StatusCase{"record#1=status,0x55", true, 22}));
 
 class PtyRecovery : public ::testing::TestWithParam<const char*> {};
 

@@ -3,10 +3,10 @@
 // and re-identification, through the engine's own serial component.
 #include <gtest/gtest.h>
 
-#include "firmware_files.h"
-#include "pty_rig.h"
-#include "test_firmware.h"
-#include "test_page.h"
+#include "engine/writer/tests/firmware_files.h"
+#include "engine/writer/tests/pty_rig.h"
+#include "engine/writer/tests/test_page.h"
+#include "sim/bootloader/test_firmware.h"
 
 namespace qv {
 namespace {
@@ -152,9 +152,9 @@ TEST_P(PtyResetMidBlock, NeverEndsInFalseSuccess)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PtyResetMidBlock, ::testing::Values(
-    ResetCase{false, 100, kIdSuccess}, ResetCase{false, 3000, kIdSuccess},
-    ResetCase{true, 3000, kIdNoValidStatus}));
+INSTANTIATE_TEST_SUITE_P(Cases, PtyResetMidBlock,
+                         ::testing::Values(ResetCase{false, 100, kIdSuccess}, ResetCase{false, 3000, kIdSuccess},
+                                           ResetCase{true, 3000, kIdNoValidStatus}));
 
 } // namespace
 } // namespace qv

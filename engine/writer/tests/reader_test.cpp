@@ -1,11 +1,11 @@
 // Reply reader and status wait on a port with scripted input and virtual time.
 #include <gtest/gtest.h>
 
-#include "commands.h"
-#include "conversions.h"
-#include "fake_host.h"
-#include "firm_writer.h"
-#include "script_port.h"
+#include "engine/writer/commands.h"
+#include "engine/writer/conversions.h"
+#include "engine/writer/firm_writer.h"
+#include "engine/writer/tests/script_port.h"
+#include "platform/fake_host.h"
 
 namespace qv {
 namespace {
@@ -83,19 +83,24 @@ TEST_P(ReplyTable, ReadsItsKindAndBytes)
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), length), c.stored);
 }
 
-INSTANTIATE_TEST_SUITE_P(ReadStatusReply, ReplyTable, ::testing::Values(
-    ReplyCase{"single status", kIfSerial, B({0x12}), kReplyStatus, B({0x12})},
-    ReplyCase{"other byte", kIfSerial, B({0x20}), kReplyByte, B({0x20})},
-    ReplyCase{"NUL block", kIfSerial, B({'1', 'A', 0}), kReplyBlock, B({'1', 'A', 0})},
-    ReplyCase{"automatic status", kIfSerial, B({0x10, 0, 0, 0}), kReplyAutoStatus, B({0x10, 0, 0, 0})},
-    ReplyCase{"flow inside block", kIfSerial, B({0x11, '_', 'V', 0x13, '1', 0x11, 0}), kReplyBlock, B({'_', 'V', '1', 0})},
-    ReplyCase{"flow inside automatic status", kIfParallel, B({0x10, 0x11, 1, 2, 0x13, 3}), kReplyAutoStatus, B({0x10, 1, 2, 3})},
-    ReplyCase{"silence on serial", kIfSerial, "", kReplyNone, ""},
-    ReplyCase{"silence on parallel", kIfParallel, "", kReplyNone, ""},
-    ReplyCase{"silence on network", kIfEthernet, "", kReplyNone, ""},
-    ReplyCase{"block that never ends", kIfSerial, std::string("_") + std::string(50, 'x'), kReplyNone, ""},
-    ReplyCase{"USB status reply", kIfUsb, B({'1', 0x81, 0}), kReplyBlock, B({'1', 0x81, 0})},
-    ReplyCase{"USB read opening with a flow byte", kIfUsb, B({0x11, '1', 0x81, 0x13, 0}), kReplyBlock, B({'1', 0x81, 0})}));
+INSTANTIATE_TEST_SUITE_P(
+    ReadStatusReply, ReplyTable,
+    ::testing::Values(
+        ReplyCase{"single status", kIfSerial, B({0x12}), kReplyStatus, B({0x12})},
+        ReplyCase{"other byte", kIfSerial, B({0x20}), kReplyByte, B({0x20})},
+        ReplyCase{"NUL block", kIfSerial, B({'1', 'A', 0}), kReplyBlock, B({'1', 'A', 0})},
+        ReplyCase{"automatic status", kIfSerial, B({0x10, 0, 0, 0}), kReplyAutoStatus, B({0x10, 0, 0, 0})},
+        ReplyCase{"flow inside block", kIfSerial, B({0x11, '_', 'V', 0x13, '1', 0x11, 0}), kReplyBlock,
+                  B({'_', 'V', '1', 0})},
+        ReplyCase{"flow inside automatic status", kIfParallel, B({0x10, 0x11, 1, 2, 0x13, 3}), kReplyAutoStatus,
+                  B({0x10, 1, 2, 3})},
+        ReplyCase{"silence on serial", kIfSerial, "", kReplyNone, ""},
+        ReplyCase{"silence on parallel", kIfParallel, "", kReplyNone, ""},
+        ReplyCase{"silence on network", kIfEthernet, "", kReplyNone, ""},
+        ReplyCase{"block that never ends", kIfSerial, std::string("_") + std::string(50, 'x'), kReplyNone, ""},
+        ReplyCase{"USB status reply", kIfUsb, B({'1', 0x81, 0}), kReplyBlock, B({'1', 0x81, 0})},
+        ReplyCase{"USB read opening with a flow byte", kIfUsb, B({0x11, '1', 0x81, 0x13, 0}), kReplyBlock,
+                  B({'1', 0x81, 0})}));
 
 TEST(ReadStatusReply, SilenceCostsTheTriesOfThePortKind)
 {
@@ -187,17 +192,18 @@ TEST_P(WaitTable, AnswersItsStatus)
     EXPECT_EQ(rig.engine.WaitStatus(30), c.result);
 }
 
-INSTANTIATE_TEST_SUITE_P(WaitStatus, WaitTable, ::testing::Values(
-    WaitCase{"plain status", B({'1', 0x82, 0}), 0x82},
-    WaitCase{"XON before the reply", B({0x11, '1', 0x81, 0}), 0x81},
-    WaitCase{"flow byte inside the reply", B({'1', 0x13, 0x84, 0x11, 0}), 0x84},
-    WaitCase{"notice before the status", B({'9', 'A', 'B', 'C', 0, '1', 0x82, 0}), 0x82},
-    WaitCase{"short notice held whole", B({'9', 'A', 0, '1', 0x84, 0}), 0x84},
-    WaitCase{"shortest notice", B({'9', 0, '1', 0xFF, 0}), 0xFF},
-    WaitCase{"two notices", B({'9', 'x', 'y', 'z', 0, '9', 0, '1', 0x01, 0}), 0x01},
-    WaitCase{"garbage", B({'X', 'Y', 'Z'}), kWaitBadAnswer},
-    WaitCase{"status without NUL", B({'1', 0x81, 'Z'}), kWaitBadAnswer},
-    WaitCase{"notice that never ends", LongNotice(), kWaitBadAnswer}));
+INSTANTIATE_TEST_SUITE_P(
+    WaitStatus, WaitTable,
+    ::testing::Values(WaitCase{"plain status", B({'1', 0x82, 0}), 0x82},
+                      WaitCase{"XON before the reply", B({0x11, '1', 0x81, 0}), 0x81},
+                      WaitCase{"flow byte inside the reply", B({'1', 0x13, 0x84, 0x11, 0}), 0x84},
+                      WaitCase{"notice before the status", B({'9', 'A', 'B', 'C', 0, '1', 0x82, 0}), 0x82},
+                      WaitCase{"short notice held whole", B({'9', 'A', 0, '1', 0x84, 0}), 0x84},
+                      WaitCase{"shortest notice", B({'9', 0, '1', 0xFF, 0}), 0xFF},
+                      WaitCase{"two notices", B({'9', 'x', 'y', 'z', 0, '9', 0, '1', 0x01, 0}), 0x01},
+                      WaitCase{"garbage", B({'X', 'Y', 'Z'}), kWaitBadAnswer},
+                      WaitCase{"status without NUL", B({'1', 0x81, 'Z'}), kWaitBadAnswer},
+                      WaitCase{"notice that never ends", LongNotice(), kWaitBadAnswer}));
 
 TEST(WaitStatus, NoticeTrickleSkipsByteByByte)
 {

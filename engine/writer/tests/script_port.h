@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "host.h"
-#include "qvccc.h"
+#include "platform/host.h"
+#include "ports/qvccc.h"
 
 namespace qv::testing_support {
 
@@ -26,10 +26,17 @@ public:
     int reads = 0;
     bool opened = false;
 
-    int Open() override { opened = true; return kPortOk; }
+    int Open() override
+    {
+        opened = true;
+        return kPortOk;
+    }
     int Write(const char* data, int length, int* count) override
     {
-        if (!opened) { SetCount(count, 0); return kPortNotOpen; }
+        if (!opened) {
+            SetCount(count, 0);
+            return kPortNotOpen;
+        }
         const std::string frame(data, std::size_t(length));
         written += frame;
         SetCount(count, length);
@@ -40,7 +47,10 @@ public:
     int Read(char* buffer, int length, int* count) override
     {
         ++reads;
-        if (!opened) { SetCount(count, 0); return kPortNotOpen; }
+        if (!opened) {
+            SetCount(count, 0);
+            return kPortNotOpen;
+        }
         if (Available() == 0 && TIMEOUTS.ReadTimeoutConstant > 0)
             CurrentHost().Sleep(TIMEOUTS.ReadTimeoutConstant);
         int n = 0;
@@ -52,7 +62,11 @@ public:
         SetCount(count, n);
         return n == length ? kPortOk : 2;
     }
-    int Close() override { opened = false; return kPortOk; }
+    int Close() override
+    {
+        opened = false;
+        return kPortOk;
+    }
     bool GetIsOpen() override { return opened; }
     bool GetIsOnLine() override { return opened; }
     int GetReceiveDataSize() override { return Available(); }

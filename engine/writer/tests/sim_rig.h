@@ -4,16 +4,16 @@
 #include <memory>
 #include <string>
 
-#include "baud_code.h"
-#include "boot_printer.h"
-#include "fake_host.h"
-#include "firm_writer.h"
-#include "in_process_port.h"
+#include "engine/writer/firm_writer.h"
+#include "engine/writer/tests/baud_code.h"
+#include "platform/fake_host.h"
+#include "sim/bootloader/boot_printer.h"
+#include "sim/bootloader/in_process_port.h"
 
 namespace qv::testing_support {
 
 // The serial line settings as the in-process link sees them.
-class SimSerialControl : public TSerialControl {
+class SimSerialControl : public SerialControl {
 public:
     explicit SimSerialControl(sim::InProcessPort& port) : port_(port) {}
     void SetPort(int) override {}
@@ -41,7 +41,7 @@ private:
 };
 
 // What the engine showed: the negotiated speed and the status bar's blanking.
-struct RecordedOutputs : TEngineOutputs {
+struct RecordedOutputs : EngineOutputs {
     void SpeedNegotiated(int before, int after) override
     {
         speedBefore = before;
@@ -61,7 +61,7 @@ struct SimRig {
     sim::BootPrinter printer;
     sim::InProcessPort port{printer};
     SimSerialControl serial{port};
-    TFixedSwitches switches;
+    FixedSwitches switches;
     RecordedOutputs outputs;
     TFirmWriter engine;
     TCommFile settings;

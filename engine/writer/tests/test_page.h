@@ -2,8 +2,8 @@
 // The port set-up page as the communication test sees it, for tests.
 #include <vector>
 
-#include "comm_test.h"
-#include "firm_writer.h"
+#include "engine/writer/comm_test.h"
+#include "engine/writer/firm_writer.h"
 
 namespace qv::testing_support {
 
@@ -12,7 +12,12 @@ public:
     explicit TestPage(TCommFile& settings) : settings_(settings) {}
     TCommFile& CommSettings() override { return settings_; }
     void StepProgress(int n) override { progress += n; }
-    void SetButtons(bool test, bool send, bool next) override { nextEnabled = next; (void)test; (void)send; }
+    void SetButtons(bool test, bool send, bool next) override
+    {
+        nextEnabled = next;
+        (void)test;
+        (void)send;
+    }
     bool CloseCheckBox() const override { return closeCheck; }
     bool CommTestCheckBox() const override { return quick; }
     bool VerCheck() const override { return verCheck; }

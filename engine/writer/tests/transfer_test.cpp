@@ -2,10 +2,10 @@
 // (virtual time): protocols, the status-to-id map, recoveries and the stop.
 #include <gtest/gtest.h>
 
-#include "firm_file.h"
-#include "firmware_files.h"
-#include "firmware_image.h"
-#include "sim_rig.h"
+#include "engine/image/firm_file.h"
+#include "engine/image/firmware_image.h"
+#include "engine/writer/tests/firmware_files.h"
+#include "engine/writer/tests/sim_rig.h"
 
 namespace qv {
 namespace {
@@ -126,22 +126,23 @@ TEST_P(BlockStatusMap, GivesItsId)
     EXPECT_EQ(t.Run(), c.id);
 }
 
-INSTANTIATE_TEST_SUITE_P(Header, BlockStatusMap, ::testing::Values(
-    StatusCase{"header#1=status,0x02", 404}, StatusCase{"header#1=status,0x04", 27},
-    StatusCase{"header#1=status,0x08", 28}, StatusCase{"header#1=status,0x21", 407},
-    StatusCase{"header#1=status,0x22", 408}, StatusCase{"header#1=status,0x24", 409},
-    StatusCase{"header#1=status,0x28", 417}, StatusCase{"header#1=status,0x7F", 410},
-    StatusCase{"header#1=status,0x81", 411}, StatusCase{"header#1=status,0x84", 413},
-    StatusCase{"header#1=status,0xFF", 414}, StatusCase{"header#1=status,0x40", 22},
-    StatusCase{"header#1=replace,585A41", 22}));
+INSTANTIATE_TEST_SUITE_P(
+    Header, BlockStatusMap,
+    ::testing::Values(StatusCase{"header#1=status,0x02", 404}, StatusCase{"header#1=status,0x04", 27},
+                      StatusCase{"header#1=status,0x08", 28}, StatusCase{"header#1=status,0x21", 407},
+                      StatusCase{"header#1=status,0x22", 408}, StatusCase{"header#1=status,0x24", 409},
+                      StatusCase{"header#1=status,0x28", 417}, StatusCase{"header#1=status,0x7F", 410},
+                      StatusCase{"header#1=status,0x81", 411}, StatusCase{"header#1=status,0x84", 413},
+                      StatusCase{"header#1=status,0xFF", 414}, StatusCase{"header#1=status,0x40", 22},
+                      StatusCase{"header#1=replace,585A41", 22}));
 
-INSTANTIATE_TEST_SUITE_P(Data, BlockStatusMap, ::testing::Values(
-    StatusCase{"data#1=status,0x01", 403}, StatusCase{"data#1=status,0x02", 404},
-    StatusCase{"data#1=status,0x04", 27}, StatusCase{"data#1=status,0x08", 28},
-    StatusCase{"data#1=status,0x22", 408}, StatusCase{"data#1=status,0x24", 409},
-    StatusCase{"data#1=status,0x28", 417}, StatusCase{"data#1=status,0x7F", 410},
-    StatusCase{"data#1=status,0x81", 411}, StatusCase{"data#1=status,0x82", 412},
-    StatusCase{"data#1=status,0xFF", 22}, StatusCase{"data#1=status,0x40", 22}));
+INSTANTIATE_TEST_SUITE_P(Data, BlockStatusMap,
+                         ::testing::Values(StatusCase{"data#1=status,0x01", 403}, StatusCase{"data#1=status,0x02", 404},
+                                           StatusCase{"data#1=status,0x04", 27}, StatusCase{"data#1=status,0x08", 28},
+                                           StatusCase{"data#1=status,0x22", 408}, StatusCase{"data#1=status,0x24", 409},
+                                           StatusCase{"data#1=status,0x28", 417}, StatusCase{"data#1=status,0x7F", 410},
+                                           StatusCase{"data#1=status,0x81", 411}, StatusCase{"data#1=status,0x82", 412},
+                                           StatusCase{"data#1=status,0xFF", 22}, StatusCase{"data#1=status,0x40", 22}));
 
 class RecordStatusMap : public ::testing::TestWithParam<StatusCase> {};
 
@@ -155,16 +156,17 @@ TEST_P(RecordStatusMap, GivesItsId)
     EXPECT_EQ(t.Run(), c.id);
 }
 
-INSTANTIATE_TEST_SUITE_P(Record, RecordStatusMap, ::testing::Values(
-    StatusCase{"record#2=status,0x02", 404}, StatusCase{"record#2=status,0x04", 27},
-    StatusCase{"record#2=status,0x08", 28}, StatusCase{"record#2=status,0x21", 407},
-    StatusCase{"record#2=status,0x22", 408}, StatusCase{"record#2=status,0x24", 409},
-    StatusCase{"record#2=status,0x28", 417}, StatusCase{"record#2=status,0x7F", 410},
-    StatusCase{"record#2=status,0x82", 412}, StatusCase{"record#2=status,0x84", 413},
-    StatusCase{"record#2=status,0xFF", 414}, StatusCase{"record#2=status,0x40", 22},
-    StatusCase{"record#2=replace,585A41", 22},
-    // The terminator answered like a data record.
-    StatusCase{"record:56=status,0x81", 414}));
+INSTANTIATE_TEST_SUITE_P(
+    Record, RecordStatusMap,
+    ::testing::Values(StatusCase{"record#2=status,0x02", 404}, StatusCase{"record#2=status,0x04", 27},
+                      StatusCase{"record#2=status,0x08", 28}, StatusCase{"record#2=status,0x21", 407},
+                      StatusCase{"record#2=status,0x22", 408}, StatusCase{"record#2=status,0x24", 409},
+                      StatusCase{"record#2=status,0x28", 417}, StatusCase{"record#2=status,0x7F", 410},
+                      StatusCase{"record#2=status,0x82", 412}, StatusCase{"record#2=status,0x84", 413},
+                      StatusCase{"record#2=status,0xFF", 414}, StatusCase{"record#2=status,0x40", 22},
+                      StatusCase{"record#2=replace,585A41", 22},
+                      // The terminator answered like a data record.
+                      StatusCase{"record:56=status,0x81", 414}));
 
 TEST(Transfer, RecoveriesEndWithFlashEqualToTheFile)
 {
@@ -173,14 +175,8 @@ TEST(Transfer, RecoveriesEndWithFlashEqualToTheFile)
         bool records;
     };
     const Case cases[] = {
-        {"header#2=lose", false},
-        {"header#2=status,0x01", false},
-        {"data#2=lose", false},
-        {"data#2=crc", false},
-        {"data#2=reset,1000", false},
-        {"record#3=lose", true},
-        {"record#3=crc", true},
-        {"record#3=none", true},
+        {"header#2=lose", false},     {"header#2=status,0x01", false}, {"data#2=lose", false}, {"data#2=crc", false},
+        {"data#2=reset,1000", false}, {"record#3=lose", true},         {"record#3=crc", true}, {"record#3=none", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -233,7 +229,8 @@ TEST(Transfer, RecoveryWithoutPrinterAnswerGivesUpAfterTheBudget)
     EXPECT_EQ(t.Run([&] {
         t.Fault("header#1=lose");
         t.Fault("identify:1*-1=none");
-    }), kIdNoValidStatus);
+    }),
+              kIdNoValidStatus);
     // The longest block a printer takes, and one piece more.
     EXPECT_EQ(t.ZeroBytes(), 65536u + 2048u);
 }

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "host.h"
+#include "platform/host.h"
 
 namespace qv::testing_support {
 
@@ -28,7 +28,8 @@ public:
     }
     std::int64_t NowMs() override
     {
-        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count();
+        const auto us =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count();
         return 1000000 + us * factor_ / 1000;
     }
     BoxAnswer ShowBox(const std::string& text, const std::string&, BoxKind kind) override

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "firmware_files.h"
-#include "sim_rig.h"
-#include "test_page.h"
+#include "engine/writer/tests/firmware_files.h"
+#include "engine/writer/tests/sim_rig.h"
+#include "engine/writer/tests/test_page.h"
 
 namespace qv {
 namespace {
@@ -15,11 +15,20 @@ using testing_support::FirmwareFolder;
 using testing_support::SimRig;
 using testing_support::TestPage;
 
-class NetStub : public TNetControl {
+class NetStub : public NetControl {
 public:
     void SetAddress(const std::string& a) override { address = a; }
-    bool ZelpIsVix() override { ++vixCalls; return true; }
-    bool GetIFInfo(std::uint32_t& flag1) override { flag1 = 7; ++infoCalls; return true; }
+    bool ZelpIsVix() override
+    {
+        ++vixCalls;
+        return true;
+    }
+    bool GetIFInfo(std::uint32_t& flag1) override
+    {
+        flag1 = 7;
+        ++infoCalls;
+        return true;
+    }
     std::string address;
     int vixCalls = 0;
     int infoCalls = 0;
@@ -131,27 +140,48 @@ TEST(WriteFirmware, FailuresReportOnceAndCleanUp)
     };
     const Case cases[] = {
         {"missing file", [](Write& w) { return (w.folder.Dir() / "none.mot").string(); }, kIdFileUnreadable},
-        {"not a firmware file", [](Write& w) {
+        {"not a firmware file",
+         [](Write& w) {
              auto path = w.File(Main(), "fw.mot");
              auto other = (w.folder.Dir() / "fw.txt").string();
              std::filesystem::copy_file(path, other);
              return other;
-         }, kIdFileNotFirmware},
-        {"silent printer", [](Write& w) { w.rig->AddFault("identify*-1=none"); return w.File(Main()); }, kIdNoSync},
-        {"port not opened", [](Write& w) { w.rig->port.openResult = 1; return w.File(Main()); }, kIdPortNotOpened},
-        {"printer ID differs", [](Write& w) {
+         },
+         kIdFileNotFirmware},
+        {"silent printer",
+         [](Write& w) {
+             w.rig->AddFault("identify*-1=none");
+             return w.File(Main());
+         },
+         kIdNoSync},
+        {"port not opened",
+         [](Write& w) {
+             w.rig->port.openResult = 1;
+             return w.File(Main());
+         },
+         kIdPortNotOpened},
+        {"printer ID differs",
+         [](Write& w) {
              auto fw = Main();
              auto path = w.File(fw);
              w.rig->printer.MutableIdentity().printerId ^= 1;
              return path;
-         }, kIdPrinterIdDiffers},
-        {"check entry fails", [](Write& w) {
+         },
+         kIdPrinterIdDiffers},
+        {"check entry fails",
+         [](Write& w) {
              auto fw = Main();
              fw.checks = {{20, 0, 9}};
              w.rig->printer.MutableIdentity().items[20] = 8;
              return w.File(fw);
-         }, 10303},
-        {"transfer fails", [](Write& w) { w.rig->AddFault("data#0=status,0x7F"); return w.File(Main()); }, kIdWriteStatus},
+         },
+         10303},
+        {"transfer fails",
+         [](Write& w) {
+             w.rig->AddFault("data#0=status,0x7F");
+             return w.File(Main());
+         },
+         kIdWriteStatus},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -258,8 +288,8 @@ struct RestartCase {
     std::size_t exits;
     std::size_t resets;
     std::vector<std::pair<bool, bool>> commTests;
-    std::vector<int> marks;   // phase-3 positions that must appear
-    std::vector<int> absent;  // and must not
+    std::vector<int> marks;  // phase-3 positions that must appear
+    std::vector<int> absent; // and must not
     bool openAtEnd;
 };
 
@@ -267,38 +297,247 @@ TEST(WriteFirmware, RestartPaths)
 {
     using P = std::vector<std::pair<bool, bool>>;
     const RestartCase cases[] = {
-        {"serial, main, not last", kIfSerial, 'M', false, 1, "", "", false, false, false,
-         1, 0, {}, {20, 50, 1000}, {60, 100, 560}, false},
-        {"serial, main, last with version check", kIfSerial, 'M', true, 1, "", "", true, false, false,
-         2, 0, P{{false, true}}, {50, 100, 560, 1000}, {60}, false},
-        {"serial, boot, last", kIfSerial, 'B', true, 1, "", "", true, false, false,
-         1, 0, {}, {5, 20, 50, 1000}, {100, 560}, false},
-        {"serial ignores the reset mode", kIfSerial, 'M', false, 2, "", "", false, false, false,
-         1, 0, {}, {20, 50}, {500}, false},
-        {"serial, not closed", kIfSerial, 'M', false, 1, "", "", false, false, true,
-         1, 0, {}, {50, 1000}, {}, true},
-        {"parallel, file kind F, last", kIfParallel, 'F', true, 1, "", "", false, false, false,
-         2, 0, P{{false, true}}, {50, 1000}, {560}, false},
-        {"virtual serial, reset mode, main, last", kIfSerial, 'M', true, 2, "", "", true, true, false,
-         0, 0, P{{false, true}}, {50, 100, 500, 530, 545, 1000}, {}, false},
-        {"virtual serial, exit, main, not last", kIfSerial, 'M', false, 1, "", "", false, true, false,
-         1, 0, {}, {60, 110, 125, 1000}, {}, false},
-        {"USB, reset mode, boot", kIfUsb, 'B', false, 2, "", "", false, false, false,
-         1, 0, {}, {50, 150, 500, 1000}, {530}, false},
-        {"USB, reset mode, main, not last", kIfUsb, 'M', false, 2, "", "", false, false, false,
-         0, 0, {}, {50, 100, 500, 1000}, {530}, false},
-        {"USB, exit, boot", kIfUsb, 'B', false, 1, "", "", false, false, false,
-         1, 0, {}, {5, 20, 50, 1000}, {60, 120}, false},
-        {"USB, exit, main", kIfUsb, 'M', true, 1, "", "", false, false, false,
-         1, 0, {}, {50, 60, 110, 125, 1000}, {}, false},
-        {"network, reset mode, main, last", kIfEthernet, 'M', true, 2, "W52", "RevD", true, false, false,
-         1, 1, P{{false, true}}, {50, 100, 500, 530, 625, 1000}, {}, false},
-        {"network LXX, reset mode, main", kIfEthernet, 'M', false, 2, "LXX", "RevD", false, false, false,
-         1, 1, {}, {100, 500, 1000}, {530}, false},
-        {"network, exit, main, last, RevD", kIfEthernet, 'M', true, 1, "W52", "RevD", true, false, false,
-         1, 1, P{{true, true}}, {50, 125, 605, 900, 1000}, {}, false},
-        {"network LXX, exit, main, last, RevI", kIfEthernet, 'M', true, 1, "LXX", "RevI", true, false, false,
-         3, 2, P{{false, true}}, {50, 125, 345, 605, 900, 1000}, {}, false},
+        {"serial, main, not last",
+         kIfSerial,
+         'M',
+         false,
+         1,
+         "",
+         "",
+         false,
+         false,
+         false,
+         1,
+         0,
+         {},
+         {20, 50, 1000},
+         {60, 100, 560},
+         false},
+        {"serial, main, last with version check",
+         kIfSerial,
+         'M',
+         true,
+         1,
+         "",
+         "",
+         true,
+         false,
+         false,
+         2,
+         0,
+         P{{false, true}},
+         {50, 100, 560, 1000},
+         {60},
+         false},
+        {"serial, boot, last",
+         kIfSerial,
+         'B',
+         true,
+         1,
+         "",
+         "",
+         true,
+         false,
+         false,
+         1,
+         0,
+         {},
+         {5, 20, 50, 1000},
+         {100, 560},
+         false},
+        {"serial ignores the reset mode",
+         kIfSerial,
+         'M',
+         false,
+         2,
+         "",
+         "",
+         false,
+         false,
+         false,
+         1,
+         0,
+         {},
+         {20, 50},
+         {500},
+         false},
+        {"serial, not closed", kIfSerial, 'M', false, 1, "", "", false, false, true, 1, 0, {}, {50, 1000}, {}, true},
+        {"parallel, file kind F, last",
+         kIfParallel,
+         'F',
+         true,
+         1,
+         "",
+         "",
+         false,
+         false,
+         false,
+         2,
+         0,
+         P{{false, true}},
+         {50, 1000},
+         {560},
+         false},
+        {"virtual serial, reset mode, main, last",
+         kIfSerial,
+         'M',
+         true,
+         2,
+         "",
+         "",
+         true,
+         true,
+         false,
+         0,
+         0,
+         P{{false, true}},
+         {50, 100, 500, 530, 545, 1000},
+         {},
+         false},
+        {"virtual serial, exit, main, not last",
+         kIfSerial,
+         'M',
+         false,
+         1,
+         "",
+         "",
+         false,
+         true,
+         false,
+         1,
+         0,
+         {},
+         {60, 110, 125, 1000},
+         {},
+         false},
+        {"USB, reset mode, boot",
+         kIfUsb,
+         'B',
+         false,
+         2,
+         "",
+         "",
+         false,
+         false,
+         false,
+         1,
+         0,
+         {},
+         {50, 150, 500, 1000},
+         {530},
+         false},
+        {"USB, reset mode, main, not last",
+         kIfUsb,
+         'M',
+         false,
+         2,
+         "",
+         "",
+         false,
+         false,
+         false,
+         0,
+         0,
+         {},
+         {50, 100, 500, 1000},
+         {530},
+         false},
+        {"USB, exit, boot",
+         kIfUsb,
+         'B',
+         false,
+         1,
+         "",
+         "",
+         false,
+         false,
+         false,
+         1,
+         0,
+         {},
+         {5, 20, 50, 1000},
+         {60, 120},
+         false},
+        {"USB, exit, main",
+         kIfUsb,
+         'M',
+         true,
+         1,
+         "",
+         "",
+         false,
+         false,
+         false,
+         1,
+         0,
+         {},
+         {50, 60, 110, 125, 1000},
+         {},
+         false},
+        {"network, reset mode, main, last",
+         kIfEthernet,
+         'M',
+         true,
+         2,
+         "W52",
+         "RevD",
+         true,
+         false,
+         false,
+         1,
+         1,
+         P{{false, true}},
+         {50, 100, 500, 530, 625, 1000},
+         {},
+         false},
+        {"network LXX, reset mode, main",
+         kIfEthernet,
+         'M',
+         false,
+         2,
+         "LXX",
+         "RevD",
+         false,
+         false,
+         false,
+         1,
+         1,
+         {},
+         {100, 500, 1000},
+         {530},
+         false},
+        {"network, exit, main, last, RevD",
+         kIfEthernet,
+         'M',
+         true,
+         1,
+         "W52",
+         "RevD",
+         true,
+         false,
+         false,
+         1,
+         1,
+         P{{true, true}},
+         {50, 125, 605, 900, 1000},
+         {},
+         false},
+        {"network LXX, exit, main, last, RevI",
+         kIfEthernet,
+         'M',
+         true,
+         1,
+         "LXX",
+         "RevI",
+         true,
+         false,
+         false,
+         3,
+         2,
+         P{{false, true}},
+         {50, 125, 345, 605, 900, 1000},
+         {},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -356,7 +595,7 @@ TEST(WriteFirmware, ReconnectScores)
     // Not opening costs 2 a round, a silent printer 3; USB gives up at 8,
     // network at budget / 4, a plain serial line at 8 as well.
     const Case cases[] = {
-        {kIfUsb, false, 32, 4}, {kIfUsb, true, 32, 3}, {kIfEthernet, false, 32, 4},
+        {kIfUsb, false, 32, 4},     {kIfUsb, true, 32, 3},     {kIfEthernet, false, 32, 4},
         {kIfEthernet, true, 64, 6}, {kIfSerial, false, 32, 4},
     };
     for (const auto& c : cases) {

@@ -10,9 +10,9 @@
 
 #include <chrono>
 
-#include "pty_printer.h"
-#include "sim_test_util.h"
-#include "test_firmware.h"
+#include "sim/bootloader/pty_printer.h"
+#include "sim/bootloader/test_firmware.h"
+#include "sim/bootloader/tests/sim_test_util.h"
 
 using namespace qv::testing_support;
 

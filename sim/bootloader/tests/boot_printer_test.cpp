@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "boot_printer.h"
-#include "sim_test_util.h"
+#include "sim/bootloader/boot_printer.h"
+#include "sim/bootloader/tests/sim_test_util.h"
 
 using namespace qv::testing_support;
 using sim::BootMode;

@@ -2,9 +2,9 @@
 
 #include <chrono>
 
-#include "fake_host.h"
-#include "in_process_port.h"
-#include "sim_test_util.h"
+#include "platform/fake_host.h"
+#include "sim/bootloader/in_process_port.h"
+#include "sim/bootloader/tests/sim_test_util.h"
 
 using namespace qv::testing_support;
 using sim::BootPrinter;

@@ -7,10 +7,10 @@
 
 #include <chrono>
 
-#include "host.h"
-#include "line_speed.h"
-#include "pty_printer.h"
-#include "sim_test_util.h"
+#include "platform/host.h"
+#include "ports/line_speed.h"
+#include "sim/bootloader/pty_printer.h"
+#include "sim/bootloader/tests/sim_test_util.h"
 
 using namespace qv::testing_support;
 

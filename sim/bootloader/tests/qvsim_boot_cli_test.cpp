@@ -12,15 +12,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "sim_test_util.h"
-#include "temp_dir.h"
-#include "test_firmware.h"
+#include "platform/temp_dir.h"
+#include "sim/bootloader/test_firmware.h"
+#include "sim/bootloader/tests/sim_test_util.h"
 
 using namespace qv::testing_support;
 namespace fs = std::filesystem;
 
 namespace {
-
 
 TEST(QvsimBootCli, ServesOnAPtyAndDumpsFlashAtExit)
 {
@@ -73,7 +72,8 @@ TEST(QvsimBootCli, ServesOnAPtyAndDumpsFlashAtExit)
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(sim::SRecordData(ReadAll(dump), false), (std::map<std::uint32_t, std::uint8_t>{{0x20000, 1}, {0x20001, 2}, {0x20002, 3}}));
+    EXPECT_EQ(sim::SRecordData(ReadAll(dump), false),
+              (std::map<std::uint32_t, std::uint8_t>{{0x20000, 1}, {0x20001, 2}, {0x20002, 3}}));
     EXPECT_FALSE(fs::exists(fs::symlink_status(link))) << "the link goes with the simulator";
 }
 
@@ -81,8 +81,8 @@ TEST(QvsimBootCli, WritesTestFirmwareAndRefusesBadOptions)
 {
     const qv::testing_support::TempDir folder;
     const fs::path file = folder / "fw.mot";
-    std::string cmd = std::string(QVSIM_BOOT_PATH) + " --make-firmware " + file.string() +
-                      " --fw-kind B --fw-version B9.9 --fw-size 0x300";
+    std::string cmd = std::string(QVSIM_BOOT_PATH) + " --make-firmware " + file.string()
+        + " --fw-kind B --fw-version B9.9 --fw-size 0x300";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     sim::TestFirmware fw;
     fw.kind = 'B';

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "boot_printer.h"
-#include "printer_crc32.h"
+#include "sim/bootloader/boot_printer.h"
+#include "sim/bootloader/printer_crc32.h"
 
 namespace qv::testing_support {
 
@@ -19,13 +19,25 @@ inline std::string B(std::initializer_list<int> bytes)
 }
 
 inline const std::string kInit = B({0, 0, 0, 0, 0, 0x1B, 0x3D, 0x01, 0x1B, 0x40, 0x1D, 0x61, 0, 0x1D, 0x6A, 0});
-inline std::string Identify(int n) { return B({0x1D, 0x49, n}); }
-inline std::string Query(int n) { return B({0x1C, 0x7C, 0x4D, 0xA2, n}); }
-inline std::string Speed(int r, int p) { return B({0x1C, 0x68, 0x00, r, p, 0x01, 0x01}); }
+inline std::string Identify(int n)
+{
+    return B({0x1D, 0x49, n});
+}
+inline std::string Query(int n)
+{
+    return B({0x1C, 0x7C, 0x4D, 0xA2, n});
+}
+inline std::string Speed(int r, int p)
+{
+    return B({0x1C, 0x68, 0x00, r, p, 0x01, 0x01});
+}
 inline const std::string kEntry = B({0x1C, 0x7C, 0x4D, 0xA0}) + "QVBOOT";
 inline const std::string kExit = B({0x1C, 0x7C, 0x4D, 0xA1}) + "QVRESET";
 inline const std::string kPath = B({0x1D, 0x28, 0x7A, 0x01, 0x00, 0x30});
-inline std::string Status(int s) { return B({'1', s, 0}); }
+inline std::string Status(int s)
+{
+    return B({'1', s, 0});
+}
 
 inline std::string Header(std::uint32_t address, const std::string& data, bool last)
 {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "boot_printer.h"
-#include "sim_test_util.h"
-#include "test_firmware.h"
-#include "version_block.h"
+#include "sim/bootloader/boot_printer.h"
+#include "sim/bootloader/test_firmware.h"
+#include "sim/bootloader/tests/sim_test_util.h"
+#include "sim/bootloader/version_block.h"
 
 using namespace qv::testing_support;
 using sim::BootMode;

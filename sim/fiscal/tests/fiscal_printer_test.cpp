@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <string>
 
-#include "fiscal_printer.h"
-#include "fiscal_pty.h"
+#include "sim/fiscal/fiscal_printer.h"
+#include "sim/fiscal/fiscal_pty.h"
 
 namespace {
 
@@ -58,9 +58,16 @@ TEST(SimFiscalPrinter, LogsWhatTheHostDoesWrong)
         {"checksum", Frame(1, "421401", 1), "frame checksum wrong"},
         {"sequence repeated", Frame(1, "421401") + Frame(1, "421401"), "frame sequence 1 repeated"},
         {"unknown command", Frame(1, "999901"), "unknown command: 999901"},
-        {"bad parameter", Frame(1, "401401" "7"), "bad parameters (training mode): 4014017"},
+        {"bad parameter",
+         Frame(1,
+               "401401"
+               "7"),
+         "bad parameters (training mode): 4014017"},
         {"stray byte", "Q", "unexpected byte outside a frame: 51"},
-        {"no E", "\x02" "01X42140112\x03", "malformed frame"},
+        {"no E",
+         "\x02"
+         "01X42140112\x03",
+         "malformed frame"},
     };
     for (const auto& c : cases) {
         sim::FiscalPrinter p;

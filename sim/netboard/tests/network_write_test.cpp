@@ -11,23 +11,23 @@
 #include <filesystem>
 #include <thread>
 
-#include "boot_printer.h"
-#include "comm_setup_page.h"
-#include "comm_test.h"
-#include "fake_host.h"
-#include "firm_writer.h"
-#include "net_board.h"
-#include "printer_bridge.h"
-#include "qvnet.h"
-#include "temp_dir.h"
-#include "test_firmware.h"
+#include "engine/writer/comm_test.h"
+#include "engine/writer/firm_writer.h"
+#include "flashtool/core/comm_setup_page.h"
+#include "platform/fake_host.h"
+#include "platform/temp_dir.h"
+#include "ports/qvnet.h"
+#include "sim/bootloader/boot_printer.h"
+#include "sim/bootloader/test_firmware.h"
+#include "sim/netboard/net_board.h"
+#include "sim/netboard/printer_bridge.h"
 
 namespace {
 
 // The engine's management calls on the network component.
-class NetControl : public qv::TNetControl {
+class BoardControl : public qv::NetControl {
 public:
-    explicit NetControl(qv::TQVNET& net) : net_(net) {}
+    explicit BoardControl(qv::TQVNET& net) : net_(net) {}
     void SetAddress(const std::string& dotted) override { net_.IPAddress = dotted; }
     bool ZelpIsVix() override { return net_.ZelpIsVix(); }
     bool GetIFInfo(std::uint32_t& flag1) override
@@ -51,7 +51,6 @@ struct ScaledHost : qv::FakeHost {
     }
 };
 
-
 struct WriteCase {
     const char* name;
     std::string address;
@@ -65,7 +64,7 @@ struct WriteCase {
 };
 
 // The program's switches as far as the restart reads them: the port page's labels.
-class PageSwitches : public qv::TFixedSwitches {
+class PageSwitches : public qv::FixedSwitches {
 public:
     explicit PageSwitches(const qv::CommSetupPage& page) : page_(page) {}
     std::string BoardLabel() const override { return page_.Net.ProLabel; }
@@ -114,7 +113,7 @@ void WriteOverTheNetwork(const WriteCase& c)
     net.Settings.SnmpPort = board.SnmpPort();
     net.Settings.TcpPort = board.TcpPort();
     net.ReceiveBufferSize = 4092;
-    NetControl control(net);
+    BoardControl control(net);
     qv::TFirmWriter engine;
     engine.UseComponent(qv::Link::Network, &net);
     engine.SetNetControl(&control);
@@ -172,12 +171,34 @@ TEST(NetworkWrite, MainFileWrittenAndPrinterIdentifiedAgain)
         // after the printer left write mode again.
         {"exit path, wired LXX", "127.0.60.2", 1, sim::BoardFamily::Wired, "Orvex GQ-L40", {0, 0x10}, 2, "LXX", "RevD"},
         // A wired board of a known type (its software 1.20): reset once after the identification.
-        {"exit path, wired L40", "127.0.63.2", 1, sim::BoardFamily::Wired, "GQ-L40 board", {1, 0x05}, 1, "L40v120", "RevD"},
+        {"exit path, wired L40",
+         "127.0.63.2",
+         1,
+         sim::BoardFamily::Wired,
+         "GQ-L40 board",
+         {1, 0x05},
+         1,
+         "L40v120",
+         "RevD"},
         // The exit waits for a W52 board; the printer is identified after the board's reset.
-        {"exit path, second-family W52", "127.0.62.2", 1, sim::BoardFamily::Second, "GQ-W52", {1, 0x05}, 1, "W52",
+        {"exit path, second-family W52",
+         "127.0.62.2",
+         1,
+         sim::BoardFamily::Second,
+         "GQ-W52",
+         {1, 0x05},
+         1,
+         "W52",
          "RevI"},
         // The board is reset over the management protocol and the printer identified again.
-        {"reset path, wired L42", "127.0.61.2", 2, sim::BoardFamily::Wired, "Orvex GQ-L42", {2, 0x00}, 1, "L42",
+        {"reset path, wired L42",
+         "127.0.61.2",
+         2,
+         sim::BoardFamily::Wired,
+         "Orvex GQ-L42",
+         {2, 0x00},
+         1,
+         "L42",
          "RevD"},
     };
     for (const auto& c : cases)

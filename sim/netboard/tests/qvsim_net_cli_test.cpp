@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "qvnet.h"
+#include "ports/qvnet.h"
 
 TEST(QvsimNetCli, ServesASecondFamilyBoardUntilTerminated)
 {
@@ -34,9 +34,9 @@ TEST(QvsimNetCli, ServesASecondFamilyBoardUntilTerminated)
         line += c;
     close(out[0]);
     int zelp = 0, snmp = 0, tcp = 0;
-    ASSERT_EQ(std::sscanf(line.c_str(), "management 127.0.62.2:%d snmp 127.0.62.2:%d data 127.0.62.2:%d", &zelp, &snmp,
-                          &tcp),
-              3)
+    ASSERT_EQ(
+        std::sscanf(line.c_str(), "management 127.0.62.2:%d snmp 127.0.62.2:%d data 127.0.62.2:%d", &zelp, &snmp, &tcp),
+        3)
         << line;
 
     qv::TQVNET net;
