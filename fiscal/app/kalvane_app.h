@@ -21,7 +21,7 @@ public:
         std::string exePath;           // the program file
         std::string_view romburn;      // the embedded Romburn program (empty: none)
         std::string settingsPath = SettingsFilePath();
-        std::string tempFolder = GetTempFolder();
+        std::string tempFolder = qv::TemporaryFolder();
     };
 
     void AppStartup(const Options& options);

@@ -1,8 +1,9 @@
 #pragma once
-// The program's work folder: a fresh folder of its own (mode 0700) below the
-// temporary folder, or below the program's folder when there is none. Two
-// instances never share one, and only the folder made here is ever removed.
+// The program's work folder: a private folder of its own below the temporary
+// folder, or below the program's folder when there is none.
 #include <string>
+
+#include "platform/private_folder.h"
 
 namespace kv {
 
@@ -24,10 +25,8 @@ public:
     const std::string& Path() const { return path_; }
 
 private:
+    qv::PrivateFolder folder_;
     std::string path_;
 };
-
-// $TMPDIR when it names a folder, else /tmp when it exists; empty when none.
-std::string GetTempFolder();
 
 } // namespace kv

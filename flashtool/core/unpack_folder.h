@@ -1,9 +1,10 @@
 #pragma once
-// The folder that archive members are unpacked into: made fresh for this
-// instance (mode 0700) below the temporary folder when first needed, so two
-// running programs never share it and nobody else can place files in it.
-// Only the folder made here is removed, with what was unpacked into it.
+// The folder that archive members are unpacked into: a private folder made
+// below the temporary folder when first needed, removed with what was
+// unpacked into it.
 #include <string>
+
+#include "platform/private_folder.h"
 
 namespace qv {
 
@@ -17,15 +18,12 @@ public:
     // The folder, made on the first call; empty when it cannot be made.
     const std::string& Path();
     // The folder as made so far (empty before the first Path()).
-    const std::string& Made() const { return path_; }
+    const std::string& Made() const { return folder_.Path(); }
     // Removes the folder and everything in it; links inside are removed, never followed.
-    bool Remove();
+    bool Remove() { return folder_.Remove(); }
 
 private:
-    std::string path_;
+    PrivateFolder folder_;
 };
-
-// $TMPDIR when it names a folder, else /tmp.
-std::string TemporaryFolder();
 
 } // namespace qv

@@ -320,8 +320,11 @@ TEST_F(FirmListTest, ArchivesAreUnpackedIntoAPrivateFolderAndListed)
     EXPECT_TRUE(s_.FirmFiles.empty());
     EXPECT_TRUE(host_.boxes.empty());
 
-    list_.Folder().Remove();
+    // Removal takes the folder and what is in it; a link inside is not followed.
+    fs::create_symlink(dir_.Path(), folder + "/link");
+    EXPECT_TRUE(list_.Folder().Remove());
     EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(fs::exists(zip));
 }
 
 TEST_F(FirmListTest, AnArchiveReachingOutsideIsRefusedWithAMessage)
