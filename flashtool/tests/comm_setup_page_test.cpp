@@ -3,9 +3,7 @@
 // following its controls, and the address rule refusing test and print.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,6 +13,7 @@
 #include "flashtool/core/comm_setup_page.h"
 #include "flashtool/core/script_tree.h"
 #include "platform/host.h"
+#include "platform/pty_pair.h"
 #include "platform/temp_dir.h"
 #include "ports/qvnet.h"
 #include "sim/bootloader/pty_printer.h"
@@ -24,29 +23,8 @@ namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::PtyPair;
 using testing_support::TempDir;
-
-// A pseudo-terminal whose slave stands in for a serial device.
-class Pty {
-public:
-    Pty()
-    {
-        fd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        char name[128] = {};
-        if (fd_ >= 0 && ::grantpt(fd_) == 0 && ::unlockpt(fd_) == 0 && ::ptsname_r(fd_, name, sizeof name) == 0)
-            slave_ = name;
-    }
-    ~Pty()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    const std::string& Slave() const { return slave_; }
-
-private:
-    int fd_ = -1;
-    std::string slave_;
-};
 
 class ScopedEnv {
 public:
@@ -61,13 +39,13 @@ TEST(CommSetupPageFind, ComFindListsTheMappedPortsThatExist)
 {
     TempDir ports;
     ScopedEnv env("QV_PORT_DIR", ports.Path());
-    Pty com3, com7, com12;
-    ASSERT_FALSE(com3.Slave().empty());
+    PtyPair com3, com7, com12;
+    ASSERT_TRUE(com3.Ok() && com7.Ok() && com12.Ok());
     for (int n = 1; n <= 12; ++n)
         fs::create_symlink(ports / "absent", ports / ("COM" + std::to_string(n)));
     for (auto [n, pty] : {std::pair{3, &com3}, {7, &com7}, {12, &com12}}) {
         fs::remove(ports / ("COM" + std::to_string(n)));
-        fs::create_symlink(pty->Slave(), ports / ("COM" + std::to_string(n)));
+        fs::create_symlink(pty->SlavePath(), ports / ("COM" + std::to_string(n)));
     }
 
     MainState state;
