@@ -93,10 +93,4 @@ void MessageListEdit::VScroll()
         CloseEditor();
 }
 
-void ResetAfterFileMessages(MainState& state)
-{
-    for (int i = 1; i < kMessageSlots; ++i)
-        state.MesDialogs[static_cast<std::size_t>(i)] = TMesDialog{1, {}};
-}
-
 } // namespace qv

@@ -21,10 +21,6 @@ struct MessageRow {
 // (slot 0 unticked, an after-file slot ticked, both with no text).
 std::vector<MessageRow> MessageRows(MainState& state);
 
-// After a file left the list: every after-file slot ticked and empty; slot 0
-// keeps its flag and text.
-void ResetAfterFileMessages(MainState& state);
-
 // Where a press falls in a row, in pixels from the row's left edge.
 struct MessageRegions {
     int flagLeft = 20, flagRight = 33; // the flag picture (the check box in compatibility mode)

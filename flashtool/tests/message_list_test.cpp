@@ -130,20 +130,5 @@ TEST_F(MessageListEditing, CompatibilityModeUsesTheCheckBoxAndRebuildsOnAFileRow
     EXPECT_EQ(edit.EditItem(), -1);
 }
 
-TEST(MessageList, DeletingAFileResetsAfterFileSlotsOnly)
-{
-    MainState state;
-    state.MesDialogs[0] = TMesDialog{1, "keep"};
-    state.MesDialogs[3] = TMesDialog{0, "gone"};
-    ResetAfterFileMessages(state);
-    EXPECT_EQ(state.MesDialogs[0]->MessageText, "keep");
-    EXPECT_EQ(state.MesDialogs[0]->DialogFlag, 1);
-    for (int i = 1; i < kMessageSlots; ++i) {
-        ASSERT_TRUE(state.MesDialogs[static_cast<std::size_t>(i)]);
-        EXPECT_EQ(state.MesDialogs[static_cast<std::size_t>(i)]->DialogFlag, 1);
-        EXPECT_EQ(state.MesDialogs[static_cast<std::size_t>(i)]->MessageText, "");
-    }
-}
-
 } // namespace
 } // namespace qv
