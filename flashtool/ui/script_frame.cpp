@@ -71,6 +71,7 @@ void ScriptFrame::Refresh()
     view_->clear();
     std::function<void(const TreeNode&, QTreeWidgetItem*)> add = [&](const TreeNode& n, QTreeWidgetItem* item) {
         item->setText(0, QString::fromStdString(n.Text));
+        item->setToolTip(0, item->text(0)); // the narrow panel may cut a line
         item->setIcon(0, TreePicture(n.Picture));
         item->setData(0, kNodeRole, QVariant::fromValue(static_cast<void*>(const_cast<TreeNode*>(&n))));
         for (const auto& child : n.Children)
