@@ -14,7 +14,7 @@
 #include "flashtool/core/script_tree.h"
 #include "platform/host.h"
 #include "platform/pty_pair.h"
-#include "platform/temp_dir.h"
+#include "platform/scoped_port_map.h"
 #include "ports/qvnet.h"
 #include "sim/bootloader/pty_printer.h"
 #include "sim/netboard/net_board.h"
@@ -24,28 +24,18 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::PtyPair;
-using testing_support::TempDir;
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) { ::setenv(name, value.c_str(), 1); }
-    ~ScopedEnv() { ::unsetenv(name_); }
-
-private:
-    const char* name_;
-};
+using testing_support::ScopedPortMap;
 
 TEST(CommSetupPageFind, ComFindListsTheMappedPortsThatExist)
 {
-    TempDir ports;
-    ScopedEnv env("QV_PORT_DIR", ports.Path());
+    ScopedPortMap ports;
     PtyPair com3, com7, com12;
     ASSERT_TRUE(com3.Ok() && com7.Ok() && com12.Ok());
     for (int n = 1; n <= 12; ++n)
-        fs::create_symlink(ports / "absent", ports / ("COM" + std::to_string(n)));
+        fs::create_symlink(ports.Dir() / "absent", ports.Dir() / ("COM" + std::to_string(n)));
     for (auto [n, pty] : {std::pair{3, &com3}, {7, &com7}, {12, &com12}}) {
-        fs::remove(ports / ("COM" + std::to_string(n)));
-        fs::create_symlink(pty->SlavePath(), ports / ("COM" + std::to_string(n)));
+        fs::remove(ports.Dir() / ("COM" + std::to_string(n)));
+        fs::create_symlink(pty->SlavePath(), ports.Dir() / ("COM" + std::to_string(n)));
     }
 
     MainState state;
@@ -72,10 +62,9 @@ TEST(CommSetupPageFind, ComFindListsTheMappedPortsThatExist)
 
 TEST(CommSetupPageFind, LptAndUsbFindLeaveTheirDefaultItemWhenNothingIsPresent)
 {
-    TempDir ports;
-    ScopedEnv env("QV_PORT_DIR", ports.Path());
+    ScopedPortMap ports;
     for (const char* name : {"LPT1", "LPT2", "LPT3", "LPT4", "QVUSB000"})
-        fs::create_symlink(ports / "absent", ports / name);
+        fs::create_symlink(ports.Dir() / "absent", ports.Dir() / name);
     MainState state;
     TFirmWriter engine;
     CommSetupPage page(state, engine);
@@ -187,9 +176,8 @@ TEST(CommSetupPageTest, TestButtonFillsTheTreesPrinterAndPortNodes)
     sim::PtyPrinter printer;
     std::string error;
     ASSERT_TRUE(printer.Start(&error)) << error;
-    TempDir ports;
-    ScopedEnv env("QV_PORT_DIR", ports.Path());
-    fs::create_symlink(printer.SlavePath(), ports / "COM2");
+    ScopedPortMap ports;
+    fs::create_symlink(printer.SlavePath(), ports.Dir() / "COM2");
     testing_support::WarpHost host;
     ScopedHost scoped(host);
 

@@ -30,6 +30,7 @@
 #include "flashtool/ui/main_window.h"
 #include "flashtool/ui/write_page.h"
 #include "platform/fake_host.h"
+#include "platform/scoped_port_map.h"
 #include "platform/temp_dir.h"
 #include "sim/bootloader/pty_printer.h"
 #include "sim/bootloader/test_firmware.h"
@@ -38,16 +39,8 @@ namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::ScopedPortMap;
 using testing_support::TempDir;
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) { ::setenv(name, value.c_str(), 1); }
-    ~ScopedEnv() { ::unsetenv(name_); }
-
-private:
-    const char* name_;
-};
 
 // The window as the program builds it: the port page placed once the engine exists.
 struct Window {
@@ -199,9 +192,8 @@ TEST_F(MainWindowPort, SetupFileDroppedOnTheTreeReplacesTheSetUpAndIsRefusedWhil
 TEST_F(MainWindowPort, OpenedSetupFileShowsItsPortInFreshPortLists)
 {
     // COM7 exists only through the port map.
-    TempDir ports;
-    ScopedEnv env("QV_PORT_DIR", ports.Path());
-    fs::create_symlink("/dev/null", ports / "COM7");
+    ScopedPortMap ports;
+    fs::create_symlink("/dev/null", ports.Dir() / "COM7");
     dir_.Write("setup.ini",
                "[Application]\r\nShowIFInfo=1\r\n"
                "[Communication]\r\nIF=0\r\nCOMPort=6\r\nBaudRate=11\r\nParity=2\r\n");
@@ -256,9 +248,8 @@ TEST_F(MainWindowPort, ExecuteIsRefusedWhileAnAddressFieldIsInvalid)
 
 TEST_F(MainWindowPort, WithTheCheckSheetsEther02BoxTheTestButtonOnlyReadsTheNetworkBoard)
 {
-    TempDir ports;
-    ScopedEnv env("QV_PORT_DIR", ports.Path());
-    fs::create_symlink("/nowhere/tty", ports / "COM1");
+    ScopedPortMap ports;
+    fs::create_symlink("/nowhere/tty", ports.Dir() / "COM1");
     Window win(state_);
     state_.Check.Ether02CheckBox = true;
     win.Frame().TestButton()->click(); // the serial sheet: the network reading does nothing
@@ -277,9 +268,8 @@ TEST(MainWindowPortPty, CommunicationTestFillsTheTreeAndTheWriteSheet)
     sim::PtyPrinter printer;
     std::string error;
     ASSERT_TRUE(printer.Start(&error)) << error;
-    TempDir ports;
-    ScopedEnv env("QV_PORT_DIR", ports.Path());
-    fs::create_symlink(printer.SlavePath(), ports / "COM2");
+    ScopedPortMap ports;
+    fs::create_symlink(printer.SlavePath(), ports.Dir() / "COM2");
     testing_support::WarpHost host;
     ScopedHost scoped(host);
 
