@@ -279,8 +279,15 @@ void TFirmFileFrame::PlaceSwitch(QWidget* panel, QAbstractButton* fileButton, QA
     layout_->insertWidget(0, panel);
     speedButtonF_ = fileButton;
     speedButtonM_ = messageButton;
-    connect(fileButton, &QAbstractButton::clicked, this, [this] { SpeedButtonFClick(); });
-    connect(messageButton, &QAbstractButton::clicked, this, [this] { SpeedButtonMClick(); });
+    // On the tick, not the click: the accessibility bus toggles without clicking.
+    connect(fileButton, &QAbstractButton::toggled, this, [this](bool on) {
+        if (on)
+            SpeedButtonFClick();
+    });
+    connect(messageButton, &QAbstractButton::toggled, this, [this](bool on) {
+        if (on)
+            SpeedButtonMClick();
+    });
     Refresh();
 }
 
