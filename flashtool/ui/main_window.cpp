@@ -474,6 +474,7 @@ void MainWindow::SetLanguage(std::int32_t language)
 
 std::vector<std::string> MainWindow::ApplyLanguage()
 {
+    qtTexts_.Use(state_.Language == kLangJapanese ? QStringLiteral("ja") : QString()); // else Qt's English
     std::vector<std::string> missing = ApplyInterfaceTexts(this, state_.Language, state_.FileSetItem);
     writePage_->ApplyLanguage();
     checkFrame_->ApplyLanguage();
