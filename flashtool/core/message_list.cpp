@@ -99,25 +99,27 @@ bool MessageListEdit::MouseDown(int row, int x)
     return false;
 }
 
-bool MessageListEdit::KeyOpen(int row)
+bool MessageListEdit::TakeRow(int row)
 {
     if (!IsMessageRow(row))
         return false;
     if (editorOpen_)
         CloseEditor();
     editItem_ = row;
+    return true;
+}
+
+bool MessageListEdit::KeyOpen(int row)
+{
+    if (!TakeRow(row))
+        return false;
     OpenOnEditItem();
     return true;
 }
 
 bool MessageListEdit::KeyTick(int row)
 {
-    if (!IsMessageRow(row))
-        return false;
-    if (editorOpen_)
-        CloseEditor();
-    editItem_ = row;
-    return Tick();
+    return TakeRow(row) && Tick();
 }
 
 void MessageListEdit::VScroll()

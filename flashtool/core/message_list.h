@@ -62,6 +62,9 @@ public:
 private:
     void CloseEditor();
     bool IsMessageRow(int row) const;
+    // A key's row: a message row becomes the edited one (an open editor
+    // closes on its own row first); a file row is refused.
+    bool TakeRow(int row);
     // On the edited row: flips its flag, answering whether that opens the editor.
     bool Tick();
     void OpenOnEditItem();
