@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, when any is missing. The CJK
 # font is for the Japanese windows: without one their texts show as empty boxes.
+# Qt's translations give its own buttons and file choosers the window's language.
 set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
@@ -8,7 +9,7 @@ packages=(
   libzip-dev zip
   googletest libgtest-dev libbenchmark-dev
   srecord
-  fonts-noto-cjk
+  fonts-noto-cjk qt6-translations-l10n
   xvfb dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
 )
 missing=()

@@ -54,6 +54,28 @@ void MessageListEdit::CloseEditor()
         Slot(editItem_).MessageText = editText_;
 }
 
+bool MessageListEdit::IsMessageRow(int row) const
+{
+    return row >= 0 && row < static_cast<int>(rows_.size()) && rows_[static_cast<std::size_t>(row)].message;
+}
+
+void MessageListEdit::OpenOnEditItem()
+{
+    editText_ = rows_[static_cast<std::size_t>(editItem_)].caption;
+    editorOpen_ = true;
+}
+
+bool MessageListEdit::Tick()
+{
+    // Ticking asks for the text at once; unticking leaves it be.
+    TMesDialog& slot = Slot(editItem_);
+    const bool open = slot.DialogFlag == 0;
+    slot.DialogFlag = open ? 1 : 0;
+    if (open)
+        OpenOnEditItem();
+    return open;
+}
+
 bool MessageListEdit::MouseDown(int row, int x)
 {
     if (editorOpen_)
@@ -61,28 +83,43 @@ bool MessageListEdit::MouseDown(int row, int x)
     editItem_ = row >= 0 && row < static_cast<int>(rows_.size()) ? row : -1;
     if (editItem_ < 0)
         return false;
-    const MessageRow& r = rows_[static_cast<std::size_t>(editItem_)];
-    if (!r.message) {
+    if (!rows_[static_cast<std::size_t>(editItem_)].message) {
         editItem_ = -1;
         editText_.clear();
         if (compatibility)
             Build();
         return false;
     }
-    TMesDialog& slot = Slot(editItem_);
-    bool open = false;
-    if (x >= regions.flagLeft && x <= regions.flagRight) {
-        // Ticking asks for the text at once; unticking leaves it be.
-        open = slot.DialogFlag == 0;
-        slot.DialogFlag = open ? 1 : 0;
-    } else if (x >= regions.textLeft && x <= regions.textRight) {
-        open = true;
+    if (x >= regions.flagLeft && x <= regions.flagRight)
+        return Tick();
+    if (x >= regions.textLeft && x <= regions.textRight) {
+        OpenOnEditItem();
+        return true;
     }
-    if (open) {
-        editText_ = r.caption;
-        editorOpen_ = true;
-    }
-    return open;
+    return false;
+}
+
+bool MessageListEdit::TakeRow(int row)
+{
+    if (!IsMessageRow(row))
+        return false;
+    if (editorOpen_)
+        CloseEditor();
+    editItem_ = row;
+    return true;
+}
+
+bool MessageListEdit::KeyOpen(int row)
+{
+    if (!TakeRow(row))
+        return false;
+    OpenOnEditItem();
+    return true;
+}
+
+bool MessageListEdit::KeyTick(int row)
+{
+    return TakeRow(row) && Tick();
 }
 
 void MessageListEdit::VScroll()

@@ -40,6 +40,13 @@ public:
     bool MouseDown(int row, int x);
     // Closes an open editor; its text goes to the edited row and slot.
     void VScroll();
+    // Keys on row `row`: F2 or Enter opens the editor on a message row, Space
+    // does what a press on its flag does; a file row takes neither. Answer
+    // whether the editor opens.
+    bool KeyOpen(int row);
+    bool KeyTick(int row);
+    // Escape in the editor: it closes, and its text is dropped.
+    void CancelEdit() { editorOpen_ = false; }
 
     const std::vector<MessageRow>& Rows() const { return rows_; }
     int EditItem() const { return editItem_; }
@@ -54,6 +61,13 @@ public:
 
 private:
     void CloseEditor();
+    bool IsMessageRow(int row) const;
+    // A key's row: a message row becomes the edited one (an open editor
+    // closes on its own row first); a file row is refused.
+    bool TakeRow(int row);
+    // On the edited row: flips its flag, answering whether that opens the editor.
+    bool Tick();
+    void OpenOnEditItem();
     TMesDialog& Slot(int row) const;
 
     MainState& state_;

@@ -2,6 +2,7 @@
 // list, the buttons' rules, the open dialog, drops, paste and delete.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -256,6 +257,37 @@ TEST_F(FirmFileFrameTest, PropertyBoxOfTheWindowShowsTheRowsEntry)
     emit f->ListView()->itemDoubleClicked(f->ListView()->topLevelItem(0), 0);
     ASSERT_EQ(opened, w.FileInfo());
     EXPECT_EQ(w.FileInfo()->Texts(), FileInfoTexts(state_.FirmFiles[0], state_.Language)); // the boot program's
+}
+
+// The switch as the accessibility bus works it: its "toggle" changes the
+// list as a click does, both ways.
+TEST_F(FirmFileFrameTest, AccessibleToggleOfTheSwitchChangesTheListAsAClick)
+{
+    MainWindow w(state_);
+    TFirmFileFrame* f = w.FirmFileFrame();
+    host_.chooserAnswers = {{File("main.mot", 'M')}};
+    f->AddButton()->click();
+    auto toggle = [](QToolButton* button) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(face, nullptr);
+        ASSERT_NE(face->actionInterface(), nullptr);
+        const QString action = QAccessibleActionInterface::toggleAction();
+        ASSERT_TRUE(face->actionInterface()->actionNames().contains(action));
+        face->actionInterface()->doAction(action);
+    };
+    toggle(w.Switch()->SpeedButtonM());
+    EXPECT_TRUE(w.Switch()->SpeedButtonM()->isChecked());
+    EXPECT_TRUE(f->ListView()->isHidden());
+    EXPECT_FALSE(w.Messages()->isHidden());
+    EXPECT_FALSE(f->AddButton()->isEnabled());
+    EXPECT_FALSE(f->DeleteButton()->isEnabled());
+    EXPECT_EQ(w.Messages()->MessListView()->topLevelItemCount(), 3);
+    toggle(w.Switch()->SpeedButtonF());
+    EXPECT_TRUE(w.Switch()->SpeedButtonF()->isChecked());
+    EXPECT_FALSE(f->ListView()->isHidden());
+    EXPECT_TRUE(w.Messages()->isHidden());
+    EXPECT_TRUE(f->AddButton()->isEnabled());
+    EXPECT_TRUE(f->DeleteButton()->isEnabled());
 }
 
 } // namespace

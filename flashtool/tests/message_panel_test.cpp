@@ -119,6 +119,78 @@ TEST_F(MessagePanelTest, ScrollAndSwitchingListsKeepTheText)
     EXPECT_EQ(panel.MessListView()->topLevelItem(2)->text(0), "after boot");
 }
 
+// A keyboard user's way through the list: keys go to the editor while it is
+// open, else to the list, on the row the list stands on.
+TEST_F(MessagePanelTest, KeysOpenTickStoreAndDropAsPressesDo)
+{
+    struct Step {
+        Qt::Key key;
+        const char* typed = nullptr;
+    };
+    const struct {
+        const char* what;
+        int row;
+        std::vector<Step> steps;
+        int slot;
+        const char* text;
+        int flag;
+        bool editing;
+    } cases[] = {
+        {"F2 opens, Enter stores",
+         2,
+         {{Qt::Key_F2}, {Qt::Key_unknown, "Insert paper"}, {Qt::Key_Return}},
+         1,
+         "Insert paper",
+         1,
+         false},
+        {"Enter opens, keypad Enter stores",
+         0,
+         {{Qt::Key_Return}, {Qt::Key_unknown, " now"}, {Qt::Key_Enter}},
+         0,
+         "Before now",
+         0,
+         false},
+        {"Escape drops the typing",
+         0,
+         {{Qt::Key_F2}, {Qt::Key_unknown, " now"}, {Qt::Key_Escape}},
+         0,
+         "Before",
+         0,
+         false},
+        {"Space ticks and asks for the text", 0, {{Qt::Key_Space}}, 0, "Before", 1, true},
+        {"Space ticks, the text typed is stored",
+         4,
+         {{Qt::Key_Space}, {Qt::Key_Space}, {Qt::Key_unknown, "Done"}, {Qt::Key_Return}},
+         2,
+         "Done",
+         1,
+         false},
+        {"Space unticks and asks nothing", 2, {{Qt::Key_Space}}, 1, "", 0, false},
+        {"a file row takes no key", 1, {{Qt::Key_F2}, {Qt::Key_Space}, {Qt::Key_Return}}, 0, "Before", 0, false},
+    };
+    TScrollListView* list = panel.MessListView();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        state.MesDialogs = {};
+        state.MesDialogs[0] = TMesDialog{0, "Before"};
+        panel.BuildMessageList();
+        list->setCurrentItem(list->topLevelItem(c.row));
+        for (const Step& step : c.steps) {
+            QWidget* to = panel.EditPanel()->isVisible() ? static_cast<QWidget*>(panel.MessEdit()) : list;
+            if (step.typed)
+                QTest::keyClicks(to, step.typed);
+            else
+                QTest::keyClick(to, step.key);
+        }
+        ASSERT_TRUE(state.MesDialogs[static_cast<std::size_t>(c.slot)].has_value());
+        const TMesDialog& slot = *state.MesDialogs[static_cast<std::size_t>(c.slot)];
+        EXPECT_EQ(slot.MessageText, c.text);
+        EXPECT_EQ(slot.DialogFlag, c.flag);
+        EXPECT_EQ(panel.EditPanel()->isVisible(), c.editing);
+        EXPECT_EQ(list->topLevelItem(2 * c.slot)->text(0).toStdString(), c.text) << "the row shows its slot";
+    }
+}
+
 TEST_F(MessagePanelTest, EllipsisEditsInTheMessageWindowWhateverClosesIt)
 {
     MessEditForm form(state);

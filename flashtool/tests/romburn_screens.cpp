@@ -278,6 +278,8 @@ void ShootLanguage(Shooter& shots, std::int32_t language, const testing_support:
     shots.SaveMenu(w.History()->PopupMenu(), lang + QStringLiteral("-menu-history"));
     w.Item("HistoryItem")->trigger();
 
+    // Debug mode with the history sheet too: all five tabs in one bar.
+    w.Item("HistoryItem")->trigger();
     state.DebugPages = 1;
     w.ApplyDebugPages();
     w.Pages()->setCurrentIndex(kSheetComm);
@@ -287,6 +289,7 @@ void ShootLanguage(Shooter& shots, std::int32_t language, const testing_support:
     ShootCheckSheet(shots, w, lang);
     state.DebugPages = 0;
     w.ApplyDebugPages();
+    w.Item("HistoryItem")->trigger();
 
     shots.SaveMenu(w.Menu("FileItem"), lang + QStringLiteral("-menu-file"));
     shots.SaveMenu(w.Menu("ShowItem"), lang + QStringLiteral("-menu-view"));

@@ -15,12 +15,11 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <utility>
 
 #include "engine/writer/conversions.h"
 #include "flashtool/core/message_table.h"
 #include "flashtool/ui/pictures.h"
+#include "flashtool/ui/text_fit.h"
 #include "platform/host.h"
 #include "platform/letter_case.h"
 
@@ -201,6 +200,8 @@ TFirmFileFrame::TFirmFileFrame(MainState& state, FirmFileList& list, QWidget* pa
     listView_->header()->resizeSection(2, 110);
     listView_->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     listView_->setIconSize(QSize(16, 16));
+    // Size and date whole in the font at hand, the name in what is left.
+    new ColumnFit(listView_, 0, {1, 2});
     listView_->installEventFilter(this);
     outer->addWidget(listView_, 1);
 
@@ -266,14 +267,6 @@ void TFirmFileFrame::Refresh()
         row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         row->setText(2, Q(state_.Language == kLangJapanese ? f.FileDateYMD : f.FileDateMDY));
     }
-    // The design widths, widened where this platform's font needs more for a size or date.
-    const QFontMetrics metrics(listView_->font());
-    for (const auto& [column, width] : {std::pair{1, 58}, std::pair{2, 110}}) {
-        int needed = width;
-        for (int i = 0; i < listView_->topLevelItemCount(); ++i)
-            needed = std::max(needed, metrics.horizontalAdvance(listView_->topLevelItem(i)->text(column)) + 12);
-        listView_->header()->resizeSection(column, needed);
-    }
     const bool any = !state_.FirmFiles.empty();
     nextButton_->setEnabled(any);
     if (speedButtonM_)
@@ -286,8 +279,15 @@ void TFirmFileFrame::PlaceSwitch(QWidget* panel, QAbstractButton* fileButton, QA
     layout_->insertWidget(0, panel);
     speedButtonF_ = fileButton;
     speedButtonM_ = messageButton;
-    connect(fileButton, &QAbstractButton::clicked, this, [this] { SpeedButtonFClick(); });
-    connect(messageButton, &QAbstractButton::clicked, this, [this] { SpeedButtonMClick(); });
+    // On the tick, not the click: the accessibility bus toggles without clicking.
+    connect(fileButton, &QAbstractButton::toggled, this, [this](bool on) {
+        if (on)
+            SpeedButtonFClick();
+    });
+    connect(messageButton, &QAbstractButton::toggled, this, [this](bool on) {
+        if (on)
+            SpeedButtonMClick();
+    });
     Refresh();
 }
 

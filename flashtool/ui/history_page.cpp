@@ -14,6 +14,7 @@
 #include "flashtool/core/settings.h"
 #include "flashtool/ui/apply_language.h"
 #include "flashtool/ui/pictures.h"
+#include "flashtool/ui/text_fit.h"
 #include "platform/host.h"
 #include "platform/profile_file.h"
 
@@ -32,7 +33,10 @@ HistoryPage::HistoryPage(MainState& state, QWidget* parent) : QWidget(parent), s
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setColumnCount(6);
     list_->header()->setSectionsClickable(false);
+    list_->header()->setStretchLastSection(false);
     list_->header()->resizeSection(0, 26);
+    // Everything but the file name whole in the font at hand; the file name takes what is left.
+    new ColumnFit(list_, 3, {1, 2, 4, 5});
     list_->setIconSize(QSize(16, 16));
     list_->installEventFilter(this);
     layout->addWidget(list_);

@@ -38,6 +38,7 @@
 #include "flashtool/ui/pictures.h"
 #include "flashtool/ui/script_frame.h"
 #include "flashtool/ui/small_dialogs.h"
+#include "flashtool/ui/text_fit.h"
 #include "flashtool/ui/write_page.h"
 
 namespace qv {
@@ -65,6 +66,7 @@ MainWindow::MainWindow(MainState& state, QWidget* parent) : QMainWindow(parent),
                    | Qt::WindowCloseButtonHint);
     setWindowIcon(PictureIcon(Picture::App));
     execDialog = [](QDialog& d) { return d.exec() == QDialog::Accepted; };
+    UseFixedWindowFont(this);
     fileList_ = std::make_unique<FirmFileList>(state_, SettingsEnv{});
     settingsEnv_ = fileList_->Env();
     BuildSheets();
@@ -219,9 +221,7 @@ void MainWindow::BuildSheets()
     idRow->setContentsMargins(2, 0, 2, 0);
     idRow->setSpacing(2);
     idRow->addWidget(check(idPanel, "VerCheck", QStringLiteral("VerCheck"), &MainState::VerCheck));
-    QPushButton* selfPrint = selfButton(idPanel, "Button1", QStringLiteral("Self Print"));
-    selfPrint->setMinimumWidth(64); // narrower than a dialog button: the panel is the summary's width
-    idRow->addWidget(selfPrint);
+    idRow->addWidget(selfButton(idPanel, "Button1", QStringLiteral("Self Print")));
     idRow->addStretch(1);
     commLeft->addWidget(idPanel); // the port sheet keeps its whole height
     debugControls_.push_back(idPanel);
@@ -474,10 +474,12 @@ void MainWindow::SetLanguage(std::int32_t language)
 
 std::vector<std::string> MainWindow::ApplyLanguage()
 {
+    qtTexts_.Use(state_.Language == kLangJapanese ? QStringLiteral("ja") : QString()); // else Qt's English
     std::vector<std::string> missing = ApplyInterfaceTexts(this, state_.Language, state_.FileSetItem);
     writePage_->ApplyLanguage();
     checkFrame_->ApplyLanguage();
     setWindowTitle(Q(GetVersionCaption(0)));
+    FitControlsToTexts(this);
     return missing;
 }
 
@@ -689,6 +691,7 @@ void MainWindow::PlacePortPage(CommSetupPage& page)
     connect(commFrame_, &CommSetupFrame::nextClicked, this, [this] { CommSetupFrameNextButtonClick(); });
     connect(this, &MainWindow::portSheetsChanged, commFrame_, &CommSetupFrame::ApplyViewItems);
     commFrame_->ApplyLanguage(state_.Language, state_.FileSetItem);
+    FitControlsToTexts(this);
     page.PostCommSettings();
     page.PostPrinterInfo();
 }

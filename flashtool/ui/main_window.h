@@ -23,6 +23,7 @@
 #include "flashtool/core/script_tree.h"
 #include "flashtool/core/settings.h"
 #include "flashtool/core/sheets.h"
+#include "platform/qt/qt_translations.h"
 
 class QAction;
 class QActionGroup;
@@ -292,6 +293,7 @@ private:
     QMenu* popupMenuL_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
     std::unique_ptr<FirmFileList> fileList_;
+    QtTranslations qtTexts_; // Qt's own buttons and choosers in the window's language
     SettingsEnv settingsEnv_;
     RunStep runStep_;
     AutoWriteGate gate_;

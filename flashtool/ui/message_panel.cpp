@@ -1,9 +1,10 @@
 #include "flashtool/ui/message_panel.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -101,6 +102,7 @@ MessagePanel::MessagePanel(MainState& state, QWidget* parent) : QWidget(parent),
     list_->setIconSize(QSize(2 * kHalf, kHalf));
     list_->setUniformRowHeights(true);
     list_->viewport()->installEventFilter(this);
+    list_->installEventFilter(this); // the keys that open, tick and close
     list_->OnVScroll = [this](QObject*) { MessListViewVScroll(); };
     layout->addWidget(list_);
 
@@ -111,6 +113,7 @@ MessagePanel::MessagePanel(MainState& state, QWidget* parent) : QWidget(parent),
     row->setSpacing(0);
     messEdit_ = new QLineEdit(editPanel_);
     messEdit_->setObjectName(QStringLiteral("MessEdit"));
+    messEdit_->installEventFilter(this);
     speedButton_ = new QToolButton(editPanel_);
     speedButton_->setObjectName(QStringLiteral("SpeedButton"));
     speedButton_->setText(QStringLiteral("..."));
@@ -227,46 +230,79 @@ void MessagePanel::OpenEditor()
     messEdit_->setFocus();
 }
 
-void MessagePanel::MessListViewMouseDown(const QPoint& pos)
+void MessagePanel::Change(const std::function<bool()>& step)
 {
     const auto slotsBefore = state_.MesDialogs;
     const int before = edit_.EditItem();
     const bool wasOpen = edit_.EditorOpen();
+    const bool typing = editPanel_->isAncestorOf(QApplication::focusWidget());
     editPanel_->hide();
-    QTreeWidgetItem* item = list_->itemAt(pos);
-    const int row = item ? list_->indexOfTopLevelItem(item) : -1;
-    const int x = item ? pos.x() - list_->visualItemRect(item).left() : 0;
-    const bool compatibility = edit_.compatibility;
-    const bool open = edit_.MouseDown(row, x);
-    if (wasOpen && before >= 0) {
+    const bool open = step();
+    if (wasOpen && before >= 0 && before < static_cast<int>(edit_.Rows().size())) {
         if (QTreeWidgetItem* edited = list_->topLevelItem(before))
             edited->setText(0, RowCaption(edit_.Rows()[static_cast<std::size_t>(before)].caption));
-    }
-    if (row >= 0 && !edit_.Rows().empty() && !edit_.Rows()[static_cast<std::size_t>(row)].message) {
-        messEdit_->clear();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (compatibility)
-            BuildMessageList();
     }
     ShowRowImages();
     if (open)
         OpenEditor();
+    else if (typing)
+        list_->setFocus(); // the keys go on in the list the editor lay over
     if (SlotsDiffer(slotsBefore, state_.MesDialogs))
         emit messagesChanged();
 }
 
+void MessagePanel::MessListViewMouseDown(const QPoint& pos)
+{
+    QTreeWidgetItem* item = list_->itemAt(pos);
+    const int row = item ? list_->indexOfTopLevelItem(item) : -1;
+    const int x = item ? pos.x() - list_->visualItemRect(item).left() : 0;
+    Change([&] {
+        const bool compatibility = edit_.compatibility;
+        const bool open = edit_.MouseDown(row, x);
+        if (row >= 0 && !edit_.Rows().empty() && !edit_.Rows()[static_cast<std::size_t>(row)].message) {
+            messEdit_->clear();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            if (compatibility)
+                BuildMessageList();
+        }
+        return open;
+    });
+}
+
 void MessagePanel::MessListViewVScroll()
 {
-    const auto slotsBefore = state_.MesDialogs;
-    const bool wasOpen = edit_.EditorOpen();
-    editPanel_->hide();
-    edit_.VScroll();
-    if (wasOpen) {
-        if (QTreeWidgetItem* item = list_->topLevelItem(edit_.EditItem()))
-            item->setText(0, RowCaption(edit_.Rows()[static_cast<std::size_t>(edit_.EditItem())].caption));
+    Change([this] {
+        edit_.VScroll();
+        return false;
+    });
+}
+
+bool MessagePanel::ListKey(int key)
+{
+    QTreeWidgetItem* current = list_->currentItem();
+    const int row = current ? list_->indexOfTopLevelItem(current) : -1;
+    switch (key) {
+    case Qt::Key_F2:
+    case Qt::Key_Return:
+    case Qt::Key_Enter: Change([&] { return edit_.KeyOpen(row); }); return true;
+    case Qt::Key_Space: Change([&] { return edit_.KeyTick(row); }); return true;
+    default: return false;
     }
-    if (SlotsDiffer(slotsBefore, state_.MesDialogs))
-        emit messagesChanged();
+}
+
+bool MessagePanel::EditorKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: MessListViewVScroll(); return true;
+    case Qt::Key_Escape:
+        Change([this] {
+            edit_.CancelEdit();
+            return false;
+        });
+        return true;
+    default: return false;
+    }
 }
 
 void MessagePanel::SpeedButtonClick()
@@ -296,6 +332,15 @@ bool MessagePanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == list_->viewport() && event->type() == QEvent::MouseButtonPress)
         MessListViewMouseDown(static_cast<QMouseEvent*>(event)->position().toPoint());
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & ~Qt::KeypadModifier)
+            return QWidget::eventFilter(watched, event);
+        if (watched == list_ && ListKey(key->key()))
+            return true;
+        if (watched == messEdit_ && EditorKey(key->key()))
+            return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -319,8 +364,15 @@ SwitchPanel::SwitchPanel(const MainState& state, QWidget* parent) : QWidget(pare
     m_ = button("SpeedButtonM");
     f_->setChecked(true);
     m_->setEnabled(false);
-    connect(f_, &QToolButton::clicked, this, &SwitchPanel::fileListClicked);
-    connect(m_, &QToolButton::clicked, this, &SwitchPanel::messageListClicked);
+    // On the tick, not the click: the accessibility bus toggles without clicking.
+    connect(f_, &QToolButton::toggled, this, [this](bool on) {
+        if (on)
+            emit fileListClicked();
+    });
+    connect(m_, &QToolButton::toggled, this, [this](bool on) {
+        if (on)
+            emit messageListClicked();
+    });
     ApplyLanguage();
 }
 

@@ -59,6 +59,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Runs one change of the list's state, then shows its outcome: the row
+    // left by the editor, the flags, the editor where it opens.
+    void Change(const std::function<bool()>& step);
+    // A key on the list or in the editor; answers whether it was used.
+    bool ListKey(int key);
+    bool EditorKey(int key);
     void MeasureRows();
     void ShowRowImages();
     void OpenEditor();
