@@ -157,7 +157,6 @@ void TOrvexPrinter::Transact(int timeoutSeconds)
     DumpTraffic(frame, frameLength, 'W');
 
     qv::Host& host = qv::CurrentHost();
-    const std::string sequence = requestFrame_.substr(1, 2);
     lastStatus_ = kStatusBadReply;
     const std::int64_t deadline = host.NowMs() + std::int64_t(replyTimeout_) * 1000;
     int received = 0;
@@ -173,24 +172,14 @@ void TOrvexPrinter::Transact(int timeoutSeconds)
         }
         if (n > 0) {
             received += n;
-            if (receiveBuffer_[received - 1] == static_cast<std::uint8_t>(kEtx)) {
-                // A whole reply to an earlier frame (it came late) is not this one's.
-                ReplyCheck check = CheckReply(receiveBuffer_.data(), received);
-                if (check.status < 0 || check.sequence == sequence)
-                    break;
-                DumpTraffic(receiveBuffer_.data(), received, 'R');
-                receiveBuffer_.fill(0);
-                received = 0;
-            }
+            // The reply is taken whatever its sequence number: a printer may number its replies itself.
+            if (receiveBuffer_[received - 1] == static_cast<std::uint8_t>(kEtx))
+                break;
         }
         host.Pump();
     }
     DumpTraffic(receiveBuffer_.data(), received, 'R');
     ReplyCheck check = CheckReply(receiveBuffer_.data(), received);
-    if (check.status >= 0 && check.sequence != sequence) {
-        lastStatus_ = kStatusBadReply;
-        return;
-    }
     lastStatus_ = check.status;
     if (check.status == kStatusOk) {
         replyWire_ = check.data;

@@ -99,6 +99,25 @@ TEST_F(SequenceTest, FreshUnitGetsItsSerialAndEveryStep)
     EXPECT_EQ(host.boxes[1].text, "Seri numarası ayarlama işlemi başarıyla tamamlandı.");
 }
 
+TEST_F(SequenceTest, PrinterThatNumbersItsOwnRepliesIsReadAndSetUp)
+{
+    sim.SetOwnReplyNumbers(true);
+    PrinterInfoView v;
+    ASSERT_TRUE(RefreshPrinterInfo(*printer, v)) << host.boxes.back().text;
+    EXPECT_EQ(v.SoftwareVersion, "R1.07");
+    EXPECT_EQ(v.FiscalMemory, "4 - " + FiscalMemoryStatusName(4));
+    EXPECT_EQ(setup->Start("KJ", "00012345"), SerialSetup::Result::Done);
+    EXPECT_EQ(host.boxes.back().text, "Seri numarası ayarlama işlemi başarıyla tamamlandı.");
+    ASSERT_TRUE(RefreshPrinterInfo(*printer, v));
+    EXPECT_EQ(v.Serial, "KJ00012345");
+    EXPECT_EQ(v.Training, "Açık");
+    EXPECT_TRUE(sim.Violations().empty());
+    // The first request went out as 01, its reply came back as the printer's 41.
+    const std::string dump = ReadAll((dumpDir / "PRN_DUMP.TXT").string());
+    EXPECT_NE(dump.find("\\x0201E108801"), std::string::npos);
+    EXPECT_NE(dump.find("\\x0241E108801"), std::string::npos);
+}
+
 TEST_F(SequenceTest, InvalidDigitsAreRefusedBeforeThePrinterIsAsked)
 {
     for (const char* digits : {"00000000", "1234567", "123456789", "1234567a", ""}) {
