@@ -230,6 +230,27 @@ bool TOrvexPrinter::TestConnection()
     return false;
 }
 
+bool TOrvexPrinter::AwaitLateReply(int timeoutMs)
+{
+    if (busy_ || !IsPortOpen())
+        return false;
+    BusyScope busy(busy_);
+    qv::Host& host = qv::CurrentHost();
+    const std::int64_t deadline = host.NowMs() + timeoutMs;
+    while (host.NowMs() <= deadline) {
+        int n = line_->Read(receiveBuffer_.data(), kReceiveBufferSize, kPollReadMs);
+        if (n < 0)
+            return false;
+        if (n > 0) {
+            DumpTraffic(receiveBuffer_.data(), n, 'D');
+            if (receiveBuffer_[n - 1] == static_cast<std::uint8_t>(kEtx))
+                return true;
+        }
+        host.Pump();
+    }
+    return false;
+}
+
 std::string TOrvexPrinter::GetLastErrorText() const
 {
     return StatusErrorText(lastStatus_);

@@ -212,6 +212,42 @@ TEST_F(SequenceTest, SerialCommandWithoutAnswerOrEffectFailsWith1994)
     EXPECT_EQ(last.substr(last.size() - 6), "(1995)") << last; // the read failed: -5
 }
 
+TEST_F(SequenceTest, SerialCommandStillAtWorkIsAwaitedBeforeTheReadBack)
+{
+    const struct {
+        const char* name;
+        int replyDelayMs; // past the printer's own 20 ms
+        bool cancel;
+        SerialSetup::Result result;
+        const char* message;
+    } cases[] = {
+        {"cancel while it runs", 10000, true, SerialSetup::Result::Cancelled,
+         "Seri numarası ayarlandı, ancak işlem kullanıcı tarafından iptal edildi."},
+        {"answer after its time-out", 25000, false, SerialSetup::Result::Done,
+         "Seri numarası ayarlama işlemi başarıyla tamamlandı."},
+    };
+    printer->LongReplyTimeoutSeconds = 20;
+    for (const auto& c : cases) {
+        sim.SetState(sim::FiscalState{});
+        sim.ClearViolations();
+        sim.AddFault({"301701", sim::FaultKind::Delay, c.replyDelayMs, 1});
+        bool cancelled = !c.cancel;
+        host.onPump = [&] {
+            if (!cancelled && printer->Busy() && printer->RequestFrame().find("E301701") != std::string::npos) {
+                cancelled = true;
+                printer->bCancelClick();
+            }
+        };
+        EXPECT_EQ(setup->Start("KJ", "00012345"), c.result) << c.name;
+        host.onPump = nullptr;
+        EXPECT_EQ(sim.State().serial, "KJ00012345") << c.name;
+        EXPECT_EQ(host.boxes.back().text.rfind(c.message, 0), 0u) << c.name << ": " << host.boxes.back().text;
+        const auto v = sim.Violations();
+        EXPECT_TRUE(v.empty()) << c.name << ": " << v.front();
+        EXPECT_FALSE(printer->IsPortOpen());
+    }
+}
+
 TEST_F(SequenceTest, ClockFailureLogsCode1000PlusStatus)
 {
     sim.AddFault({"4001", sim::FaultKind::NoReply, 0, 1});
