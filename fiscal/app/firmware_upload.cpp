@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <filesystem>
 #include <map>
 
 #include "fiscal/app/common.h"
@@ -165,9 +164,13 @@ ChildOutcome RunProgramPumping(const std::string& program, const std::vector<std
     return out;
 }
 
-bool RunFirmwareUpload(const KalvaneSettings& s, TOrvexPrinter& printer,
+bool RunFirmwareUpload(const KalvaneSettings& settings, TOrvexPrinter& printer,
                        const std::function<void(bool running)>& onRunning)
 {
+    // Romburn runs in its own folder: paths read against ours must not reach it relative.
+    KalvaneSettings s = settings;
+    s.FNFirmware = AbsolutePath(s.FNFirmware);
+    s.FNRomburn = AbsolutePath(s.FNRomburn);
     // Upload.ini holds one value a line: a path with a line break would add lines of its own.
     if (HasLineBreak(s.FNFirmware) || HasLineBreak(s.FNRomburn)) {
         ShowErrorMessage("Dosya yolu satır sonu içeriyor!\r\n Lütfen seçenekleri kontrol edin!");
@@ -179,8 +182,7 @@ bool RunFirmwareUpload(const KalvaneSettings& s, TOrvexPrinter& printer,
     // Romburn opens the same serial port.
     printer.ClosePrinterPort();
 
-    std::error_code ec;
-    const std::string folder = FolderOf(std::filesystem::absolute(s.FNRomburn, ec).string());
+    const std::string folder = FolderOf(s.FNRomburn);
     const std::string ini = folder + "Upload.ini";
     if (!qv::WriteFileAtomically(ini, UploadIniText(s))) {
         WriteLog("Başarısız!", 1);

@@ -16,6 +16,7 @@
 #include "fiscal/ui/message_window.h"
 #include "fiscal/ui/settings_dialog.h"
 #include "platform/qt/close_signals.h"
+#include "platform/scoped_current_folder.h"
 
 namespace kv {
 namespace {
@@ -187,6 +188,27 @@ TEST_F(SettingsDialogTest, ChoosersFillTheEditsAndSaveChecksInOrder)
     KalvaneSettings saved;
     LoadRegistrySettings(saved, app.SettingsPath);
     EXPECT_EQ(saved.ComPort, 7);
+    EXPECT_EQ(saved.FNRomburn, rb);
+}
+
+TEST_F(SettingsDialogTest, RelativePathsAreSavedFromTheRoot)
+{
+    std::filesystem::create_symlink("/dev/null", ports + "/COM7");
+    const std::string fw = dir.Write("fw/main.mot", "S0");
+    const std::string rb = dir.Write("rb/Romburn", "x");
+    qv::testing_support::ScopedCurrentFolder start(dir.Path());
+    app.Settings.ComPort = 7;
+    app.Settings.FNFirmware = "fw/main.mot";
+    app.Settings.FNRomburn = "./rb/Romburn";
+    TfrmSettings d(ctx);
+    d.FormShow();
+    d.bSaveClick();
+    EXPECT_EQ(d.result(), QDialog::Accepted) << LastBox();
+    EXPECT_EQ(app.Settings.FNFirmware, fw);
+    EXPECT_EQ(app.Settings.FNRomburn, rb);
+    KalvaneSettings saved;
+    LoadRegistrySettings(saved, app.SettingsPath);
+    EXPECT_EQ(saved.FNFirmware, fw);
     EXPECT_EQ(saved.FNRomburn, rb);
 }
 
