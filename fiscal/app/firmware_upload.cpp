@@ -24,6 +24,7 @@ namespace {
 const std::map<std::string, std::string>& ExitCodeTexts()
 {
     static const std::map<std::string, std::string> texts = {
+        {"01", "Ekran bulunamadı. Romburn pencereli başlatılamadı."},
         {"10", "Port açılamadı."},
         {"11", "Yazıcı ile iletişim kurulamadı."},
         {"12", "Dosya bulunamadı/açılamadı."},
@@ -53,9 +54,15 @@ const std::map<std::string, std::string>& ExitCodeTexts()
         {"46", "Kayıt 3 kontrol hatası. Sürüm bilgisi uyuşmuyor."},
         {"47", "Kayıt 3 kontrol hatası. Bellek bilgisi uyuşmuyor."},
         {"48", "Kayıt 3 kontrol hatası. DIP switch bilgisi uyuşmuyor."},
+        {"49", "Kayıt 3 kontrol hatası. Yüksek hızlı protokol bilgisi uyuşmuyor."},
+        {"53", "Blok protokolü bilgisi uyuşmuyor."},
+        {"54", "Blok protokolü bilgisi uyuşmuyor."},
+        {"55", "Blok protokolü bilgisi uyuşmuyor."},
         {"70", "Yazma durduruldu."},
         {"90", "Yüklemenin başarılı olup olmadığı belirlenemiyor."},
         {"99", "Bilinmeyen hata."},
+        // Romburn ends with -1 when another one is running; it arrives as 255.
+        {"255", "Başka bir Romburn çalışıyor. Lütfen onu kapatıp tekrar deneyin."},
     };
     return texts;
 }
