@@ -308,7 +308,9 @@ TEST_F(SequenceTest, RefreshOfAFreshUnitLeavesHeaderAndDayFieldsEmpty)
     EXPECT_EQ(v.SoftwareVersion, "R1.07");
     EXPECT_EQ(v.BoardVersion, "B304");
     EXPECT_EQ(v.Printer, PrinterStatusName(0));
-    EXPECT_EQ(v.Clock, "01.01.2025 12:00");
+    ASSERT_TRUE(v.Clock);
+    EXPECT_EQ(std::vector<int>({v.Clock->Day, v.Clock->Month, v.Clock->Year, v.Clock->Hour, v.Clock->Minute}),
+              std::vector<int>({1, 1, 2025, 12, 0}));
     EXPECT_FALSE(printer->IsPortOpen());
     EXPECT_EQ(sim.State().refreshCommands, 1);
 }

@@ -2,8 +2,10 @@
 // simulated fiscal printer on a pseudo-terminal, driven by their buttons.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
@@ -26,6 +28,10 @@ using qv::testing_support::WindowFixture;
 
 class MainWindowTest : public WindowFixture {
 protected:
+    // Dates are written as on a Turkish desktop, whatever the machine running the test.
+    MainWindowTest() { QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey)); }
+    ~MainWindowTest() override { QLocale::setDefault(QLocale::system()); }
+
     KalvaneContext ctx{app, printer, gate};
 };
 
@@ -44,7 +50,7 @@ TEST_F(MainWindowTest, RefreshOfAFreshUnit)
     EXPECT_EQ(w.Edit19->text().toStdString(), "2 - " + EJStatusName(2));
     EXPECT_EQ(w.Edit20->text(), "");
     EXPECT_EQ(w.Edit23->text(), "");
-    EXPECT_EQ(w.Edit14->text(), "01.01.2025 12:00");
+    EXPECT_EQ(w.Edit14->text().toStdString(), "1.01.2025 12:00");
     EXPECT_EQ(w.HeaderEdits[0]->text(), "");
     EXPECT_TRUE(w.bDrawer->isEnabled());
     EXPECT_TRUE(w.bTest->isEnabled());
@@ -76,6 +82,32 @@ TEST_F(MainWindowTest, RefreshOfASerialisedUnitFillsEveryField)
     EXPECT_TRUE(w.HeaderFlags[0][1]->isChecked());
     EXPECT_TRUE(w.HeaderFlags[0][2]->isChecked());
     EXPECT_EQ(w.VatEdits[2]->text(), "% 08");
+}
+
+TEST_F(MainWindowTest, DatesAndTimesFollowTheLocale)
+{
+    const struct {
+        QLocale locale;
+        const char* printerClock; // Edit14: the locale's short formats
+        const char* date;         // the clock: day, month, year with the locale's separator
+        const char* time;
+    } cases[] = {
+        {QLocale(QLocale::Turkish, QLocale::Turkey), "5.02.2026 14:30", "05.02.2026", "09:07:03"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "2/5/26 2:30 PM", "05/02/2026", "09:07:03"},
+        {QLocale(QLocale::Finnish, QLocale::Finland), "5.2.2026 14.30", "05.02.2026", "09.07.03"},
+    };
+    for (const auto& c : cases) {
+        QLocale::setDefault(c.locale);
+        TfrmMain w(ctx);
+        PrinterInfoView v;
+        v.Clock = FiscalDateTime{5, 2, 2026, 14, 30};
+        w.ShowInfo(v);
+        w.ShowClock(QDateTime(QDate(2026, 2, 5), QTime(9, 7, 3)));
+        const std::string name = c.locale.name().toStdString();
+        EXPECT_EQ(w.Edit14->text().toStdString(), c.printerClock) << name;
+        EXPECT_EQ(w.Label1->text().toStdString(), c.date) << name;
+        EXPECT_EQ(w.Label2->text().toStdString(), c.time) << name;
+    }
 }
 
 TEST_F(MainWindowTest, RefreshWhileAnotherActionRunsIsRefused)
