@@ -85,8 +85,7 @@ std::string FormatVersionText(const FileVersion& v)
 
 const FileVersion& ProgramVersion()
 {
-    static const FileVersion v{1, 0, 100, 1};
-    return v;
+    return qv::BuildVersion();
 }
 
 std::string GetFileVersionText(const std::string& file)
