@@ -2,7 +2,9 @@
 // simulated fiscal printer in this process, on virtual time.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "fiscal/app/action_gate.h"
 #include "fiscal/app/common.h"
@@ -401,6 +403,95 @@ TEST_F(SequenceTest, ServiceActionsCloseThePortAndReportFailures)
     ReportAction(*printer);
     EXPECT_EQ(host.boxes.back().text, "Rapor bastırılamadı!\n\nHata 2");
     EXPECT_FALSE(printer->IsPortOpen());
+}
+
+TEST_F(SequenceTest, ActionFailureBranches)
+{
+    std::string drawerText;
+    const std::string missingLogo = (dumpDir / "none.tlg").string();
+    const struct {
+        const char* name;
+        std::function<void(sim::FiscalState&)> prepare;
+        std::function<void()> act;
+        std::string box; // the last message, empty for none
+        std::vector<std::string> log;
+        std::function<void(const sim::FiscalState&)> check;
+    } cases[] = {
+        {"drawer command sent, drawer still closed",
+         [](sim::FiscalState& s) { s.drawerConnected = false; },
+         [&] { OpenDrawerAction(*printer, drawerText); },
+         "Komut başarıyla gönderildi\nancak çekmece hala kapalı görünüyor!\n\nDoğru olarak bağlandığına emin "
+         "misiniz?",
+         {"Para Çekmecesi Açma", "Komut başarıyla gönderildi. Çekmece durumu okunuyor...", "Çekmece kapalı!"},
+         [&](const sim::FiscalState& s) {
+             EXPECT_EQ(s.drawerOpenings, 1);
+             EXPECT_EQ(drawerText, "Kapalı");
+         }},
+        {"warm-up test, training mode unreadable",
+         [this](sim::FiscalState&) {
+             sim.AddFault({"421401", sim::FaultKind::NoReply, 0, 1});
+         },
+         [&] { WarmUpTest(*printer, logo); },
+         "Eğitim modu durumu okunamadı!\n\nYanıt alınamadı. (-6)",
+         {},
+         [](const sim::FiscalState& s) {
+             EXPECT_TRUE(s.trainingMode);
+             EXPECT_EQ(s.reportsPrinted, 0);
+         }},
+        {"warm-up test, report fails",
+         [this](sim::FiscalState&) {
+             sim.AddFault({"3105", sim::FaultKind::ErrCode, 31, 1});
+         },
+         [&] { WarmUpTest(*printer, logo); },
+         "EKÜ Detay Raporu basılamadı!\n\nHata 31",
+         {"Isınma Sonrası Test", "Eğitim modu kapatıldı.", "EKÜ Detay Raporu basılamadı! Hata 31",
+          "Eğitim modu açıldı."},
+         [](const sim::FiscalState& s) {
+             EXPECT_TRUE(s.trainingMode); // switched back on
+             EXPECT_EQ(s.logoDownloads, 0);
+         }},
+        {"logo file missing",
+         nullptr,
+         [&] {
+             printer->BeginAction();
+             LogoPrint(*printer, missingLogo);
+             printer->ClosePrinterPort();
+         },
+         "Logo yüklenemedi!\n\nLogo dosyası açılamadı. (-90)",
+         {},
+         [](const sim::FiscalState& s) { EXPECT_EQ(s.logoDownloads, 0); }},
+        {"clock command fails",
+         [this](sim::FiscalState&) {
+             sim.AddFault({"4001", sim::FaultKind::ErrCode, 2, 1});
+         },
+         [&] { SetDateAction(*printer); },
+         "İşlem başarısız!\n\nHata 2",
+         {},
+         [](const sim::FiscalState& s) { EXPECT_EQ(s.clock, "0101251200"); }},
+        {"training toggle sends the opposite of the last read",
+         [this](sim::FiscalState&) { printer->Fiscal.TrainingMode = true; },
+         [&] { TrainAction(*printer); },
+         "",
+         {},
+         [](const sim::FiscalState& s) { EXPECT_FALSE(s.trainingMode); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Serialise();
+        sim::FiscalState s = sim.State();
+        s.trainingMode = true;
+        if (c.prepare)
+            c.prepare(s);
+        sim.SetState(s);
+        host.boxes.clear();
+        std::filesystem::remove(dumpDir / "KALVANE.LOG");
+        c.act();
+        EXPECT_EQ(host.boxes.empty() ? std::string() : host.boxes.back().text, c.box);
+        EXPECT_EQ(LogLines(), c.log);
+        c.check(sim.State());
+        EXPECT_FALSE(printer->IsPortOpen());
+        EXPECT_TRUE(sim.Violations().empty());
+    }
 }
 
 TEST(ActionGateTest, SecondActionIsRefusedWhileOneRuns)
