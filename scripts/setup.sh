@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, when any is missing. The CJK
 # font is for the Japanese windows: without one their texts show as empty boxes.
+# Qt's translations label the toolkit's own boxes and choosers (Yes, No, the
+# file chooser) in Turkish under Kalvane's windows.
 set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev qt6-translations-l10n
   libzip-dev zip
   googletest libgtest-dev libbenchmark-dev
   srecord

@@ -6,17 +6,21 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 #include <csignal>
 
 #include "fiscal/core/status_texts.h"
 #include "fiscal/tests/window_fixture.h"
 #include "fiscal/ui/init_dialog.h"
+#include "fiscal/ui/kalvane_host.h"
 #include "fiscal/ui/main_window.h"
 #include "fiscal/ui/message_window.h"
 #include "fiscal/ui/settings_dialog.h"
+#include "fiscal/ui/system_texts.h"
 #include "platform/qt/close_signals.h"
 #include "platform/scoped_current_folder.h"
 
@@ -262,6 +266,31 @@ TEST_F(SettingsDialogTest, EmbeddedRomburnIsHiddenAndTheSavedPathKept)
     LoadRegistrySettings(saved, app.SettingsPath);
     EXPECT_EQ(saved.FNRomburn, "/opt/tools/Romburn");
     EXPECT_EQ(app.Settings.FNRomburn, app.EmbeddedFolder + "Romburn"); // this run keeps the embedded copy
+}
+
+TEST_F(SettingsDialogTest, SystemBoxesSpeakTurkishAndTheParityListStaysAsItIs)
+{
+    ASSERT_TRUE(InstallTurkishSystemTexts()) << "the toolkit's translations are missing (scripts/setup.sh)";
+    KalvaneHost boxes;
+    QString yes, no;
+    // The question is modal: it is read and answered from inside its own loop.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            yes = box->button(QMessageBox::Yes)->text().remove('&');
+            no = box->button(QMessageBox::No)->text().remove('&');
+            box->button(QMessageBox::No)->click();
+        }
+    });
+    answer.start(10);
+    EXPECT_EQ(boxes.ShowBox("Devam edilsin mi?", "Onaylayın...", qv::BoxKind::Question), qv::BoxAnswer::No);
+    EXPECT_EQ(yes.toStdString(), "Evet");
+    EXPECT_EQ(no.toStdString(), "Hayır");
+
+    TfrmSettings d(ctx);
+    EXPECT_EQ(d.ComboBox3->itemText(0), "None");
+    EXPECT_EQ(d.ComboBox3->itemText(1), "Odd");
+    EXPECT_EQ(d.ComboBox3->itemText(2), "Even");
 }
 
 TEST(MessageWindowTest, ColoursAndLinesOfAMessage)
