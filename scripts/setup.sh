@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, when any is missing. The CJK
 # font is for the Japanese windows: without one their texts show as empty boxes.
-# Qt's translations give its own buttons and file choosers the window's language.
+# Qt's translations give its own buttons and file choosers the window's language
+# (Romburn's Japanese, Kalvane's Turkish).
 set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config

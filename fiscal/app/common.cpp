@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 namespace kv {
 
 bool IsNumeric(const std::string& text)
@@ -83,8 +85,7 @@ std::string FormatVersionText(const FileVersion& v)
 
 const FileVersion& ProgramVersion()
 {
-    static const FileVersion v{1, 0, 100, 1};
-    return v;
+    return qv::BuildVersion();
 }
 
 std::string GetFileVersionText(const std::string& file)
@@ -110,6 +111,15 @@ std::string FileNameOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string AbsolutePath(const std::string& path)
+{
+    if (path.empty())
+        return path;
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::absolute(path, ec);
+    return ec ? path : p.lexically_normal().string();
 }
 
 } // namespace kv

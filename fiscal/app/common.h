@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/build_version.h"
+
 namespace kv {
 
 // True when every character is a digit 0-9; true for an empty text.
@@ -23,16 +25,11 @@ std::string Trim(const std::string& text);
 std::string PipesToLines(const std::string& text);
 
 // Version numbers of a program file.
-struct FileVersion {
-    int major = 0;
-    int minor = 0;
-    int release = 0;
-    int build = 0;
-};
+using FileVersion = qv::VersionNumbers;
 // "1.3.6" for 1.3.106.32; "1.3.b5.2" for 1.3.5.2.
 std::string FormatVersionText(const FileVersion& v);
 // The program's own version (empty `file`), else "0.0": Linux program files
-// carry no version record.
+// carry no version record, so the program's own is the build's.
 std::string GetFileVersionText(const std::string& file = {});
 const FileVersion& ProgramVersion();
 
@@ -40,5 +37,7 @@ bool FileExists(const std::string& path); // a regular file (links followed)
 // The folder part with its trailing '/', or "./" for a bare name.
 std::string FolderOf(const std::string& path);
 std::string FileNameOf(const std::string& path);
+// The path from the root, read against the current folder; empty stays empty.
+std::string AbsolutePath(const std::string& path);
 
 } // namespace kv

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <filesystem>
 #include <map>
 
 #include "fiscal/app/common.h"
@@ -25,6 +24,7 @@ namespace {
 const std::map<std::string, std::string>& ExitCodeTexts()
 {
     static const std::map<std::string, std::string> texts = {
+        {"01", "Ekran bulunamadı. Romburn pencereli başlatılamadı."},
         {"10", "Port açılamadı."},
         {"11", "Yazıcı ile iletişim kurulamadı."},
         {"12", "Dosya bulunamadı/açılamadı."},
@@ -54,9 +54,15 @@ const std::map<std::string, std::string>& ExitCodeTexts()
         {"46", "Kayıt 3 kontrol hatası. Sürüm bilgisi uyuşmuyor."},
         {"47", "Kayıt 3 kontrol hatası. Bellek bilgisi uyuşmuyor."},
         {"48", "Kayıt 3 kontrol hatası. DIP switch bilgisi uyuşmuyor."},
+        {"49", "Kayıt 3 kontrol hatası. Yüksek hızlı protokol bilgisi uyuşmuyor."},
+        {"53", "Blok protokolü bilgisi uyuşmuyor."},
+        {"54", "Blok protokolü bilgisi uyuşmuyor."},
+        {"55", "Blok protokolü bilgisi uyuşmuyor."},
         {"70", "Yazma durduruldu."},
         {"90", "Yüklemenin başarılı olup olmadığı belirlenemiyor."},
         {"99", "Bilinmeyen hata."},
+        // Romburn ends with -1 when another one is running; it arrives as 255.
+        {"255", "Başka bir Romburn çalışıyor. Lütfen onu kapatıp tekrar deneyin."},
     };
     return texts;
 }
@@ -165,9 +171,13 @@ ChildOutcome RunProgramPumping(const std::string& program, const std::vector<std
     return out;
 }
 
-bool RunFirmwareUpload(const KalvaneSettings& s, TOrvexPrinter& printer,
+bool RunFirmwareUpload(const KalvaneSettings& settings, TOrvexPrinter& printer,
                        const std::function<void(bool running)>& onRunning)
 {
+    // Romburn runs in its own folder: paths read against ours must not reach it relative.
+    KalvaneSettings s = settings;
+    s.FNFirmware = AbsolutePath(s.FNFirmware);
+    s.FNRomburn = AbsolutePath(s.FNRomburn);
     // Upload.ini holds one value a line: a path with a line break would add lines of its own.
     if (HasLineBreak(s.FNFirmware) || HasLineBreak(s.FNRomburn)) {
         ShowErrorMessage("Dosya yolu satır sonu içeriyor!\r\n Lütfen seçenekleri kontrol edin!");
@@ -179,8 +189,7 @@ bool RunFirmwareUpload(const KalvaneSettings& s, TOrvexPrinter& printer,
     // Romburn opens the same serial port.
     printer.ClosePrinterPort();
 
-    std::error_code ec;
-    const std::string folder = FolderOf(std::filesystem::absolute(s.FNRomburn, ec).string());
+    const std::string folder = FolderOf(s.FNRomburn);
     const std::string ini = folder + "Upload.ini";
     if (!qv::WriteFileAtomically(ini, UploadIniText(s))) {
         WriteLog("Başarısız!", 1);

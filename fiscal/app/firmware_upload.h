@@ -18,8 +18,7 @@ std::string UploadIniText(const KalvaneSettings& s);
 
 // The text of an exit code with its key: "Dosya formatı hatalı.  (13)".
 // The key is the code in decimal, at least two digits; codes without a text
-// of their own (also 255, which is how an exit code of -1 arrives) get the
-// text of 99.
+// of their own get the text of 99.
 std::string GetExitCodeText(int exitCode);
 
 // How a started program ended.

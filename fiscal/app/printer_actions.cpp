@@ -56,8 +56,7 @@ bool RefreshPrinterInfo(TOrvexPrinter& printer, PrinterInfoView& view)
         view.Training = OnOff(f.TrainingMode);
         view.Drawer = OnOff(f.DrawerOpen);
     }
-    view.Clock = ZeroPad(clock.Day, 2) + "." + ZeroPad(clock.Month, 2) + "." + ZeroPad(clock.Year, 4) + " "
-        + ZeroPad(clock.Hour, 2) + ":" + ZeroPad(clock.Minute, 2);
+    view.Clock = clock;
     view.Serial = f.FiscalSerial;
     view.BoardVersion = printer.BoardVersion;
     view.SoftwareVersion = printer.SoftwareVersion;

@@ -1,8 +1,12 @@
 #pragma once
 // The main window's printer actions, apart from their window: what each
-// sends, logs and says. The window shows `PrinterInfoView` as it is.
+// sends, logs and says. The window shows `PrinterInfoView` as it is, the
+// printer's clock in the system's formats.
 #include <array>
+#include <optional>
 #include <string>
+
+#include "fiscal/core/fiscal_record.h"
 
 namespace kv {
 
@@ -10,20 +14,20 @@ class TOrvexPrinter;
 
 // The texts of the information edits and the header and VAT panel.
 struct PrinterInfoView {
-    std::string Clock;           // Edit14
-    std::string Serial;          // Edit15
-    std::string BoardVersion;    // Edit16
-    std::string SoftwareVersion; // Edit17
-    std::string FiscalMemory;    // Edit18
-    std::string Printer;         // Edit1
-    std::string EJState;         // Edit19
-    std::string EJNumber;        // Edit20
-    std::string EJSize;          // Edit21
-    std::string EJFill;          // Edit22
-    std::string FiscalDay;       // Edit23
-    std::string Training;        // Edit24
-    std::string Drawer;          // Edit25
-    bool HeaderFilled = false;   // the header and VAT panel was filled
+    std::optional<FiscalDateTime> Clock; // Edit14
+    std::string Serial;                  // Edit15
+    std::string BoardVersion;            // Edit16
+    std::string SoftwareVersion;         // Edit17
+    std::string FiscalMemory;            // Edit18
+    std::string Printer;                 // Edit1
+    std::string EJState;                 // Edit19
+    std::string EJNumber;                // Edit20
+    std::string EJSize;                  // Edit21
+    std::string EJFill;                  // Edit22
+    std::string FiscalDay;               // Edit23
+    std::string Training;                // Edit24
+    std::string Drawer;                  // Edit25
+    bool HeaderFilled = false;           // the header and VAT panel was filled
     struct Line {
         std::string Text;
         bool CG = false, CY = false, CV = false;

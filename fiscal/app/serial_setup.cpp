@@ -112,6 +112,8 @@ bool SerialSetup::SetSerial(const std::string& serial)
     if (status == kStatusNoReply || status == kStatusCancelled) {
         const bool cancelled = Cancelled();
         printer_.ClearCancel();
+        // The printer may still be at work on it: no status frame goes out before it is done.
+        printer_.AwaitLateReply(LateReplyWaitMs);
         if (WaitForPrinter() == kStatusOk && printer_.Fiscal.FiscalSerial == serial) {
             if (cancelled)
                 printer_.bCancelClick(); // the sequence still ends at the next step

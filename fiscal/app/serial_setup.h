@@ -47,6 +47,9 @@ public:
     int PrinterWaitTries = 10;
     int PrinterWaitPauseMs = 1000;
     int ReportSettleMs = 4000;
+    // The wait for the serial command's own answer after a time-out or a
+    // cancel, before its outcome is read back.
+    int LateReplyWaitMs = 30000;
     int TrainingPauseMs = 1000;
 
 private:

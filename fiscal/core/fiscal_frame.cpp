@@ -71,7 +71,6 @@ ReplyCheck CheckReply(const std::uint8_t* buffer, int received)
         r.status = -8;
         return r;
     }
-    r.sequence = std::string(reinterpret_cast<const char*>(f + 1), 2);
     if (n >= 7 + 3 && f[4] == 'E' && f[5] == 'R' && f[6] == 'R') {
         // The code is data characters 6 and 7: read only when the frame holds
         // them, never from the checksum of a short error frame.

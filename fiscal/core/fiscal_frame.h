@@ -23,10 +23,9 @@ std::string BuildWireFrame(int sequence, const std::string& wireData);
 
 // What a reply came to.
 struct ReplyCheck {
-    int status = -6;      // 0, a printer error code (> 0), or -6, -7, -8
-    std::string sequence; // the reply's two sequence characters (framed replies only)
-    std::string data;     // wire data of a valid, non-error reply
-    int frameStart = 0;   // offset of the frame that was judged
+    int status = -6;    // 0, a printer error code (> 0), or -6, -7, -8
+    std::string data;   // wire data of a valid, non-error reply
+    int frameStart = 0; // offset of the frame that was judged
 };
 
 // Judges the bytes of one reply as the client does: fewer than 13 bytes are

@@ -40,6 +40,11 @@ public:
     int SendCommand(const std::string& data, int timeoutSeconds = kReplyTimeoutSeconds);
     // The raw reachability test: any read of three bytes or more within a second.
     bool TestConnection();
+    // After an exchange that ended without its reply (time-out or cancel), on
+    // a port still open: waits, pumping, at most `timeoutMs` for that reply,
+    // so no frame reaches a printer still busy with the last one. The bytes
+    // are taken as drained; true when a reply ended.
+    bool AwaitLateReply(int timeoutMs);
     std::string GetLastErrorText() const;
     // Marks the start of a user action: a cancel left from an earlier one is
     // dropped. The action ends with ClosePrinterPort.

@@ -157,7 +157,6 @@ void TOrvexPrinter::Transact(int timeoutSeconds)
     DumpTraffic(frame, frameLength, 'W');
 
     qv::Host& host = qv::CurrentHost();
-    const std::string sequence = requestFrame_.substr(1, 2);
     lastStatus_ = kStatusBadReply;
     const std::int64_t deadline = host.NowMs() + std::int64_t(replyTimeout_) * 1000;
     int received = 0;
@@ -173,24 +172,14 @@ void TOrvexPrinter::Transact(int timeoutSeconds)
         }
         if (n > 0) {
             received += n;
-            if (receiveBuffer_[received - 1] == static_cast<std::uint8_t>(kEtx)) {
-                // A whole reply to an earlier frame (it came late) is not this one's.
-                ReplyCheck check = CheckReply(receiveBuffer_.data(), received);
-                if (check.status < 0 || check.sequence == sequence)
-                    break;
-                DumpTraffic(receiveBuffer_.data(), received, 'R');
-                receiveBuffer_.fill(0);
-                received = 0;
-            }
+            // The reply is taken whatever its sequence number: a printer may number its replies itself.
+            if (receiveBuffer_[received - 1] == static_cast<std::uint8_t>(kEtx))
+                break;
         }
         host.Pump();
     }
     DumpTraffic(receiveBuffer_.data(), received, 'R');
     ReplyCheck check = CheckReply(receiveBuffer_.data(), received);
-    if (check.status >= 0 && check.sequence != sequence) {
-        lastStatus_ = kStatusBadReply;
-        return;
-    }
     lastStatus_ = check.status;
     if (check.status == kStatusOk) {
         replyWire_ = check.data;
@@ -238,6 +227,27 @@ bool TOrvexPrinter::TestConnection()
         }
     }
     ClosePrinterPort();
+    return false;
+}
+
+bool TOrvexPrinter::AwaitLateReply(int timeoutMs)
+{
+    if (busy_ || !IsPortOpen())
+        return false;
+    BusyScope busy(busy_);
+    qv::Host& host = qv::CurrentHost();
+    const std::int64_t deadline = host.NowMs() + timeoutMs;
+    while (host.NowMs() <= deadline) {
+        int n = line_->Read(receiveBuffer_.data(), kReceiveBufferSize, kPollReadMs);
+        if (n < 0)
+            return false;
+        if (n > 0) {
+            DumpTraffic(receiveBuffer_.data(), n, 'D');
+            if (receiveBuffer_[n - 1] == static_cast<std::uint8_t>(kEtx))
+                return true;
+        }
+        host.Pump();
+    }
     return false;
 }
 

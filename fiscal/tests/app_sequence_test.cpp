@@ -2,7 +2,9 @@
 // simulated fiscal printer in this process, on virtual time.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "fiscal/app/action_gate.h"
 #include "fiscal/app/common.h"
@@ -99,6 +101,25 @@ TEST_F(SequenceTest, FreshUnitGetsItsSerialAndEveryStep)
     EXPECT_EQ(host.boxes[1].text, "Seri numarası ayarlama işlemi başarıyla tamamlandı.");
 }
 
+TEST_F(SequenceTest, PrinterThatNumbersItsOwnRepliesIsReadAndSetUp)
+{
+    sim.SetOwnReplyNumbers(true);
+    PrinterInfoView v;
+    ASSERT_TRUE(RefreshPrinterInfo(*printer, v)) << host.boxes.back().text;
+    EXPECT_EQ(v.SoftwareVersion, "R1.07");
+    EXPECT_EQ(v.FiscalMemory, "4 - " + FiscalMemoryStatusName(4));
+    EXPECT_EQ(setup->Start("KJ", "00012345"), SerialSetup::Result::Done);
+    EXPECT_EQ(host.boxes.back().text, "Seri numarası ayarlama işlemi başarıyla tamamlandı.");
+    ASSERT_TRUE(RefreshPrinterInfo(*printer, v));
+    EXPECT_EQ(v.Serial, "KJ00012345");
+    EXPECT_EQ(v.Training, "Açık");
+    EXPECT_TRUE(sim.Violations().empty());
+    // The first request went out as 01, its reply came back as the printer's 41.
+    const std::string dump = ReadAll((dumpDir / "PRN_DUMP.TXT").string());
+    EXPECT_NE(dump.find("\\x0201E108801"), std::string::npos);
+    EXPECT_NE(dump.find("\\x0241E108801"), std::string::npos);
+}
+
 TEST_F(SequenceTest, InvalidDigitsAreRefusedBeforeThePrinterIsAsked)
 {
     for (const char* digits : {"00000000", "1234567", "123456789", "1234567a", ""}) {
@@ -193,6 +214,42 @@ TEST_F(SequenceTest, SerialCommandWithoutAnswerOrEffectFailsWith1994)
     EXPECT_EQ(last.substr(last.size() - 6), "(1995)") << last; // the read failed: -5
 }
 
+TEST_F(SequenceTest, SerialCommandStillAtWorkIsAwaitedBeforeTheReadBack)
+{
+    const struct {
+        const char* name;
+        int replyDelayMs; // past the printer's own 20 ms
+        bool cancel;
+        SerialSetup::Result result;
+        const char* message;
+    } cases[] = {
+        {"cancel while it runs", 10000, true, SerialSetup::Result::Cancelled,
+         "Seri numarası ayarlandı, ancak işlem kullanıcı tarafından iptal edildi."},
+        {"answer after its time-out", 25000, false, SerialSetup::Result::Done,
+         "Seri numarası ayarlama işlemi başarıyla tamamlandı."},
+    };
+    printer->LongReplyTimeoutSeconds = 20;
+    for (const auto& c : cases) {
+        sim.SetState(sim::FiscalState{});
+        sim.ClearViolations();
+        sim.AddFault({"301701", sim::FaultKind::Delay, c.replyDelayMs, 1});
+        bool cancelled = !c.cancel;
+        host.onPump = [&] {
+            if (!cancelled && printer->Busy() && printer->RequestFrame().find("E301701") != std::string::npos) {
+                cancelled = true;
+                printer->bCancelClick();
+            }
+        };
+        EXPECT_EQ(setup->Start("KJ", "00012345"), c.result) << c.name;
+        host.onPump = nullptr;
+        EXPECT_EQ(sim.State().serial, "KJ00012345") << c.name;
+        EXPECT_EQ(host.boxes.back().text.rfind(c.message, 0), 0u) << c.name << ": " << host.boxes.back().text;
+        const auto v = sim.Violations();
+        EXPECT_TRUE(v.empty()) << c.name << ": " << v.front();
+        EXPECT_FALSE(printer->IsPortOpen());
+    }
+}
+
 TEST_F(SequenceTest, ClockFailureLogsCode1000PlusStatus)
 {
     sim.AddFault({"4001", sim::FaultKind::NoReply, 0, 1});
@@ -253,7 +310,9 @@ TEST_F(SequenceTest, RefreshOfAFreshUnitLeavesHeaderAndDayFieldsEmpty)
     EXPECT_EQ(v.SoftwareVersion, "R1.07");
     EXPECT_EQ(v.BoardVersion, "B304");
     EXPECT_EQ(v.Printer, PrinterStatusName(0));
-    EXPECT_EQ(v.Clock, "01.01.2025 12:00");
+    ASSERT_TRUE(v.Clock);
+    EXPECT_EQ(std::vector<int>({v.Clock->Day, v.Clock->Month, v.Clock->Year, v.Clock->Hour, v.Clock->Minute}),
+              std::vector<int>({1, 1, 2025, 12, 0}));
     EXPECT_FALSE(printer->IsPortOpen());
     EXPECT_EQ(sim.State().refreshCommands, 1);
 }
@@ -344,6 +403,95 @@ TEST_F(SequenceTest, ServiceActionsCloseThePortAndReportFailures)
     ReportAction(*printer);
     EXPECT_EQ(host.boxes.back().text, "Rapor bastırılamadı!\n\nHata 2");
     EXPECT_FALSE(printer->IsPortOpen());
+}
+
+TEST_F(SequenceTest, ActionFailureBranches)
+{
+    std::string drawerText;
+    const std::string missingLogo = (dumpDir / "none.tlg").string();
+    const struct {
+        const char* name;
+        std::function<void(sim::FiscalState&)> prepare;
+        std::function<void()> act;
+        std::string box; // the last message, empty for none
+        std::vector<std::string> log;
+        std::function<void(const sim::FiscalState&)> check;
+    } cases[] = {
+        {"drawer command sent, drawer still closed",
+         [](sim::FiscalState& s) { s.drawerConnected = false; },
+         [&] { OpenDrawerAction(*printer, drawerText); },
+         "Komut başarıyla gönderildi\nancak çekmece hala kapalı görünüyor!\n\nDoğru olarak bağlandığına emin "
+         "misiniz?",
+         {"Para Çekmecesi Açma", "Komut başarıyla gönderildi. Çekmece durumu okunuyor...", "Çekmece kapalı!"},
+         [&](const sim::FiscalState& s) {
+             EXPECT_EQ(s.drawerOpenings, 1);
+             EXPECT_EQ(drawerText, "Kapalı");
+         }},
+        {"warm-up test, training mode unreadable",
+         [this](sim::FiscalState&) {
+             sim.AddFault({"421401", sim::FaultKind::NoReply, 0, 1});
+         },
+         [&] { WarmUpTest(*printer, logo); },
+         "Eğitim modu durumu okunamadı!\n\nYanıt alınamadı. (-6)",
+         {},
+         [](const sim::FiscalState& s) {
+             EXPECT_TRUE(s.trainingMode);
+             EXPECT_EQ(s.reportsPrinted, 0);
+         }},
+        {"warm-up test, report fails",
+         [this](sim::FiscalState&) {
+             sim.AddFault({"3105", sim::FaultKind::ErrCode, 31, 1});
+         },
+         [&] { WarmUpTest(*printer, logo); },
+         "EKÜ Detay Raporu basılamadı!\n\nHata 31",
+         {"Isınma Sonrası Test", "Eğitim modu kapatıldı.", "EKÜ Detay Raporu basılamadı! Hata 31",
+          "Eğitim modu açıldı."},
+         [](const sim::FiscalState& s) {
+             EXPECT_TRUE(s.trainingMode); // switched back on
+             EXPECT_EQ(s.logoDownloads, 0);
+         }},
+        {"logo file missing",
+         nullptr,
+         [&] {
+             printer->BeginAction();
+             LogoPrint(*printer, missingLogo);
+             printer->ClosePrinterPort();
+         },
+         "Logo yüklenemedi!\n\nLogo dosyası açılamadı. (-90)",
+         {},
+         [](const sim::FiscalState& s) { EXPECT_EQ(s.logoDownloads, 0); }},
+        {"clock command fails",
+         [this](sim::FiscalState&) {
+             sim.AddFault({"4001", sim::FaultKind::ErrCode, 2, 1});
+         },
+         [&] { SetDateAction(*printer); },
+         "İşlem başarısız!\n\nHata 2",
+         {},
+         [](const sim::FiscalState& s) { EXPECT_EQ(s.clock, "0101251200"); }},
+        {"training toggle sends the opposite of the last read",
+         [this](sim::FiscalState&) { printer->Fiscal.TrainingMode = true; },
+         [&] { TrainAction(*printer); },
+         "",
+         {},
+         [](const sim::FiscalState& s) { EXPECT_FALSE(s.trainingMode); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Serialise();
+        sim::FiscalState s = sim.State();
+        s.trainingMode = true;
+        if (c.prepare)
+            c.prepare(s);
+        sim.SetState(s);
+        host.boxes.clear();
+        std::filesystem::remove(dumpDir / "KALVANE.LOG");
+        c.act();
+        EXPECT_EQ(host.boxes.empty() ? std::string() : host.boxes.back().text, c.box);
+        EXPECT_EQ(LogLines(), c.log);
+        c.check(sim.State());
+        EXPECT_FALSE(printer->IsPortOpen());
+        EXPECT_TRUE(sim.Violations().empty());
+    }
 }
 
 TEST(ActionGateTest, SecondActionIsRefusedWhileOneRuns)

@@ -49,10 +49,15 @@ TEST(ExitCodeTextTest, KeyedByTwoDigitsWithUnknownCodesAsNinetyNine)
         {90, "Yüklemenin başarılı olup olmadığı belirlenemiyor.  (90)"},
         {99, "Bilinmeyen hata.  (99)"},
         {5, "Bilinmeyen hata.  (05)"},
-        {53, "Bilinmeyen hata.  (53)"},
         {101, "Bilinmeyen hata.  (101)"},
-        {255, "Bilinmeyen hata.  (255)"}, // an exit code of -1 as the system hands it over
         {-1, "Bilinmeyen hata.  (-1)"},
+        // The codes Romburn ends with beyond the original list.
+        {1, "Ekran bulunamadı. Romburn pencereli başlatılamadı.  (01)"},
+        {49, "Kayıt 3 kontrol hatası. Yüksek hızlı protokol bilgisi uyuşmuyor.  (49)"},
+        {53, "Blok protokolü bilgisi uyuşmuyor.  (53)"},
+        {54, "Blok protokolü bilgisi uyuşmuyor.  (54)"},
+        {55, "Blok protokolü bilgisi uyuşmuyor.  (55)"},
+        {255, "Başka bir Romburn çalışıyor. Lütfen onu kapatıp tekrar deneyin.  (255)"}, // -1 as Linux hands it over
     };
     for (const auto& [code, text] : cases)
         EXPECT_EQ(GetExitCodeText(code), text) << code;
@@ -115,8 +120,8 @@ TEST_F(UploadRunTest, FailureCodesGiveTheirTextAndLogCode)
 {
     const std::tuple<const char*, const char*, const char*> cases[] = {
         {"exit 13", "Dosya formatı hatalı.  (13)", "(2013)"},
-        {"exit 53", "Bilinmeyen hata.  (53)", "(2053)"},
-        {"exit 255", "Bilinmeyen hata.  (255)", "(2255)"},
+        {"exit 53", "Blok protokolü bilgisi uyuşmuyor.  (53)", "(2053)"},
+        {"exit 255", "Başka bir Romburn çalışıyor. Lütfen onu kapatıp tekrar deneyin.  (255)", "(2255)"},
         {"kill -SEGV $$", "Bilinmeyen hata.  (139)", "(2139)"}, // a crash is a failure
         {"kill -KILL $$", "Bilinmeyen hata.  (137)", "(2137)"},
     };

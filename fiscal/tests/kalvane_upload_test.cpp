@@ -7,6 +7,7 @@
 
 #include "fiscal/tests/window_host.h"
 #include "fiscal/ui/upload_dialog.h"
+#include "platform/scoped_current_folder.h"
 #include "sim/bootloader/pty_printer.h"
 #include "sim/bootloader/test_firmware.h"
 
@@ -86,6 +87,50 @@ TEST_F(UploadDialogTest, RomburnWritesTheFirmwareAndTheDialogSaysSo)
     EXPECT_EQ(log[1], "Firmware: " + app.Settings.FNFirmware);
     EXPECT_EQ(log[2], "Başarılı.");
 }
+
+// The settings as the user may have given them: relative to Kalvane's start
+// folder, or with blanks in their folders.
+struct PathCase {
+    const char* name;
+    const char* romburn;  // below the test's folder
+    const char* firmware; // below the test's folder
+    bool relativeRomburn;
+    bool relativeFirmware;
+};
+
+void PrintTo(const PathCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UploadPathTest : public UploadDialogTest, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(UploadPathTest, RomburnFindsItselfAndTheFirmware)
+{
+    const PathCase& c = GetParam();
+    for (const char* file : {c.romburn, c.firmware})
+        fs::create_directories(fs::path(dir / file).parent_path());
+    if (!fs::exists(dir / c.romburn))
+        fs::create_symlink(ROMBURN_PATH, dir / c.romburn);
+    if (!fs::exists(dir / c.firmware))
+        fs::copy_file(app.Settings.FNFirmware, dir / c.firmware);
+    qv::testing_support::ScopedCurrentFolder start(dir.Path());
+    app.Settings.FNRomburn = c.relativeRomburn ? c.romburn : dir / c.romburn;
+    app.Settings.FNFirmware = c.relativeFirmware ? c.firmware : dir / c.firmware;
+    StartBootPrinter();
+    TfrmUpload d(ctx);
+    d.show();
+    d.bStart->click();
+    EXPECT_EQ(LastBox(), "Firmware başarıyla yüklendi!");
+    EXPECT_EQ(Flash(), sim::TestFirmwareData(fw));
+    EXPECT_FALSE(fs::exists(fs::path(dir / c.romburn).parent_path() / "Upload.ini"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, UploadPathTest,
+    ::testing::Values(PathCase{"relative firmware path", "rb/Romburn", "fw/upload.mot", false, true},
+                      PathCase{"relative Romburn path", "rb/Romburn", "fw/upload.mot", true, false},
+                      PathCase{"blanks in both paths", "rom burn/Romburn", "fw files/up load.mot", false, false}));
 
 TEST_F(UploadDialogTest, FailedUploadShowsTheTextOfRomburnsCode)
 {

@@ -2,20 +2,27 @@
 // simulated fiscal printer on a pseudo-terminal, driven by their buttons.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 #include <csignal>
 
 #include "fiscal/core/status_texts.h"
 #include "fiscal/tests/window_fixture.h"
 #include "fiscal/ui/init_dialog.h"
+#include "fiscal/ui/kalvane_host.h"
 #include "fiscal/ui/main_window.h"
 #include "fiscal/ui/message_window.h"
 #include "fiscal/ui/settings_dialog.h"
+#include "fiscal/ui/system_texts.h"
 #include "platform/qt/close_signals.h"
+#include "platform/scoped_current_folder.h"
 
 namespace kv {
 namespace {
@@ -25,6 +32,10 @@ using qv::testing_support::WindowFixture;
 
 class MainWindowTest : public WindowFixture {
 protected:
+    // Dates are written as on a Turkish desktop, whatever the machine running the test.
+    MainWindowTest() { QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey)); }
+    ~MainWindowTest() override { QLocale::setDefault(QLocale::system()); }
+
     KalvaneContext ctx{app, printer, gate};
 };
 
@@ -43,7 +54,7 @@ TEST_F(MainWindowTest, RefreshOfAFreshUnit)
     EXPECT_EQ(w.Edit19->text().toStdString(), "2 - " + EJStatusName(2));
     EXPECT_EQ(w.Edit20->text(), "");
     EXPECT_EQ(w.Edit23->text(), "");
-    EXPECT_EQ(w.Edit14->text(), "01.01.2025 12:00");
+    EXPECT_EQ(w.Edit14->text().toStdString(), "1.01.2025 12:00");
     EXPECT_EQ(w.HeaderEdits[0]->text(), "");
     EXPECT_TRUE(w.bDrawer->isEnabled());
     EXPECT_TRUE(w.bTest->isEnabled());
@@ -75,6 +86,32 @@ TEST_F(MainWindowTest, RefreshOfASerialisedUnitFillsEveryField)
     EXPECT_TRUE(w.HeaderFlags[0][1]->isChecked());
     EXPECT_TRUE(w.HeaderFlags[0][2]->isChecked());
     EXPECT_EQ(w.VatEdits[2]->text(), "% 08");
+}
+
+TEST_F(MainWindowTest, DatesAndTimesFollowTheLocale)
+{
+    const struct {
+        QLocale locale;
+        const char* printerClock; // Edit14: the locale's short formats
+        const char* date;         // the clock: day, month, year with the locale's separator
+        const char* time;
+    } cases[] = {
+        {QLocale(QLocale::Turkish, QLocale::Turkey), "5.02.2026 14:30", "05.02.2026", "09:07:03"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "2/5/26 2:30 PM", "05/02/2026", "09:07:03"},
+        {QLocale(QLocale::Finnish, QLocale::Finland), "5.2.2026 14.30", "05.02.2026", "09.07.03"},
+    };
+    for (const auto& c : cases) {
+        QLocale::setDefault(c.locale);
+        TfrmMain w(ctx);
+        PrinterInfoView v;
+        v.Clock = FiscalDateTime{5, 2, 2026, 14, 30};
+        w.ShowInfo(v);
+        w.ShowClock(QDateTime(QDate(2026, 2, 5), QTime(9, 7, 3)));
+        const std::string name = c.locale.name().toStdString();
+        EXPECT_EQ(w.Edit14->text().toStdString(), c.printerClock) << name;
+        EXPECT_EQ(w.Label1->text().toStdString(), c.date) << name;
+        EXPECT_EQ(w.Label2->text().toStdString(), c.time) << name;
+    }
 }
 
 TEST_F(MainWindowTest, RefreshWhileAnotherActionRunsIsRefused)
@@ -190,6 +227,27 @@ TEST_F(SettingsDialogTest, ChoosersFillTheEditsAndSaveChecksInOrder)
     EXPECT_EQ(saved.FNRomburn, rb);
 }
 
+TEST_F(SettingsDialogTest, RelativePathsAreSavedFromTheRoot)
+{
+    std::filesystem::create_symlink("/dev/null", ports + "/COM7");
+    const std::string fw = dir.Write("fw/main.mot", "S0");
+    const std::string rb = dir.Write("rb/Romburn", "x");
+    qv::testing_support::ScopedCurrentFolder start(dir.Path());
+    app.Settings.ComPort = 7;
+    app.Settings.FNFirmware = "fw/main.mot";
+    app.Settings.FNRomburn = "./rb/Romburn";
+    TfrmSettings d(ctx);
+    d.FormShow();
+    d.bSaveClick();
+    EXPECT_EQ(d.result(), QDialog::Accepted) << LastBox();
+    EXPECT_EQ(app.Settings.FNFirmware, fw);
+    EXPECT_EQ(app.Settings.FNRomburn, rb);
+    KalvaneSettings saved;
+    LoadRegistrySettings(saved, app.SettingsPath);
+    EXPECT_EQ(saved.FNFirmware, fw);
+    EXPECT_EQ(saved.FNRomburn, rb);
+}
+
 TEST_F(SettingsDialogTest, EmbeddedRomburnIsHiddenAndTheSavedPathKept)
 {
     std::filesystem::create_symlink("/dev/null", ports + "/COM5");
@@ -208,6 +266,31 @@ TEST_F(SettingsDialogTest, EmbeddedRomburnIsHiddenAndTheSavedPathKept)
     LoadRegistrySettings(saved, app.SettingsPath);
     EXPECT_EQ(saved.FNRomburn, "/opt/tools/Romburn");
     EXPECT_EQ(app.Settings.FNRomburn, app.EmbeddedFolder + "Romburn"); // this run keeps the embedded copy
+}
+
+TEST_F(SettingsDialogTest, SystemBoxesSpeakTurkishAndTheParityListStaysAsItIs)
+{
+    ASSERT_TRUE(InstallTurkishSystemTexts()) << "the toolkit's translations are missing (scripts/setup.sh)";
+    KalvaneHost boxes;
+    QString yes, no;
+    // The question is modal: it is read and answered from inside its own loop.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            yes = box->button(QMessageBox::Yes)->text().remove('&');
+            no = box->button(QMessageBox::No)->text().remove('&');
+            box->button(QMessageBox::No)->click();
+        }
+    });
+    answer.start(10);
+    EXPECT_EQ(boxes.ShowBox("Devam edilsin mi?", "Onaylayın...", qv::BoxKind::Question), qv::BoxAnswer::No);
+    EXPECT_EQ(yes.toStdString(), "Evet");
+    EXPECT_EQ(no.toStdString(), "Hayır");
+
+    TfrmSettings d(ctx);
+    EXPECT_EQ(d.ComboBox3->itemText(0), "None");
+    EXPECT_EQ(d.ComboBox3->itemText(1), "Odd");
+    EXPECT_EQ(d.ComboBox3->itemText(2), "Even");
 }
 
 TEST(MessageWindowTest, ColoursAndLinesOfAMessage)

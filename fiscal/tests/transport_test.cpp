@@ -95,7 +95,8 @@ TEST_F(FiscalTransport, LongCommandKeepsItsTimeOutWhenItOpensThePort)
     sim.AddFault({"421401", sim::FaultKind::Delay, 10000, 1});
     EXPECT_EQ(printer->SendCommand("421401"), -6);
     EXPECT_EQ(printer->ReplyTimeout(), 3);
-    // A silent printer ends the long wait too.
+    // A silent printer ends the long wait too (the late reply above is gone first).
+    host.Advance(10000);
     printer->ClosePrinterPort();
     sim.AddFault({"309701", sim::FaultKind::NoReply, 0, 1});
     std::int64_t start = host.NowMs();
@@ -156,15 +157,17 @@ TEST_F(FiscalTransport, CancelEndsTheWaitingExchangeOnly)
     printer->ClosePrinterPort();
 }
 
-TEST_F(FiscalTransport, LateReplyIsNotTakenForTheNextCommand)
+TEST_F(FiscalTransport, LateReplyIsDrainedBeforeTheNextFrame)
 {
     sim.AddFault({"421401", sim::FaultKind::LateReply, 3300, 1});
     EXPECT_EQ(printer->SendCommand("421401"), -6);
-    // The late reply arrives while the next exchange waits.
+    host.Advance(500); // the late reply arrives between two exchanges
     EXPECT_EQ(printer->SendCommand("4201"), 0);
     EXPECT_EQ(printer->ReplyData(), "42010101251200");
     std::string dump = ReadFile(dumpDir / "PRN_DUMP.TXT");
-    EXPECT_NE(dump.find("4214010"), std::string::npos);
+    const std::size_t drained = dump.find("\r\nD ");
+    ASSERT_NE(drained, std::string::npos);
+    EXPECT_NE(dump.find("4214010", drained), std::string::npos);
 }
 
 TEST_F(FiscalTransport, OneExchangeAtATime)

@@ -9,6 +9,7 @@
 #include "fiscal/app/test_logo.h"
 #include "fiscal/ui/kalvane_host.h"
 #include "fiscal/ui/main_window.h"
+#include "fiscal/ui/system_texts.h"
 #include "platform/qt/close_signals.h"
 
 // The resources live in a static library: they are registered by hand.
@@ -40,6 +41,7 @@ int RunKalvane(int argc, char** argv, std::string_view romburn)
 {
     QApplication qapp(argc, argv);
     InitKalvaneResources();
+    InstallTurkishSystemTexts(); // without them the boxes say Yes and No: nothing else changes
     KalvaneHost host;
     qv::ScopedHost hostScope(host);
     Log().OnFailure = [](const std::string& text) { ShowErrorMessage(text); };

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "fiscal/app/setting_checks.h"
+#include "fiscal/ui/clock_texts.h"
 #include "fiscal/ui/init_dialog.h"
 #include "fiscal/ui/settings_dialog.h"
 #include "fiscal/ui/upload_dialog.h"
@@ -289,9 +290,14 @@ bool TfrmMain::eventFilter(QObject* o, QEvent* e)
 
 void TfrmMain::Timer1Timer()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    Label1->setText(now.toString("dd/MM/yyyy"));
-    Label2->setText(now.toString("HH:mm:ss"));
+    ShowClock(QDateTime::currentDateTime());
+}
+
+void TfrmMain::ShowClock(const QDateTime& now)
+{
+    const ClockTexts t = ClockTextsFor(now);
+    Label1->setText(t.date);
+    Label2->setText(t.time);
 }
 
 void TfrmMain::ClockPressed(Qt::KeyboardModifiers modifiers)
@@ -321,11 +327,11 @@ void TfrmMain::ClearInfoFields()
 
 void TfrmMain::ShowInfo(const PrinterInfoView& v)
 {
+    Edit14->setText(v.Clock ? PrinterClockText(*v.Clock) : QString());
     const std::pair<QLineEdit*, const std::string*> fields[] = {
-        {Edit14, &v.Clock},        {Edit15, &v.Serial}, {Edit16, &v.BoardVersion}, {Edit17, &v.SoftwareVersion},
-        {Edit18, &v.FiscalMemory}, {Edit1, &v.Printer}, {Edit19, &v.EJState},      {Edit20, &v.EJNumber},
-        {Edit21, &v.EJSize},       {Edit22, &v.EJFill}, {Edit23, &v.FiscalDay},    {Edit24, &v.Training},
-        {Edit25, &v.Drawer},
+        {Edit15, &v.Serial}, {Edit16, &v.BoardVersion}, {Edit17, &v.SoftwareVersion}, {Edit18, &v.FiscalMemory},
+        {Edit1, &v.Printer}, {Edit19, &v.EJState},      {Edit20, &v.EJNumber},        {Edit21, &v.EJSize},
+        {Edit22, &v.EJFill}, {Edit23, &v.FiscalDay},    {Edit24, &v.Training},        {Edit25, &v.Drawer},
     };
     for (const auto& [edit, text] : fields)
         edit->setText(QString::fromStdString(*text));

@@ -8,6 +8,7 @@
 #include "fiscal/ui/kalvane_context.h"
 
 class QCheckBox;
+class QDateTime;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -42,6 +43,8 @@ public:
     // A press on the clock: with Shift in service mode, toggles the service panel.
     void ClockPressed(Qt::KeyboardModifiers modifiers);
     void Timer1Timer();
+    // The clock's two labels for `now`.
+    void ShowClock(const QDateTime& now);
     // A close that waits for the action in progress (its exchange is cancelled).
     void RequestClose();
 

@@ -2,10 +2,12 @@
 // each window on the offscreen platform: kalvane-screens OUTPUT_FOLDER.
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTimer>
 #include <cstdio>
 
@@ -26,7 +28,7 @@ namespace {
 kv::PrinterInfoView SampleInfo()
 {
     kv::PrinterInfoView v;
-    v.Clock = "17.12.2026 09:30";
+    v.Clock = kv::FiscalDateTime{17, 12, 2026, 9, 30};
     v.Serial = "KJ00012345";
     v.BoardVersion = "B304";
     v.SoftwareVersion = "R1.07";
@@ -75,6 +77,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
     InitKalvaneResources();
+    // The pictures show a Turkish desktop whatever the machine that renders them.
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
     const QString out = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(out);
 
@@ -100,6 +104,10 @@ int main(int argc, char** argv)
     {
         kv::TfrmMain w(ctx);
         w.ShowInfo(SampleInfo());
+        // The clock stands at the sample's time.
+        for (QTimer* t : w.findChildren<QTimer*>())
+            t->stop();
+        w.ShowClock(QDateTime(QDate(2026, 12, 17), QTime(9, 31, 5)));
         ok &= Save(w, out, "kalvane-main.png");
         w.Panel4->show();
         w.Panel5->show();

@@ -155,8 +155,9 @@ void TfrmSettings::done(int r)
         s.ComPort = static_cast<int>(SubStrToInt(ComboBox1->currentText().toStdString(), 4, 2));
         s.BaudRate = ComboBox2->currentIndex();
         s.Parity = ComboBox3->currentIndex();
-        s.FNFirmware = Edit1->text().toStdString();
-        s.FNRomburn = Edit2->text().toStdString();
+        // Saved from the root: the upload runs Romburn in a folder of its own.
+        s.FNFirmware = AbsolutePath(Edit1->text().toStdString());
+        s.FNRomburn = AbsolutePath(Edit2->text().toStdString());
         // The embedded copy lives in the work folder, which is gone after this
         // run: the saved path stays the one the user gave.
         KalvaneSettings saved = s;

@@ -1,6 +1,7 @@
 #include "flashtool/core/interface_texts.h"
 
 #include "flashtool/core/message_table.h"
+#include "flashtool/core/program_version.h"
 
 namespace qv {
 
@@ -21,6 +22,10 @@ constexpr const char* kAbout = "AboutDialog";
 constexpr const char* kFileInfo = "FileInfoForm";
 constexpr const char* kMessagePanel = "MessagePanel";
 constexpr const char* kSwitchPanel = "SwitchPanel";
+
+// The about box's version line, from the build's version.
+const std::string kVersionEnglish = " Version " + ProgramVersionText();
+const std::string kVersionJapanese = " バージョン " + ProgramVersionText();
 
 // Japanese captions put the accelerator in brackets after the text.
 const std::vector<InterfaceText> kTable = {
@@ -208,7 +213,7 @@ const std::vector<InterfaceText> kTable = {
     {kMessEdit, kMessEdit, P::Caption, 0, "Message edit", "メッセージ編集"},
     {kMessEdit, "ViewButton", P::Caption, 0, "Preview...", "プレビュー"},
     {kAbout, kAbout, P::Caption, 0, "About Romburn", "バージョン情報"},
-    {kAbout, "AppVersion", P::Caption, 0, " Version 4.00 beta2", " バージョン 4.00 beta2"},
+    {kAbout, "AppVersion", P::Caption, 0, kVersionEnglish.c_str(), kVersionJapanese.c_str()},
     {kAbout, "AppBuild", P::Caption, 0, " Build 12/07/2005", " 作成日 2005/12/07"},
     // File sheet: the switch between the lists and the message list.
     {kSwitchPanel, "SpeedButtonF", P::Caption, 0, "File setup", "ファイル指定"},

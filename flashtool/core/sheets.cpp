@@ -1,6 +1,7 @@
 #include "flashtool/core/sheets.h"
 
 #include "flashtool/core/interface_texts.h"
+#include "flashtool/core/program_version.h"
 
 namespace qv {
 
@@ -13,7 +14,7 @@ std::string SheetCaption(int sheet, std::int32_t language)
 
 std::string GetVersionCaption(std::int32_t flag)
 {
-    return flag == 0 ? std::string("Romburn for Windows Ver") + "4.00 beta2" + " " : std::string();
+    return flag == 0 ? "Romburn for Windows Ver" + ProgramVersionText() + " " : std::string();
 }
 
 SheetLayout SheetsForUserLevel(const MainState& s)

@@ -212,10 +212,16 @@ void FiscalPrinter::FrameDone(std::int64_t now)
     if (reply.empty() || (faulty && fault.kind == FaultKind::NoReply))
         return;
 
+    std::uint8_t number[2] = {body[0], body[1]};
+    if (ownReplyNumbers_) {
+        ownReplyNumber_ = ownReplyNumber_ % 99 + 1;
+        number[0] = static_cast<std::uint8_t>('0' + ownReplyNumber_ / 10);
+        number[1] = static_cast<std::uint8_t>('0' + ownReplyNumber_ % 10);
+    }
     std::vector<std::uint8_t> frame;
     frame.push_back(kStx);
-    frame.push_back(body[0]);
-    frame.push_back(body[1]);
+    frame.push_back(number[0]);
+    frame.push_back(number[1]);
     frame.push_back('E');
     frame.insert(frame.end(), reply.begin(), reply.end());
     std::string cs = Checksum(frame.data() + 1, frame.size() - 1);
@@ -337,6 +343,11 @@ void FiscalPrinter::SetLogoBusyMs(int ms)
 void FiscalPrinter::SetPrintBusyMs(int ms)
 {
     SetLocked(printBusyMs_, ms);
+}
+
+void FiscalPrinter::SetOwnReplyNumbers(bool on)
+{
+    SetLocked(ownReplyNumbers_, on);
 }
 
 void FiscalPrinter::SetCts(bool on)

@@ -58,6 +58,8 @@ public:
     void SetLogoBusyMs(int ms);
     // After a journal report, frames get no answer for this long (the printer prints).
     void SetPrintBusyMs(int ms);
+    // Replies carry the printer's own running number instead of the request's.
+    void SetOwnReplyNumbers(bool on);
     // CTS as the in-process line reports it (a pseudo-terminal has none).
     void SetCts(bool on);
     bool Cts() const;
@@ -121,6 +123,8 @@ private:
     std::vector<std::uint8_t> pending_; // frame bytes or raw query bytes
     std::int64_t lastByteMs_ = 0;
     int lastSequence_ = 0;
+    bool ownReplyNumbers_ = false;
+    int ownReplyNumber_ = 40; // apart from the host's numbers, which start at 1
     int framesReceived_ = 0;
     std::int64_t lastDue_ = 0;
     bool lateReplyPending_ = false;

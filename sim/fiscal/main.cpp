@@ -13,10 +13,11 @@ void Usage()
 {
     std::fprintf(stderr,
                  "usage: qvsim-fiscal [--loader] [--serial XXnnnnnnnn] [--long-delay-ms N]\n"
-                 "                    [--link PATH] [--violations]\n"
+                 "                    [--own-numbers] [--link PATH] [--violations]\n"
                  "  --loader          answer as a printer in firmware-loading mode\n"
                  "  --serial S        start as a unit that already has its fiscal serial number\n"
                  "  --long-delay-ms N serial number, journal format and report take N ms\n"
+                 "  --own-numbers     number the replies with the printer's own counter, not the request's\n"
                  "  --link PATH       also make PATH a symbolic link to the device (e.g. a COM7 map entry)\n"
                  "  --violations      print the protocol-violation log at the end\n");
 }
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
     std::string link;
     int longDelay = -1;
     bool printViolations = false;
+    bool ownNumbers = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -50,6 +52,8 @@ int main(int argc, char** argv)
             state.ejNumber = 1;
         } else if (a == "--long-delay-ms") {
             longDelay = std::atoi(value().c_str());
+        } else if (a == "--own-numbers") {
+            ownNumbers = true;
         } else if (a == "--link") {
             link = value();
         } else if (a == "--violations") {
@@ -64,6 +68,7 @@ int main(int argc, char** argv)
     sim::FiscalPrinter printer(state);
     if (longDelay >= 0)
         printer.SetLongCommandDelayMs(longDelay);
+    printer.SetOwnReplyNumbers(ownNumbers);
     sim::FiscalPty pty(printer);
     std::string error;
     if (!pty.Start(&error)) {

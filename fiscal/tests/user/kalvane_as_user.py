@@ -162,7 +162,7 @@ def main():
         k.press("Başlat", dialog)
         question = wait_for("question", lambda: k.find("label", contains="olarak ayarlanacak"))
         assert "KJ12345678" in norm(question.get_name()), question.get_name()
-        k.press("Yes")
+        k.press("Evet")  # the toolkit's own box, in Turkish like the windows
 
         seen = []
         done = "Seri numarası ayarlama işlemi başarıyla tamamlandı."
