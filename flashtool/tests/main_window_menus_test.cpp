@@ -490,11 +490,11 @@ TEST_F(MainWindowMenus, WritePageDrivesTitleStatusAndTrayItems)
     EXPECT_TRUE(w.Item("PopupStopItem")->isEnabled());
     EXPECT_EQ(state_.Busy, 1);
     w.Writer()->ShowProgress(375, 2);
-    EXPECT_EQ(w.AppTitle(), "Writing...37.5%");
+    EXPECT_EQ(w.windowTitle(), "Writing...37.5%");
     EXPECT_EQ(w.Item("PopupStatusItem")->text(), "Writing...37.5%");
     w.Writer()->EndWriteState();
     EXPECT_EQ(w.StatusText(), "");
-    EXPECT_EQ(w.AppTitle(), "Romburn ");
+    EXPECT_EQ(w.windowTitle(), "Romburn for Windows Ver4.00 beta2 ");
     EXPECT_EQ(w.Item("PopupStatusItem")->text(), "Romburn");
     EXPECT_TRUE(w.Item("PopupExecuteItem")->isEnabled());
     EXPECT_FALSE(w.Item("PopupStopItem")->isEnabled());

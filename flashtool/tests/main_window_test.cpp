@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -188,6 +190,47 @@ TEST_F(MainWindowTest, UnattendedRunThroughTheWritePage)
     EXPECT_EQ(history.rfind("1,QV-R30F,-,main.mot,COM3,", 0), 0u) << history;
     EXPECT_EQ(history.substr(history.size() - 18), ",0,1.00,32,-,-,,\r\n");
     EXPECT_EQ(state_.Busy, 0);
+}
+
+// The task bar shows the window's own title: a write's progress is that
+// title (whichever sheet is in front), and nothing lends a box's title a
+// suffix (the display name the platform appends to every title).
+TEST_F(MainWindowTest, WriteProgressIsTheWindowTitle)
+{
+    MainWindow w(state_);
+    ScriptedEngine engine;
+    engine.before.PrinterID = 0x20;
+    engine.before.MainVersion = "1.00";
+    engine.after = engine.before;
+    WriteRun run(state_, engine, *w.Writer());
+    w.Writer()->SetRun(&run);
+    TFirmFile file;
+    file.FilePath = "/fw/main.mot";
+    file.FileName = "main.mot";
+    state_.FirmFiles = {file};
+    w.SetRunStep([&](MainState&) { return run.DownLoadButtonClick(); });
+    w.ApplyUserLevel();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_EQ(w.windowTitle(), "Romburn for Windows Ver4.00 beta2 ");
+    const QString displayName = QGuiApplication::applicationDisplayName();
+
+    std::vector<QString> titles, names;
+    engine.onWrite = [&](const std::string&) {
+        engine.progress(375, 2);
+        titles.push_back(w.windowTitle());
+        w.Pages()->setCurrentIndex(kSheetComm); // the user looks at another sheet
+        titles.push_back(w.windowTitle());
+        engine.progress(1000, 3);
+        titles.push_back(w.windowTitle());
+        names.push_back(QGuiApplication::applicationDisplayName());
+    };
+    w.Writer()->DownLoadButton()->click();
+    EXPECT_EQ(titles, (std::vector<QString>{"Writing...37.5%", "Writing...37.5%", "Finish...100.0%"}));
+    EXPECT_EQ(names, std::vector<QString>{displayName});
+    EXPECT_FALSE(host_.boxes.empty()); // the result box, titled by its kind alone
+    EXPECT_EQ(w.windowTitle(), "Romburn for Windows Ver4.00 beta2 ");
+    w.CloseWindow();
 }
 
 TEST_F(MainWindowTest, MinimisedWindowIsRestoredOnRequest)

@@ -477,7 +477,7 @@ std::vector<std::string> MainWindow::ApplyLanguage()
     std::vector<std::string> missing = ApplyInterfaceTexts(this, state_.Language, state_.FileSetItem);
     writePage_->ApplyLanguage();
     checkFrame_->ApplyLanguage();
-    setWindowTitle(Q(GetVersionCaption(0)));
+    ShowCaption();
     return missing;
 }
 
@@ -538,7 +538,7 @@ void MainWindow::PageControlChange()
         return;
     inPageChange_ = true;
     tree_.ForgetNodes();
-    setWindowTitle(Q(GetVersionCaption(0)));
+    ShowCaption();
     const int sheet = pages_->currentIndex();
     if (sheet == kSheetExecute && state_.Busy == 0) {
         writePage_->ShowFileLabels(state_.FirmFiles, 0);
@@ -578,15 +578,17 @@ void MainWindow::PageControlChange()
 
 void MainWindow::SetAppTitle(const std::string& text)
 {
-    appTitle_ = Q(text.empty() ? state_.IdleTitle : text);
-    QGuiApplication::setApplicationDisplayName(appTitle_);
+    // The window's own title is what the task bar shows (Kalvane starts us
+    // minimised); the application's display name would land in every box's title.
+    progressTitle_ = Q(text);
+    ShowCaption();
     if (tray_)
-        tray_->setToolTip(text.empty() ? QStringLiteral("Romburn") : appTitle_);
+        tray_->setToolTip(text.empty() ? QStringLiteral("Romburn") : progressTitle_);
 }
 
-QString MainWindow::AppTitle() const
+void MainWindow::ShowCaption()
 {
-    return appTitle_;
+    setWindowTitle(progressTitle_.isEmpty() ? Q(GetVersionCaption(0)) : progressTitle_);
 }
 
 void MainWindow::SetStatusText(const std::string& text)

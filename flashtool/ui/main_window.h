@@ -156,9 +156,9 @@ public:
     // The menu ticks that mirror the state (after a settings file was loaded).
     void SyncMenusFromState();
     void PageControlChange();
-    // The application title: the text, or the idle title when it is empty.
+    // The title the task bar shows: the progress text of a write, or the
+    // window's caption when the text is empty.
     void SetAppTitle(const std::string& text);
-    QString AppTitle() const;
     void SetStatusText(const std::string& text);
     QString StatusText() const;
     void EndCheckOperation();
@@ -248,6 +248,8 @@ private:
     bool RunOptionsDialog();
     void PlaceOver(QWidget* dialog);
     bool FormClose();
+    // The caption, or the progress text while a write shows one.
+    void ShowCaption();
     void OnAutoWriteMessage(int lParam);
     // The firmware list's calls out to the tree, the sheets and the window.
     void BindFileList();
@@ -296,7 +298,7 @@ private:
     RunStep runStep_;
     AutoWriteGate gate_;
     std::string ownSettingsPath_;
-    QString appTitle_;
+    QString progressTitle_;
     bool ownSettingsLoaded_ = false;
     bool writeStarted_ = false;
     bool closing_ = false;
