@@ -20,6 +20,7 @@
 #include "engine/writer/firm_writer.h"
 #include "flashtool/core/comm_setup_page.h"
 #include "flashtool/core/interface_texts.h"
+#include "flashtool/core/start_up.h"
 #include "flashtool/ui/apply_language.h"
 #include "flashtool/ui/comm_setup_frame.h"
 #include "flashtool/ui/history_page.h"
@@ -535,6 +536,30 @@ TEST_F(MainWindowMenus, DebugControlsDriveTheirSwitches)
     w.findChild<QPushButton*>("SelfTestBtn")->click();
     w.findChild<QPushButton*>("Button1")->click();
     EXPECT_EQ(selfTests, 2);
+}
+
+// The path-through box is no debug control: a printer that needs it gets it
+// without debug mode, and the command line's "-t m" ticks it.
+TEST_F(MainWindowMenus, QVPrinterBoxIsOfferedWithoutDebugMode)
+{
+    const std::string fw = dir_.Write("fw.mot", "x");
+    for (const std::string& args : {std::string(), "-t m " + fw}) {
+        SCOPED_TRACE(args);
+        MainState state;
+        ParseCommandLine(state, args, StartEnv{dir_.Path(), dir_ / "Romburn.ini", false, {}});
+        MainWindow w(state);
+        w.SyncMenusFromState();
+        w.ApplyDebugPages();
+        w.ApplyUserLevel();
+        w.show();
+        w.Pages()->setCurrentIndex(kSheetExecute);
+        EXPECT_EQ(state.DebugPages, 0);
+        auto* box = w.findChild<QCheckBox*>("QVPrinterItem");
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_EQ(box->isChecked(), !args.empty());
+        EXPECT_FALSE(w.findChild<QCheckBox*>("SkipDlg")->isVisible()); // the debug controls stay hidden
+        w.CloseWindow();
+    }
 }
 
 TEST_F(MainWindowMenus, MessageEditPreviewAndAboutBoxFollowTheLanguage)

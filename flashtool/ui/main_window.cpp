@@ -233,11 +233,12 @@ void MainWindow::BuildSheets()
              check(sheet3, "CBWriteFile", QStringLiteral("WriteFile"), &MainState::CBWriteFile),
              check(sheet3, "SkipDlg", QStringLiteral("SkipDlg"), &MainState::SkipDlg),
              check(sheet3, "ShowVer", QStringLiteral("VerChk"), &MainState::ShowVer),
-             selfButton(sheet3, "SelfTestBtn", QStringLiteral("Self")),
-             check(sheet3, "QVPrinterItem", QStringLiteral("QV Printer"), &MainState::QVPrinterItem)}) {
+             selfButton(sheet3, "SelfTestBtn", QStringLiteral("Self"))}) {
         debugRow->addWidget(w);
         debugControls_.push_back(w);
     }
+    // Shown in every mode: a printer that needs its path-through mode gets it without debug mode.
+    debugRow->addWidget(check(sheet3, "QVPrinterItem", QStringLiteral("QV Printer"), &MainState::QVPrinterItem));
     debugRow->addStretch(1);
     rows[kSheetExecute]->addLayout(debugRow);
 }
