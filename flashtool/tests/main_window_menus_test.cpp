@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "engine/writer/firm_writer.h"
@@ -382,6 +383,85 @@ TEST_F(MainWindowMenus, OptionsDialogMapsValuesAndCancelKeepsOnlyTheLowSpeedTick
     EXPECT_EQ(state_.Language, kLangEnglish);
     EXPECT_EQ(w.Menu("FileItem")->title(), "&File"); // applied at once
     EXPECT_EQ(VisibleTabs(w), (std::vector<bool>{false, false, true, false, false}));
+    w.CloseWindow();
+}
+
+// A menu tick and the sheet it stands for never disagree, and the options
+// dialog applies only what it changed: OK without a change changes nothing in view.
+TEST_F(MainWindowMenus, OptionsKeepTheSheetsTheirTicksAndTheSheetInFront)
+{
+    MainWindow w(state_);
+    w.ApplyUserLevel();
+    w.show();
+    w.Item("HistoryItem")->trigger();
+    struct Case {
+        const char* what;
+        std::function<void()> before;           // what the user did first
+        std::function<void(OptionsDialog&)> in; // what the user changed in the dialog
+        std::vector<bool> tabs;
+        int current;
+        bool minimised;
+    };
+    const auto none = [] {};
+    const auto unchanged = [](OptionsDialog&) {};
+    const Case cases[] = {
+        {"no change, history in front", none, unchanged, {true, true, true, false, true}, kSheetHistory, false},
+        {"language changed, file sheet in front",
+         [&] { w.Pages()->setCurrentIndex(kSheetFile); },
+         [](OptionsDialog& d) { d.Button(0, 1)->setChecked(true); },
+         {true, true, true, false, true},
+         kSheetFile,
+         false},
+        {"minimised at start",
+         none,
+         [](OptionsDialog& d) { d.Button(1, 1)->setChecked(true); },
+         {true, true, true, false, true},
+         kSheetFile,
+         true},
+        {"no change after the window was restored",
+         [&] { w.showNormal(); },
+         unchanged,
+         {true, true, true, false, true},
+         kSheetFile,
+         false},
+        {"write sheet only",
+         none,
+         [](OptionsDialog& d) { d.Button(2, 1)->setChecked(true); },
+         {false, false, true, false, false},
+         kSheetExecute,
+         false},
+        {"all sheets again",
+         none,
+         [](OptionsDialog& d) { d.Button(2, 0)->setChecked(true); },
+         {true, true, true, false, false},
+         kSheetComm,
+         false},
+        {"history shown, then no change",
+         [&] { w.Item("HistoryItem")->trigger(); },
+         unchanged,
+         {true, true, true, false, true},
+         kSheetHistory,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        w.execDialog = [&](QDialog& d) {
+            c.in(static_cast<OptionsDialog&>(d));
+            return true;
+        };
+        w.Item("FileSetupItem")->trigger();
+        EXPECT_EQ(VisibleTabs(w), c.tabs);
+        EXPECT_EQ(w.Pages()->currentIndex(), c.current);
+        EXPECT_EQ(w.isMinimized(), c.minimised);
+        // A disabled item is out of effect.
+        for (const auto& [item, sheet] :
+             {std::pair{"HistoryItem", kSheetHistory}, std::pair{"FileSetItem", kSheetFile}})
+            EXPECT_EQ(w.Item(item)->isChecked() && w.Item(item)->isEnabled(), w.Pages()->isTabVisible(sheet)) << item;
+        EXPECT_EQ(w.Item("RunOnlyItem")->isChecked(), !w.Pages()->isTabVisible(kSheetComm));
+        const QByteArray front = QStringLiteral("ShowTabSheet%1Item").arg(c.current + 1).toLatin1();
+        EXPECT_TRUE(w.Item(front.constData())->isChecked());
+    }
     w.CloseWindow();
 }
 

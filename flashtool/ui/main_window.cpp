@@ -482,19 +482,26 @@ std::vector<std::string> MainWindow::ApplyLanguage()
     return missing;
 }
 
-void MainWindow::ApplyUserLevel()
+void MainWindow::ApplyUserLevel(int keepSheet)
 {
     const SheetLayout layout = SheetsForUserLevel(state_);
-    for (int i : {kSheetComm, kSheetFile, kSheetExecute, kSheetHistory})
-        ShowTab(i, layout.visible[static_cast<std::size_t>(i)]);
     QAction* runOnly = Item("RunOnlyItem");
     QAction* history = Item("HistoryItem");
+    // The History item and its sheet never disagree: the sheet stays while
+    // the item is ticked, and the write sheet alone unticks it.
+    if (state_.UserLevel == 1)
+        history->setChecked(false);
+    for (int i : {kSheetComm, kSheetFile, kSheetExecute, kSheetHistory})
+        ShowTab(i, layout.visible[static_cast<std::size_t>(i)] || (i == kSheetHistory && history->isChecked()));
     runOnly->setVisible(true);
     history->setVisible(true);
-    history->setEnabled(state_.UserLevel != 1);
+    // With the write sheet alone the items of the other sheets are out of effect.
+    for (const char* name : {"HistoryItem", "FileSetItem"})
+        Item(name)->setEnabled(state_.UserLevel != 1);
+    Menu("CommSetItem")->menuAction()->setEnabled(state_.UserLevel != 1);
     runOnly->setChecked(state_.UserLevel == 1);
     writePage_->BeforeButton()->setEnabled(layout.beforeButtonEnabled && state_.Busy == 0);
-    SelectSheet(layout.current);
+    SelectSheet(keepSheet >= 0 && TabShown(keepSheet) ? keepSheet : layout.current);
 }
 
 void MainWindow::ApplyDebugPages()
@@ -755,7 +762,7 @@ void MainWindow::PlaceOver(QWidget* dialog)
     dialog->move(own.left() + (own.width() - dialog->width()) / 2, own.top() + (own.height() - dialog->height()) / 2);
 }
 
-bool MainWindow::RunOptionsDialog()
+std::optional<qv::Options> MainWindow::RunOptionsDialog()
 {
     qv::Options v;
     v.Language = state_.Language;
@@ -767,7 +774,7 @@ bool MainWindow::RunOptionsDialog()
     optionsDialog_->SetOptions(v);
     PlaceOver(optionsDialog_);
     if (!execDialog(*optionsDialog_))
-        return false;
+        return std::nullopt;
     const qv::Options chosen = optionsDialog_->GetOptions();
     SetLanguage(chosen.Language);
     state_.WindowState = chosen.WindowState;
@@ -775,28 +782,34 @@ bool MainWindow::RunOptionsDialog()
     state_.AutoWrite = chosen.AutoWrite;
     state_.ResetMode = chosen.ResetMode;
     state_.VersionComp = chosen.VersionComp;
-    return true;
+    return v;
 }
 
-void MainWindow::ApplyOptions()
+void MainWindow::ApplyOptions(const qv::Options* before, int sheet)
 {
+    // After the options dialog only what it changed is applied: OK without a
+    // change leaves the window, its sheets and the sheet in front as they were.
     ApplyLanguage();
-    if (state_.WindowState == 1)
+    const bool windowChanged = !before || before->WindowState != state_.WindowState;
+    if (windowChanged && state_.WindowState == 1)
         showMinimized();
-    else if (state_.WindowState == 2)
+    else if (windowChanged && state_.WindowState == 2)
         PopupHideItemClick();
-    ApplyUserLevel();
+    ApplyUserLevel(before && before->UserLevel == state_.UserLevel ? sheet : -1);
 }
 
 void MainWindow::FileSetupItemClick()
 {
-    if (RunOptionsDialog())
-        ApplyOptions();
+    const int sheet = pages_->currentIndex();
+    if (const auto before = RunOptionsDialog())
+        ApplyOptions(&*before, sheet);
 }
 
 void MainWindow::FileSaveScriptItemClick()
 {
-    if (!RunOptionsDialog())
+    const int sheet = pages_->currentIndex();
+    const auto before = RunOptionsDialog();
+    if (!before)
         return;
     ChooserRequest r;
     r.kind = ChooserKind::Save;
@@ -806,7 +819,7 @@ void MainWindow::FileSaveScriptItemClick()
     if (!path.empty() && !SaveSettings(state_, path))
         ShowMessageBox(GetOwnText(OwnText::SettingsNotSaved, state_.Language) + "\n" + path, BoxKind::Caution,
                        state_.Boxes());
-    ApplyOptions(); // also when the save was cancelled
+    ApplyOptions(&*before, sheet); // also when the save was cancelled
 }
 
 LoadOutcome MainWindow::LoadSetupFile(const std::string& path)
@@ -867,9 +880,6 @@ void MainWindow::RunOnlyItemClick()
     const bool toAll = state_.UserLevel != 0;
     state_.UserLevel = toAll ? 0 : 1;
     Item("RunOnlyItem")->setChecked(!toAll);
-    for (const char* name : {"HistoryItem", "FileSetItem"})
-        Item(name)->setEnabled(toAll);
-    Menu("CommSetItem")->menuAction()->setEnabled(toAll);
     Item("HistoryItem")->setChecked(false);
     ApplyUserLevel();
 }

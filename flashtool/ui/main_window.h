@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "flashtool/core/check_engine.h"
 #include "flashtool/core/firm_list.h"
 #include "flashtool/core/main_state.h"
+#include "flashtool/core/options.h"
 #include "flashtool/core/run_driver.h"
 #include "flashtool/core/script_tree.h"
 #include "flashtool/core/settings.h"
@@ -150,7 +152,8 @@ public:
     // Every text of the window, its pages and its dialogs; answers the text
     // rows that found no control.
     std::vector<std::string> ApplyLanguage();
-    void ApplyUserLevel();
+    // The sheets for the user level; the sheet to keep in front when it stays shown.
+    void ApplyUserLevel(int keepSheet = -1);
     void ApplyWindowState();
     void ApplyDebugPages();
     // The menu ticks that mirror the state (after a settings file was loaded).
@@ -244,8 +247,10 @@ private:
     // Selects a shown sheet and runs PageControlChange once.
     void SelectSheet(int sheet);
     // The apply steps after the options dialog or a loaded setup file.
-    void ApplyOptions();
-    bool RunOptionsDialog();
+    // The values before the options dialog, and the sheet in front then.
+    void ApplyOptions(const qv::Options* before = nullptr, int sheet = -1);
+    // Answers the values before the dialog, or nothing when it was cancelled.
+    std::optional<qv::Options> RunOptionsDialog();
     void PlaceOver(QWidget* dialog);
     bool FormClose();
     // The caption, or the progress text while a write shows one.
