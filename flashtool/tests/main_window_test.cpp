@@ -2,6 +2,7 @@
 // the start message and the close rules.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QFrame>
 #include <QGuiApplication>
@@ -10,9 +11,11 @@
 #include <QTest>
 
 #include "flashtool/tests/scripted_engine.h"
+#include "flashtool/ui/history_page.h"
 #include "flashtool/ui/main_window.h"
 #include "flashtool/ui/write_page.h"
 #include "platform/fake_host.h"
+#include "platform/profile_file.h"
 #include "platform/temp_dir.h"
 
 namespace qv {
@@ -231,6 +234,43 @@ TEST_F(MainWindowTest, WriteProgressIsTheWindowTitle)
     EXPECT_FALSE(host_.boxes.empty()); // the result box, titled by its kind alone
     EXPECT_EQ(w.windowTitle(), "Romburn for Windows Ver4.00 beta2 ");
     w.CloseWindow();
+}
+
+// The default history file lies beside the program wherever it is copied:
+// showing the history sheet pins no folder into the settings file; a file the
+// user opened is kept.
+TEST_F(MainWindowTest, TheDefaultHistoryFileIsNeverPinnedIntoTheSettings)
+{
+    dir_.Write("Romburn.csv", "1,QV-A,S1,a.mot,COM1,2006/01/09 08:05,01/09/2006 08:05,0,,\r\n");
+    const std::string other = dir_.Write("other.csv", "");
+    const struct {
+        const char* what;
+        std::vector<std::vector<std::string>> chosen; // the chooser's answers
+        bool open;
+        std::string saved;
+    } cases[] = {
+        {"the sheet shown", {}, false, ""},
+        {"a file opened on the sheet", {{other}}, true, other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainState state;
+        state.SaveOnExit = 1;
+        MainWindow w(state);
+        w.SetProgramPath(dir_ / "Romburn");
+        w.SetOwnSettings(dir_ / "Romburn.ini", true);
+        w.ApplyUserLevel();
+        w.show();
+        w.Item("HistoryItem")->trigger();
+        EXPECT_EQ(w.History()->List()->topLevelItemCount(), 1); // the default file is read
+        host_.chooserAnswers = {c.chosen.begin(), c.chosen.end()};
+        if (c.open)
+            w.History()->OpenFileClick();
+        w.CloseWindow();
+        ProfileFile saved(dir_ / "Romburn.ini");
+        ASSERT_TRUE(saved.Load());
+        EXPECT_EQ(saved.ReadString("History", "HistoryFile", "?"), c.saved);
+    }
 }
 
 TEST_F(MainWindowTest, MinimisedWindowIsRestoredOnRequest)
