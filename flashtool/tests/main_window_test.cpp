@@ -4,12 +4,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
+#include "flashtool/core/message_sink.h"
 #include "flashtool/tests/scripted_engine.h"
 #include "flashtool/ui/history_page.h"
 #include "flashtool/ui/main_window.h"
@@ -270,6 +272,175 @@ TEST_F(MainWindowTest, TheDefaultHistoryFileIsNeverPinnedIntoTheSettings)
         ProfileFile saved(dir_ / "Romburn.ini");
         ASSERT_TRUE(saved.Load());
         EXPECT_EQ(saved.ReadString("History", "HistoryFile", "?"), c.saved);
+    }
+}
+
+TFirmFile Entry(const std::string& name, char type, std::uint8_t id, const std::string& ver)
+{
+    TFirmFile e;
+    e.FilePath = "/fw/" + name;
+    e.FileName = name;
+    e.FileType = type;
+    e.VerID = id;
+    e.VerStr = ver;
+    e.HasInfo06 = 1;
+    e.TrueMain = type == 'M' ? 1 : 0;
+    return e;
+}
+
+TQVIDFile Printer(std::uint8_t mainId, const std::string& mainVer)
+{
+    TQVIDFile p;
+    p.PrinterID = 0x20;
+    p.ModelName = "QV-R30F";
+    p.BootID = 120;
+    p.BootVersion = "B2.00";
+    p.MainID = mainId;
+    p.MainVersion = mainVer;
+    return p;
+}
+
+// The pre-write check's debug boxes on the write sheet, as a technician in
+// debug mode meets them: the skip question (its list, its start file, its
+// answer) and the version summaries before and after the run.
+TEST_F(MainWindowTest, DebugSkipQuestionAndVersionBoxesDecideTheFilesWritten)
+{
+    const std::string skipBoot = "\r\n\xEF\xBD\xA5rewt.mot\t(Boot rewrite program file)\r\n\xEF\xBD\xA5"
+                                 "boot.mot\t(Boot program file)";
+    const std::vector<std::string> all{"/fw/rewt.mot", "/fw/boot.mot", "/fw/main.mot!"};
+    const struct {
+        const char* what;
+        bool skipDlg, showVer, unattended;
+        BoxAnswer answer;
+        TQVIDFile printer;
+        std::string question; // asked of the user, or reported in an unattended run
+        int start, filesInRun;
+        std::vector<std::string> written;
+        std::vector<std::string> plain; // the summaries' first lines
+    } cases[] = {
+        {"main differs, skip accepted",
+         true,
+         false,
+         false,
+         BoxAnswer::Yes,
+         Printer(31, "M2.00"),
+         skipBoot + "\r\n\r\n\r\nStart File No : 2",
+         2,
+         1,
+         {"/fw/main.mot!"},
+         {}},
+        {"main differs, skip declined",
+         true,
+         false,
+         false,
+         BoxAnswer::No,
+         Printer(31, "M2.00"),
+         skipBoot + "\r\n\r\n\r\nStart File No : 2",
+         0,
+         3,
+         all,
+         {}},
+        {"printer holds all, skip accepted",
+         true,
+         false,
+         false,
+         BoxAnswer::Yes,
+         Printer(32, "M3.00"),
+         skipBoot + "\r\n\xEF\xBD\xA5main.mot\t(Main program file)\r\n\r\n\r\nStart File No : 3",
+         3,
+         0,
+         {},
+         {}},
+        {"printer holds all, skip declined",
+         true,
+         false,
+         false,
+         BoxAnswer::No,
+         Printer(32, "M3.00"),
+         skipBoot + "\r\n\xEF\xBD\xA5main.mot\t(Main program file)\r\n\r\n\r\nStart File No : 3",
+         0,
+         3,
+         all,
+         {}},
+        {"no question without the box",
+         false,
+         false,
+         false,
+         BoxAnswer::No,
+         Printer(31, "M2.00"),
+         "",
+         2,
+         1,
+         {"/fw/main.mot!"},
+         {}},
+        {"unattended: reported and accepted",
+         true,
+         false,
+         true,
+         BoxAnswer::No,
+         Printer(31, "M2.00"),
+         skipBoot + "\r\n\r\n\r\nStart File No : 2",
+         2,
+         1,
+         {"/fw/main.mot!"},
+         {}},
+        {"version summaries",
+         false,
+         true,
+         false,
+         BoxAnswer::No,
+         Printer(31, "M2.00"),
+         "",
+         2,
+         1,
+         {"/fw/main.mot!"},
+         {"[Before]", "[After]", "After 00000000 == Before 00000000"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeHost host;
+        ScopedHost scope(host);
+        host.answers = {c.answer};
+        std::vector<UnshownMessage> reported;
+        ScopedMessageSink sink([&](const UnshownMessage& m) { reported.push_back(m); });
+        MainState state;
+        state.DebugPages = 1;
+        state.AutoWrite = c.unattended ? 1 : 0;
+        MainWindow w(state);
+        w.ApplyDebugPages();
+        ScriptedEngine engine;
+        engine.before = c.printer;
+        engine.after = Printer(32, "M3.00");
+        WriteRun run(state, engine, *w.Writer());
+        w.Writer()->SetRun(&run);
+        state.FirmFiles = {Entry("rewt.mot", 'R', 1, "R1"), Entry("boot.mot", 'B', 120, "B2.00"),
+                           Entry("main.mot", 'M', 32, "M3.00")};
+        w.SetRunStep([&](MainState&) { return run.DownLoadButtonClick(); });
+        w.ApplyUserLevel();
+        w.Pages()->setCurrentIndex(kSheetExecute);
+        if (c.skipDlg)
+            w.findChild<QCheckBox*>("SkipDlg")->click();
+        if (c.showVer)
+            w.findChild<QCheckBox*>("ShowVer")->click();
+        w.Writer()->DownLoadButton()->click();
+
+        EXPECT_EQ(run.Before.StartIndex, c.start);
+        EXPECT_EQ(run.FilesInRun, c.filesInRun);
+        EXPECT_EQ(engine.written, c.written);
+        const std::string skip = "Do you skip the rewriting of the following files?\r\n\r\n";
+        std::vector<std::string> questions, plain;
+        for (const auto& b : host.boxes) {
+            if (b.text.rfind(skip, 0) == 0)
+                questions.push_back(b.text);
+            if (b.plain)
+                plain.push_back(b.text.substr(0, b.text.find('\r')));
+        }
+        for (const auto& m : reported)
+            if (m.text.rfind(skip, 0) == 0)
+                questions.push_back(m.text);
+        const std::string asked = skip + c.question;
+        EXPECT_EQ(questions, c.question.empty() ? std::vector<std::string>{} : std::vector<std::string>{asked});
+        EXPECT_EQ(plain, c.plain);
     }
 }
 
