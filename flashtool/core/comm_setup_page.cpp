@@ -24,8 +24,29 @@ void CommSetupPage::Changed()
 
 void CommSetupPage::CommSetupPageControlChange()
 {
-    TCommTestPage::CommSetupPageControlChange();
     UpdateCommSettings();
+    ResetIdentification();
+}
+
+void CommSetupPage::AddressEdited(int field, const std::string& text)
+{
+    if (field < 0 || field >= 4)
+        return;
+    Controls.Edits[static_cast<std::size_t>(field)] = text;
+    addressTyped_ = true;
+    ResetIdentification();
+}
+
+void CommSetupPage::AddressLeft()
+{
+    if (!addressTyped_)
+        return;
+    CommSetupPageControlChange();
+}
+
+void CommSetupPage::ResetIdentification()
+{
+    TCommTestPage::CommSetupPageControlChange();
     PostCommSettings();
     NextButtonEnabled = false;
     PostPrinterInfo();
@@ -96,8 +117,10 @@ void CommSetupPage::UpdateCommSettings()
     // While a run goes on its own record is used and the sheet is disabled:
     // the live record stays as the run began (a port the lists lack would
     // otherwise become the first one listed in the middle of the run).
-    if (controlsShown_ && !(RunRecord && RunRecord()))
+    if (controlsShown_ && !(RunRecord && RunRecord())) {
         qv::UpdateCommSettings(Controls, state_.Comm);
+        addressTyped_ = false;
+    }
 }
 
 void CommSetupPage::ShowCommSettings(TCommFile& rec)

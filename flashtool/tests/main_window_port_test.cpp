@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 #include <QUrl>
 #include <filesystem>
@@ -30,6 +31,7 @@
 #include "flashtool/ui/main_window.h"
 #include "flashtool/ui/write_page.h"
 #include "platform/fake_host.h"
+#include "platform/profile_file.h"
 #include "platform/scoped_port_map.h"
 #include "platform/temp_dir.h"
 #include "sim/bootloader/pty_printer.h"
@@ -230,8 +232,8 @@ TEST_F(MainWindowPort, ExecuteIsRefusedWhileAnAddressFieldIsInvalid)
         return 0;
     });
     QLineEdit* last = win.Frame().AddressEdit(3);
-    last->setText(QStringLiteral("300"));
-    emit last->textEdited(last->text());
+    QTest::keyClick(last, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(last, QStringLiteral("300"));
 
     win.w.DownLoadButtonClick();
     EXPECT_EQ(runs, 0);
@@ -240,10 +242,56 @@ TEST_F(MainWindowPort, ExecuteIsRefusedWhileAnAddressFieldIsInvalid)
     EXPECT_EQ(host_.boxes[0].kind, BoxKind::Caution);
     EXPECT_EQ(state_.Comm.IP, (std::array<std::uint8_t, 4>{127, 0, 0, 2})) << "no address was substituted";
 
-    last->setText(QStringLiteral("3"));
-    emit last->textEdited(last->text());
+    QTest::keyClick(last, Qt::Key_Backspace);
+    QTest::keyClick(last, Qt::Key_Backspace); // "3", still in the field
     win.w.DownLoadButtonClick();
     EXPECT_EQ(runs, 1);
+    EXPECT_EQ(state_.Comm.IP, (std::array<std::uint8_t, 4>{127, 0, 0, 3})) << "the run writes to the address shown";
+}
+
+// The record, the summary tree and the saved settings take an address field
+// only as it stands when the user leaves it (or the settings are used): a
+// number typed on the way to an invalid one is never kept.
+TEST_F(MainWindowPort, AnAddressFieldCountsAsItIsLeftNotKeyByKey)
+{
+    enum class End { Enter, Leave, Exit };
+    const struct {
+        const char* keys; // into the fourth field, all of it selected first
+        End end;
+        int record; // the fourth number of the record and the tree before Exit
+        bool marked;
+        const char* saved;
+    } cases[] = {
+        {"300", End::Enter, 168, true, "168"},  {"300", End::Leave, 168, true, "168"},
+        {"300", End::Exit, 168, true, "168"},   {"30", End::Enter, 30, false, "30"},
+        {"30", End::Leave, 30, false, "30"},    {"30", End::Exit, 168, false, "30"},
+        {"300\b", End::Enter, 30, false, "30"}, {"7", End::Leave, 7, false, "7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.keys << " end " << static_cast<int>(c.end));
+        MainState state;
+        state.Comm.IF = kIfEthernet;
+        state.SaveOnExit = 1;
+        Window win(state);
+        win.w.SetOwnSettings(dir_ / "Romburn.ini", true);
+        win.w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&win.w));
+        QLineEdit* last = win.Frame().AddressEdit(3);
+        last->setFocus();
+        QTest::keyClick(last, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(last, QString::fromLatin1(c.keys));
+        if (c.end == End::Enter)
+            QTest::keyClick(last, Qt::Key_Return);
+        else if (c.end == End::Leave)
+            win.Frame().AddressEdit(2)->setFocus();
+        EXPECT_EQ(state.Comm.IP[3], c.record);
+        EXPECT_EQ(win.Tree()->topLevelItem(1)->child(0)->text(0), QStringLiteral("192.168.192.%1").arg(c.record));
+        EXPECT_EQ(!last->styleSheet().isEmpty(), c.marked);
+        win.w.CloseWindow();
+        ProfileFile saved(dir_ / "Romburn.ini");
+        ASSERT_TRUE(saved.Load());
+        EXPECT_EQ(saved.ReadString("Communication", "IP4", "?"), c.saved);
+    }
 }
 
 TEST_F(MainWindowPort, WithTheCheckSheetsEther02BoxTheTestButtonOnlyReadsTheNetworkBoard)

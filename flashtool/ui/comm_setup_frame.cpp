@@ -173,7 +173,7 @@ void CommSetupFrame::Build()
     for (int i = 0; i < 4; ++i) {
         auto* e = new QLineEdit;
         e->setObjectName(QStringLiteral("Edit%1").arg(i + 1));
-        e->setInputMask(QStringLiteral("999; "));
+        e->setInputMask(QStringLiteral("000; ")); // up to three digits, none required
         e->setMaxLength(3);
         e->setFixedWidth(34);
         edits_[static_cast<std::size_t>(i)] = e;
@@ -244,8 +244,17 @@ void CommSetupFrame::Build()
         connect(box, &QComboBox::currentIndexChanged, this, [this] { ControlChanged(); });
     for (QCheckBox* box : {negotiation_, noFlow_})
         connect(box, &QCheckBox::toggled, this, [this] { ControlChanged(); });
-    for (QLineEdit* e : edits_)
-        connect(e, &QLineEdit::textEdited, this, [this] { ControlChanged(); });
+    for (int i = 0; i < 4; ++i) {
+        QLineEdit* e = edits_[static_cast<std::size_t>(i)];
+        connect(e, &QLineEdit::textEdited, this, [this, i](const QString& text) {
+            if (!refreshing_)
+                page_.AddressEdited(i, text.toStdString());
+        });
+        connect(e, &QLineEdit::editingFinished, this, [this] {
+            if (!refreshing_)
+                page_.AddressLeft();
+        });
+    }
     connect(found_, &QComboBox::activated, this, [this](int index) {
         page_.Controls.NetIndex = index;
         page_.ComboBox41Change();
@@ -278,8 +287,6 @@ void CommSetupFrame::ControlChanged()
     state_.CheckBox12Checked = c.NoFlowControl;
     c.LptIndex = lptPort_->currentIndex();
     c.UsbIndex = usbPort_->currentIndex();
-    for (std::size_t i = 0; i < 4; ++i)
-        c.Edits[i] = edits_[i]->text().toStdString();
     page_.ComboBoxChange();
 }
 

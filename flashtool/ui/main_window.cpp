@@ -622,6 +622,13 @@ void MainWindow::EndCheckOperation()
     writePage_->StopClock();
 }
 
+TCommFile MainWindow::GetCommSettings()
+{
+    if (commPage_)
+        commPage_->AddressLeft();
+    return state_.Comm;
+}
+
 TQVIDFile MainWindow::GetPrinterInfo() const
 {
     return printerInfo ? printerInfo() : TQVIDFile{};
@@ -816,6 +823,7 @@ void MainWindow::FileSaveScriptItemClick()
     r.filter = "Ini Files (*.ini)";
     r.defaultExtension = "ini";
     const std::string path = ChooseOne(r);
+    GetCommSettings(); // an address still being typed is saved as it stands, when valid
     if (!path.empty() && !SaveSettings(state_, path))
         ShowMessageBox(GetOwnText(OwnText::SettingsNotSaved, state_.Language) + "\n" + path, BoxKind::Caution,
                        state_.Boxes());
@@ -1061,6 +1069,7 @@ void MainWindow::DownLoadButtonClick()
         return;
     }
     writeStarted_ = true;
+    GetCommSettings(); // the run writes to the address the sheet shows
     RunWrite(state_, runStep_);
     if (state_.CloseRequested)
         CloseWindow();
@@ -1083,9 +1092,12 @@ bool MainWindow::FormClose()
         return false;
     if (d.runResult)
         state_.RunResult = *d.runResult;
-    if (d.saveSettings && !SaveSettings(state_, ownSettingsPath_))
-        ShowMessageBox(GetOwnText(OwnText::SettingsNotSaved, state_.Language) + "\n" + ownSettingsPath_,
-                       BoxKind::Caution, state_.Boxes());
+    if (d.saveSettings) {
+        GetCommSettings(); // an address still being typed is saved as it stands, when valid
+        if (!SaveSettings(state_, ownSettingsPath_))
+            ShowMessageBox(GetOwnText(OwnText::SettingsNotSaved, state_.Language) + "\n" + ownSettingsPath_,
+                           BoxKind::Caution, state_.Boxes());
+    }
     if (d.resetAutoWrite)
         ResetOneShotAutoWrite(ownSettingsPath_); // a failed reset only means one more write next time
     closing_ = true;

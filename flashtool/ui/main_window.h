@@ -170,7 +170,8 @@ public:
     // What the pages reach through the window.
     TQVIDFile GetPrinterInfo() const;
     void SetInterfaceFlags(std::uint32_t flags);
-    TCommFile GetCommSettings() const { return state_.Comm; }
+    // The port record, with an address still being typed taken in when valid.
+    TCommFile GetCommSettings();
     std::vector<std::string> GetFirmFiles() const
     {
         std::vector<std::string> paths;
