@@ -170,7 +170,8 @@ void CommSetupPage::COMFindClick()
         if (auto* com = dynamic_cast<TQVCOM*>(engine_.Component(Link::Serial)))
             com->Find(entries);
         Controls.ComItems = ComFindItems(entries, TQVCOM::kFindEntries);
-        Controls.ComIndex = 0;
+        Controls.ComNotFound.clear();
+        Controls.ComIndex = SelectPort(Controls.ComItems, Controls.ComNotFound, ComItemOf(state_.Comm));
     });
 }
 
@@ -181,7 +182,8 @@ void CommSetupPage::LPTFindClick()
         if (auto* lpt = dynamic_cast<TQVLPT*>(engine_.Component(Link::Parallel)))
             lpt->Find(entries);
         Controls.LptItems = LptFindItems(entries);
-        Controls.LptIndex = 0;
+        Controls.LptNotFound.clear();
+        Controls.LptIndex = SelectPort(Controls.LptItems, Controls.LptNotFound, LptItemOf(state_.Comm));
     });
 }
 
@@ -193,7 +195,8 @@ void CommSetupPage::USBFindClick()
         if (auto* usb = dynamic_cast<TQVUSB*>(engine_.Component(Link::Usb)))
             usb->Find(entries);
         Controls.UsbItems = UsbFindItems(entries, 128);
-        Controls.UsbIndex = 0;
+        Controls.UsbNotFound.clear();
+        Controls.UsbIndex = SelectPort(Controls.UsbItems, Controls.UsbNotFound, UsbItemOf(state_.Comm));
     });
 }
 

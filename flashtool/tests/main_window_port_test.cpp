@@ -32,6 +32,7 @@
 #include "flashtool/ui/write_page.h"
 #include "platform/fake_host.h"
 #include "platform/profile_file.h"
+#include "platform/pty_pair.h"
 #include "platform/scoped_port_map.h"
 #include "platform/temp_dir.h"
 #include "sim/bootloader/pty_printer.h"
@@ -219,6 +220,63 @@ TEST_F(MainWindowPort, OpenedSetupFileShowsItsPortInFreshPortLists)
     // The file asks for the interface information: the item is ticked, the boxes shown.
     EXPECT_TRUE(win.w.Item("IFInformationItem")->isChecked());
     EXPECT_FALSE(win.Frame().EtherGroup()->isHidden());
+}
+
+// A port the settings name that no Find lists is shown in its list, marked
+// and selected: the port sheet, the write sheet and the write use the same
+// port, and a test on it fails with the port error and changes nothing.
+TEST_F(MainWindowPort, AConfiguredPortThatIsNotFoundIsShownMarkedAndKept)
+{
+    const struct {
+        const char* link;
+        const char* settings;
+        const char* present;
+        const char* missing;
+        const char* list;
+        const char* find; // a USB device is known to be missing only after a USB Find
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"serial", "IF=0\r\nCOMPort=4\r\n", "COM1", "COM5", "ComboBox11", nullptr, "COMPort", "4"},
+        {"parallel", "IF=1\r\nLPTPort=2\r\n", "LPT1", "LPT3", "ComboBox21", nullptr, "LPTPort", "2"},
+        {"USB", "IF=2\r\nUSBPort=4\r\n", "QVUSB000", "QVUSB004", "ComboBox31", "USBFind", "USBPort", "4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        ScopedPortMap ports;
+        testing_support::PtyPair device;
+        ASSERT_TRUE(device.Ok());
+        fs::create_symlink(device.SlavePath(), ports.Dir() / c.present);
+        fs::create_symlink("/nowhere/port", ports.Dir() / c.missing);
+        const std::string setup = dir_.Write("setup.ini", std::string("[Communication]\r\n") + c.settings);
+        MainState state;
+        state.SaveOnExit = 1;
+        Window win(state);
+        win.w.SetOwnSettings(dir_ / "Romburn.ini", true);
+        host_.chooserAnswers = {{setup}};
+        win.w.Item("FileOpenScriptItem")->trigger();
+        if (c.find)
+            win.Frame().findChild<QPushButton*>(c.find)->click();
+
+        auto* list = win.Frame().findChild<QComboBox*>(c.list);
+        const QString marked = QString::fromLatin1(c.missing) + QStringLiteral(" (not found)");
+        EXPECT_EQ(list->currentText(), marked);
+        EXPECT_GE(list->findText(QString::fromLatin1(c.present)), 0);
+        win.w.Pages()->setCurrentIndex(kSheetExecute);
+        EXPECT_EQ(win.w.Writer()->PortName(), c.missing) << "the write sheet names the port shown";
+        win.w.Pages()->setCurrentIndex(kSheetComm);
+
+        win.Frame().TestButton()->click();
+        ASSERT_FALSE(host_.boxes.empty());
+        EXPECT_EQ(host_.boxes.back().text, GetMessageText(kIdPortNotOpened, kLangEnglish));
+        EXPECT_EQ(list->currentText(), marked);
+        win.w.Item("JapaneseItem")->trigger();
+        EXPECT_EQ(list->currentText(), QString::fromLatin1(c.missing) + QStringLiteral(" (見つかりません)"));
+        win.w.CloseWindow();
+        ProfileFile saved(dir_ / "Romburn.ini");
+        ASSERT_TRUE(saved.Load());
+        EXPECT_EQ(saved.ReadString("Communication", c.key, "?"), c.value);
+    }
 }
 
 TEST_F(MainWindowPort, ExecuteIsRefusedWhileAnAddressFieldIsInvalid)

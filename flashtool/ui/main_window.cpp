@@ -478,6 +478,8 @@ std::vector<std::string> MainWindow::ApplyLanguage()
     std::vector<std::string> missing = ApplyInterfaceTexts(this, state_.Language, state_.FileSetItem);
     writePage_->ApplyLanguage();
     checkFrame_->ApplyLanguage();
+    if (commFrame_)
+        commFrame_->Refresh(); // the port lists' not-found marker
     ShowCaption();
     return missing;
 }
