@@ -259,7 +259,7 @@ TEST_F(MainWindowPort, AConfiguredPortThatIsNotFoundIsShownMarkedAndKept)
             win.Frame().findChild<QPushButton*>(c.find)->click();
 
         auto* list = win.Frame().findChild<QComboBox*>(c.list);
-        const QString marked = QString::fromLatin1(c.missing) + QStringLiteral(" (not found)");
+        const QString marked = QString::fromLatin1(c.missing) + QStringLiteral(" (absent)");
         EXPECT_EQ(list->currentText(), marked);
         EXPECT_GE(list->findText(QString::fromLatin1(c.present)), 0);
         win.w.Pages()->setCurrentIndex(kSheetExecute);
@@ -271,7 +271,7 @@ TEST_F(MainWindowPort, AConfiguredPortThatIsNotFoundIsShownMarkedAndKept)
         EXPECT_EQ(host_.boxes.back().text, GetMessageText(kIdPortNotOpened, kLangEnglish));
         EXPECT_EQ(list->currentText(), marked);
         win.w.Item("JapaneseItem")->trigger();
-        EXPECT_EQ(list->currentText(), QString::fromLatin1(c.missing) + QStringLiteral(" (見つかりません)"));
+        EXPECT_EQ(list->currentText(), QString::fromLatin1(c.missing) + QStringLiteral(" (未検出)"));
         win.w.CloseWindow();
         ProfileFile saved(dir_ / "Romburn.ini");
         ASSERT_TRUE(saved.Load());
