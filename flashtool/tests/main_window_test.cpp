@@ -275,31 +275,6 @@ TEST_F(MainWindowTest, TheDefaultHistoryFileIsNeverPinnedIntoTheSettings)
     }
 }
 
-TFirmFile Entry(const std::string& name, char type, std::uint8_t id, const std::string& ver)
-{
-    TFirmFile e;
-    e.FilePath = "/fw/" + name;
-    e.FileName = name;
-    e.FileType = type;
-    e.VerID = id;
-    e.VerStr = ver;
-    e.HasInfo06 = 1;
-    e.TrueMain = type == 'M' ? 1 : 0;
-    return e;
-}
-
-TQVIDFile Printer(std::uint8_t mainId, const std::string& mainVer)
-{
-    TQVIDFile p;
-    p.PrinterID = 0x20;
-    p.ModelName = "QV-R30F";
-    p.BootID = 120;
-    p.BootVersion = "B2.00";
-    p.MainID = mainId;
-    p.MainVersion = mainVer;
-    return p;
-}
-
 // The pre-write check's debug boxes on the write sheet, as a technician in
 // debug mode meets them: the skip question (its list, its start file, its
 // answer) and the version summaries before and after the run.
@@ -323,7 +298,7 @@ TEST_F(MainWindowTest, DebugSkipQuestionAndVersionBoxesDecideTheFilesWritten)
          false,
          false,
          BoxAnswer::Yes,
-         Printer(31, "M2.00"),
+         Printer(120, "B2.00", 31, "M2.00"),
          skipBoot + "\r\n\r\n\r\nStart File No : 2",
          2,
          1,
@@ -334,7 +309,7 @@ TEST_F(MainWindowTest, DebugSkipQuestionAndVersionBoxesDecideTheFilesWritten)
          false,
          false,
          BoxAnswer::No,
-         Printer(31, "M2.00"),
+         Printer(120, "B2.00", 31, "M2.00"),
          skipBoot + "\r\n\r\n\r\nStart File No : 2",
          0,
          3,
@@ -345,7 +320,7 @@ TEST_F(MainWindowTest, DebugSkipQuestionAndVersionBoxesDecideTheFilesWritten)
          false,
          false,
          BoxAnswer::Yes,
-         Printer(32, "M3.00"),
+         Printer(120, "B2.00", 32, "M3.00"),
          skipBoot + "\r\n\xEF\xBD\xA5main.mot\t(Main program file)\r\n\r\n\r\nStart File No : 3",
          3,
          0,
@@ -356,7 +331,7 @@ TEST_F(MainWindowTest, DebugSkipQuestionAndVersionBoxesDecideTheFilesWritten)
          false,
          false,
          BoxAnswer::No,
-         Printer(32, "M3.00"),
+         Printer(120, "B2.00", 32, "M3.00"),
          skipBoot + "\r\n\xEF\xBD\xA5main.mot\t(Main program file)\r\n\r\n\r\nStart File No : 3",
          0,
          3,
@@ -367,7 +342,7 @@ TEST_F(MainWindowTest, DebugSkipQuestionAndVersionBoxesDecideTheFilesWritten)
          false,
          false,
          BoxAnswer::No,
-         Printer(31, "M2.00"),
+         Printer(120, "B2.00", 31, "M2.00"),
          "",
          2,
          1,
@@ -378,7 +353,7 @@ TEST_F(MainWindowTest, DebugSkipQuestionAndVersionBoxesDecideTheFilesWritten)
          false,
          true,
          BoxAnswer::No,
-         Printer(31, "M2.00"),
+         Printer(120, "B2.00", 31, "M2.00"),
          skipBoot + "\r\n\r\n\r\nStart File No : 2",
          2,
          1,
@@ -389,7 +364,7 @@ TEST_F(MainWindowTest, DebugSkipQuestionAndVersionBoxesDecideTheFilesWritten)
          true,
          false,
          BoxAnswer::No,
-         Printer(31, "M2.00"),
+         Printer(120, "B2.00", 31, "M2.00"),
          "",
          2,
          1,
@@ -410,11 +385,10 @@ TEST_F(MainWindowTest, DebugSkipQuestionAndVersionBoxesDecideTheFilesWritten)
         w.ApplyDebugPages();
         ScriptedEngine engine;
         engine.before = c.printer;
-        engine.after = Printer(32, "M3.00");
+        engine.after = Printer(120, "B2.00", 32, "M3.00");
         WriteRun run(state, engine, *w.Writer());
         w.Writer()->SetRun(&run);
-        state.FirmFiles = {Entry("rewt.mot", 'R', 1, "R1"), Entry("boot.mot", 'B', 120, "B2.00"),
-                           Entry("main.mot", 'M', 32, "M3.00")};
+        state.FirmFiles = ThreeFiles();
         w.SetRunStep([&](MainState&) { return run.DownLoadButtonClick(); });
         w.ApplyUserLevel();
         w.Pages()->setCurrentIndex(kSheetExecute);
