@@ -113,28 +113,55 @@ void ShowCommSettings(TCommFile& rec, CommControls& c)
         rec.BaudRate = 8;
     if (rec.COMPort > 127)
         rec.COMPort = 0;
-    const int com = FindItem(c.ComItems, "COM" + std::to_string(rec.COMPort + 1));
-    c.ComIndex = com >= 0 ? com : 0;
+    c.ComIndex = SelectPort(c.ComItems, c.ComNotFound, ComItemOf(rec));
     c.SpeedIndex = SpeedItemOfCode(rec.BaudRate);
     c.ParityIndex = InRange(rec.Parity, 3) ? rec.Parity : -1;
     c.Negotiation = rec.Negotiation != 0;
 
     if (rec.LPTPort > 4)
         rec.LPTPort = 0;
-    const int lpt = FindItem(c.LptItems, "LPT" + std::to_string(rec.LPTPort + 1));
-    c.LptIndex = lpt >= 0 ? lpt : 0;
-    // The record names the port the list shows (not its place in the list).
-    // A port the list lacks stays named, as a serial one does: a start that
-    // names LPT3 must not write to LPT1 because Find saw no LPT3.
-    if (lpt >= 0)
-        rec.LPTPort = NumberAfter(c.LptItems[static_cast<std::size_t>(lpt)], 3) - 1;
+    // The record names the port (not its place in the list), as it does a serial one.
+    c.LptIndex = SelectPort(c.LptItems, c.LptNotFound, LptItemOf(rec));
 
-    char usb[32];
-    std::snprintf(usb, sizeof usb, "QVUSB%03d", rec.USBPort);
-    c.UsbItems = {usb};
+    c.UsbItems = {UsbItemOf(rec)};
     c.UsbIndex = 0;
+    c.UsbNotFound.clear(); // not searched: only a USB Find tells which devices are present
     for (std::size_t i = 0; i < 4; ++i)
         c.Edits[i] = std::to_string(rec.IP[i]);
+}
+
+std::string ComItemOf(const TCommFile& rec)
+{
+    return "COM" + std::to_string(rec.COMPort + 1);
+}
+
+std::string LptItemOf(const TCommFile& rec)
+{
+    return "LPT" + std::to_string(rec.LPTPort + 1);
+}
+
+std::string UsbItemOf(const TCommFile& rec)
+{
+    char usb[32];
+    std::snprintf(usb, sizeof usb, "QVUSB%03d", rec.USBPort);
+    return usb;
+}
+
+int SelectPort(std::vector<std::string>& items, std::string& notFound, const std::string& name)
+{
+    if (!notFound.empty()) {
+        const int earlier = FindItem(items, notFound);
+        if (earlier >= 0)
+            items.erase(items.begin() + earlier);
+        notFound.clear();
+    }
+    int index = FindItem(items, name);
+    if (index < 0) {
+        items.push_back(name);
+        notFound = name;
+        index = static_cast<int>(items.size()) - 1;
+    }
+    return index;
 }
 
 std::vector<std::string> ComFindItems(const int* entries, int count)

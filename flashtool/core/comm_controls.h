@@ -26,6 +26,10 @@ struct CommControls {
     std::array<std::string, 4> Edits{"192", "168", "192", "168"};
     std::vector<std::string> NetItems; // addresses found
     int NetIndex = -1;
+    // The port the record names where its list lacks it: listed all the same,
+    // selected and marked as not found, so that the port shown is the port
+    // used. Empty when the list holds the record's port.
+    std::string ComNotFound, LptNotFound, UsbNotFound;
 };
 
 inline constexpr int kSpeedItems = 8;
@@ -49,6 +53,16 @@ bool AddressValid(const CommControls& c);
 void UpdateCommSettings(const CommControls& c, TCommFile& rec);
 // Record -> controls, correcting the record where the controls cannot show it.
 void ShowCommSettings(TCommFile& rec, CommControls& c);
+
+// The items that name the record's serial, parallel and USB ports.
+std::string ComItemOf(const TCommFile& rec);
+std::string LptItemOf(const TCommFile& rec);
+std::string UsbItemOf(const TCommFile& rec);
+
+// Selects the named port in a list; a port the list lacks is added after the
+// others and becomes the list's not-found port (replacing an earlier one).
+// Answers the index selected.
+int SelectPort(std::vector<std::string>& items, std::string& notFound, const std::string& name);
 
 // The lists the Find buttons make from their component's entries (-1: none);
 // an empty result gives the one default item.

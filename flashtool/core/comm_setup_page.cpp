@@ -24,8 +24,29 @@ void CommSetupPage::Changed()
 
 void CommSetupPage::CommSetupPageControlChange()
 {
-    TCommTestPage::CommSetupPageControlChange();
     UpdateCommSettings();
+    ResetIdentification();
+}
+
+void CommSetupPage::AddressEdited(int field, const std::string& text)
+{
+    if (field < 0 || field >= 4)
+        return;
+    Controls.Edits[static_cast<std::size_t>(field)] = text;
+    addressTyped_ = true;
+    ResetIdentification();
+}
+
+void CommSetupPage::AddressLeft()
+{
+    if (!addressTyped_)
+        return;
+    CommSetupPageControlChange();
+}
+
+void CommSetupPage::ResetIdentification()
+{
+    TCommTestPage::CommSetupPageControlChange();
     PostCommSettings();
     NextButtonEnabled = false;
     PostPrinterInfo();
@@ -96,8 +117,10 @@ void CommSetupPage::UpdateCommSettings()
     // While a run goes on its own record is used and the sheet is disabled:
     // the live record stays as the run began (a port the lists lack would
     // otherwise become the first one listed in the middle of the run).
-    if (controlsShown_ && !(RunRecord && RunRecord()))
+    if (controlsShown_ && !(RunRecord && RunRecord())) {
         qv::UpdateCommSettings(Controls, state_.Comm);
+        addressTyped_ = false;
+    }
 }
 
 void CommSetupPage::ShowCommSettings(TCommFile& rec)
@@ -147,7 +170,8 @@ void CommSetupPage::COMFindClick()
         if (auto* com = dynamic_cast<TQVCOM*>(engine_.Component(Link::Serial)))
             com->Find(entries);
         Controls.ComItems = ComFindItems(entries, TQVCOM::kFindEntries);
-        Controls.ComIndex = 0;
+        Controls.ComNotFound.clear();
+        Controls.ComIndex = SelectPort(Controls.ComItems, Controls.ComNotFound, ComItemOf(state_.Comm));
     });
 }
 
@@ -158,7 +182,8 @@ void CommSetupPage::LPTFindClick()
         if (auto* lpt = dynamic_cast<TQVLPT*>(engine_.Component(Link::Parallel)))
             lpt->Find(entries);
         Controls.LptItems = LptFindItems(entries);
-        Controls.LptIndex = 0;
+        Controls.LptNotFound.clear();
+        Controls.LptIndex = SelectPort(Controls.LptItems, Controls.LptNotFound, LptItemOf(state_.Comm));
     });
 }
 
@@ -170,7 +195,8 @@ void CommSetupPage::USBFindClick()
         if (auto* usb = dynamic_cast<TQVUSB*>(engine_.Component(Link::Usb)))
             usb->Find(entries);
         Controls.UsbItems = UsbFindItems(entries, 128);
-        Controls.UsbIndex = 0;
+        Controls.UsbNotFound.clear();
+        Controls.UsbIndex = SelectPort(Controls.UsbItems, Controls.UsbNotFound, UsbItemOf(state_.Comm));
     });
 }
 

@@ -49,6 +49,12 @@ public:
     const TCommFile& GetCommSettings();
     // A setting control or the sheet changed: the identification is reset.
     void ComboBoxChange() { CommSetupPageControlChange(); }
+    // A keystroke in an address field: the field is marked at once, yet the
+    // record takes the address only when the field is left or the settings
+    // are used (AddressLeft), so a number typed on the way to an invalid one
+    // is never kept.
+    void AddressEdited(int field, const std::string& text);
+    void AddressLeft();
 
     // The address rule: a field outside 0..255 is marked, and test, print and
     // write are refused while the Ethernet sheet shows such an address.
@@ -92,6 +98,8 @@ public:
 
 private:
     void Changed();
+    // The identification and the interface information start again.
+    void ResetIdentification();
 
     template <class Fill>
     void RunFind(Fill fill);
@@ -99,6 +107,7 @@ private:
     MainState& state_;
     TFirmWriter& engine_;
     bool controlsShown_ = false;
+    bool addressTyped_ = false;
 };
 
 } // namespace qv

@@ -46,7 +46,6 @@ struct MainState {
     std::int32_t AutoWrite = 0; // 0 manual, 1 write at start-up, 2 once
     std::int32_t ResetMode = 0;
     std::int32_t VersionComp = 0;
-    std::string IdleTitle = "Romburn ";
     std::int32_t DebugPages = 0;
     std::uint8_t IsNT = 0; // no print spooler to stop on Linux
     TBootIDCheck BootIDCheck;

@@ -207,6 +207,7 @@ std::string GetOwnText(OwnText which, std::int32_t language)
               "link).\nNothing was unpacked from it.";
     case OwnText::ArchiveUnreadable:
         return language == kLangJapanese ? "アーカイブを展開できませんでした。" : "Can't unpack the archive.";
+    case OwnText::PortNotFound: return language == kLangJapanese ? " (未検出)" : " (absent)";
     }
     return DefaultMessageText(language);
 }

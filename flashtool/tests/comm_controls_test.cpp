@@ -24,6 +24,9 @@ struct ShowCase {
     std::int32_t baudRate;
     std::int32_t comPort;
     std::int32_t lptPort;
+    // The record's ports that the lists lack: listed, selected, marked.
+    std::string comNotFound = {};
+    std::string lptNotFound = {};
 };
 
 TCommFile Rec(auto change)
@@ -137,14 +140,15 @@ TEST(CommControls, RecordShownWithItsCorrections)
          {},
          {},
          0,
-         "COM1",
+         "COM128",
          "19200 bps",
          0,
          "LPT1",
          "QVUSB000",
          8,
          127,
-         0},
+         0,
+         "COM128"},
         {"COM12 found after a Find, letter case ignored",
          Rec([](TCommFile& r) { r.COMPort = 11; }),
          {"COM2", "com12"},
@@ -190,8 +194,8 @@ TEST(CommControls, RecordShownWithItsCorrections)
          8,
          0,
          2},
-        // Like a missing COM port: the list shows its first item, the record keeps the port it names.
-        {"LPT2 missing from the list: LPT1 shown, LPT2 kept",
+        // The port shown is the port used: a port the list lacks is listed, marked, and kept.
+        {"LPT2 missing from the list",
          Rec([](TCommFile& r) { r.LPTPort = 1; }),
          {},
          {"LPT1", "LPT3"},
@@ -199,11 +203,27 @@ TEST(CommControls, RecordShownWithItsCorrections)
          "COM1",
          "19200 bps",
          0,
-         "LPT1",
+         "LPT2",
          "QVUSB000",
          8,
          0,
-         1},
+         1,
+         "",
+         "LPT2"},
+        {"COM5 missing from the list",
+         Rec([](TCommFile& r) { r.COMPort = 4; }),
+         {"COM1"},
+         {},
+         0,
+         "COM5",
+         "19200 bps",
+         0,
+         "LPT1",
+         "QVUSB000",
+         8,
+         4,
+         0,
+         "COM5"},
         {"USB device 3",
          Rec([](TCommFile& r) {
              r.IF = kIfUsb;
@@ -265,7 +285,29 @@ TEST(CommControls, RecordShownWithItsCorrections)
         EXPECT_EQ(rec.BaudRate, c.baudRate);
         EXPECT_EQ(rec.COMPort, c.comPort);
         EXPECT_EQ(rec.LPTPort, c.lptPort);
+        EXPECT_EQ(controls.ComNotFound, c.comNotFound);
+        EXPECT_EQ(controls.LptNotFound, c.lptNotFound);
     }
+}
+
+// A record shown twice, each time naming a port the list lacks: one marked
+// port at a time, and one that turns up in a later list is no longer marked.
+TEST(CommControls, OneNotFoundPortPerList)
+{
+    CommControls c;
+    c.ComItems = {"COM1"};
+    TCommFile rec;
+    rec.COMPort = 4;
+    ShowCommSettings(rec, c);
+    rec.COMPort = 5;
+    ShowCommSettings(rec, c);
+    EXPECT_EQ(c.ComItems, (std::vector<std::string>{"COM1", "COM6"}));
+    EXPECT_EQ(c.ComNotFound, "COM6");
+    rec.COMPort = 0;
+    ShowCommSettings(rec, c);
+    EXPECT_EQ(c.ComItems, std::vector<std::string>{"COM1"});
+    EXPECT_EQ(c.ComNotFound, "");
+    EXPECT_EQ(c.ComIndex, 0);
 }
 
 TEST(CommControls, ControlsReadBackIntoTheRecord)

@@ -43,13 +43,13 @@ TEST(CommSetupPageFind, ComFindListsTheMappedPortsThatExist)
     CommSetupPage page(state, engine);
     int changes = 0;
     page.OnChanged = [&] { ++changes; };
-    page.Controls.ComIndex = 4;
+    state.Comm.COMPort = 6;
     page.COMFindClick();
     const auto& items = page.Controls.ComItems;
     ASSERT_GE(items.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(items.begin(), items.begin() + 3),
               (std::vector<std::string>{"COM3", "COM7", "COM12"}));
-    EXPECT_EQ(page.Controls.ComIndex, 0);
+    EXPECT_EQ(page.Controls.ComIndex, 1) << "the record's port stays selected";
     EXPECT_TRUE(page.FindButtonsEnabled && page.TestButtonEnabled && page.SendButtonEnabled);
     EXPECT_GT(changes, 0);
 

@@ -15,11 +15,13 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "engine/writer/firm_writer.h"
 #include "flashtool/core/comm_setup_page.h"
 #include "flashtool/core/interface_texts.h"
+#include "flashtool/core/start_up.h"
 #include "flashtool/ui/apply_language.h"
 #include "flashtool/ui/comm_setup_frame.h"
 #include "flashtool/ui/history_page.h"
@@ -384,6 +386,85 @@ TEST_F(MainWindowMenus, OptionsDialogMapsValuesAndCancelKeepsOnlyTheLowSpeedTick
     w.CloseWindow();
 }
 
+// A menu tick and the sheet it stands for never disagree, and the options
+// dialog applies only what it changed: OK without a change changes nothing in view.
+TEST_F(MainWindowMenus, OptionsKeepTheSheetsTheirTicksAndTheSheetInFront)
+{
+    MainWindow w(state_);
+    w.ApplyUserLevel();
+    w.show();
+    w.Item("HistoryItem")->trigger();
+    struct Case {
+        const char* what;
+        std::function<void()> before;           // what the user did first
+        std::function<void(OptionsDialog&)> in; // what the user changed in the dialog
+        std::vector<bool> tabs;
+        int current;
+        bool minimised;
+    };
+    const auto none = [] {};
+    const auto unchanged = [](OptionsDialog&) {};
+    const Case cases[] = {
+        {"no change, history in front", none, unchanged, {true, true, true, false, true}, kSheetHistory, false},
+        {"language changed, file sheet in front",
+         [&] { w.Pages()->setCurrentIndex(kSheetFile); },
+         [](OptionsDialog& d) { d.Button(0, 1)->setChecked(true); },
+         {true, true, true, false, true},
+         kSheetFile,
+         false},
+        {"minimised at start",
+         none,
+         [](OptionsDialog& d) { d.Button(1, 1)->setChecked(true); },
+         {true, true, true, false, true},
+         kSheetFile,
+         true},
+        {"no change after the window was restored",
+         [&] { w.showNormal(); },
+         unchanged,
+         {true, true, true, false, true},
+         kSheetFile,
+         false},
+        {"write sheet only",
+         none,
+         [](OptionsDialog& d) { d.Button(2, 1)->setChecked(true); },
+         {false, false, true, false, false},
+         kSheetExecute,
+         false},
+        {"all sheets again",
+         none,
+         [](OptionsDialog& d) { d.Button(2, 0)->setChecked(true); },
+         {true, true, true, false, false},
+         kSheetComm,
+         false},
+        {"history shown, then no change",
+         [&] { w.Item("HistoryItem")->trigger(); },
+         unchanged,
+         {true, true, true, false, true},
+         kSheetHistory,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        w.execDialog = [&](QDialog& d) {
+            c.in(static_cast<OptionsDialog&>(d));
+            return true;
+        };
+        w.Item("FileSetupItem")->trigger();
+        EXPECT_EQ(VisibleTabs(w), c.tabs);
+        EXPECT_EQ(w.Pages()->currentIndex(), c.current);
+        EXPECT_EQ(w.isMinimized(), c.minimised);
+        // A disabled item is out of effect.
+        for (const auto& [item, sheet] :
+             {std::pair{"HistoryItem", kSheetHistory}, std::pair{"FileSetItem", kSheetFile}})
+            EXPECT_EQ(w.Item(item)->isChecked() && w.Item(item)->isEnabled(), w.Pages()->isTabVisible(sheet)) << item;
+        EXPECT_EQ(w.Item("RunOnlyItem")->isChecked(), !w.Pages()->isTabVisible(kSheetComm));
+        const QByteArray front = QStringLiteral("ShowTabSheet%1Item").arg(c.current + 1).toLatin1();
+        EXPECT_TRUE(w.Item(front.constData())->isChecked());
+    }
+    w.CloseWindow();
+}
+
 TEST_F(MainWindowMenus, SetupFileSavedFromTheWindowLoadsBackIntoTheSameState)
 {
     state_.Comm.IF = 2;
@@ -490,11 +571,11 @@ TEST_F(MainWindowMenus, WritePageDrivesTitleStatusAndTrayItems)
     EXPECT_TRUE(w.Item("PopupStopItem")->isEnabled());
     EXPECT_EQ(state_.Busy, 1);
     w.Writer()->ShowProgress(375, 2);
-    EXPECT_EQ(w.AppTitle(), "Writing...37.5%");
+    EXPECT_EQ(w.windowTitle(), "Writing...37.5%");
     EXPECT_EQ(w.Item("PopupStatusItem")->text(), "Writing...37.5%");
     w.Writer()->EndWriteState();
     EXPECT_EQ(w.StatusText(), "");
-    EXPECT_EQ(w.AppTitle(), "Romburn ");
+    EXPECT_EQ(w.windowTitle(), "Romburn for Windows Ver4.00 beta2 ");
     EXPECT_EQ(w.Item("PopupStatusItem")->text(), "Romburn");
     EXPECT_TRUE(w.Item("PopupExecuteItem")->isEnabled());
     EXPECT_FALSE(w.Item("PopupStopItem")->isEnabled());
@@ -535,6 +616,30 @@ TEST_F(MainWindowMenus, DebugControlsDriveTheirSwitches)
     w.findChild<QPushButton*>("SelfTestBtn")->click();
     w.findChild<QPushButton*>("Button1")->click();
     EXPECT_EQ(selfTests, 2);
+}
+
+// The path-through box is no debug control: a printer that needs it gets it
+// without debug mode, and the command line's "-t m" ticks it.
+TEST_F(MainWindowMenus, QVPrinterBoxIsOfferedWithoutDebugMode)
+{
+    const std::string fw = dir_.Write("fw.mot", "x");
+    for (const std::string& args : {std::string(), "-t m " + fw}) {
+        SCOPED_TRACE(args);
+        MainState state;
+        ParseCommandLine(state, args, StartEnv{dir_.Path(), dir_ / "Romburn.ini", false, {}});
+        MainWindow w(state);
+        w.SyncMenusFromState();
+        w.ApplyDebugPages();
+        w.ApplyUserLevel();
+        w.show();
+        w.Pages()->setCurrentIndex(kSheetExecute);
+        EXPECT_EQ(state.DebugPages, 0);
+        auto* box = w.findChild<QCheckBox*>("QVPrinterItem");
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_EQ(box->isChecked(), !args.empty());
+        EXPECT_FALSE(w.findChild<QCheckBox*>("SkipDlg")->isVisible()); // the debug controls stay hidden
+        w.CloseWindow();
+    }
 }
 
 TEST_F(MainWindowMenus, MessageEditPreviewAndAboutBoxFollowTheLanguage)

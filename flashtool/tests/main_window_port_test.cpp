@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 #include <QUrl>
 #include <filesystem>
@@ -30,6 +31,8 @@
 #include "flashtool/ui/main_window.h"
 #include "flashtool/ui/write_page.h"
 #include "platform/fake_host.h"
+#include "platform/profile_file.h"
+#include "platform/pty_pair.h"
 #include "platform/scoped_port_map.h"
 #include "platform/temp_dir.h"
 #include "sim/bootloader/pty_printer.h"
@@ -219,6 +222,63 @@ TEST_F(MainWindowPort, OpenedSetupFileShowsItsPortInFreshPortLists)
     EXPECT_FALSE(win.Frame().EtherGroup()->isHidden());
 }
 
+// A port the settings name that no Find lists is shown in its list, marked
+// and selected: the port sheet, the write sheet and the write use the same
+// port, and a test on it fails with the port error and changes nothing.
+TEST_F(MainWindowPort, AConfiguredPortThatIsNotFoundIsShownMarkedAndKept)
+{
+    const struct {
+        const char* link;
+        const char* settings;
+        const char* present;
+        const char* missing;
+        const char* list;
+        const char* find; // a USB device is known to be missing only after a USB Find
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"serial", "IF=0\r\nCOMPort=4\r\n", "COM1", "COM5", "ComboBox11", nullptr, "COMPort", "4"},
+        {"parallel", "IF=1\r\nLPTPort=2\r\n", "LPT1", "LPT3", "ComboBox21", nullptr, "LPTPort", "2"},
+        {"USB", "IF=2\r\nUSBPort=4\r\n", "QVUSB000", "QVUSB004", "ComboBox31", "USBFind", "USBPort", "4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        ScopedPortMap ports;
+        testing_support::PtyPair device;
+        ASSERT_TRUE(device.Ok());
+        fs::create_symlink(device.SlavePath(), ports.Dir() / c.present);
+        fs::create_symlink("/nowhere/port", ports.Dir() / c.missing);
+        const std::string setup = dir_.Write("setup.ini", std::string("[Communication]\r\n") + c.settings);
+        MainState state;
+        state.SaveOnExit = 1;
+        Window win(state);
+        win.w.SetOwnSettings(dir_ / "Romburn.ini", true);
+        host_.chooserAnswers = {{setup}};
+        win.w.Item("FileOpenScriptItem")->trigger();
+        if (c.find)
+            win.Frame().findChild<QPushButton*>(c.find)->click();
+
+        auto* list = win.Frame().findChild<QComboBox*>(c.list);
+        const QString marked = QString::fromLatin1(c.missing) + QStringLiteral(" (absent)");
+        EXPECT_EQ(list->currentText(), marked);
+        EXPECT_GE(list->findText(QString::fromLatin1(c.present)), 0);
+        win.w.Pages()->setCurrentIndex(kSheetExecute);
+        EXPECT_EQ(win.w.Writer()->PortName(), c.missing) << "the write sheet names the port shown";
+        win.w.Pages()->setCurrentIndex(kSheetComm);
+
+        win.Frame().TestButton()->click();
+        ASSERT_FALSE(host_.boxes.empty());
+        EXPECT_EQ(host_.boxes.back().text, GetMessageText(kIdPortNotOpened, kLangEnglish));
+        EXPECT_EQ(list->currentText(), marked);
+        win.w.Item("JapaneseItem")->trigger();
+        EXPECT_EQ(list->currentText(), QString::fromLatin1(c.missing) + QStringLiteral(" (未検出)"));
+        win.w.CloseWindow();
+        ProfileFile saved(dir_ / "Romburn.ini");
+        ASSERT_TRUE(saved.Load());
+        EXPECT_EQ(saved.ReadString("Communication", c.key, "?"), c.value);
+    }
+}
+
 TEST_F(MainWindowPort, ExecuteIsRefusedWhileAnAddressFieldIsInvalid)
 {
     state_.Comm.IF = kIfEthernet;
@@ -230,8 +290,8 @@ TEST_F(MainWindowPort, ExecuteIsRefusedWhileAnAddressFieldIsInvalid)
         return 0;
     });
     QLineEdit* last = win.Frame().AddressEdit(3);
-    last->setText(QStringLiteral("300"));
-    emit last->textEdited(last->text());
+    QTest::keyClick(last, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(last, QStringLiteral("300"));
 
     win.w.DownLoadButtonClick();
     EXPECT_EQ(runs, 0);
@@ -240,10 +300,56 @@ TEST_F(MainWindowPort, ExecuteIsRefusedWhileAnAddressFieldIsInvalid)
     EXPECT_EQ(host_.boxes[0].kind, BoxKind::Caution);
     EXPECT_EQ(state_.Comm.IP, (std::array<std::uint8_t, 4>{127, 0, 0, 2})) << "no address was substituted";
 
-    last->setText(QStringLiteral("3"));
-    emit last->textEdited(last->text());
+    QTest::keyClick(last, Qt::Key_Backspace);
+    QTest::keyClick(last, Qt::Key_Backspace); // "3", still in the field
     win.w.DownLoadButtonClick();
     EXPECT_EQ(runs, 1);
+    EXPECT_EQ(state_.Comm.IP, (std::array<std::uint8_t, 4>{127, 0, 0, 3})) << "the run writes to the address shown";
+}
+
+// The record, the summary tree and the saved settings take an address field
+// only as it stands when the user leaves it (or the settings are used): a
+// number typed on the way to an invalid one is never kept.
+TEST_F(MainWindowPort, AnAddressFieldCountsAsItIsLeftNotKeyByKey)
+{
+    enum class End { Enter, Leave, Exit };
+    const struct {
+        const char* keys; // into the fourth field, all of it selected first
+        End end;
+        int record; // the fourth number of the record and the tree before Exit
+        bool marked;
+        const char* saved;
+    } cases[] = {
+        {"300", End::Enter, 168, true, "168"},  {"300", End::Leave, 168, true, "168"},
+        {"300", End::Exit, 168, true, "168"},   {"30", End::Enter, 30, false, "30"},
+        {"30", End::Leave, 30, false, "30"},    {"30", End::Exit, 168, false, "30"},
+        {"300\b", End::Enter, 30, false, "30"}, {"7", End::Leave, 7, false, "7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.keys << " end " << static_cast<int>(c.end));
+        MainState state;
+        state.Comm.IF = kIfEthernet;
+        state.SaveOnExit = 1;
+        Window win(state);
+        win.w.SetOwnSettings(dir_ / "Romburn.ini", true);
+        win.w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&win.w));
+        QLineEdit* last = win.Frame().AddressEdit(3);
+        last->setFocus();
+        QTest::keyClick(last, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(last, QString::fromLatin1(c.keys));
+        if (c.end == End::Enter)
+            QTest::keyClick(last, Qt::Key_Return);
+        else if (c.end == End::Leave)
+            win.Frame().AddressEdit(2)->setFocus();
+        EXPECT_EQ(state.Comm.IP[3], c.record);
+        EXPECT_EQ(win.Tree()->topLevelItem(1)->child(0)->text(0), QStringLiteral("192.168.192.%1").arg(c.record));
+        EXPECT_EQ(!last->styleSheet().isEmpty(), c.marked);
+        win.w.CloseWindow();
+        ProfileFile saved(dir_ / "Romburn.ini");
+        ASSERT_TRUE(saved.Load());
+        EXPECT_EQ(saved.ReadString("Communication", "IP4", "?"), c.saved);
+    }
 }
 
 TEST_F(MainWindowPort, WithTheCheckSheetsEther02BoxTheTestButtonOnlyReadsTheNetworkBoard)

@@ -2,15 +2,22 @@
 // the start message and the close rules.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
+#include "flashtool/core/message_sink.h"
 #include "flashtool/tests/scripted_engine.h"
+#include "flashtool/ui/history_page.h"
 #include "flashtool/ui/main_window.h"
 #include "flashtool/ui/write_page.h"
 #include "platform/fake_host.h"
+#include "platform/profile_file.h"
 #include "platform/temp_dir.h"
 
 namespace qv {
@@ -188,6 +195,227 @@ TEST_F(MainWindowTest, UnattendedRunThroughTheWritePage)
     EXPECT_EQ(history.rfind("1,QV-R30F,-,main.mot,COM3,", 0), 0u) << history;
     EXPECT_EQ(history.substr(history.size() - 18), ",0,1.00,32,-,-,,\r\n");
     EXPECT_EQ(state_.Busy, 0);
+}
+
+// The task bar shows the window's own title: a write's progress is that
+// title (whichever sheet is in front), and nothing lends a box's title a
+// suffix (the display name the platform appends to every title).
+TEST_F(MainWindowTest, WriteProgressIsTheWindowTitle)
+{
+    MainWindow w(state_);
+    ScriptedEngine engine;
+    engine.before.PrinterID = 0x20;
+    engine.before.MainVersion = "1.00";
+    engine.after = engine.before;
+    WriteRun run(state_, engine, *w.Writer());
+    w.Writer()->SetRun(&run);
+    TFirmFile file;
+    file.FilePath = "/fw/main.mot";
+    file.FileName = "main.mot";
+    state_.FirmFiles = {file};
+    w.SetRunStep([&](MainState&) { return run.DownLoadButtonClick(); });
+    w.ApplyUserLevel();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_EQ(w.windowTitle(), "Romburn for Windows Ver4.00 beta2 ");
+    const QString displayName = QGuiApplication::applicationDisplayName();
+
+    std::vector<QString> titles, names;
+    engine.onWrite = [&](const std::string&) {
+        engine.progress(375, 2);
+        titles.push_back(w.windowTitle());
+        w.Pages()->setCurrentIndex(kSheetComm); // the user looks at another sheet
+        titles.push_back(w.windowTitle());
+        engine.progress(1000, 3);
+        titles.push_back(w.windowTitle());
+        names.push_back(QGuiApplication::applicationDisplayName());
+    };
+    w.Writer()->DownLoadButton()->click();
+    EXPECT_EQ(titles, (std::vector<QString>{"Writing...37.5%", "Writing...37.5%", "Finish...100.0%"}));
+    EXPECT_EQ(names, std::vector<QString>{displayName});
+    EXPECT_FALSE(host_.boxes.empty()); // the result box, titled by its kind alone
+    EXPECT_EQ(w.windowTitle(), "Romburn for Windows Ver4.00 beta2 ");
+    w.CloseWindow();
+}
+
+// The default history file lies beside the program wherever it is copied:
+// showing the history sheet pins no folder into the settings file; a file the
+// user opened is kept.
+TEST_F(MainWindowTest, TheDefaultHistoryFileIsNeverPinnedIntoTheSettings)
+{
+    dir_.Write("Romburn.csv", "1,QV-A,S1,a.mot,COM1,2006/01/09 08:05,01/09/2006 08:05,0,,\r\n");
+    const std::string other = dir_.Write("other.csv", "");
+    const struct {
+        const char* what;
+        std::vector<std::vector<std::string>> chosen; // the chooser's answers
+        bool open;
+        std::string saved;
+    } cases[] = {
+        {"the sheet shown", {}, false, ""},
+        {"a file opened on the sheet", {{other}}, true, other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainState state;
+        state.SaveOnExit = 1;
+        MainWindow w(state);
+        w.SetProgramPath(dir_ / "Romburn");
+        w.SetOwnSettings(dir_ / "Romburn.ini", true);
+        w.ApplyUserLevel();
+        w.show();
+        w.Item("HistoryItem")->trigger();
+        EXPECT_EQ(w.History()->List()->topLevelItemCount(), 1); // the default file is read
+        host_.chooserAnswers = {c.chosen.begin(), c.chosen.end()};
+        if (c.open)
+            w.History()->OpenFileClick();
+        w.CloseWindow();
+        ProfileFile saved(dir_ / "Romburn.ini");
+        ASSERT_TRUE(saved.Load());
+        EXPECT_EQ(saved.ReadString("History", "HistoryFile", "?"), c.saved);
+    }
+}
+
+// The pre-write check's debug boxes on the write sheet, as a technician in
+// debug mode meets them: the skip question (its list, its start file, its
+// answer) and the version summaries before and after the run.
+TEST_F(MainWindowTest, DebugSkipQuestionAndVersionBoxesDecideTheFilesWritten)
+{
+    const std::string skipBoot = "\r\n\xEF\xBD\xA5rewt.mot\t(Boot rewrite program file)\r\n\xEF\xBD\xA5"
+                                 "boot.mot\t(Boot program file)";
+    const std::vector<std::string> all{"/fw/rewt.mot", "/fw/boot.mot", "/fw/main.mot!"};
+    const struct {
+        const char* what;
+        bool skipDlg, showVer, unattended;
+        BoxAnswer answer;
+        TQVIDFile printer;
+        std::string question; // asked of the user, or reported in an unattended run
+        int start, filesInRun;
+        std::vector<std::string> written;
+        std::vector<std::string> plain; // the summaries' first lines
+    } cases[] = {
+        {"main differs, skip accepted",
+         true,
+         false,
+         false,
+         BoxAnswer::Yes,
+         Printer(120, "B2.00", 31, "M2.00"),
+         skipBoot + "\r\n\r\n\r\nStart File No : 2",
+         2,
+         1,
+         {"/fw/main.mot!"},
+         {}},
+        {"main differs, skip declined",
+         true,
+         false,
+         false,
+         BoxAnswer::No,
+         Printer(120, "B2.00", 31, "M2.00"),
+         skipBoot + "\r\n\r\n\r\nStart File No : 2",
+         0,
+         3,
+         all,
+         {}},
+        {"printer holds all, skip accepted",
+         true,
+         false,
+         false,
+         BoxAnswer::Yes,
+         Printer(120, "B2.00", 32, "M3.00"),
+         skipBoot + "\r\n\xEF\xBD\xA5main.mot\t(Main program file)\r\n\r\n\r\nStart File No : 3",
+         3,
+         0,
+         {},
+         {}},
+        {"printer holds all, skip declined",
+         true,
+         false,
+         false,
+         BoxAnswer::No,
+         Printer(120, "B2.00", 32, "M3.00"),
+         skipBoot + "\r\n\xEF\xBD\xA5main.mot\t(Main program file)\r\n\r\n\r\nStart File No : 3",
+         0,
+         3,
+         all,
+         {}},
+        {"no question without the box",
+         false,
+         false,
+         false,
+         BoxAnswer::No,
+         Printer(120, "B2.00", 31, "M2.00"),
+         "",
+         2,
+         1,
+         {"/fw/main.mot!"},
+         {}},
+        {"unattended: reported and accepted",
+         true,
+         false,
+         true,
+         BoxAnswer::No,
+         Printer(120, "B2.00", 31, "M2.00"),
+         skipBoot + "\r\n\r\n\r\nStart File No : 2",
+         2,
+         1,
+         {"/fw/main.mot!"},
+         {}},
+        {"version summaries",
+         false,
+         true,
+         false,
+         BoxAnswer::No,
+         Printer(120, "B2.00", 31, "M2.00"),
+         "",
+         2,
+         1,
+         {"/fw/main.mot!"},
+         {"[Before]", "[After]", "After 00000000 == Before 00000000"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeHost host;
+        ScopedHost scope(host);
+        host.answers = {c.answer};
+        std::vector<UnshownMessage> reported;
+        ScopedMessageSink sink([&](const UnshownMessage& m) { reported.push_back(m); });
+        MainState state;
+        state.DebugPages = 1;
+        state.AutoWrite = c.unattended ? 1 : 0;
+        MainWindow w(state);
+        w.ApplyDebugPages();
+        ScriptedEngine engine;
+        engine.before = c.printer;
+        engine.after = Printer(120, "B2.00", 32, "M3.00");
+        WriteRun run(state, engine, *w.Writer());
+        w.Writer()->SetRun(&run);
+        state.FirmFiles = ThreeFiles();
+        w.SetRunStep([&](MainState&) { return run.DownLoadButtonClick(); });
+        w.ApplyUserLevel();
+        w.Pages()->setCurrentIndex(kSheetExecute);
+        if (c.skipDlg)
+            w.findChild<QCheckBox*>("SkipDlg")->click();
+        if (c.showVer)
+            w.findChild<QCheckBox*>("ShowVer")->click();
+        w.Writer()->DownLoadButton()->click();
+
+        EXPECT_EQ(run.Before.StartIndex, c.start);
+        EXPECT_EQ(run.FilesInRun, c.filesInRun);
+        EXPECT_EQ(engine.written, c.written);
+        const std::string skip = "Do you skip the rewriting of the following files?\r\n\r\n";
+        std::vector<std::string> questions, plain;
+        for (const auto& b : host.boxes) {
+            if (b.text.rfind(skip, 0) == 0)
+                questions.push_back(b.text);
+            if (b.plain)
+                plain.push_back(b.text.substr(0, b.text.find('\r')));
+        }
+        for (const auto& m : reported)
+            if (m.text.rfind(skip, 0) == 0)
+                questions.push_back(m.text);
+        const std::string asked = skip + c.question;
+        EXPECT_EQ(questions, c.question.empty() ? std::vector<std::string>{} : std::vector<std::string>{asked});
+        EXPECT_EQ(plain, c.plain);
+    }
 }
 
 TEST_F(MainWindowTest, MinimisedWindowIsRestoredOnRequest)

@@ -103,10 +103,11 @@ TEST_F(Pages, HistoryLineFromThePage)
     EXPECT_EQ(text.rfind("0,Printer,-,File,COM1,", 0), 0u) << text;
     EXPECT_EQ(text.substr(text.size() - 14), ",0,-,-,-,-,,\r\n");
 
-    // A history file in a missing folder: the default file takes the line and becomes the history file.
+    // A history file in a missing folder: the default file takes the line and
+    // becomes the history file (an empty name, so no folder is pinned).
     state_.HistoryFile = dir_ / "gone/h.csv";
     page.WriteHistoryRecord(1);
-    EXPECT_EQ(state_.HistoryFile, dir_ / "Romburn.csv");
+    EXPECT_EQ(state_.HistoryFile, "");
     const std::string after = ReadAll(dir_ / "Romburn.csv");
     EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 2);
     EXPECT_EQ(after.rfind(text, 0), 0u); // the first line is still there
@@ -115,7 +116,7 @@ TEST_F(Pages, HistoryLineFromThePage)
     WritePage nowhere(state_, dir_ / "gone/Romburn.csv");
     state_.HistoryFile = dir_ / "gone/h.csv";
     nowhere.WriteHistoryRecord(1);
-    EXPECT_EQ(state_.HistoryFile, dir_ / "gone/Romburn.csv");
+    EXPECT_EQ(state_.HistoryFile, "");
 }
 
 TEST_F(Pages, HistoryPageColumnsDropAndDelete)

@@ -25,17 +25,15 @@
 namespace qv {
 namespace {
 
-QApplication& App()
+// Types into a field as the user does: everything selected, the keys, Enter.
+void TypeAndEnter(QLineEdit* field, const QString& keys)
 {
-    static int argc = 1;
-    static char name[] = "port_frames_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, keys);
+    QTest::keyClick(field, Qt::Key_Return);
 }
 
 struct Rig {
-    QApplication& app = App();
     MainState state;
     TFirmWriter engine;
     CommSetupPage page{state, engine};
@@ -44,7 +42,6 @@ struct Rig {
 
 TEST(CommSetupFrame, SheetsFollowTheViewItems)
 {
-    App();
     Rig rig;
     rig.state.USBItem = false;
     rig.state.LPTItem = false;
@@ -62,7 +59,6 @@ TEST(CommSetupFrame, SheetsFollowTheViewItems)
 
 TEST(CommSetupFrame, StartsOnTheLiveRecord)
 {
-    App();
     MainState state;
     state.Comm.IF = kIfEthernet;
     state.Comm.IP = {10, 0, 0, 7};
@@ -71,14 +67,12 @@ TEST(CommSetupFrame, StartsOnTheLiveRecord)
     CommSetupFrame frame(page, state);
     EXPECT_EQ(frame.Sheets()->currentIndex(), 3);
     EXPECT_EQ(frame.AddressEdit(3)->text().trimmed(), QStringLiteral("7"));
-    frame.AddressEdit(3)->setText(QStringLiteral("8"));
-    emit frame.AddressEdit(3)->textEdited(frame.AddressEdit(3)->text());
+    TypeAndEnter(frame.AddressEdit(3), QStringLiteral("8"));
     EXPECT_EQ(state.Comm.IP, (std::array<std::uint8_t, 4>{10, 0, 0, 8}));
 }
 
 TEST(CommSetupFrame, ShownRecordFiresNoChangeAndUserChangesReachTheRecord)
 {
-    App();
     Rig rig;
     int resets = 0;
     rig.page.OnCommSettings = [&](const TCommFile&) { ++resets; };
@@ -104,30 +98,27 @@ TEST(CommSetupFrame, ShownRecordFiresNoChangeAndUserChangesReachTheRecord)
 
 TEST(CommSetupFrame, AnAddressFieldOutsideTheByteRangeIsMarkedAndBlocksTestAndPrint)
 {
-    App();
     Rig rig;
     rig.state.Comm.IF = kIfEthernet;
     rig.state.Comm.IP = {127, 0, 0, 2};
     rig.page.ShowCommSettings(rig.state.Comm);
     EXPECT_TRUE(rig.frame.TestButton()->isEnabled());
     QLineEdit* last = rig.frame.AddressEdit(3);
-    auto edit = [last](const QString& text) { // as the user leaves it
-        last->setText(text);
-        emit last->textEdited(last->text());
-    };
-    edit(QStringLiteral("300"));
+    QTest::keyClick(last, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(last, QStringLiteral("300")); // marked as soon as it is typed
+    EXPECT_FALSE(rig.frame.TestButton()->isEnabled());
+    QTest::keyClick(last, Qt::Key_Return);
     EXPECT_FALSE(rig.frame.TestButton()->isEnabled());
     EXPECT_FALSE(rig.frame.SendButton()->isEnabled());
     EXPECT_FALSE(last->styleSheet().isEmpty());
     EXPECT_EQ(rig.state.Comm.IP, (std::array<std::uint8_t, 4>{127, 0, 0, 2}));
-    edit(QStringLiteral("9"));
+    TypeAndEnter(last, QStringLiteral("9"));
     EXPECT_TRUE(rig.frame.TestButton()->isEnabled());
     EXPECT_EQ(rig.state.Comm.IP, (std::array<std::uint8_t, 4>{127, 0, 0, 9}));
 }
 
 TEST(CommSetupFrame, InformationBoxesShowTheDisplays)
 {
-    App();
     Rig rig;
     rig.state.IFInformationItem = true;
     rig.frame.ApplyViewItems();
@@ -151,7 +142,6 @@ TEST(CommSetupFrame, InformationBoxesShowTheDisplays)
 
 TEST(CommSetupFrame, LanguageRelabelsEveryRowAndTheNextHint)
 {
-    App();
     Rig rig;
     rig.frame.ApplyLanguage(1, true);
     EXPECT_EQ(rig.frame.TestButton()->text(), QStringLiteral("通信テスト(&T)"));
@@ -165,7 +155,6 @@ TEST(CommSetupFrame, LanguageRelabelsEveryRowAndTheNextHint)
 }
 
 struct TreeRig {
-    QApplication& app = App();
     ScriptTree tree;
     MainState state;
     ScriptFrame frame{tree, state};

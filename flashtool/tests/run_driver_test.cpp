@@ -25,38 +25,6 @@ public:
     bool showVer = false, skipDlg = false, messageCheckBox = false;
 };
 
-TFirmFile Entry(const std::string& name, char type, std::uint8_t id, const std::string& ver, bool info = true)
-{
-    TFirmFile e;
-    e.FilePath = "/fw/" + name;
-    e.FileName = name;
-    e.FileType = type;
-    e.VerID = id;
-    e.VerStr = ver;
-    e.HasInfo06 = info ? 1 : 0;
-    e.TrueMain = type == 'M' ? 1 : 0;
-    e.PtrName = "QV-FILE";
-    return e;
-}
-
-TQVIDFile Printer(std::uint8_t bootId, const std::string& bootVer, std::uint8_t mainId, const std::string& mainVer)
-{
-    TQVIDFile p;
-    p.PrinterID = 0x20;
-    p.ModelName = "QV-R30F";
-    p.SerialNumber = "S1";
-    p.BootID = bootId;
-    p.BootVersion = bootVer;
-    p.MainID = mainId;
-    p.MainVersion = mainVer;
-    return p;
-}
-
-std::vector<TFirmFile> ThreeFiles()
-{
-    return {Entry("rewt.mot", 'R', 1, "R1"), Entry("boot.mot", 'B', 120, "B2.00"), Entry("main.mot", 'M', 32, "M3.00")};
-}
-
 class Run : public ::testing::Test {
 protected:
     Run() : scope_(host_), run_(state_, engine_, view_) { state_.Language = kLangEnglish; }

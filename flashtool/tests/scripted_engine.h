@@ -1,6 +1,7 @@
 #pragma once
 // A write engine whose answers the test sets: identification before and after
-// the files, per-file results, and a log of what the run asked for.
+// the files, per-file results, and a log of what the run asked for; and the
+// list entries and printers the run tests are made of.
 #include <functional>
 #include <map>
 #include <string>
@@ -84,5 +85,41 @@ public:
     int commSets = 0, budget = 0, extendedWait = -1;
     std::string netProduct, zelpRev;
 };
+
+// A listed file with its information record, named under /fw.
+inline TFirmFile Entry(const std::string& name, char type, std::uint8_t id, const std::string& ver, bool info = true)
+{
+    TFirmFile e;
+    e.FilePath = "/fw/" + name;
+    e.FileName = name;
+    e.FileType = type;
+    e.VerID = id;
+    e.VerStr = ver;
+    e.HasInfo06 = info ? 1 : 0;
+    e.TrueMain = type == 'M' ? 1 : 0;
+    e.PtrName = "QV-FILE";
+    return e;
+}
+
+// A printer as the identification finds it.
+inline TQVIDFile Printer(std::uint8_t bootId, const std::string& bootVer, std::uint8_t mainId,
+                         const std::string& mainVer)
+{
+    TQVIDFile p;
+    p.PrinterID = 0x20;
+    p.ModelName = "QV-R30F";
+    p.SerialNumber = "S1";
+    p.BootID = bootId;
+    p.BootVersion = bootVer;
+    p.MainID = mainId;
+    p.MainVersion = mainVer;
+    return p;
+}
+
+// Boot rewrite program, boot program and main program, in list order.
+inline std::vector<TFirmFile> ThreeFiles()
+{
+    return {Entry("rewt.mot", 'R', 1, "R1"), Entry("boot.mot", 'B', 120, "B2.00"), Entry("main.mot", 'M', 32, "M3.00")};
+}
 
 } // namespace qv

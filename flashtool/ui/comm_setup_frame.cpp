@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <tuple>
 
+#include "flashtool/core/message_table.h"
 #include "flashtool/ui/apply_language.h"
 
 namespace qv {
@@ -36,11 +37,13 @@ W* Named(W* w, const char* name)
     return w;
 }
 
-void SetItems(QComboBox* box, const std::vector<std::string>& items, int index)
+// The list's items; the record's port that the list lacks carries the marker.
+void SetItems(QComboBox* box, const std::vector<std::string>& items, int index, const std::string& notFound = {},
+              const std::string& marker = {})
 {
     QStringList list;
     for (const auto& i : items)
-        list << Q(i);
+        list << Q(!notFound.empty() && i == notFound ? i + marker : i);
     bool same = box->count() == list.size();
     for (int i = 0; same && i < list.size(); ++i)
         same = box->itemText(i) == list[i];
@@ -173,7 +176,7 @@ void CommSetupFrame::Build()
     for (int i = 0; i < 4; ++i) {
         auto* e = new QLineEdit;
         e->setObjectName(QStringLiteral("Edit%1").arg(i + 1));
-        e->setInputMask(QStringLiteral("999; "));
+        e->setInputMask(QStringLiteral("000; ")); // up to three digits, none required
         e->setMaxLength(3);
         e->setFixedWidth(34);
         edits_[static_cast<std::size_t>(i)] = e;
@@ -244,8 +247,17 @@ void CommSetupFrame::Build()
         connect(box, &QComboBox::currentIndexChanged, this, [this] { ControlChanged(); });
     for (QCheckBox* box : {negotiation_, noFlow_})
         connect(box, &QCheckBox::toggled, this, [this] { ControlChanged(); });
-    for (QLineEdit* e : edits_)
-        connect(e, &QLineEdit::textEdited, this, [this] { ControlChanged(); });
+    for (int i = 0; i < 4; ++i) {
+        QLineEdit* e = edits_[static_cast<std::size_t>(i)];
+        connect(e, &QLineEdit::textEdited, this, [this, i](const QString& text) {
+            if (!refreshing_)
+                page_.AddressEdited(i, text.toStdString());
+        });
+        connect(e, &QLineEdit::editingFinished, this, [this] {
+            if (!refreshing_)
+                page_.AddressLeft();
+        });
+    }
     connect(found_, &QComboBox::activated, this, [this](int index) {
         page_.Controls.NetIndex = index;
         page_.ComboBox41Change();
@@ -278,8 +290,6 @@ void CommSetupFrame::ControlChanged()
     state_.CheckBox12Checked = c.NoFlowControl;
     c.LptIndex = lptPort_->currentIndex();
     c.UsbIndex = usbPort_->currentIndex();
-    for (std::size_t i = 0; i < 4; ++i)
-        c.Edits[i] = edits_[i]->text().toStdString();
     page_.ComboBoxChange();
 }
 
@@ -292,13 +302,14 @@ void CommSetupFrame::Refresh()
         blockers.emplace_back(o);
     const CommControls& c = page_.Controls;
     ShowLinkTabs();
-    SetItems(comPort_, c.ComItems, c.ComIndex);
+    const std::string notFound = GetOwnText(OwnText::PortNotFound, state_.Language);
+    SetItems(comPort_, c.ComItems, c.ComIndex, c.ComNotFound, notFound);
     speed_->setCurrentIndex(c.SpeedIndex);
     parity_->setCurrentIndex(c.ParityIndex);
     negotiation_->setChecked(c.Negotiation);
     noFlow_->setChecked(c.NoFlowControl);
-    SetItems(lptPort_, c.LptItems, c.LptIndex);
-    SetItems(usbPort_, c.UsbItems, c.UsbIndex);
+    SetItems(lptPort_, c.LptItems, c.LptIndex, c.LptNotFound, notFound);
+    SetItems(usbPort_, c.UsbItems, c.UsbIndex, c.UsbNotFound, notFound);
     SetItems(found_, c.NetItems, c.NetIndex);
     for (int i = 0; i < 4; ++i) {
         QLineEdit* e = edits_[static_cast<std::size_t>(i)];
@@ -365,6 +376,7 @@ void CommSetupFrame::ApplyViewItems()
 void CommSetupFrame::ApplyLanguage(std::int32_t language, bool fileSheetShown)
 {
     ApplyInterfaceTexts(this, language, fileSheetShown, "CommSetupFrame");
+    Refresh(); // the not-found marker is in the language too
 }
 
 QTabBar* CommSetupFrame::Sheets() const

@@ -106,12 +106,10 @@ void HistoryPage::SaveFileClick()
 void HistoryPage::LoadHistory(const std::string& name)
 {
     list_->clear();
-    std::string path = name;
-    if (path.empty())
-        path = state_.HistoryFile;
-    if (path.empty())
-        path = defaultPath_; // one absolute default, shared with the writer
-    state_.HistoryFile = path;
+    if (!name.empty())
+        state_.HistoryFile = name;
+    // An empty name stays empty: the default follows the program wherever it lies.
+    const std::string path = state_.HistoryFile.empty() ? defaultPath_ : state_.HistoryFile;
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) {
         if (IsReadOnlyFile(path))

@@ -233,11 +233,12 @@ void MainWindow::BuildSheets()
              check(sheet3, "CBWriteFile", QStringLiteral("WriteFile"), &MainState::CBWriteFile),
              check(sheet3, "SkipDlg", QStringLiteral("SkipDlg"), &MainState::SkipDlg),
              check(sheet3, "ShowVer", QStringLiteral("VerChk"), &MainState::ShowVer),
-             selfButton(sheet3, "SelfTestBtn", QStringLiteral("Self")),
-             check(sheet3, "QVPrinterItem", QStringLiteral("QV Printer"), &MainState::QVPrinterItem)}) {
+             selfButton(sheet3, "SelfTestBtn", QStringLiteral("Self"))}) {
         debugRow->addWidget(w);
         debugControls_.push_back(w);
     }
+    // Shown in every mode: a printer that needs its path-through mode gets it without debug mode.
+    debugRow->addWidget(check(sheet3, "QVPrinterItem", QStringLiteral("QV Printer"), &MainState::QVPrinterItem));
     debugRow->addStretch(1);
     rows[kSheetExecute]->addLayout(debugRow);
 }
@@ -478,24 +479,33 @@ std::vector<std::string> MainWindow::ApplyLanguage()
     std::vector<std::string> missing = ApplyInterfaceTexts(this, state_.Language, state_.FileSetItem);
     writePage_->ApplyLanguage();
     checkFrame_->ApplyLanguage();
-    setWindowTitle(Q(GetVersionCaption(0)));
+    if (commFrame_)
+        commFrame_->Refresh(); // the port lists' not-found marker
+    ShowCaption();
     FitControlsToTexts(this);
     return missing;
 }
 
-void MainWindow::ApplyUserLevel()
+void MainWindow::ApplyUserLevel(int keepSheet)
 {
     const SheetLayout layout = SheetsForUserLevel(state_);
-    for (int i : {kSheetComm, kSheetFile, kSheetExecute, kSheetHistory})
-        ShowTab(i, layout.visible[static_cast<std::size_t>(i)]);
     QAction* runOnly = Item("RunOnlyItem");
     QAction* history = Item("HistoryItem");
+    // The History item and its sheet never disagree: the sheet stays while
+    // the item is ticked, and the write sheet alone unticks it.
+    if (state_.UserLevel == 1)
+        history->setChecked(false);
+    for (int i : {kSheetComm, kSheetFile, kSheetExecute, kSheetHistory})
+        ShowTab(i, layout.visible[static_cast<std::size_t>(i)] || (i == kSheetHistory && history->isChecked()));
     runOnly->setVisible(true);
     history->setVisible(true);
-    history->setEnabled(state_.UserLevel != 1);
+    // With the write sheet alone the items of the other sheets are out of effect.
+    for (const char* name : {"HistoryItem", "FileSetItem"})
+        Item(name)->setEnabled(state_.UserLevel != 1);
+    Menu("CommSetItem")->menuAction()->setEnabled(state_.UserLevel != 1);
     runOnly->setChecked(state_.UserLevel == 1);
     writePage_->BeforeButton()->setEnabled(layout.beforeButtonEnabled && state_.Busy == 0);
-    SelectSheet(layout.current);
+    SelectSheet(keepSheet >= 0 && TabShown(keepSheet) ? keepSheet : layout.current);
 }
 
 void MainWindow::ApplyDebugPages()
@@ -540,7 +550,7 @@ void MainWindow::PageControlChange()
         return;
     inPageChange_ = true;
     tree_.ForgetNodes();
-    setWindowTitle(Q(GetVersionCaption(0)));
+    ShowCaption();
     const int sheet = pages_->currentIndex();
     if (sheet == kSheetExecute && state_.Busy == 0) {
         writePage_->ShowFileLabels(state_.FirmFiles, 0);
@@ -580,15 +590,17 @@ void MainWindow::PageControlChange()
 
 void MainWindow::SetAppTitle(const std::string& text)
 {
-    appTitle_ = Q(text.empty() ? state_.IdleTitle : text);
-    QGuiApplication::setApplicationDisplayName(appTitle_);
+    // The window's own title is what the task bar shows (Kalvane starts us
+    // minimised); the application's display name would land in every box's title.
+    progressTitle_ = Q(text);
+    ShowCaption();
     if (tray_)
-        tray_->setToolTip(text.empty() ? QStringLiteral("Romburn") : appTitle_);
+        tray_->setToolTip(text.empty() ? QStringLiteral("Romburn") : progressTitle_);
 }
 
-QString MainWindow::AppTitle() const
+void MainWindow::ShowCaption()
 {
-    return appTitle_;
+    setWindowTitle(progressTitle_.isEmpty() ? Q(GetVersionCaption(0)) : progressTitle_);
 }
 
 void MainWindow::SetStatusText(const std::string& text)
@@ -612,6 +624,13 @@ void MainWindow::EndCheckOperation()
             w->setEnabled(true);
     writePage_->setEnabled(true);
     writePage_->StopClock();
+}
+
+TCommFile MainWindow::GetCommSettings()
+{
+    if (commPage_)
+        commPage_->AddressLeft();
+    return state_.Comm;
 }
 
 TQVIDFile MainWindow::GetPrinterInfo() const
@@ -755,7 +774,7 @@ void MainWindow::PlaceOver(QWidget* dialog)
     dialog->move(own.left() + (own.width() - dialog->width()) / 2, own.top() + (own.height() - dialog->height()) / 2);
 }
 
-bool MainWindow::RunOptionsDialog()
+std::optional<qv::Options> MainWindow::RunOptionsDialog()
 {
     qv::Options v;
     v.Language = state_.Language;
@@ -767,7 +786,7 @@ bool MainWindow::RunOptionsDialog()
     optionsDialog_->SetOptions(v);
     PlaceOver(optionsDialog_);
     if (!execDialog(*optionsDialog_))
-        return false;
+        return std::nullopt;
     const qv::Options chosen = optionsDialog_->GetOptions();
     SetLanguage(chosen.Language);
     state_.WindowState = chosen.WindowState;
@@ -775,38 +794,45 @@ bool MainWindow::RunOptionsDialog()
     state_.AutoWrite = chosen.AutoWrite;
     state_.ResetMode = chosen.ResetMode;
     state_.VersionComp = chosen.VersionComp;
-    return true;
+    return v;
 }
 
-void MainWindow::ApplyOptions()
+void MainWindow::ApplyOptions(const qv::Options* before, int sheet)
 {
+    // After the options dialog only what it changed is applied: OK without a
+    // change leaves the window, its sheets and the sheet in front as they were.
     ApplyLanguage();
-    if (state_.WindowState == 1)
+    const bool windowChanged = !before || before->WindowState != state_.WindowState;
+    if (windowChanged && state_.WindowState == 1)
         showMinimized();
-    else if (state_.WindowState == 2)
+    else if (windowChanged && state_.WindowState == 2)
         PopupHideItemClick();
-    ApplyUserLevel();
+    ApplyUserLevel(before && before->UserLevel == state_.UserLevel ? sheet : -1);
 }
 
 void MainWindow::FileSetupItemClick()
 {
-    if (RunOptionsDialog())
-        ApplyOptions();
+    const int sheet = pages_->currentIndex();
+    if (const auto before = RunOptionsDialog())
+        ApplyOptions(&*before, sheet);
 }
 
 void MainWindow::FileSaveScriptItemClick()
 {
-    if (!RunOptionsDialog())
+    const int sheet = pages_->currentIndex();
+    const auto before = RunOptionsDialog();
+    if (!before)
         return;
     ChooserRequest r;
     r.kind = ChooserKind::Save;
     r.filter = "Ini Files (*.ini)";
     r.defaultExtension = "ini";
     const std::string path = ChooseOne(r);
+    GetCommSettings(); // an address still being typed is saved as it stands, when valid
     if (!path.empty() && !SaveSettings(state_, path))
         ShowMessageBox(GetOwnText(OwnText::SettingsNotSaved, state_.Language) + "\n" + path, BoxKind::Caution,
                        state_.Boxes());
-    ApplyOptions(); // also when the save was cancelled
+    ApplyOptions(&*before, sheet); // also when the save was cancelled
 }
 
 LoadOutcome MainWindow::LoadSetupFile(const std::string& path)
@@ -867,9 +893,6 @@ void MainWindow::RunOnlyItemClick()
     const bool toAll = state_.UserLevel != 0;
     state_.UserLevel = toAll ? 0 : 1;
     Item("RunOnlyItem")->setChecked(!toAll);
-    for (const char* name : {"HistoryItem", "FileSetItem"})
-        Item(name)->setEnabled(toAll);
-    Menu("CommSetItem")->menuAction()->setEnabled(toAll);
     Item("HistoryItem")->setChecked(false);
     ApplyUserLevel();
 }
@@ -1051,6 +1074,7 @@ void MainWindow::DownLoadButtonClick()
         return;
     }
     writeStarted_ = true;
+    GetCommSettings(); // the run writes to the address the sheet shows
     RunWrite(state_, runStep_);
     if (state_.CloseRequested)
         CloseWindow();
@@ -1073,9 +1097,12 @@ bool MainWindow::FormClose()
         return false;
     if (d.runResult)
         state_.RunResult = *d.runResult;
-    if (d.saveSettings && !SaveSettings(state_, ownSettingsPath_))
-        ShowMessageBox(GetOwnText(OwnText::SettingsNotSaved, state_.Language) + "\n" + ownSettingsPath_,
-                       BoxKind::Caution, state_.Boxes());
+    if (d.saveSettings) {
+        GetCommSettings(); // an address still being typed is saved as it stands, when valid
+        if (!SaveSettings(state_, ownSettingsPath_))
+            ShowMessageBox(GetOwnText(OwnText::SettingsNotSaved, state_.Language) + "\n" + ownSettingsPath_,
+                           BoxKind::Caution, state_.Boxes());
+    }
     if (d.resetAutoWrite)
         ResetOneShotAutoWrite(ownSettingsPath_); // a failed reset only means one more write next time
     closing_ = true;

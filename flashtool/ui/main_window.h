@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "flashtool/core/check_engine.h"
 #include "flashtool/core/firm_list.h"
 #include "flashtool/core/main_state.h"
+#include "flashtool/core/options.h"
 #include "flashtool/core/run_driver.h"
 #include "flashtool/core/script_tree.h"
 #include "flashtool/core/settings.h"
@@ -151,15 +153,16 @@ public:
     // Every text of the window, its pages and its dialogs; answers the text
     // rows that found no control.
     std::vector<std::string> ApplyLanguage();
-    void ApplyUserLevel();
+    // The sheets for the user level; the sheet to keep in front when it stays shown.
+    void ApplyUserLevel(int keepSheet = -1);
     void ApplyWindowState();
     void ApplyDebugPages();
     // The menu ticks that mirror the state (after a settings file was loaded).
     void SyncMenusFromState();
     void PageControlChange();
-    // The application title: the text, or the idle title when it is empty.
+    // The title the task bar shows: the progress text of a write, or the
+    // window's caption when the text is empty.
     void SetAppTitle(const std::string& text);
-    QString AppTitle() const;
     void SetStatusText(const std::string& text);
     QString StatusText() const;
     void EndCheckOperation();
@@ -168,7 +171,8 @@ public:
     // What the pages reach through the window.
     TQVIDFile GetPrinterInfo() const;
     void SetInterfaceFlags(std::uint32_t flags);
-    TCommFile GetCommSettings() const { return state_.Comm; }
+    // The port record, with an address still being typed taken in when valid.
+    TCommFile GetCommSettings();
     std::vector<std::string> GetFirmFiles() const
     {
         std::vector<std::string> paths;
@@ -245,10 +249,14 @@ private:
     // Selects a shown sheet and runs PageControlChange once.
     void SelectSheet(int sheet);
     // The apply steps after the options dialog or a loaded setup file.
-    void ApplyOptions();
-    bool RunOptionsDialog();
+    // The values before the options dialog, and the sheet in front then.
+    void ApplyOptions(const qv::Options* before = nullptr, int sheet = -1);
+    // Answers the values before the dialog, or nothing when it was cancelled.
+    std::optional<qv::Options> RunOptionsDialog();
     void PlaceOver(QWidget* dialog);
     bool FormClose();
+    // The caption, or the progress text while a write shows one.
+    void ShowCaption();
     void OnAutoWriteMessage(int lParam);
     // The firmware list's calls out to the tree, the sheets and the window.
     void BindFileList();
@@ -298,7 +306,7 @@ private:
     RunStep runStep_;
     AutoWriteGate gate_;
     std::string ownSettingsPath_;
-    QString appTitle_;
+    QString progressTitle_;
     bool ownSettingsLoaded_ = false;
     bool writeStarted_ = false;
     bool closing_ = false;

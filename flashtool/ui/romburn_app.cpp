@@ -1,7 +1,6 @@
 #include "flashtool/ui/romburn_app.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QGuiApplication>
 #include <climits>
 #include <cstdio>
@@ -46,14 +45,6 @@ std::string ProgramPath(const char* argv0)
 }
 
 namespace {
-
-// The program's remaining windows; the pages and dialogs that fill them come later.
-QDialog* CreateDialog(QWidget* owner, const char* name)
-{
-    auto* d = new QDialog(owner);
-    d->setObjectName(QString::fromLatin1(name));
-    return d;
-}
 
 // Runs a clean-up when the scope ends, however it ends.
 class ScopeExit {
@@ -148,8 +139,6 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
             host.debugSink = [&debugLines](const std::string& text) { debugLines.AddRequestText(text); };
             const ScopeExit unfeed([&host] { host.debugSink = nullptr; });
             RunBinding firmWriter = bind ? bind(state) : RunBinding{};
-            CreateDialog(&mainForm, "FileInfoForm");
-            CreateDialog(&mainForm, "ScriptSaveDialog");
             mainForm.BindCheckEngine(firmWriter.check);
             mainForm.SetProgramPath(programPath);
             WritePage* writer = mainForm.Writer();

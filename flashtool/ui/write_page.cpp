@@ -394,9 +394,10 @@ void WritePage::WriteHistoryRecord(int flag)
     std::tm local{};
     localtime_r(&now, &local);
     const HistoryWriteResult w = AppendHistoryLine(state_.HistoryFile, defaultHistoryPath_, BuildHistoryLine(r, local));
-    // After a failed write the default is the history file, whether or not it took the line.
+    // After a failed write the default is the history file, whether or not it
+    // took the line; an empty name is the default wherever the program lies.
     if (w.outcome == HistoryWrite::AppendedFallback || w.outcome == HistoryWrite::Failed)
-        state_.HistoryFile = defaultHistoryPath_;
+        state_.HistoryFile.clear();
 }
 
 } // namespace qv

@@ -28,7 +28,7 @@ public:
     void SetRun(WriteRun* run) { run_ = run; }
     // Enters and leaves the main window's busy mode.
     std::function<void(bool)> setBusy;
-    // The application title (empty restores the idle title).
+    // The title the task bar shows (empty restores the window's caption).
     std::function<void(const std::string&)> setAppTitle;
     // The main window's status text, the notification-area menu's status
     // caption, its Execute and Stop items (running: Stop only), and its
