@@ -51,13 +51,22 @@ protected:
             printer_->Stop();
     }
 
-    // The printer on a pty, reached as COMn through the test's port map.
-    void StartPrinter(sim::BootOptions options, int comPort = 1)
+    // The printer on a pty, reached through the test's port map by the port name (COM1, QVUSB000).
+    void StartPrinter(sim::BootOptions options, const std::string& port = "COM1", sim::PtyOptions pty = {})
     {
-        printer_ = std::make_unique<sim::PtyPrinter>(std::move(options));
+        printer_ = std::make_unique<sim::PtyPrinter>(std::move(options), std::move(pty));
         std::string error;
         ASSERT_TRUE(printer_->Start(&error)) << error;
-        fs::create_symlink(printer_->SlavePath(), ports_ / ("COM" + std::to_string(comPort)));
+        port_ = port;
+        fs::create_symlink(printer_->SlavePath(), ports_ / port);
+    }
+    // A fresh printer and history for the next run of the same test.
+    void EndRun()
+    {
+        printer_->Stop();
+        printer_.reset();
+        fs::remove(ports_ / port_);
+        fs::remove(dir_ / "Romburn.csv");
     }
     template <class F>
     decltype(auto) Printer(F&& f)
@@ -139,13 +148,14 @@ protected:
 
     TempDir ports_;
     std::unique_ptr<sim::PtyPrinter> printer_;
+    std::string port_;
 };
 
 TEST_F(RomburnWrite, OptionStartWritesTheFileOverTheChosenPortAndLine)
 {
     sim::BootOptions o;
     o.line = sim::LineParams{38400, 1};
-    StartPrinter(o, 3);
+    StartPrinter(o, "COM3");
     const auto fw = Firmware('M', "2.00");
     const std::string file = WriteFirmware("main.mot", fw);
 
@@ -169,7 +179,7 @@ TEST_F(RomburnWrite, SettingsFileStartAsKalvaneWritesIt)
 {
     sim::BootOptions o;
     o.line = sim::LineParams{57600, 0};
-    StartPrinter(o, 2);
+    StartPrinter(o, "COM2");
     const auto fw = Firmware('M', "2.10");
     const std::string file = WriteFirmware("upload.mot", fw);
     dir_.Write("Romburn.ini", "[Application]\r\nAutoWrite=2\r\n");
@@ -202,6 +212,38 @@ TEST_F(RomburnWrite, VersionMismatchAfterTheWriteEnds90)
         (std::vector<std::string>{"1,QV-T100,S0000001,main.mot,COM1,<date>,<date>," + std::string(kBeforeFields)}));
     EXPECT_EQ(Flash(), sim::TestFirmwareData(fw));
     Printer([](sim::BootPrinter& p) { EXPECT_EQ(p.Identity().mainId, 3); });
+}
+
+// A USB printer: the write-mode exit restarts it, the port is opened again and
+// the printer identified anew, so the version check sees the new firmware.
+// USB has no interface reset line here, so the reset mode takes the same road.
+TEST_F(RomburnWrite, UsbWriteIdentifiesThePrinterAgain)
+{
+    const auto fw = Firmware('M', "2.00");
+    const std::string file = WriteFirmware("main.mot", fw);
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"option start", {"-u", "0", file}},
+        {"settings file with the reset line",
+         {dir_.Write("usb.ini",
+                     "[Application]\r\nAutoWrite=1\r\nResetMode=2\r\n[Communication]\r\nIF=2\r\n"
+                     "USBPort=0\r\n[File]\r\nFile0="
+                         + file + "\r\nSheet=1\r\n")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartPrinter({}, "QVUSB000");
+        EXPECT_EQ(Run(c.args), 0) << Said();
+        EXPECT_EQ(History(),
+                  (std::vector<std::string>{"1,QV-T100,S0000001,main.mot,QVUSB000,<date>,<date>,2,1.00,3,"
+                                            "B1.00,16,,"}));
+        EXPECT_EQ(Flash(), sim::TestFirmwareData(fw));
+        // Restarted out of its boot loader into the new firmware.
+        Printer([](sim::BootPrinter& p) { EXPECT_EQ(p.Identity().mainVersion, "2.00"); });
+        EndRun();
+    }
 }
 
 TEST_F(RomburnWrite, EmptyListEnds12WithoutTouchingThePrinter)
@@ -466,14 +508,6 @@ protected:
         return dir_.Write("fw/" + name, testing_support::MakeZip(members, stub));
     }
     bool Unpacked() const { return !fs::is_empty(tmp_.Path()); }
-    // A fresh printer and history for the next run of the same test.
-    void EndRun()
-    {
-        printer_->Stop();
-        printer_.reset();
-        fs::remove(ports_ / "COM1");
-        fs::remove(dir_ / "Romburn.csv");
-    }
 
     TempDir tmp_;
 };
