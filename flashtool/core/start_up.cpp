@@ -103,12 +103,14 @@ void StartWithOptions(MainState& s, const std::string& text, const StartEnv& env
     }
     s.Comm = opts.record;
     s.QVPrinterItem = s.QVPrinterItem || opts.qvPrinter;
-    s.WindowState = 0;
-    s.Language = kLangSystem;
-    s.UserLevel = 1;
     // Unattended before the file is added: a refusal by the list is no box to wait on.
     s.AutoWrite = 1;
     AddFiles(s, env, {file});
+    // After the file: a definition file's own start settings must not turn the start attended.
+    s.WindowState = 0;
+    s.Language = kLangSystem;
+    s.UserLevel = 1;
+    s.AutoWrite = 1;
 }
 
 } // namespace

@@ -354,16 +354,20 @@ TEST_F(RomburnWrite, TerminationBeforeTheWriteStartsIsAStopToo)
 }
 
 // As from a terminal, a script or a service: no display, no platform chosen.
+// The environment without a platform chosen: with no display either, an
+// attended start ends at once (exit code 1) instead of waiting on a window.
+std::vector<std::string> WithoutPlatform(const std::vector<std::string>& env)
+{
+    std::vector<std::string> out;
+    for (const std::string& e : env)
+        if (e.rfind("QT_QPA_PLATFORM=", 0) != 0)
+            out.push_back(e);
+    return out;
+}
+
 class RomburnHeadless : public RomburnWrite {
 protected:
-    std::vector<std::string> Env() const override
-    {
-        std::vector<std::string> env;
-        for (const std::string& e : RomburnWrite::Env())
-            if (e.rfind("QT_QPA_PLATFORM=", 0) != 0)
-                env.push_back(e);
-        return env;
-    }
+    std::vector<std::string> Env() const override { return WithoutPlatform(RomburnWrite::Env()); }
 
     std::vector<std::string> Lines() const
     {
@@ -578,6 +582,36 @@ TEST_F(RomburnArchive, DefinitionFileWritesItsFilesInKindOrder)
         fs::remove(dir_ / "fw/main.mot");
     }
 }
+
+// An option start naming a definition file stays unattended, whatever the
+// file's own AutoWrite says (AutoWrite=1: the test above).
+class RomburnDefinitionStart : public RomburnArchive, public ::testing::WithParamInterface<const char*> {
+protected:
+    std::vector<std::string> Env() const override { return WithoutPlatform(RomburnArchive::Env()); }
+};
+
+TEST_P(RomburnDefinitionStart, WritesUnattended)
+{
+    const auto main = Firmware('M', "2.00");
+    const std::string def = std::string("[Application]\r\n") + GetParam()
+        + "UserLevel=0\r\n[Communication]\r\nCOMPort=0\r\nBaudRate=6\r\n[File]\r\nSheet=1\r\nFile0=main.mot\r\n";
+    WriteFirmware("main.mot", main);
+    const std::string plain = dir_.Write("fw/job.def", def);
+    const std::string zip = Archive("job.zip", {{"job.def", def}, {"main.mot", sim::MakeTestFirmware(main)}});
+    for (const std::string& start : {plain, zip}) {
+        SCOPED_TRACE(start);
+        StartPrinter({});
+        EXPECT_EQ(Run({"-c", "1", "-b", "9600", start}), 0) << Said();
+        EXPECT_EQ(Flash(), sim::TestFirmwareData(main));
+        EndRun();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AutoWrite, RomburnDefinitionStart, ::testing::Values("", "AutoWrite=0\r\n", "AutoWrite=2\r\n"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             const std::string line = info.param;
+                             return line.empty() ? std::string("Absent") : "Is" + line.substr(10, 1);
+                         });
 
 } // namespace
 } // namespace qv

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "engine/image/tests/srec_fixture.h"
+#include "flashtool/core/firm_list.h"
 #include "flashtool/core/start_up.h"
 #include "platform/fake_host.h"
 #include "platform/temp_dir.h"
@@ -121,6 +123,30 @@ TEST_F(StartUp, OptionStart)
     EXPECT_EQ(s.FirmFiles[0].FilePath, program_ / "fw.mot");
     EXPECT_EQ(s.RunResult, 0);
     EXPECT_FALSE(s.CloseRequested);
+}
+
+TEST_F(StartUp, OptionStartWithDefinitionFileStaysUnattended)
+{
+    cwd_.Write("fw.mot", testing_support::SFile::S2().Header().Run(0x1000, 16).Term().Text());
+    // The definition file's own start settings come in with it; the option start's win.
+    for (const char* autoWrite : {"", "AutoWrite=0\n", "AutoWrite=1\n", "AutoWrite=2\n"}) {
+        SCOPED_TRACE(autoWrite);
+        cwd_.Write("job.def",
+                   std::string("[Application]\n") + autoWrite
+                       + "WindowState=2\nUserLevel=0\nLanguage=2\n[File]\nSheet=1\nFile0=fw.mot\n");
+        MainState s;
+        FirmFileList list(s, SettingsEnv{program_.Path(), {}});
+        StartEnv env = Env(true);
+        env.addFiles = list.Adder();
+        const StartOutcome out = ParseCommandLine(s, "-c 1 -b 9600 job.def", env);
+        EXPECT_EQ(out.kind, StartKind::Options);
+        EXPECT_EQ(s.AutoWrite, 1);
+        EXPECT_EQ(s.UserLevel, 1);
+        EXPECT_EQ(s.WindowState, 0);
+        EXPECT_EQ(s.Language, kLangJapanese); // follows the system, not the file's English
+        EXPECT_EQ(s.FirmFiles.size(), 1u);
+        EXPECT_EQ(s.RunResult, 0);
+    }
 }
 
 TEST_F(StartUp, OptionStartWithoutFirmwareEndsAsFailure)
