@@ -405,6 +405,21 @@ TEST_F(RomburnHeadless, WritesWithoutADisplayAndReportsProgressAndOutcome)
     EXPECT_TRUE(HasLine("Romburn: Information: Rewriting was successful. Firmware Version 2.00")) << Said();
 }
 
+TEST_F(RomburnHeadless, ReadOnlyHistoryIsSaidAndTheWriteStillSucceeds)
+{
+    StartPrinter({});
+    const auto fw = Firmware('M', "2.00");
+    const std::string file = WriteFirmware("main.mot", fw);
+    const std::string history = dir_.Write("Romburn.csv", "earlier line,\r\n");
+    ::chmod(history.c_str(), 0444);
+
+    EXPECT_EQ(Run({"-c", "1", "-b", "9600", file}), 0) << Said();
+    EXPECT_EQ(Flash(), sim::TestFirmwareData(fw));
+    EXPECT_EQ(ReadAll(history), "earlier line,\r\n");
+    EXPECT_TRUE(HasLine("Romburn: The history line was not recorded: the file is read-only. [" + history + "]"))
+        << Said();
+}
+
 TEST_F(RomburnHeadless, UnattendedFailuresNameTheirCauseOnOneLine)
 {
     const std::string garbage = dir_.Write("fw/garbage.mot", "x");

@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "flashtool/core/history.h"
+#include "flashtool/core/message_sink.h"
 #include "flashtool/core/message_table.h"
 #include "flashtool/core/write_display.h"
 #include "flashtool/ui/pictures.h"
@@ -397,6 +398,10 @@ void WritePage::WriteHistoryRecord(int flag)
     // After a failed write the default is the history file, whether or not it took the line.
     if (w.outcome == HistoryWrite::AppendedFallback || w.outcome == HistoryWrite::Failed)
         state_.HistoryFile = defaultHistoryPath_;
+    // The run goes on; but where nobody watches, the lost factory record must not go unsaid.
+    const std::string lost = HistoryLineLostText(w);
+    if (!lost.empty() && state_.Boxes().AutoWrite != 0)
+        ReportUnshown(UnshownMessage{std::string(), lost, BoxKind::Caution, MessageConcern::None, w.file});
 }
 
 } // namespace qv
