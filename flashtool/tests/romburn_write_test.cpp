@@ -471,6 +471,14 @@ TEST_F(RomburnHeadless, UnattendedFailuresNameTheirCauseOnOneLine)
          "Version ID 16) However, this printer's firmware version is as shown below.",
          "Romburn: failed: the versions the printer reports after the write do not match the files. (result 90, exit "
          "code 90)"},
+        {"network address out of range", "",
+         [&] {
+             return std::vector<std::string>{"-e", "300.1.1.1", main};
+         },
+         false, 10,
+         "Romburn: -e 300.1.1.1: no network board address; give four numbers from 0 to 255, as in 192.168.1.20.",
+         "Romburn: failed: Can't open communication port. Please check the communication setup of application and "
+         "printer. Please check connection of I/F cable and power supply cable. [-e 300.1.1.1]"},
         {"empty list", "", [&] { return std::vector<std::string>{UploadIni(0, 6, 0, {})}; }, false, 12,
          "Romburn: Caution: File not found.", "Romburn: failed: File not found. (result 40, exit code 12)"},
         {"stop by SIGTERM", "data#0=late,60000",

@@ -170,6 +170,30 @@ TEST_F(StartUp, OptionStartWithoutFirmwareEndsAsFailure)
     EXPECT_TRUE(host_.boxes.empty());
 }
 
+TEST_F(StartUp, OptionStartWithAnAddressThatIsNoneEndsWith10)
+{
+    cwd_.Write("fw.mot", "x");
+    for (const char* text : {"-e 300.1.1.1 fw.mot", "-c 2 -E1.2.3 fw.mot"}) {
+        SCOPED_TRACE(text);
+        MainState s;
+        const StartOutcome out = ParseCommandLine(s, text, Env());
+        EXPECT_EQ(out.refusedAddress, text[1] == 'e' ? "-e 300.1.1.1" : "-E 1.2.3");
+        EXPECT_FALSE(out.optionFileMissing);
+        EXPECT_EQ(s.RunResult, kIdPortNotOpened);
+        EXPECT_TRUE(s.CloseRequested);
+        EXPECT_NE(s.AutoWrite, 0);
+        EXPECT_TRUE(s.FirmFiles.empty());
+        EXPECT_EQ(s.Comm.IF, kIfSerial); // nothing applied
+        EXPECT_EQ(s.Comm.COMPort, 0);
+    }
+    // Without a file to write, the missing file is what the start says.
+    MainState s;
+    EXPECT_TRUE(ParseCommandLine(s, "-e 300.1.1.1 missing.mot", Env()).optionFileMissing);
+    EXPECT_EQ(s.RunResult, kIdFileNotFound);
+    EXPECT_EQ(RefusedAddressReason("-e 300.1.1.1"),
+              "-e 300.1.1.1: no network board address; give four numbers from 0 to 255, as in 192.168.1.20.");
+}
+
 TEST_F(StartUp, OptionStartWithoutFirmwareNamesTheArgumentItCouldNotUse)
 {
     const struct {
