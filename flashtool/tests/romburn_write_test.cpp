@@ -277,7 +277,8 @@ TEST_F(RomburnHeadless, WritesWithoutADisplayAndReportsProgressAndOutcome)
 TEST_F(RomburnHeadless, ReadOnlyHistoryIsSaidAndTheWriteStillSucceeds)
 {
     StartPrinter({});
-    const auto fw = Firmware('M', "2.00");
+    auto fw = Firmware('M', "2.00");
+    fw.verId = 255; // no version to compare afterwards: the run does not wait out the restart
     const std::string file = WriteFirmware("main.mot", fw);
     const std::string history = dir_.Write("Romburn.csv", "earlier line,\r\n");
     ::chmod(history.c_str(), 0444);
@@ -484,7 +485,9 @@ protected:
 
 TEST_P(RomburnDefinitionStart, WritesUnattended)
 {
-    const auto main = Firmware('M', "2.00");
+    auto main = Firmware('M', "2.00");
+    main.verId = 255; // no version to compare afterwards: the run does not wait out the restart
+
     const std::string def = std::string("[Application]\r\n") + GetParam()
         + "UserLevel=0\r\n[Communication]\r\nCOMPort=0\r\nBaudRate=6\r\n[File]\r\nSheet=1\r\nFile0=main.mot\r\n";
     WriteFirmware("main.mot", main);
