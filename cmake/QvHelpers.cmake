@@ -1,15 +1,21 @@
-# qv_add_gtest(NAME SOURCES... LIBS ...): one GoogleTest executable, registered with CTest.
+# qv_add_gtest(NAME SOURCES... LIBS... [LABELS...]): one GoogleTest executable, registered with
+# CTest. LABELS go on each of its tests: "long" marks tests of over a minute (they stay in the
+# default run; `ctest -LE long` leaves them out).
 function(qv_add_gtest name)
   if(NOT QV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   # Every test gets the shared test support (virtual-time host, temporary folder).
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qv_platform_testing GTest::gtest GTest::gtest_main Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set(labels)
+  if(ARG_LABELS)
+    set(labels LABELS "${ARG_LABELS}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 ${labels})
 endfunction()
 
 # qv_add_benchmark(NAME SOURCES... LIBS ...): a Google Benchmark executable (never run by CTest).

@@ -93,6 +93,8 @@ int DeviceRead(int fd, void* buffer, int n, int totalMs, int intervalMs, int& er
             break;
         }
         const bool endOfFile = r == 0; // some drivers answer 0 for "nothing yet": wait, do not spin
+        if (endOfFile && !DevicePresent(fd))
+            break; // hung up: nothing more will come
         std::int64_t until = deadline;
         if (done > 0 && intervalMs > 0)
             until = std::min(until, quietUntil);

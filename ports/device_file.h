@@ -19,8 +19,9 @@ void CloseDevice(int& fd);
 // ran out or all went out).
 int DeviceWrite(int fd, const void* data, int n, int timeoutMs, const std::function<bool()>& pump, int& error);
 
-// Reads until n bytes came, `totalMs` passed, or, once a byte came, the device
-// stayed quiet for `intervalMs`. Answers the bytes read; `error` as above.
+// Reads until n bytes came, `totalMs` passed, the device hung up, or, once a
+// byte came, the device stayed quiet for `intervalMs`. Answers the bytes read;
+// `error` as above.
 int DeviceRead(int fd, void* buffer, int n, int totalMs, int intervalMs, int& error);
 
 // False when the device has gone (hang-up, error, invalid descriptor).

@@ -164,6 +164,10 @@ int TQVUSB::Write(const char* data, int length, int* written)
         sent += DeviceWrite(current_, data + sent, length - sent, 0, nullptr, error);
         if (sent == length)
             break;
+        if (error != 0 && DeviceGone(error)) {
+            SetCount(written, sent);
+            return kPortNotOpen;
+        }
         if (error == ETIMEDOUT || error == EBUSY) {
             SetCount(written, sent);
             return 2;
@@ -199,6 +203,11 @@ int TQVUSB::Read(char* buffer, int length, int* read)
         int error = 0;
         got = DeviceRead(current_, buffer, length, static_cast<int>(TIMEOUTS.ReadTotal(length)), kUsbReadIntervalMs,
                          error);
+        // A vanished device reads like silence: tell them apart before the caller waits on.
+        if (got < length && DeviceGone(error)) {
+            SetCount(read, 0);
+            return kPortNotOpen;
+        }
     } else {
         const unsigned generation = generation_;
         got = receiver_.TakeWaiting(buffer, length, TIMEOUTS.ReadTotal(length),
@@ -219,6 +228,15 @@ bool TQVUSB::StillPresent() const
         return false;
     std::error_code ec;
     return sysfsInterface_.empty() || fs::exists(sysfsInterface_, ec);
+}
+
+bool TQVUSB::DeviceGone(int error)
+{
+    if (error != ENODEV && error != ENXIO && StillPresent())
+        return false;
+    // As the device-removal notice does: the port closes, and says so from now on.
+    Close();
+    return true;
 }
 
 bool TQVUSB::GetIsOnLine()

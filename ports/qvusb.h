@@ -73,6 +73,9 @@ private:
     std::string EnumeratedPath() const;
     std::string SysfsInterfaceDir() const; // of the open printer interface; empty when unknown
     bool StillPresent() const;
+    // After a read or write fell short: closes the port when the device has
+    // gone (`error` ENODEV or ENXIO, or the device no longer present).
+    bool DeviceGone(int error);
 
     int printer_ = -1;
     int display_ = -1;

@@ -442,13 +442,14 @@ int TFirmWriter::WaitStatus(int n)
         Pump();
         std::uint8_t bytes[3] = {0, 0, 0};
         int got = 0;
-        port.Read(reinterpret_cast<char*>(bytes), parser.Room(), &got);
+        const int read = port.Read(reinterpret_cast<char*>(bytes), parser.Room(), &got);
         switch (parser.Feed(bytes, std::max(got, 0))) {
         case StatusReplyParser::Verdict::Status: return parser.Status();
         case StatusReplyParser::Verdict::Bad: EndWait(); return kWaitBadAnswer;
         case StatusReplyParser::Verdict::Pending: break;
         }
-        if (waitSeconds_ > 30 || StopRequest) {
+        // A closed port (its device gone) brings nothing more: it ends the wait as its deadline would.
+        if (waitSeconds_ > 30 || StopRequest || read == kPortNotOpen) {
             EndWait();
             return 0;
         }

@@ -207,7 +207,7 @@ private:
     [[nodiscard]] int ExitPath(bool lastFile, bool identify);
     [[nodiscard]] int ExitReconnect(bool lastFile, bool identify);
     [[nodiscard]] int ExitIdentifyOverBoard(bool lxx);
-    [[nodiscard]] int IdentifyOnPlainLine();
+    [[nodiscard]] int IdentifyAgain();
     [[nodiscard]] int RestartNetBoard(bool lxx, int pauseMs);
     [[nodiscard]] int ReconnectOrStop(int base, int limit);
     int CallCommTest(bool keepWriteMode, bool fullQuery);

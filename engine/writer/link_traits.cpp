@@ -4,14 +4,14 @@ namespace qv {
 namespace {
 
 constexpr LinkTraits kTraits[kLinkCount] = {
-    // Serial
-    {true, 50, 2000, true, 1, 2, false, 1, true, RestartKind::Waits, 8},
+    // Serial (its reset line serves only the virtual serial port, which reconnects)
+    {true, 50, 2000, true, 1, 2, false, 1, true, RestartKind::Waits, true, 8},
     // Parallel
-    {true, 50, 2000, true, 1, 11, false, 1, false, RestartKind::Waits, 8},
+    {true, 50, 2000, true, 1, 11, false, 1, false, RestartKind::Waits, false, 8},
     // USB
-    {true, 50, 2000, true, 1, 11, true, 1, false, RestartKind::Reconnects, 8},
+    {true, 50, 2000, true, 1, 11, true, 1, false, RestartKind::Reconnects, false, 8},
     // Network
-    {false, 0, 0, false, 100, 11, false, 2, false, RestartKind::Board, 0},
+    {false, 0, 0, false, 100, 11, false, 2, false, RestartKind::Board, true, 0},
 };
 
 } // namespace

@@ -26,6 +26,10 @@ struct LinkTraits {
     // negotiated (speed change proved by the echo test).
     bool lineSpeed;
     RestartKind restart;
+    // A printer restart can come from the link's interface reset line. The
+    // kernel's USB printer driver has no such reset: a USB printer left in its
+    // boot loader stays there.
+    bool resetLine;
     // Reconnect attempts after a restart; 0: a quarter of the run's budget.
     int reconnectAttempts;
 };

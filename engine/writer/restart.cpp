@@ -43,7 +43,8 @@ int TFirmWriter::Restart(bool lastFile)
 {
     const bool identify =
         lastFile && (switches_->VersionCheckPossible() || entry_.FileType == 'F' || switches_->BootTypeEW());
-    const bool resetLine = switches_->ResetMode() == 2 && ReconnectingPort();
+    // Without a reset line on the link the printer must be told to leave its boot loader.
+    const bool resetLine = switches_->ResetMode() == 2 && ReconnectingPort() && Traits().resetLine;
     return resetLine ? ResetPath(identify) : ExitPath(lastFile, identify);
 }
 
@@ -188,8 +189,8 @@ int TFirmWriter::ExitReconnect(bool lastFile, bool identify)
         if (const int rc = ExitIdentifyOverBoard(lxx); rc != kStepOk)
             return rc;
     }
-    if (restart == RestartKind::Waits && identify)
-        return IdentifyOnPlainLine();
+    if (restart != RestartKind::Board && identify)
+        return IdentifyAgain();
     return kStepOk;
 }
 
@@ -238,7 +239,7 @@ int TFirmWriter::ExitIdentifyOverBoard(bool lxx)
     return kStepOk;
 }
 
-int TFirmWriter::IdentifyOnPlainLine()
+int TFirmWriter::IdentifyAgain()
 {
     ProgressTarget = 2;
     if (StopSeen())

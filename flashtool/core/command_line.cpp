@@ -112,29 +112,27 @@ std::int32_t OptionDecimal(const std::string& text)
     return static_cast<std::int32_t>(value);
 }
 
-std::array<std::uint8_t, 4> OptionAddress(const std::string& text)
+std::optional<std::array<std::uint8_t, 4>> OptionAddress(const std::string& text)
 {
-    std::vector<std::string> parts;
-    std::string cur;
-    const std::size_t n = text.size() < 16 ? text.size() : 16;
-    std::size_t i = 0;
-    for (; i < n && parts.size() < 4; ++i) {
-        const char ch = text[i];
-        if (ch == '.') {
-            parts.push_back(cur);
-            cur.clear();
-        } else if (cur.size() == 3) {
-            parts.push_back(cur); // the character that ends a full part is dropped
-            cur.clear();
-        } else {
-            cur += ch;
+    std::array<std::uint8_t, 4> ip{};
+    std::size_t part = 0;
+    std::size_t digits = 0;
+    int value = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        const char ch = i < text.size() ? text[i] : '.';
+        if (ch >= '0' && ch <= '9' && digits < 3) {
+            value = value * 10 + (ch - '0');
+            ++digits;
+            continue;
         }
+        if (ch != '.' || digits == 0 || value > 255 || part == 4)
+            return std::nullopt;
+        ip[part++] = static_cast<std::uint8_t>(value);
+        digits = 0;
+        value = 0;
     }
-    if (parts.size() < 4 && (!cur.empty() || i == n))
-        parts.push_back(cur);
-    std::array<std::uint8_t, 4> ip{0, 0, 0, 0};
-    for (std::size_t k = 0; k < parts.size() && k < 4; ++k)
-        ip[k] = static_cast<std::uint8_t>(OptionDecimal(parts[k]) & 0xFF);
+    if (part != 4)
+        return std::nullopt;
     return ip;
 }
 
@@ -227,8 +225,12 @@ void ApplyOption(OptionStart& out, int c, const std::optional<std::string>& arg)
     }
     case 'p': ApplyParity(r, a); break;
     case 'e':
-        r.IF = kIfEthernet;
-        r.IP = OptionAddress(a);
+        if (const auto ip = OptionAddress(a)) {
+            r.IF = kIfEthernet;
+            r.IP = *ip;
+        } else {
+            out.refusedAddress = std::string("-") + static_cast<char>(c) + " " + a;
+        }
         break;
     case 't':
         if (!a.empty() && (a[0] == 'm' || a[0] == 'M'))

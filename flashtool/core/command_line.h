@@ -38,9 +38,10 @@ int GetOpt(TOption& opt, const std::vector<std::string>& args, const std::string
 // Decimal as the options read it: optional sign, digits up to the first other
 // character, 0 when there are none.
 std::int32_t OptionDecimal(const std::string& text);
-// The dotted address of -e: up to four parts of at most three characters,
-// each used by its low 8 bits; a missing part is 0.
-std::array<std::uint8_t, 4> OptionAddress(const std::string& text);
+// The dotted address of -e: four decimal parts from 0 to 255. Anything else
+// (a part out of range, missing, extra or not a number) is no address: a
+// silently changed one would reach another host.
+std::optional<std::array<std::uint8_t, 4>> OptionAddress(const std::string& text);
 
 // Port records of the two starts that do not read a settings file.
 TCommFile MotStartRecord();
@@ -52,6 +53,8 @@ struct OptionStart {
     TCommFile record = OptionStartRecord();
     bool qvPrinter = false; // -t m
     std::optional<std::string> firmwareToken;
+    // An -e whose argument is no address, as given ("-e 300.1.1.1"): the start ends.
+    std::string refusedAddress;
     // The last token the options used up, and the option whose argument it
     // was (0 when it was an option itself): what to name when no file follows.
     std::string lastUsedToken;

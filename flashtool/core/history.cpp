@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -108,13 +109,17 @@ namespace {
 
 enum class AppendResult { Ok, ReadOnly, Failed };
 
-AppendResult AppendTo(const std::string& path, const std::string& line)
+// `error` gets errno of a failure.
+AppendResult AppendTo(const std::string& path, const std::string& line, int& error)
 {
+    error = 0;
     if (IsReadOnlyFile(path))
         return AppendResult::ReadOnly;
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return errno == EACCES && ::access(path.c_str(), F_OK) == 0 ? AppendResult::ReadOnly : AppendResult::Failed;
+    if (fd < 0) {
+        error = errno;
+        return error == EACCES && ::access(path.c_str(), F_OK) == 0 ? AppendResult::ReadOnly : AppendResult::Failed;
+    }
     std::string bytes = line + "\r\n";
     // A file that does not end with a line end gets one first, so no line is glued to another.
     struct stat st {};
@@ -128,9 +133,16 @@ AppendResult AppendTo(const std::string& path, const std::string& line)
         }
     }
     bool ok = WriteAll(fd, bytes.data(), bytes.size());
-    ok = (::close(fd) == 0) && ok;
+    if (!ok)
+        error = errno;
+    if (::close(fd) != 0 && ok) {
+        error = errno;
+        ok = false;
+    }
     return ok ? AppendResult::Ok : AppendResult::Failed;
 }
+
+constexpr const char* kReadOnlyReason = "the file is read-only";
 
 } // namespace
 
@@ -139,7 +151,8 @@ HistoryWriteResult AppendHistoryLine(const std::string& fileName, const std::str
 {
     HistoryWriteResult r;
     const std::string target = fileName.empty() ? defaultName : fileName;
-    switch (AppendTo(target, line)) {
+    int error = 0;
+    switch (AppendTo(target, line, error)) {
     case AppendResult::Ok:
         r.outcome = HistoryWrite::Appended;
         r.file = target;
@@ -147,17 +160,35 @@ HistoryWriteResult AppendHistoryLine(const std::string& fileName, const std::str
     case AppendResult::ReadOnly:
         r.outcome = HistoryWrite::ReadOnly;
         r.file = target;
+        r.reason = kReadOnlyReason;
         return r;
     case AppendResult::Failed: break;
     }
-    if (target != defaultName && AppendTo(defaultName, line) == AppendResult::Ok) {
-        r.outcome = HistoryWrite::AppendedFallback;
-        r.file = defaultName;
-        return r;
-    }
     r.outcome = HistoryWrite::Failed;
     r.file = target;
+    r.reason = std::strerror(error);
+    if (target == defaultName)
+        return r;
+    int fallbackError = 0;
+    switch (AppendTo(defaultName, line, fallbackError)) {
+    case AppendResult::Ok:
+        r.outcome = HistoryWrite::AppendedFallback;
+        r.file = defaultName;
+        r.reason.clear();
+        return r;
+    case AppendResult::ReadOnly: r.reason += "; the default file " + defaultName + ": " + kReadOnlyReason; break;
+    case AppendResult::Failed:
+        r.reason += "; the default file " + defaultName + ": " + std::strerror(fallbackError);
+        break;
+    }
     return r;
+}
+
+std::string HistoryLineLostText(const HistoryWriteResult& r)
+{
+    if (r.outcome != HistoryWrite::ReadOnly && r.outcome != HistoryWrite::Failed)
+        return {};
+    return "The history line was not recorded: " + r.reason + ".";
 }
 
 bool ReadHistoryLines(const std::string& path, std::vector<std::string>& lines)

@@ -51,12 +51,17 @@ enum class HistoryWrite {
 
 struct HistoryWriteResult {
     HistoryWrite outcome = HistoryWrite::Failed;
-    std::string file; // the file written; after a fallback the new history file name
+    std::string file;   // the file written; after a fallback the new history file name
+    std::string reason; // ReadOnly, Failed: why the line is not in the file
 };
 
 // Appends one line (CR LF ended). An empty name means the default file.
 HistoryWriteResult AppendHistoryLine(const std::string& fileName, const std::string& defaultName,
                                      const std::string& line);
+
+// What an unattended run says when the line was lost (read-only or failed
+// file); empty when it was recorded.
+std::string HistoryLineLostText(const HistoryWriteResult& result);
 
 // The lines of a history file (each UTF-8, or cp932 when a line is not UTF-8).
 bool ReadHistoryLines(const std::string& path, std::vector<std::string>& lines);

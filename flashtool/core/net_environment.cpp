@@ -26,6 +26,8 @@ void ApplyNetEnvironment(NetSettings& settings)
     ReadPort("QV_NET_TCP_PORT", settings.TcpPort);
     ReadPort("QV_NET_ZELP_PORT", settings.ZelpPort);
     ReadPort("QV_NET_SNMP_PORT", settings.SnmpPort);
+    if (const char* text = std::getenv("QV_NET_SNMP_COMMUNITY"); text && *text)
+        settings.Community = text;
     if (const char* text = std::getenv("QV_NET_BROADCAST"); text && *text) {
         in_addr a{};
         if (inet_pton(AF_INET, text, &a) == 1)

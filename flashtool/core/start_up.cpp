@@ -101,14 +101,25 @@ void StartWithOptions(MainState& s, const std::string& text, const StartEnv& env
         s.CloseRequested = true;
         return;
     }
+    if (!opts.refusedAddress.empty()) {
+        // No silent change of the address: another host may have it. Ends as the port page's invalid address does.
+        out.refusedAddress = opts.refusedAddress;
+        s.AutoWrite = 1;
+        s.UserLevel = 1;
+        s.RunResult = kIdPortNotOpened;
+        s.CloseRequested = true;
+        return;
+    }
     s.Comm = opts.record;
     s.QVPrinterItem = s.QVPrinterItem || opts.qvPrinter;
-    s.WindowState = 0;
-    s.Language = kLangSystem;
-    s.UserLevel = 1;
     // Unattended before the file is added: a refusal by the list is no box to wait on.
     s.AutoWrite = 1;
     AddFiles(s, env, {file});
+    // After the file: a definition file's own start settings must not turn the start attended.
+    s.WindowState = 0;
+    s.Language = kLangSystem;
+    s.UserLevel = 1;
+    s.AutoWrite = 1;
 }
 
 } // namespace
@@ -127,6 +138,11 @@ std::string MissingFirmwareReason(const OptionStart& o, std::size_t textLength, 
         return std::string("No firmware file follows the options: \"") + o.lastUsedToken
             + "\" was taken as the argument of -" + o.lastUsedAsArgumentOf + ".";
     return "No firmware file follows the options: \"" + o.lastUsedToken + "\" was read as options.";
+}
+
+std::string RefusedAddressReason(const std::string& option)
+{
+    return option + ": no network board address; give four numbers from 0 to 255, as in 192.168.1.20.";
 }
 
 StartOutcome ParseCommandLine(MainState& s, const std::string& text, const StartEnv& env)

@@ -25,15 +25,20 @@ struct StartOutcome {
     std::string definitionFile;     // the single ".def" beside the program that was loaded
     bool optionFileMissing = false; // an option start that found no firmware file
     std::string missingFileReason;  // which argument it could not use, and why
+    std::string refusedAddress;     // the -e option refused as no address ("-e 300.1.1.1"): ended with 10
 };
 
 // Why an option start found no firmware file, naming the argument it could not use.
 std::string MissingFirmwareReason(const OptionStart& options, std::size_t textLength, const std::string& programDir);
 
+// Why an option start refused its -e option.
+std::string RefusedAddressReason(const std::string& option);
+
 // Runs once, before the event loop. Leaves WindowState, UserLevel, AutoWrite,
 // Language (resolved to 1 or 2) and SaveOnExit 1 in the state. An option start
 // without a usable firmware file ends unattended with RunResult 40 and a close
-// request: a start meant to write must never look like success.
+// request, one with an address that is none with RunResult 10: a start meant to
+// write must never look like success, nor write to another printer.
 StartOutcome ParseCommandLine(MainState& state, const std::string& text, const StartEnv& env);
 
 } // namespace qv

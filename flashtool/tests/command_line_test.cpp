@@ -68,9 +68,7 @@ TEST(CommandLine, OptionTable)
         {"-u 15 fw.mot", 2, 0, 8, 0, 0, 0, 15, def, "fw.mot"},
         {"-u 16 fw.mot", 0, 0, 8, 0, 0, 0, 0, def, "fw.mot"},
         {"-e 192.168.1.20 fw.mot", 3, 0, 8, 0, 0, 0, 0, {192, 168, 1, 20}, "fw.mot"},
-        {"-e 10.1.1 fw.mot", 3, 0, 8, 0, 0, 0, 0, {10, 1, 1, 0}, "fw.mot"},
-        {"-e 1921.5.6.7 fw.mot", 3, 0, 8, 0, 0, 0, 0, {192, 0, 5, 6}, "fw.mot"},
-        {"-e 300.1.2.3 fw.mot", 3, 0, 8, 0, 0, 0, 0, {44, 1, 2, 3}, "fw.mot"},
+        {"-E 1.2.3.4 fw.mot", 3, 0, 8, 0, 0, 0, 0, {1, 2, 3, 4}, "fw.mot"},
         // -u takes fw.mot as its argument (decimal 0): no file token is left.
         {"-u fw.mot", 2, 0, 8, 0, 0, 0, 0, def, nullptr},
         {"fw.mot -c 2", 0, 0, 8, 0, 0, 0, 0, def, "fw.mot"},
@@ -96,6 +94,45 @@ TEST(CommandLine, OptionTable)
             EXPECT_EQ(*o.firmwareToken, c.firmware);
         } else {
             EXPECT_FALSE(o.firmwareToken.has_value());
+        }
+    }
+}
+
+TEST(CommandLine, NetworkAddressIsFourNumbersUpTo255)
+{
+    const struct {
+        const char* text;
+        std::optional<std::array<std::uint8_t, 4>> address; // nullopt: refused
+    } cases[] = {
+        {"1.2.3.4", std::array<std::uint8_t, 4>{1, 2, 3, 4}},
+        {"255.255.255.255", std::array<std::uint8_t, 4>{255, 255, 255, 255}},
+        {"0.0.0.0", std::array<std::uint8_t, 4>{0, 0, 0, 0}},
+        {"010.001.000.9", std::array<std::uint8_t, 4>{10, 1, 0, 9}},
+        {"300.1.1.1", std::nullopt},
+        {"1.2.3.256", std::nullopt},
+        {"1921.5.6.7", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"1.2.3.4.5", std::nullopt},
+        {"1.2.3.4.", std::nullopt},
+        {"1..3.4", std::nullopt},
+        {"a.b.c.d", std::nullopt},
+        {"1a.2.3.4", std::nullopt},
+        {"-1.0.0.1", std::nullopt},
+        {"+1.0.0.1", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(OptionAddress(c.text), c.address);
+        // On the command line a refused address is named, and the record keeps its port.
+        const OptionStart o = ParseOptions(std::string("-c 2 -e ") + (*c.text ? c.text : "\"\"") + " fw.mot");
+        if (c.address) {
+            EXPECT_EQ(o.refusedAddress, "");
+            EXPECT_EQ(o.record.IF, 3);
+        } else {
+            EXPECT_EQ(o.refusedAddress, std::string("-e ") + (*c.text ? c.text : "\"\""));
+            EXPECT_EQ(o.record.IF, 0);
+            EXPECT_EQ(o.record.IP, (std::array<std::uint8_t, 4>{192, 168, 192, 168}));
         }
     }
 }

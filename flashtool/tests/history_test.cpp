@@ -112,6 +112,33 @@ TEST(History, WriterAppendsAndFallsBack)
     EXPECT_EQ(r.outcome, HistoryWrite::Failed);
 }
 
+TEST(History, LostLineSaysWhy)
+{
+    TempDir dir;
+    const std::string def = dir / "Romburn.csv";
+    const std::string ro = dir.Write("ro.csv", "keep\r\n");
+    ::chmod(ro.c_str(), 0444);
+    const struct {
+        const char* name;
+        std::string file, defaultFile;
+        std::string said; // empty: recorded, nothing to say
+    } cases[] = {
+        {"recorded", dir / "h.csv", def, ""},
+        {"fallback recorded it", dir / "no/h.csv", def, ""},
+        {"read-only", ro, def, "The history line was not recorded: the file is read-only."},
+        {"missing folder, default read-only", dir / "no/h.csv", ro,
+         "The history line was not recorded: No such file or directory; the default file " + ro
+             + ": the file is read-only."},
+        {"default in a missing folder", "", dir / "no/b.csv",
+         "The history line was not recorded: No such file or directory."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HistoryWriteResult r = AppendHistoryLine(c.file, c.defaultFile, "x,");
+        EXPECT_EQ(HistoryLineLostText(r), c.said);
+    }
+}
+
 TEST(History, DefaultPathIsAbsolute)
 {
     EXPECT_EQ(DefaultHistoryPath("/opt/bench/Romburn"), "/opt/bench/Romburn.csv");

@@ -30,7 +30,8 @@ struct BoardCase {
     std::string product; // wired: the SNMP description; second family: the model name
     std::array<std::uint8_t, 2> version1;
     std::array<std::uint8_t, 2> version2;
-    std::string interfaceText; // the history's interface field
+    std::string interfaceText;  // the history's interface field
+    std::string community = {}; // the board's SNMP read community, given to Romburn; empty: the default
 };
 
 class RomburnNetwork : public RomburnFolder {
@@ -55,6 +56,9 @@ protected:
             config.model = c.product;
         config.version1 = c.version1;
         config.version2 = c.version2;
+        if (!c.community.empty())
+            config.community = c.community;
+        community_ = c.community;
         board_ = std::make_unique<sim::NetBoard>(config);
         sim::BridgeToBootPrinter(*board_, *printer_);
         std::string error;
@@ -67,6 +71,8 @@ protected:
         env.push_back("QV_NET_TCP_PORT=" + std::to_string(board_->TcpPort()));
         env.push_back("QV_NET_ZELP_PORT=" + std::to_string(board_->ZelpPort()));
         env.push_back("QV_NET_SNMP_PORT=" + std::to_string(board_->SnmpPort()));
+        if (!community_.empty())
+            env.push_back("QV_NET_SNMP_COMMUNITY=" + community_);
         return env;
     }
 
@@ -152,6 +158,7 @@ protected:
 
     std::unique_ptr<sim::BootPrinter> printer_;
     std::unique_ptr<sim::NetBoard> board_;
+    std::string community_;
     sim::TestFirmware fw_;
 };
 
@@ -173,6 +180,20 @@ TEST_F(RomburnNetwork, DefaultSimulatedBoardWriteIdentifiesThePrinterAgain)
                    {1, 0x05},
                    {1, 0x20},
                    "GQ-L40 board Ver1.20"});
+}
+
+// A board whose SNMP agent answers another read community, longer than the
+// default: without it the description (and so the history's product) stays empty.
+TEST_F(RomburnNetwork, ReadCommunityFromTheEnvironmentReachesTheDescription)
+{
+    WriteAndCheck({"community",
+                   "127.0.77.2",
+                   sim::BoardFamily::Wired,
+                   "GQ-L40 board",
+                   {1, 0x05},
+                   {1, 0x20},
+                   "GQ-L40 board Ver1.20",
+                   "bench-floor-7"});
 }
 
 // A second-family board "W52" (revision "RevI"): the write-mode exit waits

@@ -13,17 +13,17 @@
 #include <sstream>
 
 #include "engine/image/tests/zip_fixture.h"
-#include "flashtool/tests/romburn_folder.h"
-#include "sim/bootloader/pty_printer.h"
-#include "sim/bootloader/test_firmware.h"
+#include "flashtool/tests/romburn_write_fixture.h"
 
 namespace qv {
 namespace {
 
 using testing_support::Child;
+using testing_support::Firmware;
 using testing_support::ReadAll;
-using testing_support::RomburnFolder;
+using testing_support::RomburnWrite;
 using testing_support::TempDir;
+using testing_support::WithoutPlatform;
 namespace fs = std::filesystem;
 
 // What every history line of these runs holds about the printer before the
@@ -31,121 +31,11 @@ namespace fs = std::filesystem;
 // boot ID 16; a serial port has no interface text.
 constexpr const char* kBeforeFields = "0,1.00,3,B1.00,16,,";
 
-sim::TestFirmware Firmware(char kind, const std::string& version)
-{
-    sim::TestFirmware fw;
-    fw.kind = kind;
-    fw.version = version;
-    fw.verId = 3; // the file names the program ID its version block carries
-    fw.programId = 3;
-    fw.size = 0x3000;
-    fw.seed = static_cast<std::uint32_t>(kind);
-    return fw;
-}
-
-class RomburnWrite : public RomburnFolder {
-protected:
-    ~RomburnWrite() override
-    {
-        if (printer_)
-            printer_->Stop();
-    }
-
-    // The printer on a pty, reached as COMn through the test's port map.
-    void StartPrinter(sim::BootOptions options, int comPort = 1)
-    {
-        printer_ = std::make_unique<sim::PtyPrinter>(std::move(options));
-        std::string error;
-        ASSERT_TRUE(printer_->Start(&error)) << error;
-        fs::create_symlink(printer_->SlavePath(), ports_ / ("COM" + std::to_string(comPort)));
-    }
-    template <class F>
-    decltype(auto) Printer(F&& f)
-    {
-        return printer_->With(std::forward<F>(f));
-    }
-
-    std::string WriteFirmware(const std::string& name, const sim::TestFirmware& fw)
-    {
-        const std::string path = dir_ / ("fw/" + name);
-        fs::create_directories(fs::path(path).parent_path());
-        std::string error;
-        EXPECT_TRUE(sim::WriteTestFirmware(path, fw, &error)) << error;
-        return path;
-    }
-
-    std::vector<std::string> Env() const override
-    {
-        std::vector<std::string> env = RomburnFolder::Env();
-        env.push_back("QV_PORT_DIR=" + ports_.Path());
-        return env;
-    }
-    int Run(const std::vector<std::string>& args)
-    {
-        Child child;
-        if (!Start(child, args))
-            return -2;
-        return child.Wait(std::chrono::seconds(120));
-    }
-    std::string Said() const { return ReadAll(dir_ / "run.log"); }
-
-    // The history beside the program, each line with its two date fields
-    // checked for their form and replaced by "<date>".
-    std::vector<std::string> History() const
-    {
-        const std::string text = ReadAll(dir_ / "Romburn.csv");
-        std::vector<std::string> lines;
-        static const std::regex dated(
-            R"(^((?:[^,]*,){5})(\d{4}/\d\d/\d\d \d\d:\d\d),(\d\d/\d\d/\d{4} \d\d:\d\d),(.*)$)");
-        std::size_t at = 0;
-        while (at < text.size()) {
-            const std::size_t end = text.find("\r\n", at);
-            if (end == std::string::npos) {
-                lines.push_back("unterminated: " + text.substr(at));
-                break;
-            }
-            const std::string line = text.substr(at, end - at);
-            std::smatch m;
-            lines.push_back(std::regex_match(line, m, dated) ? m[1].str() + "<date>,<date>," + m[4].str()
-                                                             : "undated: " + line);
-            at = end + 2;
-        }
-        return lines;
-    }
-
-    // The bytes in the printer's flash, by address.
-    std::map<std::uint32_t, std::uint8_t> Flash()
-    {
-        return Printer([](sim::BootPrinter& p) { return p.Flash().Bytes(); });
-    }
-    std::size_t Logged(sim::Frame f)
-    {
-        return Printer([f](sim::BootPrinter& p) { return p.LogOf(f).size(); });
-    }
-
-    // A settings file in the form Kalvane writes for an upload, with the
-    // listed files.
-    std::string UploadIni(int comPortIndex, int baudIndex, int parity, const std::vector<std::string>& files)
-    {
-        std::string text = "[Application]\r\nLanguage=2\r\nWindowState=1\r\nUserLevel=1\r\nAutoWrite=2\r\n"
-                           "ResetMode=1\r\n[Communication]\r\nIF=0\r\nByteSize=4\r\nStopBit=0\r\n";
-        text += "COMPort=" + std::to_string(comPortIndex) + "\r\nBaudRate=" + std::to_string(baudIndex)
-            + "\r\nParity=" + std::to_string(parity) + "\r\n[File]\r\n";
-        for (std::size_t i = 0; i < files.size(); ++i)
-            text += "File" + std::to_string(i) + "=" + files[i] + "\r\n";
-        text += "Sheet=" + std::to_string(files.size()) + "\r\n";
-        return dir_.Write("Upload.ini", text);
-    }
-
-    TempDir ports_;
-    std::unique_ptr<sim::PtyPrinter> printer_;
-};
-
 TEST_F(RomburnWrite, OptionStartWritesTheFileOverTheChosenPortAndLine)
 {
     sim::BootOptions o;
     o.line = sim::LineParams{38400, 1};
-    StartPrinter(o, 3);
+    StartPrinter(o, "COM3");
     const auto fw = Firmware('M', "2.00");
     const std::string file = WriteFirmware("main.mot", fw);
 
@@ -169,7 +59,7 @@ TEST_F(RomburnWrite, SettingsFileStartAsKalvaneWritesIt)
 {
     sim::BootOptions o;
     o.line = sim::LineParams{57600, 0};
-    StartPrinter(o, 2);
+    StartPrinter(o, "COM2");
     const auto fw = Firmware('M', "2.10");
     const std::string file = WriteFirmware("upload.mot", fw);
     dir_.Write("Romburn.ini", "[Application]\r\nAutoWrite=2\r\n");
@@ -202,6 +92,38 @@ TEST_F(RomburnWrite, VersionMismatchAfterTheWriteEnds90)
         (std::vector<std::string>{"1,QV-T100,S0000001,main.mot,COM1,<date>,<date>," + std::string(kBeforeFields)}));
     EXPECT_EQ(Flash(), sim::TestFirmwareData(fw));
     Printer([](sim::BootPrinter& p) { EXPECT_EQ(p.Identity().mainId, 3); });
+}
+
+// A USB printer: the write-mode exit restarts it, the port is opened again and
+// the printer identified anew, so the version check sees the new firmware.
+// USB has no interface reset line here, so the reset mode takes the same road.
+TEST_F(RomburnWrite, UsbWriteIdentifiesThePrinterAgain)
+{
+    const auto fw = Firmware('M', "2.00");
+    const std::string file = WriteFirmware("main.mot", fw);
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"option start", {"-u", "0", file}},
+        {"settings file with the reset line",
+         {dir_.Write("usb.ini",
+                     "[Application]\r\nAutoWrite=1\r\nResetMode=2\r\n[Communication]\r\nIF=2\r\n"
+                     "USBPort=0\r\n[File]\r\nFile0="
+                         + file + "\r\nSheet=1\r\n")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartPrinter({}, "QVUSB000");
+        EXPECT_EQ(Run(c.args), 0) << Said();
+        EXPECT_EQ(History(),
+                  (std::vector<std::string>{"1,QV-T100,S0000001,main.mot,QVUSB000,<date>,<date>,2,1.00,3,"
+                                            "B1.00,16,,"}));
+        EXPECT_EQ(Flash(), sim::TestFirmwareData(fw));
+        // Restarted out of its boot loader into the new firmware.
+        Printer([](sim::BootPrinter& p) { EXPECT_EQ(p.Identity().mainVersion, "2.00"); });
+        EndRun();
+    }
 }
 
 TEST_F(RomburnWrite, EmptyListEnds12WithoutTouchingThePrinter)
@@ -314,14 +236,7 @@ TEST_F(RomburnWrite, TerminationBeforeTheWriteStartsIsAStopToo)
 // As from a terminal, a script or a service: no display, no platform chosen.
 class RomburnHeadless : public RomburnWrite {
 protected:
-    std::vector<std::string> Env() const override
-    {
-        std::vector<std::string> env;
-        for (const std::string& e : RomburnWrite::Env())
-            if (e.rfind("QT_QPA_PLATFORM=", 0) != 0)
-                env.push_back(e);
-        return env;
-    }
+    std::vector<std::string> Env() const override { return WithoutPlatform(RomburnWrite::Env()); }
 
     std::vector<std::string> Lines() const
     {
@@ -357,6 +272,22 @@ TEST_F(RomburnHeadless, WritesWithoutADisplayAndReportsProgressAndOutcome)
     EXPECT_EQ(Said().find('\r'), std::string::npos);
     // The final version check's report, on one line.
     EXPECT_TRUE(HasLine("Romburn: Information: Rewriting was successful. Firmware Version 2.00")) << Said();
+}
+
+TEST_F(RomburnHeadless, ReadOnlyHistoryIsSaidAndTheWriteStillSucceeds)
+{
+    StartPrinter({});
+    auto fw = Firmware('M', "2.00");
+    fw.verId = 255; // no version to compare afterwards: the run does not wait out the restart
+    const std::string file = WriteFirmware("main.mot", fw);
+    const std::string history = dir_.Write("Romburn.csv", "earlier line,\r\n");
+    ::chmod(history.c_str(), 0444);
+
+    EXPECT_EQ(Run({"-c", "1", "-b", "9600", file}), 0) << Said();
+    EXPECT_EQ(Flash(), sim::TestFirmwareData(fw));
+    EXPECT_EQ(ReadAll(history), "earlier line,\r\n");
+    EXPECT_TRUE(HasLine("Romburn: The history line was not recorded: the file is read-only. [" + history + "]"))
+        << Said();
 }
 
 TEST_F(RomburnHeadless, UnattendedFailuresNameTheirCauseOnOneLine)
@@ -410,6 +341,14 @@ TEST_F(RomburnHeadless, UnattendedFailuresNameTheirCauseOnOneLine)
          "Version ID 16) However, this printer's firmware version is as shown below.",
          "Romburn: failed: the versions the printer reports after the write do not match the files. (result 90, exit "
          "code 90)"},
+        {"network address out of range", "",
+         [&] {
+             return std::vector<std::string>{"-e", "300.1.1.1", main};
+         },
+         false, 10,
+         "Romburn: -e 300.1.1.1: no network board address; give four numbers from 0 to 255, as in 192.168.1.20.",
+         "Romburn: failed: Can't open communication port. Please check the communication setup of application and "
+         "printer. Please check connection of I/F cable and power supply cable. [-e 300.1.1.1]"},
         {"empty list", "", [&] { return std::vector<std::string>{UploadIni(0, 6, 0, {})}; }, false, 12,
          "Romburn: Caution: File not found.", "Romburn: failed: File not found. (result 40, exit code 12)"},
         {"stop by SIGTERM", "data#0=late,60000",
@@ -466,14 +405,6 @@ protected:
         return dir_.Write("fw/" + name, testing_support::MakeZip(members, stub));
     }
     bool Unpacked() const { return !fs::is_empty(tmp_.Path()); }
-    // A fresh printer and history for the next run of the same test.
-    void EndRun()
-    {
-        printer_->Stop();
-        printer_.reset();
-        fs::remove(ports_ / "COM1");
-        fs::remove(dir_ / "Romburn.csv");
-    }
 
     TempDir tmp_;
 };
@@ -544,6 +475,38 @@ TEST_F(RomburnArchive, DefinitionFileWritesItsFilesInKindOrder)
         fs::remove(dir_ / "fw/main.mot");
     }
 }
+
+// An option start naming a definition file stays unattended, whatever the
+// file's own AutoWrite says (AutoWrite=1: the test above).
+class RomburnDefinitionStart : public RomburnArchive, public ::testing::WithParamInterface<const char*> {
+protected:
+    std::vector<std::string> Env() const override { return WithoutPlatform(RomburnArchive::Env()); }
+};
+
+TEST_P(RomburnDefinitionStart, WritesUnattended)
+{
+    auto main = Firmware('M', "2.00");
+    main.verId = 255; // no version to compare afterwards: the run does not wait out the restart
+
+    const std::string def = std::string("[Application]\r\n") + GetParam()
+        + "UserLevel=0\r\n[Communication]\r\nCOMPort=0\r\nBaudRate=6\r\n[File]\r\nSheet=1\r\nFile0=main.mot\r\n";
+    WriteFirmware("main.mot", main);
+    const std::string plain = dir_.Write("fw/job.def", def);
+    const std::string zip = Archive("job.zip", {{"job.def", def}, {"main.mot", sim::MakeTestFirmware(main)}});
+    for (const std::string& start : {plain, zip}) {
+        SCOPED_TRACE(start);
+        StartPrinter({});
+        EXPECT_EQ(Run({"-c", "1", "-b", "9600", start}), 0) << Said();
+        EXPECT_EQ(Flash(), sim::TestFirmwareData(main));
+        EndRun();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AutoWrite, RomburnDefinitionStart, ::testing::Values("", "AutoWrite=0\r\n", "AutoWrite=2\r\n"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             const std::string line = info.param;
+                             return line.empty() ? std::string("Absent") : "Is" + line.substr(10, 1);
+                         });
 
 } // namespace
 } // namespace qv

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "engine/image/tests/srec_fixture.h"
+#include "flashtool/core/firm_list.h"
 #include "flashtool/core/start_up.h"
 #include "platform/fake_host.h"
 #include "platform/temp_dir.h"
@@ -123,6 +125,30 @@ TEST_F(StartUp, OptionStart)
     EXPECT_FALSE(s.CloseRequested);
 }
 
+TEST_F(StartUp, OptionStartWithDefinitionFileStaysUnattended)
+{
+    cwd_.Write("fw.mot", testing_support::SFile::S2().Header().Run(0x1000, 16).Term().Text());
+    // The definition file's own start settings come in with it; the option start's win.
+    for (const char* autoWrite : {"", "AutoWrite=0\n", "AutoWrite=1\n", "AutoWrite=2\n"}) {
+        SCOPED_TRACE(autoWrite);
+        cwd_.Write("job.def",
+                   std::string("[Application]\n") + autoWrite
+                       + "WindowState=2\nUserLevel=0\nLanguage=2\n[File]\nSheet=1\nFile0=fw.mot\n");
+        MainState s;
+        FirmFileList list(s, SettingsEnv{program_.Path(), {}});
+        StartEnv env = Env(true);
+        env.addFiles = list.Adder();
+        const StartOutcome out = ParseCommandLine(s, "-c 1 -b 9600 job.def", env);
+        EXPECT_EQ(out.kind, StartKind::Options);
+        EXPECT_EQ(s.AutoWrite, 1);
+        EXPECT_EQ(s.UserLevel, 1);
+        EXPECT_EQ(s.WindowState, 0);
+        EXPECT_EQ(s.Language, kLangJapanese); // follows the system, not the file's English
+        EXPECT_EQ(s.FirmFiles.size(), 1u);
+        EXPECT_EQ(s.RunResult, 0);
+    }
+}
+
 TEST_F(StartUp, OptionStartWithoutFirmwareEndsAsFailure)
 {
     const char* texts[] = {"-c 2 missing.mot", "-u fw.mot", "-c 2", "\"/some path/x.ini\""};
@@ -142,6 +168,30 @@ TEST_F(StartUp, OptionStartWithoutFirmwareEndsAsFailure)
     ParseCommandLine(s, std::string(600, 'a') + " fw.mot", Env());
     EXPECT_EQ(s.RunResult, kIdFileNotFound);
     EXPECT_TRUE(host_.boxes.empty());
+}
+
+TEST_F(StartUp, OptionStartWithAnAddressThatIsNoneEndsWith10)
+{
+    cwd_.Write("fw.mot", "x");
+    for (const char* text : {"-e 300.1.1.1 fw.mot", "-c 2 -E1.2.3 fw.mot"}) {
+        SCOPED_TRACE(text);
+        MainState s;
+        const StartOutcome out = ParseCommandLine(s, text, Env());
+        EXPECT_EQ(out.refusedAddress, text[1] == 'e' ? "-e 300.1.1.1" : "-E 1.2.3");
+        EXPECT_FALSE(out.optionFileMissing);
+        EXPECT_EQ(s.RunResult, kIdPortNotOpened);
+        EXPECT_TRUE(s.CloseRequested);
+        EXPECT_NE(s.AutoWrite, 0);
+        EXPECT_TRUE(s.FirmFiles.empty());
+        EXPECT_EQ(s.Comm.IF, kIfSerial); // nothing applied
+        EXPECT_EQ(s.Comm.COMPort, 0);
+    }
+    // Without a file to write, the missing file is what the start says.
+    MainState s;
+    EXPECT_TRUE(ParseCommandLine(s, "-e 300.1.1.1 missing.mot", Env()).optionFileMissing);
+    EXPECT_EQ(s.RunResult, kIdFileNotFound);
+    EXPECT_EQ(RefusedAddressReason("-e 300.1.1.1"),
+              "-e 300.1.1.1: no network board address; give four numbers from 0 to 255, as in 192.168.1.20.");
 }
 
 TEST_F(StartUp, OptionStartWithoutFirmwareNamesTheArgumentItCouldNotUse)

@@ -176,10 +176,14 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
             const StartEnv env{programDir, ownSettings, SystemLocaleIsJapanese(), mainForm.FileList().Adder()};
             const StartOutcome start = ParseCommandLine(state, text, env);
             mainForm.SetOwnSettings(ownSettings, start.ownSettingsLoaded);
-            if (start.optionFileMissing)
+            if (start.optionFileMissing) {
                 report.Line(GetMessageText(kIdFileNotFound, kLangEnglish) + " " + start.missingFileReason);
-            else
+            } else if (!start.refusedAddress.empty()) {
+                report.Line(RefusedAddressReason(start.refusedAddress));
+                report.portText = [option = start.refusedAddress] { return option; }; // the port the run ends over
+            } else {
                 mainForm.ShowLoadedCommSettings(); // the port lists, the port sheet and the tree
+            }
             unattended = state.AutoWrite != 0;
             if (headless && !unattended) {
                 // Nobody could see the window or answer its boxes.

@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "flashtool/core/history.h"
+#include "flashtool/core/message_sink.h"
 #include "flashtool/core/message_table.h"
 #include "flashtool/core/write_display.h"
 #include "flashtool/ui/pictures.h"
@@ -398,6 +399,10 @@ void WritePage::WriteHistoryRecord(int flag)
     // took the line; an empty name is the default wherever the program lies.
     if (w.outcome == HistoryWrite::AppendedFallback || w.outcome == HistoryWrite::Failed)
         state_.HistoryFile.clear();
+    // The run goes on; but where nobody watches, the lost factory record must not go unsaid.
+    const std::string lost = HistoryLineLostText(w);
+    if (!lost.empty() && state_.Boxes().AutoWrite != 0)
+        ReportUnshown(UnshownMessage{std::string(), lost, BoxKind::Caution, MessageConcern::None, w.file});
 }
 
 } // namespace qv

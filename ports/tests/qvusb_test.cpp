@@ -243,6 +243,38 @@ TEST_F(UsbRig, HungUpDeviceIsNoticedAsRemoved)
     EXPECT_FALSE(usb.GetIsOpen());
 }
 
+TEST_F(UsbRig, DevicePulledDuringAReadClosesThePort)
+{
+    usb.TIMEOUTS = {0, 31000, 0, 2000}; // a read that would wait as long as a status wait
+    ASSERT_EQ(usb.Open(), 0);
+    std::thread pull([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        fs::remove_all(sysfs.iface);
+        pty.CloseMaster();
+    });
+    char buf[3];
+    int count = -1;
+    const auto start = std::chrono::steady_clock::now();
+    const int rc = usb.Read(buf, 3, &count);
+    const auto took = std::chrono::steady_clock::now() - start;
+    pull.join();
+    EXPECT_EQ(rc, 1);
+    EXPECT_EQ(count, 0);
+    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_FALSE(usb.GetIsOpen());
+}
+
+TEST_F(UsbRig, WriteToAPulledDeviceClosesThePort)
+{
+    ASSERT_EQ(usb.Open(), 0);
+    fs::remove_all(sysfs.iface);
+    pty.CloseMaster();
+    int count = -1;
+    EXPECT_EQ(usb.Write("data", 4, &count), 1);
+    EXPECT_EQ(count, 0);
+    EXPECT_FALSE(usb.GetIsOpen());
+}
+
 TEST_F(UsbRig, ThreadedReadAndFind)
 {
     FakeHost host;

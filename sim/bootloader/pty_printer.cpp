@@ -1,6 +1,7 @@
 #include "sim/bootloader/pty_printer.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -106,6 +107,9 @@ void PtyPrinter::Loop()
     std::string rx, tx;
     double rxCredit = 0, txCredit = 0;
     std::int64_t lastReal = MonotonicUs();
+    // Paced: bytes the program wrote that the line has not carried yet. They
+    // stay in the pty, so the program's write lasts as long as on a line.
+    bool inputWaiting = false;
     char buf[4096];
     while (!stop_) {
         int timeout = 5;
@@ -116,12 +120,14 @@ void PtyPrinter::Loop()
                 timeout = int(std::clamp<std::int64_t>(next - Now(), 0, 5));
         }
         timespec wait{timeout / 1000, long(timeout % 1000) * 1000000L};
-        if (pty_.pace && (!rx.empty() || !tx.empty()))
+        if (pty_.pace && (inputWaiting || !rx.empty() || !tx.empty()))
             wait = {0, 100000}; // a byte at 115200 bit/s lasts 87 us
-        pollfd p{master_, short(POLLIN | (tx.empty() ? 0 : POLLOUT)), 0};
+        // Paced input already waiting is taken by the line's clock below, not as it comes.
+        const short in = pty_.pace && inputWaiting ? 0 : POLLIN;
+        pollfd p{master_, short(in | (tx.empty() ? 0 : POLLOUT)), 0};
         int pr = ::ppoll(&p, 1, &wait, nullptr);
         bool hangup = pr > 0 && (p.revents & (POLLHUP | POLLERR));
-        if (pr > 0 && (p.revents & POLLIN) && !hangup) {
+        if (!pty_.pace && pr > 0 && (p.revents & POLLIN) && !hangup) {
             for (;;) {
                 ssize_t n = ::read(master_, buf, sizeof buf);
                 if (n <= 0)
@@ -140,10 +146,25 @@ void PtyPrinter::Loop()
         double perUs = seen.baud > 0 ? double(seen.baud) / seen.bitsPerByte / 1e6 : 1e9;
         double gained = double(real - lastReal) * perUs;
         lastReal = real;
+        if (pty_.pace) {
+            int waiting = 0;
+            inputWaiting = !hangup && ::ioctl(master_, FIONREAD, &waiting) == 0 && waiting > 0;
+        }
         // An idle line saves nothing up: a byte is across one byte time after
         // it was sent, however long the line was quiet before.
-        rxCredit = rx.empty() ? 0.0 : rxCredit + gained;
+        rxCredit = rx.empty() && !inputWaiting ? 0.0 : rxCredit + gained;
         txCredit = tx.empty() ? 0.0 : txCredit + gained;
+        if (inputWaiting) {
+            // Only what the line has carried by now leaves the pty.
+            std::size_t room = std::size_t(rxCredit) > rx.size() ? std::size_t(rxCredit) - rx.size() : 0;
+            while (room > 0) {
+                ssize_t n = ::read(master_, buf, std::min(room, sizeof buf));
+                if (n <= 0)
+                    break;
+                rx.append(buf, std::size_t(n));
+                room -= std::size_t(n);
+            }
+        }
 
         std::size_t deliver = rx.size();
         if (pty_.pace)

@@ -35,7 +35,10 @@ private:
 };
 
 struct PtyOptions {
-    bool pace = false; // bytes cross at the line rate in both directions
+    // Bytes cross at the line rate in both directions: the printer takes the
+    // program's bytes from the pty only as fast as the line would carry them,
+    // so a long write lasts (beyond what the pty buffers) as long as on a line.
+    bool pace = false;
     // The printer's clock (late replies, restart, frame time-out); real
     // monotonic milliseconds when empty. Called on the pty thread.
     std::function<std::int64_t()> clock;

@@ -102,6 +102,15 @@ TEST(LoadFileTest, ResultsForTextAndNames)
          kLoadBadFormat},
         {"header guards wrong", "fw.mot", SFile::S2().Rec(0, {0x18, 0xE7, 0x18, 0xE6}).Run(0x1000, 4).Term().Text(),
          kLoadBadFormat},
+        // Header and information records are never cut: 250 data bytes is the most they may hold.
+        {"information record of 250 bytes", "fw.mot",
+         SFile::S2()
+             .Header()
+             .Info(testing_support::Concat(testing_support::Guarded(9), Bytes(246, 1)))
+             .Run(0x1000, 4)
+             .Term()
+             .Text(),
+         kLoadOk},
         {"information record of 251 bytes", "fw.mot",
          SFile::S2()
              .Header()
@@ -110,6 +119,9 @@ TEST(LoadFileTest, ResultsForTextAndNames)
              .Term()
              .Text(),
          kLoadBadFormat},
+        {"header of 250 bytes", "fw.mot",
+         SFile::S2().Rec(0, testing_support::HeaderData(0x18, std::string(246, 'T'))).Run(0x1000, 4).Term().Text(),
+         kLoadOk},
         {"header of 251 bytes", "fw.mot",
          SFile::S2().Rec(0, testing_support::HeaderData(0x18, std::string(247, 'T'))).Run(0x1000, 4).Term().Text(),
          kLoadBadFormat},

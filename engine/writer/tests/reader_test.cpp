@@ -264,6 +264,21 @@ TEST(WaitStatus, StopRequestEndsTheWait)
     EXPECT_LT(rig.host.NowMs() - t0, 1500);
 }
 
+TEST(WaitStatus, ClosedPortEndsTheWait)
+{
+    // The port closes under the wait, as a USB port does when its device is pulled.
+    Rig rig(kIfUsb);
+    rig.engine.State = 2;
+    const std::int64_t t0 = rig.host.NowMs();
+    rig.host.onPump = [&] {
+        if (rig.host.NowMs() > t0 + 500)
+            rig.port.Close();
+    };
+    EXPECT_EQ(rig.engine.WaitStatus(30), 0);
+    EXPECT_LT(rig.host.NowMs() - t0, 1500);
+    EXPECT_FALSE(rig.engine.TimerIsOn());
+}
+
 TEST(WaitStatus, TimerStaysOnAfterAStatus)
 {
     Rig rig;
