@@ -247,6 +247,12 @@ TEST_F(Run, StopsKeepTheTruth)
     EXPECT_TRUE(engine_.stopRequest);
     EXPECT_EQ(view_.history, std::vector<int>{0}); // the engine's report; the page adds none
 
+    // A stop confirmed while the printer finishes the file: the file's success does not make the run one.
+    engine_.written.clear();
+    engine_.results["/fw/rewt.mot"] = kIdSuccess;
+    EXPECT_EQ(Go(ThreeFiles()), kIdUserStop);
+    EXPECT_EQ(engine_.written.size(), 1u);
+
     // A stop right after a failed file keeps the file's error and still leaves write mode.
     engine_.written.clear();
     engine_.results["/fw/rewt.mot"] = 13;
