@@ -94,6 +94,7 @@ TEST_F(Run, StartIndexFromThePrinterVersions)
     } cases[] = {
         {"everything in the printer", Printer(120, "b2.00", 32, "M3.00"), 0, {}, 3, 0, 0},
         {"boot equal, main different", Printer(120, "B2.00", 31, "M2.00"), 0, {"/fw/main.mot!"}, 2, 1, kIdSuccess},
+        {"same main ID, other version", Printer(120, "B2.00", 32, "M2.00"), 0, {"/fw/main.mot!"}, 2, 1, kIdSuccess},
         {"boot different",
          Printer(120, "B1.00", 32, "M3.00"),
          0,
