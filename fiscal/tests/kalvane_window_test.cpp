@@ -62,6 +62,18 @@ TEST_F(MainWindowTest, RefreshOfAFreshUnit)
     EXPECT_TRUE(sim.Violations().empty());
 }
 
+TEST_F(MainWindowTest, FailedRefreshLeavesThePrinterButtonsDisabled)
+{
+    std::filesystem::create_symlink(dir / "none", ports + "/COM5"); // no printer behind the port
+    TfrmMain w(ctx);
+    w.show();
+    w.bRefresh->click();
+    EXPECT_FALSE(host.boxes.empty());
+    for (QPushButton* b : {w.bTest, w.bDrawer, w.bReport, w.bLogo, w.bTrain, w.bSetDate, w.bFormatEJ})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_TRUE(w.bRefresh->isEnabled());
+}
+
 TEST_F(MainWindowTest, RefreshOfASerialisedUnitFillsEveryField)
 {
     StartFiscal(Serialised());

@@ -77,6 +77,22 @@ TEST(DebugForm, ShowsTheTrafficOfACommunicationTest)
     EXPECT_EQ(PaneLines(form, DebugPane::Requests), QStringList{QStringLiteral("Romburn: A Error")});
 }
 
+TEST(DebugForm, TheRequestBoxAloneFillsOnlyTheRequestPane)
+{
+    App();
+    DebugLineStore store;
+    DebugForm form(store);
+    for (const char* name : {"CheckBoxWrite", "CheckBoxRead"})
+        form.findChild<QCheckBox*>(QString::fromLatin1(name))->setChecked(false);
+    store.DebugPrint("\x1B\x40", 2, 0);
+    store.DebugPrint("\x81", 1, 1);
+    store.DebugPrint(nullptr, 0, 2);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(PaneLines(form, DebugPane::Written).isEmpty());
+    EXPECT_TRUE(PaneLines(form, DebugPane::Read).isEmpty());
+    EXPECT_EQ(PaneLines(form, DebugPane::Requests), QStringList{QStringLiteral("[3] ")});
+}
+
 TEST(DebugForm, KeepsItsLineBound)
 {
     App();

@@ -123,6 +123,12 @@ TEST_F(FirmFileFrameTest, AddedFilesShowTheirColumnsAndEnableTheButtons)
     EXPECT_FALSE(f->AddButton()->isEnabled());
     EXPECT_FALSE(f->DeleteButton()->isEnabled());
     EXPECT_FALSE(f->FileListShown());
+    // A setup file opened meanwhile lists its file, and Add still rests.
+    host_.chooserAnswers = {{dir_.Write("bench.ini", "[File]\r\nSheet=1\r\nFile0=" + File("other.mot", 'M') + "\r\n")}};
+    w.FileOpenScriptItemClick();
+    EXPECT_EQ(Column(list, 0), std::vector<std::string>{"other.mot"});
+    EXPECT_TRUE(list->isHidden());
+    EXPECT_FALSE(f->AddButton()->isEnabled());
     toFiles->click();
     EXPECT_TRUE(messages->isHidden());
     EXPECT_TRUE(f->AddButton()->isEnabled());

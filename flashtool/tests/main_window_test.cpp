@@ -46,6 +46,7 @@ TEST_F(MainWindowTest, ShowsWithItsFiveSheets)
     ASSERT_EQ(w.Pages()->count(), 5);
     const char* frames[] = {"CommSetupFrame", "FirmFileFrame", "DownLoadFrame", "CheckFrame", "HistoryFrame"};
     const char* captions[] = {"Comm setup", "File setup", "Execute", "Check", "History"};
+    const char* captionsJa[] = {"通信設定", "ファイル指定", "書き込み実行", "書き込みチェック", "書き込み履歴"};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(w.Sheet(i)->objectName(), QString("TabSheet%1").arg(i + 1));
         EXPECT_EQ(w.Frame(i)->objectName(), frames[i]);
@@ -66,7 +67,8 @@ TEST_F(MainWindowTest, ShowsWithItsFiveSheets)
     w.ApplyLanguage();
     w.ApplyDebugPages();
     w.ApplyUserLevel();
-    EXPECT_EQ(w.Pages()->tabText(2), "書き込み実行");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(w.Pages()->tabText(i).toStdString(), captionsJa[i]);
     EXPECT_FALSE(w.Pages()->isTabVisible(0));
     EXPECT_TRUE(w.Pages()->isTabVisible(2));
     EXPECT_TRUE(w.Pages()->isTabVisible(3));

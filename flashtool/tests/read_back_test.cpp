@@ -85,19 +85,23 @@ TEST(ReadBack, RecordOfTheLargestCountCompletes)
     EXPECT_EQ(CompareRange(rig.view.chosen, rig.Dump(), 0x1000, 0x1200), 0);
 }
 
-TEST(ReadBack, ChecksumErrorIsRefusedAndTheRestAskedForAgain)
+TEST(ReadBack, BadRecordIsRefusedAndTheRestAskedForAgain)
 {
-    ReadBackRig rig;
-    rig.AddFault("readrec#3=crc");
-    ASSERT_EQ(rig.Run(), ReadBackResult::Done);
-    const std::vector<std::pair<std::uint32_t, std::uint32_t>> asked = {{0x1000, 0x100}, {0x1030, 0xD0}};
-    EXPECT_EQ(rig.Requests(), asked) << "only the three accepted records count";
-    EXPECT_EQ(rig.Acks()[3], 0x01);
-    EXPECT_EQ(rig.view.retryText, "1");
-    EXPECT_EQ(rig.view.requests, std::vector<std::string>{"S2 format error"});
-    const auto lines = rig.Lines();
-    EXPECT_EQ(lines.size(), 18u) << "the refused record is not in the file";
-    EXPECT_EQ(CompareRange(rig.view.chosen, rig.Dump(), 0x1000, 0x1100), 0);
+    for (const char* fault :
+         {"readrec#3=crc", "readrec#3=replace,53323033303030304643"}) { // "S2030000FC": no room for the address
+        SCOPED_TRACE(fault);
+        ReadBackRig rig;
+        rig.AddFault(fault);
+        ASSERT_EQ(rig.Run(), ReadBackResult::Done);
+        const std::vector<std::pair<std::uint32_t, std::uint32_t>> asked = {{0x1000, 0x100}, {0x1030, 0xD0}};
+        EXPECT_EQ(rig.Requests(), asked) << "only the three accepted records count";
+        EXPECT_EQ(rig.Acks()[3], 0x01);
+        EXPECT_EQ(rig.view.retryText, "1");
+        EXPECT_EQ(rig.view.requests, std::vector<std::string>{"S2 format error"});
+        const auto lines = rig.Lines();
+        EXPECT_EQ(lines.size(), 18u) << "the refused record is not in the file";
+        EXPECT_EQ(CompareRange(rig.view.chosen, rig.Dump(), 0x1000, 0x1100), 0);
+    }
 }
 
 TEST(ReadBack, SilenceMidRangeIsAnsweredByARequestForTheRest)

@@ -62,6 +62,7 @@ TEST_F(Run, StartIndexFromThePrinterVersions)
     } cases[] = {
         {"everything in the printer", Printer(120, "b2.00", 32, "M3.00"), 0, {}, 3, 0, 0},
         {"boot equal, main different", Printer(120, "B2.00", 31, "M2.00"), 0, {"/fw/main.mot!"}, 2, 1, kIdSuccess},
+        {"same main ID, other version", Printer(120, "B2.00", 32, "M2.00"), 0, {"/fw/main.mot!"}, 2, 1, kIdSuccess},
         {"boot different",
          Printer(120, "B1.00", 32, "M3.00"),
          0,
@@ -214,6 +215,12 @@ TEST_F(Run, StopsKeepTheTruth)
     EXPECT_EQ(engine_.written.size(), 1u);
     EXPECT_TRUE(engine_.stopRequest);
     EXPECT_EQ(view_.history, std::vector<int>{0}); // the engine's report; the page adds none
+
+    // A stop confirmed while the printer finishes the file: the file's success does not make the run one.
+    engine_.written.clear();
+    engine_.results["/fw/rewt.mot"] = kIdSuccess;
+    EXPECT_EQ(Go(ThreeFiles()), kIdUserStop);
+    EXPECT_EQ(engine_.written.size(), 1u);
 
     // A stop right after a failed file keeps the file's error and still leaves write mode.
     engine_.written.clear();

@@ -80,6 +80,7 @@ TEST(ProfileFile, OddLineEndsNulsAndMarks)
         {"NUL then blanks", "[File]\nFile0=fw.mot\0 x.MOT \n"s, "File", "File0", "fw.mot"},
         {"byte-order mark before a cp932 text", "\xEF\xBB\xBF[Message]\r\nMes0=\x8F\x91\x82\xAB\r\n", "Message", "Mes0",
          "書き"},
+        {"'=' inside the value", "[Message]\r\nMes0=Press A=OK\r\n", "Message", "Mes0", "Press A=OK"},
     };
     for (const auto& c : cases) {
         ProfileFile f;

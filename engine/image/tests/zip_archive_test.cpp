@@ -130,6 +130,9 @@ TEST(ZipArchiveTest, UnsafeArchivesAreRejectedWhole)
         {"symbolic link", {"link.mot", "/etc/passwd", S_IFLNK | 0777}},
         {"character device", {"dev.mot", "", S_IFCHR | 0644}},
         {"FIFO", {"fifo.mot", "", S_IFIFO | 0644}},
+        {"only a dot", {".", "x"}},
+        {"only dot and slash", {"./", "x"}},
+        {"only a slash", {"/", "x"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

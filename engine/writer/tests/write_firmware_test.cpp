@@ -216,6 +216,18 @@ TEST(WriteFirmware, TransferSwitchOff)
     EXPECT_EQ(w.statuses, (std::vector<int>{1}));
 }
 
+TEST(WriteFirmware, InfoCheckSkipWritesPastAFailingEntry)
+{
+    // The same entry fails the write without the switch ("check entry fails" above).
+    Write w;
+    w.rig->switches.skipInfoCheck = true;
+    auto fw = Main();
+    fw.checks = {{20, 0, 9}};
+    w.rig->printer.MutableIdentity().items[20] = 8;
+    EXPECT_EQ(w.rig->engine.WriteFirmware(w.File(fw), false), kIdSuccess);
+    EXPECT_TRUE(w.FlashHolds(fw));
+}
+
 TEST(WriteFirmware, StopAtACheckpoint)
 {
     for (int stopAt : {110, 900, 1000}) {

@@ -39,6 +39,12 @@ def walk(node, depth=0):
         yield from walk(child, depth + 1)
 
 
+def check(ok, what):
+    # Not `assert`: the checks must hold under PYTHONOPTIMIZE as well.
+    if not ok:
+        raise SystemExit("check failed: %s" % (what,))
+
+
 def wait_for(what, find, limit=60.0):
     deadline = time.monotonic() + limit
     while time.monotonic() < deadline:
@@ -151,8 +157,8 @@ def main():
         # Refresh: a fresh unit has no serial number yet.
         k.press("Bilgileri Güncelle", main_window)
         memory = wait_for("fiscal memory", lambda: k.edit_text("Mali Bellek", main_window) or None)
-        assert memory.startswith("4 - "), memory
-        assert k.edit_text("Mali Seri No", main_window) == "", "serial before set-up"
+        check(memory.startswith("4 - "), memory)
+        check(k.edit_text("Mali Seri No", main_window) == "", "serial before set-up")
 
         # The set-up, by the dialog's field and buttons.
         k.press("Mali Seri No Ayarla", main_window)
@@ -161,7 +167,7 @@ def main():
         Atspi.EditableText.set_text_contents(field, "12345678")
         k.press("Başlat", dialog)
         question = wait_for("question", lambda: k.find("label", contains="olarak ayarlanacak"))
-        assert "KJ12345678" in norm(question.get_name()), question.get_name()
+        check("KJ12345678" in norm(question.get_name()), question.get_name())
         k.press("Evet")  # the toolkit's own box, in Turkish like the windows
 
         seen = []
@@ -176,21 +182,21 @@ def main():
                 if t == norm(done):
                     final = t
             time.sleep(0.1)
-        assert final is not None, "no final message; progress seen: %r" % seen
+        check(final is not None, "no final message; progress seen: %r" % seen)
         # Under load a short step can pass between two looks: some waiting text and the last one must show.
-        assert any(t.endswith("Lütfen bekleyin...") for t in seen), seen
-        assert "İşlemler tamamlandı..." in seen, seen
+        check(any(t.endswith("Lütfen bekleyin...") for t in seen), seen)
+        check("İşlemler tamamlandı..." in seen, seen)
         k.message(done)
 
         k.press("Bilgileri Güncelle", main_window)
         serial = wait_for("serial after set-up", lambda: k.edit_text("Mali Seri No", main_window) or None)
-        assert serial == "KJ12345678", serial
-        assert k.edit_text("Eğitim Modu", main_window) == "Açık"
+        check(serial == "KJ12345678", serial)
+        check(k.edit_text("Eğitim Modu", main_window) == "Açık", "training mode after set-up")
 
         app.send_signal(signal.SIGTERM)
-        assert app.wait(60) == 0
+        check(app.wait(60) == 0, "Kalvane's exit status after SIGTERM")
         log = open(os.path.join(work, "KALVANE.LOG"), encoding="utf-8").read()
-        assert "Seri No: KJ12345678" in log and "Eğitim modu başlatıldı." in log, log
+        check("Seri No: KJ12345678" in log and "Eğitim modu başlatıldı." in log, log)
         print("progress seen:", seen)
         return 0
     finally:
