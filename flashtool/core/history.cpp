@@ -169,8 +169,7 @@ bool ReadHistoryLines(const std::string& path, std::vector<std::string>& lines)
     buf << in.rdbuf();
     std::string text = buf.str();
     // A byte-order mark from an editor would stick to the first row's result flag.
-    if (text.rfind(kUtf8Bom, 0) == 0)
-        text.erase(0, 3);
+    text.erase(0, LeadingByteOrderMarks(text));
     lines.clear();
     // Lines are judged one by one: older lines may be in the Japanese code page.
     for (std::string& line : SplitLines(text))

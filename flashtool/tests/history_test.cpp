@@ -158,6 +158,7 @@ TEST(History, MarksAndStrayLineEndsFromEditors)
         std::string bytes;
     } cases[] = {
         {"byte-order mark", "\xEF\xBB\xBF" + line + "\r\n" + line + "\r\n"},
+        {"two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF" + line + "\r\n" + line + "\r\n"},
         {"byte-order mark and a cp932 line", "\xEF\xBB\xBF" + line + "\r\n" + line + "\r\n0,\x8F\x91\x8D\x9E,\r\n"},
         {"stray CR before CR LF", line + "\r\r\n" + line + "\r\r\n"},
         {"CR alone", line + "\r" + line + "\r"},
