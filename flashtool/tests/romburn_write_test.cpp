@@ -270,32 +270,6 @@ TEST_F(RomburnWrite, FailingFileInAListOfThreeLeavesWriteModeAndStops)
     });
 }
 
-TEST_F(RomburnWrite, TerminationDuringTheTransferStopsWith70)
-{
-    StartPrinter({});
-    Printer([](sim::BootPrinter& p) {
-        sim::Fault f;
-        ASSERT_TRUE(sim::ParseFault("data#0=late,60000", f)); // the first block's status never comes in time
-        p.AddFault(f);
-    });
-    const auto fw = Firmware('M', "2.00");
-    const std::string file = WriteFirmware("main.mot", fw);
-
-    Child child;
-    ASSERT_TRUE(Start(child, {"-c", "1", "-b", "9600", file}));
-    ASSERT_TRUE(WaitFor([this] { return Logged(sim::Frame::BlockData) >= 1; }));
-    // What a caller does to end a run: the window's close, as SIGTERM.
-    child.Signal(SIGTERM);
-    EXPECT_EQ(child.Wait(std::chrono::seconds(30)), 70) << Said();
-    EXPECT_EQ(
-        History(),
-        (std::vector<std::string>{"0,QV-T100,S0000001,main.mot,COM1,<date>,<date>," + std::string(kBeforeFields)}));
-    Printer([](sim::BootPrinter& p) {
-        EXPECT_EQ(p.LogOf(sim::Frame::BlockData).size(), 1u); // nothing sent after the stop
-        EXPECT_FALSE(p.TransferEnded());
-    });
-}
-
 TEST_F(RomburnWrite, TerminationBeforeTheWriteStartsIsAStopToo)
 {
     StartPrinter({});
@@ -507,6 +481,42 @@ TEST_F(RomburnArchive, AMemberOutsideTheFolderRefusesTheArchive)
     EXPECT_FALSE(fs::exists(tmp_ / "evil.mot"));
     EXPECT_FALSE(Unpacked());
     EXPECT_TRUE(Flash().empty());
+}
+
+// What a caller does to end a run: a service manager's SIGTERM, or the SIGHUP
+// of a terminal or session that closes. Each closes the window as its close
+// box does; the run comes from an archive, so its unpack folder exists.
+TEST_F(RomburnArchive, TerminationOrHangUpDuringTheTransferStopsWith70)
+{
+    const auto fw = Firmware('M', "2.00");
+    const std::string archive = Archive("fw.zip", {{"main.mot", sim::MakeTestFirmware(fw)}});
+    for (const int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGHUP");
+        StartPrinter({});
+        Printer([](sim::BootPrinter& p) {
+            sim::Fault f;
+            ASSERT_TRUE(sim::ParseFault("data#0=late,60000", f)); // the first block's status never comes in time
+            p.AddFault(f);
+        });
+
+        Child child;
+        ASSERT_TRUE(Start(child, {"-c", "1", "-b", "9600", archive}));
+        ASSERT_TRUE(WaitFor([this] { return Logged(sim::Frame::BlockData) >= 1; }));
+        ASSERT_TRUE(Unpacked());
+        child.Signal(sig);
+        EXPECT_EQ(child.Wait(std::chrono::seconds(30)), 70) << Said();
+        EXPECT_EQ(
+            History(),
+            (std::vector<std::string>{"0,QV-T100,S0000001,main.mot,COM1,<date>,<date>," + std::string(kBeforeFields)}));
+        Printer([](sim::BootPrinter& p) {
+            EXPECT_EQ(p.LogOf(sim::Frame::BlockData).size(), 1u); // nothing sent after the stop
+            EXPECT_FALSE(p.TransferEnded());
+        });
+        EXPECT_FALSE(Unpacked()); // the private folder went with the program
+        EXPECT_NE(Said().find("Romburn: stopped: Stop writing. (result 70, exit code 70)\n"), std::string::npos)
+            << Said();
+        EndRun();
+    }
 }
 
 // A definition file with its own start settings, listing a boot and a main program.
