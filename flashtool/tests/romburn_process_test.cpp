@@ -3,8 +3,13 @@
 // the settings file next to it and the instance lock are the test's.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <sstream>
 
 #include "flashtool/tests/romburn_folder.h"
 
@@ -14,11 +19,35 @@ namespace {
 using testing_support::Child;
 using testing_support::ReadAll;
 using testing_support::RomburnFolder;
+using testing_support::TempDir;
 namespace fs = std::filesystem;
 
 class RomburnProcess : public RomburnFolder {
 protected:
     std::string OwnSettings() const { return dir_ / "Romburn.ini"; }
+
+    // Without XDG_RUNTIME_DIR (and with a temporary folder of the test's own)
+    // when `noRuntimeDir_` is set.
+    std::vector<std::string> Env() const override
+    {
+        std::vector<std::string> env;
+        for (const std::string& e : RomburnFolder::Env())
+            if (!noRuntimeDir_ || e.rfind("XDG_RUNTIME_DIR=", 0) != 0)
+                env.push_back(e);
+        if (noRuntimeDir_)
+            env.push_back("TMPDIR=" + tmp_.Path());
+        return env;
+    }
+    // The instance lock's folder below the temporary folder.
+    std::string OwnRuntimeDir() const { return tmp_ / ("romburn-runtime-" + std::to_string(::geteuid())); }
+    std::vector<std::string> StderrLines(const std::string& log = "run.log") const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(ReadAll(dir_ / log));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
 
     int Run(const std::vector<std::string>& args, const std::string& log = "run.log")
     {
@@ -33,6 +62,9 @@ protected:
     {
         return WaitFor([this] { return fs::exists(runtime_ / "RomburnMutex.sock"); }, limit);
     }
+
+    TempDir tmp_;
+    bool noRuntimeDir_ = false;
 };
 
 TEST_F(RomburnProcess, SecondInstanceExits255AndTheFirstIsRaised)
@@ -51,6 +83,84 @@ TEST_F(RomburnProcess, SecondInstanceExits255AndTheFirstIsRaised)
     EXPECT_EQ(Run({}, "third.log"), 255);
     EXPECT_NE(ReadAll(dir_ / "third.log").find("(raised)"), std::string::npos);
     first.Terminate();
+}
+
+// The instance lock lives where only the user can write: $XDG_RUNTIME_DIR,
+// else a folder of the user's own below the temporary folder. A lock that
+// cannot be taken is named with the reason, and the start ends with 255.
+TEST_F(RomburnProcess, AnInstanceLockThatCannotBeTakenIsNamedWithTheReason)
+{
+    const bool root = ::geteuid() == 0;
+    const std::string lock = runtime_ / "RomburnMutex.lock";
+    const std::string own = OwnRuntimeDir();
+    const struct {
+        const char* name;
+        bool noRuntimeDir;
+        bool needsRoot; // only root can give a file to another user
+        std::function<void()> arrange;
+        std::string said;
+    } cases[] = {
+        {"lock is a folder", false, false, [&] { fs::create_directory(lock); },
+         "Romburn: cannot take the instance lock " + lock + ": it is a folder."},
+        {"lock is a link", false, false, [&] { fs::create_symlink(dir_ / "target", lock); },
+         "Romburn: cannot take the instance lock " + lock + ": it is a link."},
+        {"lock of another user", false, true,
+         [&] {
+             dir_.Write("x", "");
+             fs::rename(dir_ / "x", lock);
+             ASSERT_EQ(::chown(lock.c_str(), 65534, 65534), 0);
+         },
+         "Romburn: cannot take the instance lock " + lock + ": it belongs to another user (uid 65534)."},
+        {"own folder is a link", true, false, [&] { fs::create_symlink(runtime_.Path(), own); },
+         "Romburn: cannot take the instance lock: the folder " + own + " cannot be used: it is a link."},
+        {"own folder open to others", true, false,
+         [&] {
+             fs::create_directory(own);
+             fs::permissions(own, fs::perms::all);
+         },
+         "Romburn: cannot take the instance lock: the folder " + own
+             + " cannot be used: others may use it (mode 0777)."},
+        {"own folder of another user", true, true,
+         [&] {
+             fs::create_directory(own, runtime_.Path());
+             fs::permissions(own, fs::perms::owner_all, fs::perm_options::replace);
+             ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+         },
+         "Romburn: cannot take the instance lock: the folder " + own
+             + " cannot be used: it belongs to another user (uid 65534)."},
+    };
+    dir_.Write("fw.mot", "x");
+    dir_.Write("target", "keep");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !root)
+            continue;
+        noRuntimeDir_ = c.noRuntimeDir;
+        c.arrange();
+        EXPECT_EQ(Run({"-c", "2", "fw.mot"}), 255);
+        EXPECT_EQ(StderrLines(), std::vector<std::string>{c.said});
+        EXPECT_EQ(ReadAll(dir_ / "target"), "keep");
+        fs::remove_all(lock);
+        fs::remove_all(own);
+    }
+}
+
+// Without XDG_RUNTIME_DIR the lock goes into a 0700 folder of the user's own,
+// which the toolkit is given too: standard error holds only the program's lines.
+TEST_F(RomburnProcess, WithoutARuntimeFolderTheLockGetsAPrivateOne)
+{
+    noRuntimeDir_ = true;
+    EXPECT_EQ(Run({"-c", "2", "missing.mot"}), 12);
+    const auto lines = StderrLines();
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.rfind("Romburn: ", 0), 0u) << line;
+    struct stat st {};
+    ASSERT_EQ(::lstat(OwnRuntimeDir().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_TRUE(fs::exists(OwnRuntimeDir() + "/RomburnMutex.lock"));
 }
 
 TEST_F(RomburnProcess, MutexOffLetsInstancesRunSideBySide)

@@ -26,6 +26,7 @@
 #include "flashtool/ui/single_instance.h"
 #include "flashtool/ui/write_page.h"
 #include "platform/qt/close_signals.h"
+#include "platform/runtime_folder.h"
 
 namespace qv {
 
@@ -90,19 +91,30 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
     const std::string ownSettings = OwnSettingsPath(programPath);
 
     const bool exclusive = ReadMutexSetting(ownSettings);
-    SingleInstance instance;
+    const RuntimeFolder runtime = UserRuntimeFolder("romburn-runtime");
+    // The toolkit keeps its own files there too, and warns on every start without the variable.
+    if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); (!xdg || !*xdg) && !runtime.path.empty())
+        ::setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), 1);
+    SingleInstance instance(QString::fromStdString(runtime.path));
     if (exclusive) {
+        if (runtime.path.empty()) {
+            std::fprintf(stderr, "Romburn: cannot take the instance lock: %s.\n", runtime.error.c_str());
+            return kSecondInstanceExit & 0xFF;
+        }
         switch (instance.Acquire()) {
         case SingleInstance::State::Acquired: break;
-        case SingleInstance::State::Failed: return kSecondInstanceExit & 0xFF;
+        case SingleInstance::State::Failed:
+            std::fprintf(stderr, "Romburn: cannot take the instance lock %s: %s.\n", qPrintable(instance.LockPath()),
+                         qPrintable(instance.Failure()));
+            return kSecondInstanceExit & 0xFF;
         case SingleInstance::State::AlreadyRunning: {
             QCoreApplication app(argc, argv);
             const QString reply = instance.AskToRaise(5000);
             if (reply.startsWith(QLatin1String("raised")))
-                std::fprintf(stderr, "Romburn is already running; it was asked to come to the front (%s).\n",
+                std::fprintf(stderr, "Romburn: another instance is running; it was asked to come to the front (%s).\n",
                              qPrintable(reply));
             else
-                std::fprintf(stderr, "Romburn is already running.\n");
+                std::fprintf(stderr, "Romburn: another instance is running.\n");
             return kSecondInstanceExit & 0xFF;
         }
         }
