@@ -11,7 +11,10 @@
 #include <functional>
 #include <sstream>
 
+#include "engine/image/tests/zip_fixture.h"
 #include "flashtool/tests/romburn_folder.h"
+#include "sim/bootloader/pty_printer.h"
+#include "sim/bootloader/test_firmware.h"
 
 namespace qv {
 namespace {
@@ -36,6 +39,7 @@ protected:
                 env.push_back(e);
         if (noRuntimeDir_)
             env.push_back("TMPDIR=" + tmp_.Path());
+        env.push_back("QV_PORT_DIR=" + ports_.Path());
         return env;
     }
     // The instance lock's folder below the temporary folder.
@@ -64,25 +68,45 @@ protected:
     }
 
     TempDir tmp_;
+    TempDir ports_;
     bool noRuntimeDir_ = false;
 };
 
 TEST_F(RomburnProcess, SecondInstanceExits255AndTheFirstIsRaised)
 {
-    dir_.Write("Romburn.ini", "[Application]\r\nWindowState=1\r\n");
+    // The first instance: an unattended write, minimised, that the printer
+    // holds up (the first block's status never comes in time).
+    sim::PtyPrinter printer;
+    std::string error;
+    ASSERT_TRUE(printer.Start(&error)) << error;
+    printer.With([](sim::BootPrinter& p) {
+        sim::Fault f;
+        ASSERT_TRUE(sim::ParseFault("data#0=late,60000", f));
+        p.AddFault(f);
+    });
+    fs::create_symlink(printer.SlavePath(), ports_ / "COM1");
+    ASSERT_TRUE(sim::WriteTestFirmware(dir_ / "main.mot", sim::TestFirmware{}, &error)) << error;
+    const std::string job = dir_.Write("job.ini",
+                                       "[Application]\r\nWindowState=1\r\nAutoWrite=1\r\n[Communication]\r\n"
+                                       "BaudRate=6\r\n[File]\r\nSheet=1\r\nFile0=main.mot\r\n");
     Child first;
-    ASSERT_TRUE(Start(first, {}, "first.log"));
-    ASSERT_TRUE(WaitForListener());
+    ASSERT_TRUE(Start(first, {job}, "first.log"));
+    ASSERT_TRUE(WaitFor([&printer] {
+        return printer.With([](sim::BootPrinter& p) { return !p.LogOf(sim::Frame::BlockData).empty(); });
+    })) << ReadAll(dir_ / "first.log");
 
     // A second instance never reads its command line: even an unattended start ends with -1.
     dir_.Write("fw.mot", "x");
     EXPECT_EQ(Run({"-c", "2", "fw.mot"}, "second.log"), 255);
-    const std::string said = ReadAll(dir_ / "second.log");
-    EXPECT_NE(said.find("asked to come to the front (raised restored)"), std::string::npos) << said;
+    EXPECT_EQ(StderrLines("second.log"),
+              std::vector<std::string>{
+                  "Romburn: another instance is running; it was asked to come to the front (raised restored)."});
     // Once restored, a further request raises it without restoring.
     EXPECT_EQ(Run({}, "third.log"), 255);
     EXPECT_NE(ReadAll(dir_ / "third.log").find("(raised)"), std::string::npos);
-    first.Terminate();
+    first.Signal(SIGTERM);
+    EXPECT_EQ(first.Wait(), 70) << ReadAll(dir_ / "first.log");
+    printer.Stop();
 }
 
 // The instance lock lives where only the user can write: $XDG_RUNTIME_DIR,
@@ -230,6 +254,42 @@ TEST_F(RomburnProcess, DefinitionFileMismatchEndsUnattendedWith12)
                                        "[Application]\r\nAutoWrite=1\r\n[File]\r\nSheet=1\r\n"
                                        "File0=/nowhere/absent.mot\r\n");
     EXPECT_EQ(Run({def}), 12);
+}
+
+// Scripts and services choose the offscreen platform: a start that turns
+// attended there could only wait for clicks that never come. It ends at
+// once, as without a display, and says why.
+TEST_F(RomburnProcess, AnAttendedStartOnAnInvisiblePlatformEndsAtOnce)
+{
+    const std::string job = dir_.Write("fw/job.zip", testing_support::MakeZip({{"job.def", "[Application]\r\n"}}));
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"garbage settings file",
+         [this] { dir_.Write("s.ini", std::string("\x89PNG\r\n\x1A\n\0\0\xFF", 11)); },
+         {"s.ini"}},
+        {"UTF-16 settings file",
+         [this] { dir_.Write("s.ini", std::string("\xFF\xFE[\0A\0p\0p\0]\0\r\0\n\0A\0u\0t\0o\0=\0\x31\0", 26)); },
+         {"s.ini"}},
+        {"no arguments", [] {}, {}},
+        {"definition file in an archive on an option start", [] {}, {"-c", "1", job}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        Child child;
+        ASSERT_TRUE(Start(child, c.args));
+        // At once: a start that waited for clicks would never end (measured well below a second).
+        EXPECT_EQ(child.Wait(std::chrono::seconds(3)), 1);
+        EXPECT_EQ(StderrLines(),
+                  std::vector<std::string>{
+                      "Romburn: no visible screen: the platform \"offscreen\" (QT_QPA_PLATFORM) shows no "
+                      "window, and an attended start needs one. An unattended write runs without one: "
+                      "give the port options and the firmware file."});
+    }
+    EXPECT_FALSE(fs::exists(OwnSettings())); // nothing saved on the way out
 }
 
 // No platform chosen, and no display that answers.

@@ -68,6 +68,13 @@ private:
     std::function<void()> f_;
 };
 
+// Platforms that draw nowhere a person could look.
+bool PlatformShowsNoWindow(const QString& platform)
+{
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")
+        || platform == QLatin1String("minimalegl");
+}
+
 QtMessageHandler g_qtMessages = nullptr;
 
 // The offscreen platform says on every window that it cannot size it; where no
@@ -132,7 +139,7 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
         QApplication app(argc, argv);
         app.setApplicationName(QStringLiteral("Romburn"));
         app.setQuitOnLastWindowClosed(false); // the close handler decides, then quits
-        const bool invisible = QGuiApplication::platformName() == QLatin1String("offscreen");
+        const bool invisible = PlatformShowsNoWindow(QGuiApplication::platformName());
         if (invisible)
             g_qtMessages = qInstallMessageHandler(QuietOffscreenMessages);
         MainState state;
@@ -150,7 +157,7 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
         ScopedHost scope(host);
         host.unattended = [&state] { return state.AutoWrite != 0; };
         host.report = &report;
-        host.headless = headless;
+        host.headless = invisible; // no box could be seen, let alone answered
         try {
             // Created once, in this order, living until the end.
             MainWindow mainForm(state);
@@ -204,10 +211,15 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
             else
                 mainForm.ShowLoadedCommSettings(); // the port lists, the port sheet and the tree
             unattended = state.AutoWrite != 0;
-            if (headless && !unattended) {
-                // Nobody could see the window or answer its boxes.
-                report.Line("no display: an attended start needs one (DISPLAY or WAYLAND_DISPLAY). An unattended "
-                            "write runs without one: give the port options and the firmware file.");
+            if (invisible && !unattended) {
+                // Nobody could see the window or answer its boxes: waiting for clicks would never end.
+                if (headless)
+                    report.Line("no display: an attended start needs one (DISPLAY or WAYLAND_DISPLAY). An unattended "
+                                "write runs without one: give the port options and the firmware file.");
+                else
+                    report.Line("no visible screen: the platform \"" + QGuiApplication::platformName().toStdString()
+                                + "\" (QT_QPA_PLATFORM) shows no window, and an attended start needs one. An "
+                                  "unattended write runs without one: give the port options and the firmware file.");
                 noDisplay = true;
             } else {
                 mainForm.SyncMenusFromState();
