@@ -309,9 +309,10 @@ void FirmFileList::AddArchive(const std::string& archive)
     int r = folder.empty() ? static_cast<int>(kZipWriteError) : ZipListFiles(archive, list);
     if (r == kZipOk)
         r = ZipExtractTo(archive, folder);
-    if (r == kZipUnsafeMember) {
-        ShowMessageBox(GetOwnText(OwnText::ArchiveUnsafe, state_.Language) + "\n" + archive, BoxKind::Caution,
-                       state_.Boxes());
+    // Refusals of our own making are named; the library's failures stay as quiet as the list's.
+    if (r == kZipUnsafeMember || r == kZipTooLarge) {
+        const OwnText why = r == kZipUnsafeMember ? OwnText::ArchiveUnsafe : OwnText::ArchiveTooLarge;
+        ShowMessageBox(GetOwnText(why, state_.Language) + "\n" + archive, BoxKind::Caution, state_.Boxes());
         return;
     }
     if (r != kZipOk) {

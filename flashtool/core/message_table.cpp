@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/image/zip_archive.h"
 #include "flashtool/core/message_sink.h"
 
 namespace qv {
@@ -207,6 +208,12 @@ std::string GetOwnText(OwnText which, std::int32_t language)
               "link).\nNothing was unpacked from it.";
     case OwnText::ArchiveUnreadable:
         return language == kLangJapanese ? "アーカイブを展開できませんでした。" : "Can't unpack the archive.";
+    case OwnText::ArchiveTooLarge:
+        static_assert(kZipMaxUnpackedBytes == std::uint64_t{256} << 20, "the text names the bound");
+        return language == kLangJapanese
+            ? "アーカイブを展開すると 256 MiB を超えます。ファームウェアとしては大きすぎます。\nこのアーカイブは展開しません。"
+            : "The archive would unpack to more than 256 MiB, far more than any firmware.\nNothing was unpacked "
+              "from it.";
     }
     return DefaultMessageText(language);
 }

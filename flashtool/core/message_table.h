@@ -28,6 +28,7 @@ enum class OwnText {
     AddressInvalid,
     ArchiveUnsafe,     // an archive member would be written outside the unpack folder
     ArchiveUnreadable, // an archive that cannot be listed or unpacked
+    ArchiveTooLarge,   // an archive that would unpack to far more than any firmware
 };
 std::string GetOwnText(OwnText which, std::int32_t language);
 

@@ -468,19 +468,34 @@ TEST_F(RomburnArchive, ZipAndSelfExtractingArchiveWriteTheFirmwareTheyHold)
     }
 }
 
-TEST_F(RomburnArchive, AMemberOutsideTheFolderRefusesTheArchive)
+// Archives refused as a whole, before anything is unpacked: nothing to write,
+// the run ends as an empty list does, and says why.
+TEST_F(RomburnArchive, AnArchiveRefusedWholeUnpacksNothing)
 {
-    StartPrinter({});
     const std::string main = sim::MakeTestFirmware(Firmware('M', "2.00"));
-    const std::string archive = Archive("evil.zip", {{"main.mot", main}, {"../evil.mot", main}});
-
-    // Nothing to write: the run ends as an empty list does, and says why.
-    EXPECT_EQ(Run({"-c", "1", "-b", "9600", archive}), 12) << Said();
-    EXPECT_NE(Said().find("points outside the unpack folder"), std::string::npos) << Said();
-    EXPECT_FALSE(fs::exists(dir_ / "evil.mot"));
-    EXPECT_FALSE(fs::exists(tmp_ / "evil.mot"));
-    EXPECT_FALSE(Unpacked());
-    EXPECT_TRUE(Flash().empty());
+    testing_support::ZipMember bomb{"bomb.mot", ""};
+    bomb.zeros = 300u << 20; // some 300 KB packed
+    const struct {
+        const char* name;
+        std::vector<testing_support::ZipMember> members;
+        std::string said;
+    } cases[] = {
+        {"a member outside the folder",
+         {{"main.mot", main}, {"../evil.mot", main}},
+         "points outside the unpack folder"},
+        {"unpacks beyond any firmware", {{"main.mot", main}, bomb}, "would unpack to more than 256 MiB"},
+    };
+    StartPrinter({});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string archive = Archive("refused.zip", c.members);
+        EXPECT_EQ(Run({"-c", "1", "-b", "9600", archive}), 12) << Said();
+        EXPECT_NE(Said().find(c.said), std::string::npos) << Said();
+        EXPECT_FALSE(fs::exists(dir_ / "evil.mot"));
+        EXPECT_FALSE(fs::exists(tmp_ / "evil.mot"));
+        EXPECT_FALSE(Unpacked());
+        EXPECT_TRUE(Flash().empty());
+    }
 }
 
 // What a caller does to end a run: a service manager's SIGTERM, or the SIGHUP
