@@ -89,8 +89,51 @@ int DragTarget(int dragRow, int targetRow, int count)
     return targetRow;
 }
 
+namespace {
+
+std::string AbsolutePath(const std::string& path)
+{
+    std::error_code ec;
+    const fs::path p = fs::absolute(path, ec);
+    return ec ? path : p.lexically_normal().string();
+}
+
+// Names the list takes as firmware files; other archive members drop out unnoticed.
+bool FirmwareName(const std::string& path)
+{
+    const std::string ext = LowerExtension(path);
+    return ext == ".mot" || ext == ".mox";
+}
+
+} // namespace
+
+const ListRefusal* LostFile(const MainState& s)
+{
+    for (const ListRefusal& r : s.Refused) {
+        const bool standIn = !r.fileName.empty()
+            && std::any_of(s.FirmFiles.begin(), s.FirmFiles.end(),
+                           [&](const TFirmFile& f) { return EqualsNoCase(f.FileName, r.fileName); });
+        if (!standIn)
+            return &r;
+    }
+    return nullptr;
+}
+
 FirmFileList::FirmFileList(MainState& state, SettingsEnv env) : state_(state), env_(std::move(env))
 {
+}
+
+bool FirmFileList::NameListed(const std::string& fileName) const
+{
+    return std::any_of(state_.FirmFiles.begin(), state_.FirmFiles.end(),
+                       [&](const TFirmFile& f) { return EqualsNoCase(f.FileName, fileName); });
+}
+
+void FirmFileList::Refuse(std::int32_t id, const std::string& path, std::string standIn)
+{
+    // Where someone watches the list the cautions said it; an unattended start must end on it.
+    if (state_.AutoWrite != 0)
+        state_.Refused.push_back(ListRefusal{id, AbsolutePath(path), std::move(standIn)});
 }
 
 SettingsEnv FirmFileList::Env()
@@ -112,13 +155,6 @@ void FirmFileList::SetAddEnabled(bool on)
 
 namespace {
 
-std::string AbsolutePath(const std::string& path)
-{
-    std::error_code ec;
-    const fs::path p = fs::absolute(path, ec);
-    return ec ? path : p.lexically_normal().string();
-}
-
 bool TrueMainOf(const TFirmFile& e)
 {
     return e.FileType == 'M' && e.HasInfo06 == 1 && !e.VerStr.empty() && e.VerID != 255;
@@ -131,17 +167,21 @@ void FirmFileList::AddFirmFile(const std::string& given, bool report)
     SetAddEnabled(false);
     const std::string path = AbsolutePath(given);
     const std::string name = FilePart(path);
-    std::vector<TFirmFile>& files = state_.FirmFiles;
-    if (std::any_of(files.begin(), files.end(), [&](const TFirmFile& f) { return EqualsNoCase(f.FileName, name); })) {
+    // Settings files offer a name in three places: a name already listed is no loss.
+    if (NameListed(name)) {
         if (report)
             ShowMessageId(52, BoxKind::Caution, state_.Boxes(), path);
         SetAddEnabled(true);
         return;
     }
-    if (files.size() >= static_cast<std::size_t>(kMaxFirmFiles)) {
-        ShowMessageId(53, BoxKind::Caution, state_.Boxes(), path);
+    const auto refused = [&](std::int32_t id) {
+        if (FirmwareName(path))
+            Refuse(id, path, name);
         SetAddEnabled(true);
-        return;
+    };
+    if (state_.FirmFiles.size() >= static_cast<std::size_t>(kMaxFirmFiles)) {
+        ShowMessageId(53, BoxKind::Caution, state_.Boxes(), path);
+        return refused(53);
     }
     TFirmFile e;
     if (const int r = LoadFirmFile(path, e); r != 0) {
@@ -149,13 +189,11 @@ void FirmFileList::AddFirmFile(const std::string& given, bool report)
             ShowMessageId(LoadFailureId(r), BoxKind::Caution, state_.Boxes(), path);
         else // no box here; an unattended run still says why its list lost the file
             ReportUnattended(LoadFailureId(r), BoxKind::Caution, state_.Boxes(), path);
-        SetAddEnabled(true);
-        return;
+        return refused(LoadFailureId(r));
     }
     if (const int refusal = FirmFileRefusal(e)) {
         ShowMessageId(refusal, BoxKind::Caution, state_.Boxes(), path);
-        SetAddEnabled(true);
-        return;
+        return refused(refusal);
     }
     e.Valid = 1;
     e.TrueMain = TrueMainOf(e) ? 1 : 0;
@@ -228,6 +266,7 @@ void FirmFileList::Clear()
 {
     while (!state_.FirmFiles.empty())
         DeleteFirmFile(0);
+    state_.Refused.clear(); // what the list lost before no longer counts
 }
 
 void FirmFileList::SyncFileArray(const std::vector<std::string>& rowCaptions)
@@ -342,6 +381,17 @@ void FirmFileList::AddArchive(const std::string& archive)
         }
         if (ext == ".mox" && state_.DebugPages != 1)
             continue;
+        // Two members of one name: the list keeps the first, and the second is never lost unnoticed.
+        if (NameListed(FilePart(path))) {
+            const std::string member = AbsolutePath(archive) + ": " + name;
+            const BoxSettings b = state_.Boxes();
+            if (BoxIsShown(BoxKind::Caution, b))
+                ShowMessageBox(GetMessageText(52, b.Language) + "\n" + member, BoxKind::Caution, b);
+            else
+                ShowMessageId(52, BoxKind::Caution, b, member);
+            Refuse(52, member, {});
+            continue;
+        }
         AddFirmFile(path, false);
     }
 }

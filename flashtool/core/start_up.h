@@ -33,7 +33,9 @@ std::string MissingFirmwareReason(const OptionStart& options, std::size_t textLe
 // Runs once, before the event loop. Leaves WindowState, UserLevel, AutoWrite,
 // Language (resolved to 1 or 2) and SaveOnExit 1 in the state. An option start
 // without a usable firmware file ends unattended with RunResult 40 and a close
-// request: a start meant to write must never look like success.
+// request: a start meant to write must never look like success. So does an
+// unattended start whose list lost a file, with the list's refusal as its
+// result and the file in RunResultAbout.
 StartOutcome ParseCommandLine(MainState& state, const std::string& text, const StartEnv& env);
 
 } // namespace qv

@@ -199,11 +199,11 @@ TEST_F(RomburnProcess, MutexOffLetsInstancesRunSideBySide)
         ASSERT_TRUE(Start(b, {"-c", "2", "fw.mot"}, "b.log"));
         std::vector<int> codes{a.Wait(), b.Wait()};
         std::sort(codes.begin(), codes.end());
-        // 12: "x" is no firmware file, so the list is empty; never success.
+        // 13: "x" is no firmware file, a format error; never success.
         if (std::string(mutex) == "0")
-            EXPECT_EQ(codes, (std::vector<int>{12, 12}));
+            EXPECT_EQ(codes, (std::vector<int>{13, 13}));
         else
-            EXPECT_EQ(codes, (std::vector<int>{12, 255}));
+            EXPECT_EQ(codes, (std::vector<int>{13, 255}));
     }
 }
 
@@ -236,15 +236,15 @@ TEST_F(RomburnProcess, UnattendedSettingsFileRunOfAnUnloadableFileIsNotSuccess)
                    "ResetMode=1\r\n[Communication]\r\nIF=0\r\nByteSize=4\r\nStopBit=0\r\nCOMPort=0\r\n"
                    "BaudRate=8\r\nParity=0\r\n[File]\r\nFile0="
                        + fw + "\r\nSheet=1\r\n");
-    // The list page refuses a file that does not load: the run finds an empty list.
-    EXPECT_EQ(Run({upload}), 12);
+    // The list page refuses a file that does not load: the start ends with that refusal.
+    EXPECT_EQ(Run({upload}), 13);
     // No success: the one-shot AutoWrite stays set, and the own file is untouched.
     EXPECT_EQ(ReadAll(OwnSettings()), "[Application]\r\nAutoWrite=2\r\n");
 
-    // Notification area only: no window at all, and the run still starts and ends.
+    // Notification area only: no window at all, and the run still starts and
+    // ends (on its empty list).
     const std::string hidden =
-        dir_.Write("work/Hidden.ini",
-                   "[Application]\r\nWindowState=2\r\nAutoWrite=1\r\n[File]\r\nFile0=" + fw + "\r\nSheet=1\r\n");
+        dir_.Write("work/Hidden.ini", "[Application]\r\nWindowState=2\r\nAutoWrite=1\r\n[File]\r\nSheet=0\r\n");
     EXPECT_EQ(Run({hidden}), 12);
 }
 
@@ -316,9 +316,11 @@ TEST_F(RomburnNoDisplay, AnAttendedStartEndsAtOnceAndSaysWhy)
     }
     EXPECT_FALSE(fs::exists(OwnSettings())); // nothing saved on the way out
 
-    // An unattended start runs; here it ends on its empty list, and says so.
-    EXPECT_EQ(Run({"-c", "2", "fw.mot"}), 12);
-    EXPECT_NE(ReadAll(dir_ / "run.log").find("Romburn: failed: File not found. (result 40, exit code 12)"),
+    // An unattended start runs; here it ends on its file that does not load, and says so.
+    EXPECT_EQ(Run({"-c", "2", "fw.mot"}), 13);
+    EXPECT_NE(ReadAll(dir_ / "run.log")
+                  .find("Romburn: failed: File format is incorrect. Please check the file setup. [" + dir_ / "fw.mot"
+                        + "] (result 54, exit code 13)"),
               std::string::npos)
         << ReadAll(dir_ / "run.log");
 }

@@ -364,8 +364,8 @@ TEST_F(RomburnHeadless, UnattendedFailuresNameTheirCauseOnOneLine)
          [&] {
              return std::vector<std::string>{"-c", "1", "-b", "9600", garbage};
          },
-         false, 12, "Romburn: Caution: File format is incorrect. Please check the file setup. [" + garbage + "]",
-         "Romburn: failed: File not found. (result 40, exit code 12)"},
+         false, 13, "Romburn: Caution: File format is incorrect. Please check the file setup. [" + garbage + "]",
+         "Romburn: failed: File format is incorrect. Please check the file setup. [" + garbage + "]"},
         {"silent printer", silent,
          [&] {
              return std::vector<std::string>{"-c", "1", "-b", "9600", main};

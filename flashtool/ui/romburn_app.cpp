@@ -246,7 +246,7 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
         }
         status = noDisplay ? kNoDisplayExit : ProcessExitStatus(state.RunResult);
         if (unattended)
-            report.Outcome(state.RunResult, status, state.Language);
+            report.Outcome(state.RunResult, status, state.Language, state.RunResultAbout);
     }
     instance.Release();
     return status;
