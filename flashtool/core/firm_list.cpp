@@ -318,8 +318,12 @@ void FirmFileList::DropFiles(const std::vector<std::string>& names)
     for (const std::string& name : names) {
         std::error_code ec;
         // What the shell drops exists; names from a settings file or the command line may not.
-        if (!name.empty() && fs::is_regular_file(name, ec))
+        if (name.empty())
+            continue;
+        if (fs::is_regular_file(name, ec))
             AddByExtension(name, false);
+        else
+            Refuse(kIdFileNotFound, name, FilePart(name));
     }
 }
 
@@ -331,12 +335,16 @@ void FirmFileList::AddByExtension(const std::string& path, bool fromDialog)
     } else if (ext == ".mox") {
         if (state_.DebugPages == 1)
             AddFirmFile(path, fromDialog);
+        else
+            Refuse(kIdFileNotFound, path, FilePart(path)); // scrambled files only in debug mode
     } else if (ext == ".def") {
         LoadDefinitionFile(path);
     } else if (ext == ".zip" || ext == ".exe") {
         AddArchive(path);
     } else if (fromDialog) {
         ShowMessageId(50, BoxKind::Caution, state_.Boxes(), path);
+    } else {
+        Refuse(kIdFileNotFound, path, FilePart(path)); // no firmware file by its name
     }
 }
 
@@ -352,7 +360,7 @@ void FirmFileList::AddArchive(const std::string& archive)
     if (r == kZipUnsafeMember || r == kZipTooLarge) {
         const OwnText why = r == kZipUnsafeMember ? OwnText::ArchiveUnsafe : OwnText::ArchiveTooLarge;
         ShowMessageBox(GetOwnText(why, state_.Language) + "\n" + archive, BoxKind::Caution, state_.Boxes());
-        return;
+        return Refuse(kIdFileNotFound, archive, {});
     }
     if (r != kZipOk) {
         // Silent where someone watches the list; an unattended run says why it has nothing to write.
@@ -361,8 +369,9 @@ void FirmFileList::AddArchive(const std::string& archive)
             ReportUnshown(UnshownMessage{BoxCaption(BoxKind::Caution, b.Language),
                                          GetOwnText(OwnText::ArchiveUnreadable, b.Language), BoxKind::Caution,
                                          MessageConcern::File, archive});
-        return;
+        return Refuse(kIdFileNotFound, archive, {});
     }
+    bool firmware = false;
     std::size_t at = 0;
     while (at < list.size()) {
         std::size_t end = list.find('\n', at + 1);
@@ -381,6 +390,7 @@ void FirmFileList::AddArchive(const std::string& archive)
         }
         if (ext == ".mox" && state_.DebugPages != 1)
             continue;
+        firmware = firmware || FirmwareName(path);
         // Two members of one name: the list keeps the first, and the second is never lost unnoticed.
         if (NameListed(FilePart(path))) {
             const std::string member = AbsolutePath(archive) + ": " + name;
@@ -394,6 +404,8 @@ void FirmFileList::AddArchive(const std::string& archive)
         }
         AddFirmFile(path, false);
     }
+    if (!firmware)
+        Refuse(kIdFileNotFound, archive, {}); // nothing in it to write
 }
 
 void FirmFileList::LoadDefinitionFile(const std::string& path)

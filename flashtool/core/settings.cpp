@@ -316,21 +316,41 @@ void AddNamedFiles(MainState& s, const std::vector<std::string>& listed, bool as
     }
 }
 
+// The i-th listed name with the settings file that lists it, or what says that the file has none.
+std::string ListedName(const std::string& path, const std::vector<std::string>& listed, int i)
+{
+    const std::string& name = listed[static_cast<std::size_t>(i)];
+    const std::string key = "File" + std::to_string(i);
+    return name.empty() ? NormalPath(path) + " has no " + key : name + " (" + key + " of " + NormalPath(path) + ")";
+}
+
 // A definition file's list must be the list as kept: each mismatch is a
-// caution, and ends an unattended start with 12.
-std::vector<int> CheckDefinitionList(MainState& s, const std::vector<std::string>& listed, int sheet)
+// caution, and ends an unattended start with 12, naming the listed file.
+std::vector<int> CheckDefinitionList(MainState& s, const std::string& path, const std::vector<std::string>& listed,
+                                     int sheet)
 {
     const std::vector<int> mismatches = DefinitionFileMismatches(ListedPaths(s), listed, sheet);
-    for (std::size_t i = 0; i < mismatches.size(); ++i) {
+    for (const int i : mismatches) {
         if (s.AutoWrite == 0) {
             ShowMessageId(kIdDefFileMismatch, BoxKind::Caution, s.Boxes());
         } else {
             s.RunResult = 12;
+            s.RunResultAbout = ListedName(path, listed, i);
             s.CloseRequested = true;
             break;
         }
     }
     return mismatches;
+}
+
+// A name the file lists but leaves empty is a file an unattended start lost.
+void RefuseEmptyNames(MainState& s, const std::string& path, const std::vector<std::string>& listed)
+{
+    if (s.AutoWrite == 0)
+        return;
+    for (int i = 0; i < static_cast<int>(listed.size()); ++i)
+        if (listed[static_cast<std::size_t>(i)].empty())
+            s.Refused.push_back(ListRefusal{kIdFileNotFound, ListedName(path, listed, i), {}});
 }
 
 } // namespace
@@ -362,8 +382,9 @@ LoadOutcome LoadSettings(MainState& s, const std::string& path, bool startupFile
     ReadMessageSlots(s, f);
     s.BootIDCheck = ReadBootIDCheck(f);
     AddNamedFiles(s, listed, block, path, env);
+    RefuseEmptyNames(s, path, listed);
     if (LowerExtension(path) == ".def")
-        out.defMismatches = CheckDefinitionList(s, listed, sheet);
+        out.defMismatches = CheckDefinitionList(s, path, listed, sheet);
     return out;
 }
 

@@ -256,6 +256,104 @@ TEST_F(RomburnProcess, DefinitionFileMismatchEndsUnattendedWith12)
     EXPECT_EQ(Run({def}), 12);
 }
 
+// Whatever the list of an unattended start refuses ends the start with that
+// refusal, before any write, naming the file: a format error is no missing
+// file, and a file dropped on the way is never success.
+TEST_F(RomburnProcess, AFileTheListRefusesEndsTheStartNamingIt)
+{
+    const std::string fw = sim::MakeTestFirmware(sim::TestFirmware{});
+    auto other = sim::TestFirmware{};
+    other.seed = 7;
+    const std::string otherFw = sim::MakeTestFirmware(other);
+    std::string badSum = fw;
+    badSum[badSum.find("\nS2") + 10] ^= 1; // a data digit of the first data record: its checksum no longer fits
+    const std::string kAttributes = "[Application]\r\nAutoWrite=1\r\n[File]\r\n";
+    const struct {
+        const char* name;
+        std::function<std::string()> input; // what follows the options, or the settings file to start with
+        int exit;
+        std::function<std::string()> about; // what the outcome names
+        std::string text;                   // the outcome's text
+    } cases[] = {
+        {"truncated", [&] { return dir_.Write("in/cut.mot", fw.substr(0, fw.size() / 2)); }, 13,
+         [&] { return dir_ / "in/cut.mot"; }, "File format is incorrect. Please check the file setup."},
+        {"bad checksum", [&] { return dir_.Write("in/sum.mot", badSum); }, 13, [&] { return dir_ / "in/sum.mot"; },
+         "File format is incorrect. Please check the file setup."},
+        {"empty", [&] { return dir_.Write("in/empty.mot", ""); }, 13, [&] { return dir_ / "in/empty.mot"; },
+         "File format is incorrect. Please check the file setup."},
+        {"garbage", [&] { return dir_.Write("in/garbage.mot", "\x89PNG\r\n"); }, 13,
+         [&] { return dir_ / "in/garbage.mot"; }, "File format is incorrect. Please check the file setup."},
+        {"folder",
+         [&] {
+             fs::create_directories(dir_ / "in/folder.mot");
+             return std::string("in/folder.mot");
+         },
+         12, [&] { return dir_ / "in/folder.mot"; }, "File not found."},
+        {"FIFO",
+         [&] {
+             ::mkfifo((dir_ / "in/fifo.mot").c_str(), 0600);
+             return dir_ / "in/fifo.mot";
+         },
+         12, [&] { return dir_ / "in/fifo.mot"; }, "File not found."},
+        {"text file", [&] { return dir_.Write("in/notes.txt", fw); }, 12, [&] { return dir_ / "in/notes.txt"; },
+         "File not found."},
+        {"empty archive", [&] { return dir_.Write("in/empty.zip", testing_support::MakeZip({})); }, 12,
+         [&] { return dir_ / "in/empty.zip"; }, "File not found."},
+        {"archive with one name in two folders",
+         [&] {
+             return dir_.Write("in/two.zip", testing_support::MakeZip({{"a/fw.mot", fw}, {"b/fw.mot", otherFw}}));
+         },
+         13, [&] { return dir_ / "in/two.zip" + ": b/fw.mot"; }, "This application already contains this file."},
+        {"archive with one name in two cases",
+         [&] {
+             return dir_.Write("in/case.zip", testing_support::MakeZip({{"FW.MOT", fw}, {"sub/fw.mot", otherFw}}));
+         },
+         13, [&] { return dir_ / "in/case.zip" + ": sub/fw.mot"; }, "This application already contains this file."},
+        {"archive with a member that does not load",
+         [&] {
+             return dir_.Write("in/bad.zip", testing_support::MakeZip({{"fw.mot", fw}, {"b.mot", "x"}}));
+         },
+         13, [] { return std::string("/b.mot"); }, "File format is incorrect. Please check the file setup."},
+        {"settings file without File0", [&] { return dir_.Write("in/job.ini", kAttributes + "Sheet=1\r\n"); }, 12,
+         [&] { return dir_ / "in/job.ini" + " has no File0"; }, "File not found."},
+        {"definition file, missing file after one present",
+         [&] {
+             dir_.Write("in/fw.mot", fw);
+             return dir_.Write("in/after.def", kAttributes + "Sheet=2\r\nFile0=fw.mot\r\nFile1=absent.mot\r\n");
+         },
+         12, [&] { return "absent.mot (File1 of " + dir_ / "in/after.def" + ")"; },
+         "Can't open this file. Please check the file setup."},
+        {"definition file, missing file before one present",
+         [&] {
+             dir_.Write("in/fw.mot", fw);
+             return dir_.Write("in/before.def", kAttributes + "Sheet=2\r\nFile0=absent.mot\r\nFile1=fw.mot\r\n");
+         },
+         12, [&] { return "absent.mot (File0 of " + dir_ / "in/before.def" + ")"; },
+         "Can't open this file. Please check the file setup."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(dir_ / "in");
+        // COM2 (and the settings file's COM1) lead nowhere: a start that got as far as the write would end with 10.
+        const std::string input = c.input();
+        const bool settings = fs::path(input).extension() == ".ini";
+        EXPECT_EQ(Run(settings ? std::vector<std::string>{input} : std::vector<std::string>{"-c", "2", input}), c.exit);
+        const auto lines = StderrLines();
+        ASSERT_FALSE(lines.empty());
+        const std::string& outcome = lines.back();
+        EXPECT_EQ(outcome.rfind("Romburn: failed: " + c.text + " [", 0), 0u) << outcome;
+        EXPECT_NE(outcome.find(c.about() + "] (result "), std::string::npos) << outcome;
+        EXPECT_NE(outcome.find(", exit code " + std::to_string(c.exit) + ")"), std::string::npos) << outcome;
+        for (const std::string& line : lines) {
+            if (line.find("File not found.") != std::string::npos) {
+                EXPECT_NE(line.find(" [/"), std::string::npos) << "names no path: " << line;
+            }
+        }
+        fs::remove_all(dir_ / "in");
+    }
+    EXPECT_TRUE(fs::is_empty(tmp_.Path())); // no unpack folder left behind
+}
+
 // Scripts and services choose the offscreen platform: a start that turns
 // attended there could only wait for clicks that never come. It ends at
 // once, as without a display, and says why.
