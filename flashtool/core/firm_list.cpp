@@ -411,7 +411,11 @@ void FirmFileList::AddArchive(const std::string& archive)
 void FirmFileList::LoadDefinitionFile(const std::string& path)
 {
     Clear();
-    const LoadOutcome loaded = LoadSettings(state_, path, false, Env());
+    SettingsEnv env = Env();
+    // Only archives unpack there, also a definition file that another one from the archive names.
+    const std::string& unpacked = folder_.Made();
+    env.fromArchive = !unpacked.empty() && AbsolutePath(path).rfind(AbsolutePath(unpacked) + "/", 0) == 0;
+    const LoadOutcome loaded = LoadSettings(state_, path, false, env);
     if (hooks_.definitionLoaded)
         hooks_.definitionLoaded(loaded);
 }

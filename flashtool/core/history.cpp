@@ -134,11 +134,21 @@ AppendResult AppendTo(const std::string& path, const std::string& line)
 
 } // namespace
 
+std::string HistoryFilePath(const std::string& name, const std::string& defaultName)
+{
+    if (name.empty())
+        return defaultName;
+    const fs::path p(name);
+    if (p.is_absolute())
+        return name;
+    return (fs::path(defaultName).parent_path() / p).lexically_normal().string();
+}
+
 HistoryWriteResult AppendHistoryLine(const std::string& fileName, const std::string& defaultName,
                                      const std::string& line)
 {
     HistoryWriteResult r;
-    const std::string target = fileName.empty() ? defaultName : fileName;
+    const std::string target = HistoryFilePath(fileName, defaultName);
     switch (AppendTo(target, line)) {
     case AppendResult::Ok:
         r.outcome = HistoryWrite::Appended;

@@ -208,6 +208,10 @@ std::string GetOwnText(OwnText which, std::int32_t language)
               "link).\nNothing was unpacked from it.";
     case OwnText::ArchiveUnreadable:
         return language == kLangJapanese ? "アーカイブを展開できませんでした。" : "Can't unpack the archive.";
+    case OwnText::ArchiveHistoryIgnored:
+        return language == kLangJapanese
+            ? "アーカイブから取り出した設定ファイルは履歴ファイルを指定できません。HistoryFile は無視します。"
+            : "A setup file from an archive does not choose the history file: HistoryFile is ignored.";
     case OwnText::ArchiveTooLarge:
         static_assert(kZipMaxUnpackedBytes == std::uint64_t{256} << 20, "the text names the bound");
         return language == kLangJapanese

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <system_error>
 
+#include "flashtool/core/message_sink.h"
 #include "platform/profile_file.h"
 
 namespace qv {
@@ -58,7 +59,19 @@ std::string NormalPath(const std::string& path)
     return (ec ? p.lexically_normal() : c).string();
 }
 
-void ReadStartupBlock(MainState& s, const ProfileFile& f)
+// A history file named by a settings file from an archive, ignored: the line
+// holds names the archive chose, and must not land where the archive says.
+void IgnoreArchiveHistoryFile(const MainState& s, const ProfileFile& f, const std::string& path)
+{
+    const std::string named = f.ReadString("History", "HistoryFile", "");
+    if (named.empty() || s.AutoWrite == 0)
+        return;
+    ReportUnshown(UnshownMessage{BoxCaption(BoxKind::Caution, s.Language),
+                                 GetOwnText(OwnText::ArchiveHistoryIgnored, s.Language), BoxKind::Caution,
+                                 MessageConcern::None, "HistoryFile=" + named + " in " + path});
+}
+
+void ReadStartupBlock(MainState& s, const ProfileFile& f, const std::string& path, bool fromArchive)
 {
     s.Language = f.ReadRange(kApp, "Language", 0, 0, 2);
     s.WindowState = f.ReadRange(kApp, "WindowState", 0, 0, 2);
@@ -101,7 +114,10 @@ void ReadStartupBlock(MainState& s, const ProfileFile& f)
         r.IP[i] = static_cast<std::uint8_t>(f.ReadInteger(kComm, "IP" + std::to_string(i + 1), ipDefaults[i]) & 0xFF);
     s.Comm = r;
 
-    s.HistoryFile = f.ReadString("History", "HistoryFile", "");
+    if (fromArchive)
+        IgnoreArchiveHistoryFile(s, f, path);
+    else
+        s.HistoryFile = f.ReadString("History", "HistoryFile", "");
 }
 
 } // namespace
@@ -374,7 +390,7 @@ LoadOutcome LoadSettings(MainState& s, const std::string& path, bool startupFile
 
     const bool block = startupFile || f.ReadBool(kApp, "Default", 1) != 0;
     if (block)
-        ReadStartupBlock(s, f);
+        ReadStartupBlock(s, f, path, env.fromArchive);
     out.startupBlockRead = block;
 
     const int sheet = f.ReadRange("File", "Sheet", 0, 0, 254);

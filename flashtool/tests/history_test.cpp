@@ -93,6 +93,15 @@ TEST(History, WriterAppendsAndFallsBack)
     EXPECT_EQ(r.outcome, HistoryWrite::Appended);
     EXPECT_EQ(r.file, def);
 
+    // A relative name: beside the default file (the program's), not in the current folder.
+    dir.Write("runs/keep", "");
+    r = AppendHistoryLine("runs/h.csv", def, "rel,");
+    EXPECT_EQ(r.outcome, HistoryWrite::Appended);
+    EXPECT_EQ(r.file, dir / "runs/h.csv");
+    EXPECT_EQ(ReadAll(dir / "runs/h.csv"), "rel,\r\n");
+    EXPECT_EQ(HistoryFilePath("/abs/h.csv", def), "/abs/h.csv");
+    EXPECT_EQ(HistoryFilePath("", def), def);
+
     // A missing folder: appended to the default file, which becomes the history file.
     r = AppendHistoryLine(dir / "no/such/folder/h.csv", def, "b,");
     EXPECT_EQ(r.outcome, HistoryWrite::AppendedFallback);

@@ -534,6 +534,76 @@ TEST_F(RomburnArchive, TerminationOrHangUpDuringTheTransferStopsWith70)
     }
 }
 
+// Every file below a folder with its content (links by their target).
+std::map<std::string, std::string> Snapshot(const std::string& root)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        const std::string name = fs::relative(e.path(), root).string();
+        if (e.is_symlink())
+            files[name] = "-> " + fs::read_symlink(e.path()).string();
+        else if (e.is_regular_file())
+            files[name] = ReadAll(e.path());
+        else
+            files[name] = "folder";
+    }
+    return files;
+}
+
+// A run's history line lands in the program's history file and nowhere else:
+// a definition file from an archive does not choose it (the line carries
+// names the archive chose), and a relative name is the program folder's.
+TEST_F(RomburnArchive, TheHistoryLineLandsInTheProgramsHistoryFile)
+{
+    TempDir home, cwd;
+    home.Write(".profile", "# the shell's start-up\n");
+    cwd.Write("notes.txt", "kept");
+    fs::create_symlink("/nowhere/tty", ports_ / "COM1"); // the run ends at the port (10), after its history line
+    const std::string main = sim::MakeTestFirmware(Firmware('M', "2.00"));
+    const std::string job = "[Application]\r\nAutoWrite=1\r\n[Communication]\r\nCOMPort=0\r\nBaudRate=6\r\n"
+                            "[File]\r\nSheet=1\r\nFile0=main.mot\r\n[History]\r\nHistoryFile=";
+    const struct {
+        const char* name;
+        std::function<std::vector<std::string>()> args;
+        std::string history; // the file that takes the line
+        std::string said;    // on standard error
+    } cases[] = {
+        {"definition file from an archive names a file in the home folder",
+         [&] {
+             return std::vector<std::string>{
+                 "-c", "1", Archive("job.zip", {{"job.def", job + home / ".profile" + "\r\n"}, {"main.mot", main}})};
+         },
+         dir_ / "Romburn.csv",
+         "Romburn: Caution: A setup file from an archive does not choose the history file: HistoryFile is ignored. "
+         "[HistoryFile="
+             + home / ".profile"},
+        {"relative history file",
+         [&] {
+             dir_.Write("fw/main.mot", main);
+             return std::vector<std::string>{dir_.Write("fw/job.def", job + "runs.csv\r\n")};
+         },
+         dir_ / "runs.csv", "Romburn: failed: Can't open communication port."},
+    };
+    std::vector<std::string> env;
+    for (const std::string& e : Env())
+        env.push_back(e.rfind("HOME=", 0) == 0 ? "HOME=" + home.Path() : e);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto homeBefore = Snapshot(home.Path());
+        const auto cwdBefore = Snapshot(cwd.Path());
+        Child child;
+        ASSERT_TRUE(child.Start(Program(), c.args(), cwd.Path(), env, dir_ / "run.log"));
+        EXPECT_EQ(child.Wait(std::chrono::seconds(60)), 10) << Said();
+        const std::string history = ReadAll(c.history);
+        EXPECT_EQ(history.rfind("0,QV-T100,-,main.mot,COM1,", 0), 0u) << history;
+        EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 1);
+        EXPECT_NE(Said().find(c.said), std::string::npos) << Said();
+        EXPECT_EQ(Snapshot(home.Path()), homeBefore);
+        EXPECT_EQ(Snapshot(cwd.Path()), cwdBefore);
+        fs::remove(c.history);
+    }
+}
+
 // A definition file with its own start settings, listing a boot and a main program.
 constexpr const char* kJobDefinition = "[Application]\r\nAutoWrite=1\r\nUserLevel=1\r\n"
                                        "[Communication]\r\nCOMPort=0\r\nBaudRate=6\r\n"

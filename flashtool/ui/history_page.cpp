@@ -108,12 +108,13 @@ void HistoryPage::LoadHistory(const std::string& name)
     if (path.empty())
         path = defaultPath_; // one absolute default, shared with the writer
     state_.HistoryFile = path;
+    const std::string file = HistoryFilePath(path, defaultPath_); // as the writer finds it
     std::error_code ec;
-    if (std::filesystem::exists(path, ec)) {
-        if (IsReadOnlyFile(path))
+    if (std::filesystem::exists(file, ec)) {
+        if (IsReadOnlyFile(file))
             return;
         std::vector<std::string> lines;
-        if (ReadHistoryLines(path, lines))
+        if (ReadHistoryLines(file, lines))
             lines_ = std::move(lines);
     }
     FillHistoryList();
@@ -151,7 +152,7 @@ void HistoryPage::DeleteSelected()
     if (rows.empty())
         return;
     DeleteHistoryLines(lines_, rows);
-    WriteHistoryLines(state_.HistoryFile.empty() ? defaultPath_ : state_.HistoryFile, lines_);
+    WriteHistoryLines(HistoryFilePath(state_.HistoryFile, defaultPath_), lines_);
     FillHistoryList();
 }
 
