@@ -6,44 +6,59 @@
 
 namespace qv {
 
+std::size_t Utf8SequenceLength(std::string_view s, std::size_t i)
+{
+    if (i >= s.size())
+        return 0;
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t len;
+    std::uint32_t cp;
+    if (c < 0x80)
+        return 1;
+    if ((c & 0xE0) == 0xC0) {
+        len = 2;
+        cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        len = 3;
+        cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        len = 4;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size())
+        return 0;
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto cc = static_cast<unsigned char>(s[i + k]);
+        if ((cc & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000)
+        || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+        return 0;
+    return len;
+}
+
 bool IsValidUtf8(const std::string& s)
 {
-    std::size_t i = 0;
-    const std::size_t n = s.size();
-    while (i < n) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t len;
-        std::uint32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > n)
-            return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            const auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000)
-            || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t len = Utf8SequenceLength(s, i);
+        if (len == 0)
             return false;
         i += len;
     }
     return true;
+}
+
+std::size_t LeadingByteOrderMarks(std::string_view text)
+{
+    std::size_t skip = 0;
+    while (text.compare(skip, 3, kUtf8Bom) == 0)
+        skip += 3;
+    return skip;
 }
 
 std::optional<std::string> Cp932ToUtf8(const std::string& bytes)
@@ -67,12 +82,8 @@ std::optional<std::string> Cp932ToUtf8(const std::string& bytes)
 
 std::string DecodeFileText(const std::string& raw)
 {
-    // The mark says UTF-8 and is never part of the text, whatever follows it
-    // (nor is a second one that a careless tool added).
-    std::size_t skip = 0;
-    while (raw.compare(skip, 3, kUtf8Bom) == 0)
-        skip += 3;
-    std::string bytes = raw.substr(skip);
+    // The mark says UTF-8 and is never part of the text, whatever follows it.
+    std::string bytes = raw.substr(LeadingByteOrderMarks(raw));
     if (IsValidUtf8(bytes))
         return bytes;
     if (auto text = Cp932ToUtf8(bytes))

@@ -9,10 +9,15 @@
 namespace qv {
 
 bool IsValidUtf8(const std::string& bytes);
+// The length of the well-formed UTF-8 character that starts at `at` (1 to 4),
+// or 0 when the bytes there are not one.
+std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at);
 // cp932 to UTF-8 through iconv; nothing when the bytes are not cp932 either.
 std::optional<std::string> Cp932ToUtf8(const std::string& bytes);
 // The UTF-8 byte-order mark that some editors put at the start of a file.
 inline constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+// The bytes of every byte-order mark at the start (a careless tool may add a second one).
+std::size_t LeadingByteOrderMarks(std::string_view text);
 
 // A leading byte-order mark dropped, then UTF-8 as is, else cp932, else the
 // bytes with every byte above 0x7F replaced by '?'.

@@ -195,6 +195,7 @@ struct Entry {
     zip_uint64_t index;
     std::vector<std::string> parts;
     bool isFolder;
+    zip_uint64_t size; // as the archive declares it
 };
 
 // Lists the archive and checks every member before anything is written.
@@ -206,6 +207,7 @@ int Survey(zip_t* z, std::string& list, std::vector<Entry>* entries)
         return kZipNotArchive;
     }
     int result = kZipOk;
+    zip_uint64_t total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         bool named = false;
@@ -213,7 +215,17 @@ int Survey(zip_t* z, std::string& list, std::vector<Entry>* entries)
         if (!named) {
             return kZipReadError;
         }
-        Entry e{index, {}, false};
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(z, index, 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0) {
+            return kZipReadError;
+        }
+        // Checked member by member, so no sum can wrap.
+        if (st.size > kZipMaxUnpackedBytes - total) {
+            return kZipTooLarge;
+        }
+        total += st.size;
+        Entry e{index, {}, false, st.size};
         std::string name = ListedName(raw.c_str());
         if (SafeComponents(name, e.parts, e.isFolder) && SafeType(z, index)) {
             // Listed as written: '/' between folders, "." and empty components dropped.
@@ -276,6 +288,7 @@ int ExtractMember(zip_t* z, const Entry& e, int root)
     }
     std::vector<char> buffer(1 << 16);
     int result = kZipOk;
+    zip_uint64_t written = 0;
     for (;;) {
         const zip_int64_t n = zip_fread(member.get(), buffer.data(), buffer.size());
         if (n < 0) {
@@ -285,6 +298,12 @@ int ExtractMember(zip_t* z, const Entry& e, int root)
         if (n == 0) {
             break;
         }
+        // More than the header declared: the member lies about its size.
+        if (static_cast<zip_uint64_t>(n) > e.size - written) {
+            result = kZipReadError;
+            break;
+        }
+        written += static_cast<zip_uint64_t>(n);
         if (!WriteAll(out.get(), buffer.data(), static_cast<std::size_t>(n))) {
             result = kZipWriteError;
             break;

@@ -6,9 +6,15 @@
 // member. Otherwise it is rejected as a whole and nothing is written. Extraction never follows
 // a link inside the folder and replaces files by renaming, so nothing outside the folder is
 // ever written.
+#include <cstdint>
 #include <string>
 
 namespace qv {
+
+// What the members of one archive may unpack to in all: far beyond any firmware (a file with
+// 24-bit addresses covers at most 16 MiB of flash, some 36 MB as S-record text), far below what
+// fills a disk. A larger archive is refused before anything is written.
+inline constexpr std::uint64_t kZipMaxUnpackedBytes = std::uint64_t{256} << 20;
 
 enum : int {
     kZipOk = 0,
@@ -16,16 +22,19 @@ enum : int {
     kZipUnsafeMember = 2, // see above
     kZipReadError = 3,    // a member cannot be read (damaged, encrypted, unsupported)
     kZipWriteError = 4,   // the folder is missing or not private, or a member cannot be written
+    kZipTooLarge = 5,     // the members would unpack to more than kZipMaxUnpackedBytes
 };
 
 // Fills `list` with a line feed before each member's name, in central-directory order
 // (directory members end in '/'). Control characters in names appear as '^' and the
-// character plus 0x40; these are also the names ZipExtractTo writes.
+// character plus 0x40; these are also the names ZipExtractTo writes. An archive whose
+// members declare more than kZipMaxUnpackedBytes answers kZipTooLarge.
 int ZipListFiles(const std::string& archive, std::string& list);
 
 // Extracts every member below `folder`, recreating stored sub-folders and replacing files of
-// the same name. The folder must exist, belong to this user and be writable by nobody else
-// (a shared folder such as /tmp itself is refused with kZipWriteError).
+// the same name. A member never unpacks to more than its header declares (a member that
+// would is damaged), so the whole stays within kZipMaxUnpackedBytes. The folder must exist, belong to this user and be
+// writable by nobody else (a shared folder such as /tmp itself is refused with kZipWriteError).
 int ZipExtractTo(const std::string& archive, const std::string& folder);
 
 } // namespace qv

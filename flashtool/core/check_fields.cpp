@@ -4,6 +4,7 @@
 
 #include "engine/image/hex_digits.h"
 #include "flashtool/core/check_numbers.h"
+#include "platform/text_codec.h"
 
 namespace qv {
 
@@ -25,12 +26,26 @@ std::uint8_t PairByte(const std::string& text, std::size_t at)
     return b < 0 ? 0xFF : static_cast<std::uint8_t>(b);
 }
 
-std::string SafeFileStem(const std::string& text)
+// The longest file name the file systems here take, in bytes.
+constexpr std::size_t kMaxFileNameBytes = 255;
+
+// The printer's model name as the start of a file name: no folder separator
+// or control character, every byte that is not UTF-8 a '_', cut at a
+// character's end to at most `maxBytes`.
+std::string SafeFileStem(const std::string& text, std::size_t maxBytes)
 {
-    std::string out = text;
-    for (char& c : out)
-        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '_';
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t len = Utf8SequenceLength(text, i);
+        std::string piece = len == 0 ? std::string("_") : text.substr(i, len);
+        if (len == 1
+            && (piece[0] == '/' || piece[0] == '\\' || static_cast<unsigned char>(piece[0]) < 0x20 || piece[0] == 0x7F))
+            piece = "_";
+        if (out.size() + piece.size() > maxBytes)
+            break;
+        out += piece;
+        i += len == 0 ? 1 : len;
+    }
     if (out == "." || out == "..")
         out = "_";
     return out;
@@ -42,12 +57,9 @@ std::string ProposedReadBackName(const std::string& modelName, std::uint32_t sta
 {
     if (modelName.empty())
         return {};
-    std::string name = SafeFileStem(modelName) + "_Address" + Hex8(start) + "h_length";
-    if (hexMode)
-        name += Hex8(length) + "h.mot";
-    else
-        name += SignedDecimal(length) + ".mot";
-    return name;
+    const std::string tail =
+        "_Address" + Hex8(start) + "h_length" + (hexMode ? Hex8(length) + "h.mot" : SignedDecimal(length) + ".mot");
+    return SafeFileStem(modelName, kMaxFileNameBytes - tail.size()) + tail;
 }
 
 std::string OutputDataName(const std::string& item)

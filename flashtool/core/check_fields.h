@@ -8,7 +8,9 @@
 namespace qv {
 
 // The read-back's proposed file name; empty without a model name. Characters
-// that would make the printer's model name a path are replaced by '_'.
+// that would make the printer's model name a path, and bytes that are not
+// UTF-8, are replaced by '_'; a long model name is cut so the name stays a
+// valid file name (at most 255 bytes).
 std::string ProposedReadBackName(const std::string& modelName, std::uint32_t start, std::uint32_t length, bool hexMode);
 
 // The S-record conversion's proposed output: the item's extension (the part

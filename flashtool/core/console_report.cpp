@@ -156,9 +156,9 @@ void ConsoleReport::Progress(const std::string& stage, int perMille, int overall
     progressText_ = text;
 }
 
-void ConsoleReport::Outcome(std::int32_t runResult, int exitStatus, std::int32_t language)
+void ConsoleReport::Outcome(std::int32_t runResult, int exitStatus, std::int32_t language, const std::string& about)
 {
-    Emit(kPrefix + OutcomeText(runResult, exitStatus, language, About(ConcernOf(runResult))));
+    Emit(kPrefix + OutcomeText(runResult, exitStatus, language, about.empty() ? About(ConcernOf(runResult)) : about));
 }
 
 void ConsoleReport::Line(const std::string& text)

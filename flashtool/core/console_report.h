@@ -44,7 +44,9 @@ public:
     void Message(const UnshownMessage& message);
     // The stage title and the two per-mille values; at most one line a second.
     void Progress(const std::string& stage, int perMille, int overall);
-    void Outcome(std::int32_t runResult, int exitStatus, std::int32_t language);
+    // `about` names what the result is about when the run did not show it (a
+    // start that ended before the write).
+    void Outcome(std::int32_t runResult, int exitStatus, std::int32_t language, const std::string& about = {});
     // A line of the program's own.
     void Line(const std::string& text);
 

@@ -89,8 +89,51 @@ int DragTarget(int dragRow, int targetRow, int count)
     return targetRow;
 }
 
+namespace {
+
+std::string AbsolutePath(const std::string& path)
+{
+    std::error_code ec;
+    const fs::path p = fs::absolute(path, ec);
+    return ec ? path : p.lexically_normal().string();
+}
+
+// Names the list takes as firmware files; other archive members drop out unnoticed.
+bool FirmwareName(const std::string& path)
+{
+    const std::string ext = LowerExtension(path);
+    return ext == ".mot" || ext == ".mox";
+}
+
+} // namespace
+
+const ListRefusal* LostFile(const MainState& s)
+{
+    for (const ListRefusal& r : s.Refused) {
+        const bool standIn = !r.fileName.empty()
+            && std::any_of(s.FirmFiles.begin(), s.FirmFiles.end(),
+                           [&](const TFirmFile& f) { return EqualsNoCase(f.FileName, r.fileName); });
+        if (!standIn)
+            return &r;
+    }
+    return nullptr;
+}
+
 FirmFileList::FirmFileList(MainState& state, SettingsEnv env) : state_(state), env_(std::move(env))
 {
+}
+
+bool FirmFileList::NameListed(const std::string& fileName) const
+{
+    return std::any_of(state_.FirmFiles.begin(), state_.FirmFiles.end(),
+                       [&](const TFirmFile& f) { return EqualsNoCase(f.FileName, fileName); });
+}
+
+void FirmFileList::Refuse(std::int32_t id, const std::string& path, std::string standIn)
+{
+    // Where someone watches the list the cautions said it; an unattended start must end on it.
+    if (state_.AutoWrite != 0)
+        state_.Refused.push_back(ListRefusal{id, AbsolutePath(path), std::move(standIn)});
 }
 
 SettingsEnv FirmFileList::Env()
@@ -112,13 +155,6 @@ void FirmFileList::SetAddEnabled(bool on)
 
 namespace {
 
-std::string AbsolutePath(const std::string& path)
-{
-    std::error_code ec;
-    const fs::path p = fs::absolute(path, ec);
-    return ec ? path : p.lexically_normal().string();
-}
-
 bool TrueMainOf(const TFirmFile& e)
 {
     return e.FileType == 'M' && e.HasInfo06 == 1 && !e.VerStr.empty() && e.VerID != 255;
@@ -131,17 +167,21 @@ void FirmFileList::AddFirmFile(const std::string& given, bool report)
     SetAddEnabled(false);
     const std::string path = AbsolutePath(given);
     const std::string name = FilePart(path);
-    std::vector<TFirmFile>& files = state_.FirmFiles;
-    if (std::any_of(files.begin(), files.end(), [&](const TFirmFile& f) { return EqualsNoCase(f.FileName, name); })) {
+    // Settings files offer a name in three places: a name already listed is no loss.
+    if (NameListed(name)) {
         if (report)
             ShowMessageId(52, BoxKind::Caution, state_.Boxes(), path);
         SetAddEnabled(true);
         return;
     }
-    if (files.size() >= static_cast<std::size_t>(kMaxFirmFiles)) {
-        ShowMessageId(53, BoxKind::Caution, state_.Boxes(), path);
+    const auto refused = [&](std::int32_t id) {
+        if (FirmwareName(path))
+            Refuse(id, path, name);
         SetAddEnabled(true);
-        return;
+    };
+    if (state_.FirmFiles.size() >= static_cast<std::size_t>(kMaxFirmFiles)) {
+        ShowMessageId(53, BoxKind::Caution, state_.Boxes(), path);
+        return refused(53);
     }
     TFirmFile e;
     if (const int r = LoadFirmFile(path, e); r != 0) {
@@ -149,13 +189,11 @@ void FirmFileList::AddFirmFile(const std::string& given, bool report)
             ShowMessageId(LoadFailureId(r), BoxKind::Caution, state_.Boxes(), path);
         else // no box here; an unattended run still says why its list lost the file
             ReportUnattended(LoadFailureId(r), BoxKind::Caution, state_.Boxes(), path);
-        SetAddEnabled(true);
-        return;
+        return refused(LoadFailureId(r));
     }
     if (const int refusal = FirmFileRefusal(e)) {
         ShowMessageId(refusal, BoxKind::Caution, state_.Boxes(), path);
-        SetAddEnabled(true);
-        return;
+        return refused(refusal);
     }
     e.Valid = 1;
     e.TrueMain = TrueMainOf(e) ? 1 : 0;
@@ -228,6 +266,7 @@ void FirmFileList::Clear()
 {
     while (!state_.FirmFiles.empty())
         DeleteFirmFile(0);
+    state_.Refused.clear(); // what the list lost before no longer counts
 }
 
 void FirmFileList::SyncFileArray(const std::vector<std::string>& rowCaptions)
@@ -279,8 +318,12 @@ void FirmFileList::DropFiles(const std::vector<std::string>& names)
     for (const std::string& name : names) {
         std::error_code ec;
         // What the shell drops exists; names from a settings file or the command line may not.
-        if (!name.empty() && fs::is_regular_file(name, ec))
+        if (name.empty())
+            continue;
+        if (fs::is_regular_file(name, ec))
             AddByExtension(name, false);
+        else
+            Refuse(kIdFileNotFound, name, FilePart(name));
     }
 }
 
@@ -292,12 +335,16 @@ void FirmFileList::AddByExtension(const std::string& path, bool fromDialog)
     } else if (ext == ".mox") {
         if (state_.DebugPages == 1)
             AddFirmFile(path, fromDialog);
+        else
+            Refuse(kIdFileNotFound, path, FilePart(path)); // scrambled files only in debug mode
     } else if (ext == ".def") {
         LoadDefinitionFile(path);
     } else if (ext == ".zip" || ext == ".exe") {
         AddArchive(path);
     } else if (fromDialog) {
         ShowMessageId(50, BoxKind::Caution, state_.Boxes(), path);
+    } else {
+        Refuse(kIdFileNotFound, path, FilePart(path)); // no firmware file by its name
     }
 }
 
@@ -309,10 +356,11 @@ void FirmFileList::AddArchive(const std::string& archive)
     int r = folder.empty() ? static_cast<int>(kZipWriteError) : ZipListFiles(archive, list);
     if (r == kZipOk)
         r = ZipExtractTo(archive, folder);
-    if (r == kZipUnsafeMember) {
-        ShowMessageBox(GetOwnText(OwnText::ArchiveUnsafe, state_.Language) + "\n" + archive, BoxKind::Caution,
-                       state_.Boxes());
-        return;
+    // Refusals of our own making are named; the library's failures stay as quiet as the list's.
+    if (r == kZipUnsafeMember || r == kZipTooLarge) {
+        const OwnText why = r == kZipUnsafeMember ? OwnText::ArchiveUnsafe : OwnText::ArchiveTooLarge;
+        ShowMessageBox(GetOwnText(why, state_.Language) + "\n" + archive, BoxKind::Caution, state_.Boxes());
+        return Refuse(kIdFileNotFound, archive, {});
     }
     if (r != kZipOk) {
         // Silent where someone watches the list; an unattended run says why it has nothing to write.
@@ -321,8 +369,9 @@ void FirmFileList::AddArchive(const std::string& archive)
             ReportUnshown(UnshownMessage{BoxCaption(BoxKind::Caution, b.Language),
                                          GetOwnText(OwnText::ArchiveUnreadable, b.Language), BoxKind::Caution,
                                          MessageConcern::File, archive});
-        return;
+        return Refuse(kIdFileNotFound, archive, {});
     }
+    bool firmware = false;
     std::size_t at = 0;
     while (at < list.size()) {
         std::size_t end = list.find('\n', at + 1);
@@ -341,14 +390,32 @@ void FirmFileList::AddArchive(const std::string& archive)
         }
         if (ext == ".mox" && state_.DebugPages != 1)
             continue;
+        firmware = firmware || FirmwareName(path);
+        // Two members of one name: the list keeps the first, and the second is never lost unnoticed.
+        if (NameListed(FilePart(path))) {
+            const std::string member = AbsolutePath(archive) + ": " + name;
+            const BoxSettings b = state_.Boxes();
+            if (BoxIsShown(BoxKind::Caution, b))
+                ShowMessageBox(GetMessageText(52, b.Language) + "\n" + member, BoxKind::Caution, b);
+            else
+                ShowMessageId(52, BoxKind::Caution, b, member);
+            Refuse(52, member, {});
+            continue;
+        }
         AddFirmFile(path, false);
     }
+    if (!firmware)
+        Refuse(kIdFileNotFound, archive, {}); // nothing in it to write
 }
 
 void FirmFileList::LoadDefinitionFile(const std::string& path)
 {
     Clear();
-    const LoadOutcome loaded = LoadSettings(state_, path, false, Env());
+    SettingsEnv env = Env();
+    // Only archives unpack there, also a definition file that another one from the archive names.
+    const std::string& unpacked = folder_.Made();
+    env.fromArchive = !unpacked.empty() && AbsolutePath(path).rfind(AbsolutePath(unpacked) + "/", 0) == 0;
+    const LoadOutcome loaded = LoadSettings(state_, path, false, env);
     if (hooks_.definitionLoaded)
         hooks_.definitionLoaded(loaded);
 }

@@ -41,6 +41,10 @@ int FileIconIndex(const TFirmFile& entry);
 // where it lands, or -1 when the drop is refused (onto itself, off the list).
 int DragTarget(int dragRow, int targetRow, int count);
 
+// The first refusal of an unattended start that left a file out of the list:
+// one no listed file of its name stands in for; null when there is none.
+const ListRefusal* LostFile(const MainState& state);
+
 // What the file sheet does when the list changes; each may be left empty.
 struct FirmListHooks {
     // The set-up summary tree's file nodes.
@@ -97,6 +101,9 @@ private:
     void AddArchive(const std::string& archive);
     void PlaceNewEntry(TFirmFile entry);
     void SetAddEnabled(bool on);
+    bool NameListed(const std::string& fileName) const;
+    // Notes a file the list did not take, while an unattended start fills it.
+    void Refuse(std::int32_t id, const std::string& path, std::string standIn);
 
     MainState& state_;
     SettingsEnv env_;

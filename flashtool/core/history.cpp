@@ -146,11 +146,21 @@ constexpr const char* kReadOnlyReason = "the file is read-only";
 
 } // namespace
 
+std::string HistoryFilePath(const std::string& name, const std::string& defaultName)
+{
+    if (name.empty())
+        return defaultName;
+    const fs::path p(name);
+    if (p.is_absolute())
+        return name;
+    return (fs::path(defaultName).parent_path() / p).lexically_normal().string();
+}
+
 HistoryWriteResult AppendHistoryLine(const std::string& fileName, const std::string& defaultName,
                                      const std::string& line)
 {
     HistoryWriteResult r;
-    const std::string target = fileName.empty() ? defaultName : fileName;
+    const std::string target = HistoryFilePath(fileName, defaultName);
     int error = 0;
     switch (AppendTo(target, line, error)) {
     case AppendResult::Ok:
@@ -200,8 +210,7 @@ bool ReadHistoryLines(const std::string& path, std::vector<std::string>& lines)
     buf << in.rdbuf();
     std::string text = buf.str();
     // A byte-order mark from an editor would stick to the first row's result flag.
-    if (text.rfind(kUtf8Bom, 0) == 0)
-        text.erase(0, 3);
+    text.erase(0, LeadingByteOrderMarks(text));
     lines.clear();
     // Lines are judged one by one: older lines may be in the Japanese code page.
     for (std::string& line : SplitLines(text))

@@ -55,7 +55,12 @@ struct HistoryWriteResult {
     std::string reason; // ReadOnly, Failed: why the line is not in the file
 };
 
-// Appends one line (CR LF ended). An empty name means the default file.
+// The file a history file name stands for: the default file for an empty
+// name, and a relative name beside the default file (in the program's folder,
+// where the default lives), whatever the current folder is.
+std::string HistoryFilePath(const std::string& name, const std::string& defaultName);
+
+// Appends one line (CR LF ended) to HistoryFilePath(fileName, defaultName).
 HistoryWriteResult AppendHistoryLine(const std::string& fileName, const std::string& defaultName,
                                      const std::string& line);
 

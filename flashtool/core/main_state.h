@@ -32,6 +32,15 @@ struct TBootIDCheck {
     std::string BootVerStr;
 };
 
+// A file the firmware list was given in an unattended start and did not take.
+struct ListRefusal {
+    std::int32_t id = 0; // the caution that says why (40 when the file is not there at all)
+    std::string path;    // the file as given, or what names the missing one
+    // A listed file of this name stands in for it (a settings file's names are
+    // looked for in three places); empty when none can.
+    std::string fileName;
+};
+
 struct TMesDialog {
     std::int32_t DialogFlag = 0;
     std::string MessageText; // line breaks as CR LF
@@ -81,10 +90,16 @@ struct MainState {
     // entry per file, described when it was listed; the image is not kept.
     std::vector<TFirmFile> FirmFiles;
 
+    // What the list refused while an unattended start filled it: the start
+    // ends on the first refusal that left a file out (LostFile, firm_list.h).
+    std::vector<ListRefusal> Refused;
+
     // The application's result (the exit code comes from it) and a close asked for
-    // while the program starts.
+    // while the program starts; what the result is about when the start ended
+    // before any write (the file a refusal names).
     std::int32_t RunResult = 0;
     bool CloseRequested = false;
+    std::string RunResultAbout;
 
     BoxSettings Boxes() const { return BoxSettings{AutoWrite, Language, UserLevel}; }
 };

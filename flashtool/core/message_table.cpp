@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/image/zip_archive.h"
 #include "flashtool/core/message_sink.h"
 
 namespace qv {
@@ -208,6 +209,16 @@ std::string GetOwnText(OwnText which, std::int32_t language)
     case OwnText::ArchiveUnreadable:
         return language == kLangJapanese ? "アーカイブを展開できませんでした。" : "Can't unpack the archive.";
     case OwnText::PortNotFound: return language == kLangJapanese ? " (未検出)" : " (absent)";
+    case OwnText::ArchiveHistoryIgnored:
+        return language == kLangJapanese
+            ? "アーカイブから取り出した設定ファイルは履歴ファイルを指定できません。HistoryFile は無視します。"
+            : "A setup file from an archive does not choose the history file: HistoryFile is ignored.";
+    case OwnText::ArchiveTooLarge:
+        static_assert(kZipMaxUnpackedBytes == std::uint64_t{256} << 20, "the text names the bound");
+        return language == kLangJapanese
+            ? "アーカイブを展開すると 256 MiB を超えます。ファームウェアとしては大きすぎます。\nこのアーカイブは展開しません。"
+            : "The archive would unpack to more than 256 MiB, far more than any firmware.\nNothing was unpacked "
+              "from it.";
     }
     return DefaultMessageText(language);
 }

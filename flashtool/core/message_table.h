@@ -26,9 +26,11 @@ std::string DefaultMessageText(std::int32_t language);
 enum class OwnText {
     SettingsNotSaved,
     AddressInvalid,
-    ArchiveUnsafe,     // an archive member would be written outside the unpack folder
-    ArchiveUnreadable, // an archive that cannot be listed or unpacked
-    PortNotFound,      // after a port the record names that its list lacks
+    ArchiveUnsafe,         // an archive member would be written outside the unpack folder
+    ArchiveUnreadable,     // an archive that cannot be listed or unpacked
+    ArchiveTooLarge,       // an archive that would unpack to far more than any firmware
+    ArchiveHistoryIgnored, // a settings file from an archive names a history file
+    PortNotFound,          // after a port the record names that its list lacks
 };
 std::string GetOwnText(OwnText which, std::int32_t language);
 

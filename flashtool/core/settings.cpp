@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <system_error>
 
+#include "flashtool/core/message_sink.h"
 #include "platform/profile_file.h"
 
 namespace qv {
@@ -58,7 +59,19 @@ std::string NormalPath(const std::string& path)
     return (ec ? p.lexically_normal() : c).string();
 }
 
-void ReadStartupBlock(MainState& s, const ProfileFile& f)
+// A history file named by a settings file from an archive, ignored: the line
+// holds names the archive chose, and must not land where the archive says.
+void IgnoreArchiveHistoryFile(const MainState& s, const ProfileFile& f, const std::string& path)
+{
+    const std::string named = f.ReadString("History", "HistoryFile", "");
+    if (named.empty() || s.AutoWrite == 0)
+        return;
+    ReportUnshown(UnshownMessage{BoxCaption(BoxKind::Caution, s.Language),
+                                 GetOwnText(OwnText::ArchiveHistoryIgnored, s.Language), BoxKind::Caution,
+                                 MessageConcern::None, "HistoryFile=" + named + " in " + path});
+}
+
+void ReadStartupBlock(MainState& s, const ProfileFile& f, const std::string& path, bool fromArchive)
 {
     s.Language = f.ReadRange(kApp, "Language", 0, 0, 2);
     s.WindowState = f.ReadRange(kApp, "WindowState", 0, 0, 2);
@@ -101,7 +114,10 @@ void ReadStartupBlock(MainState& s, const ProfileFile& f)
         r.IP[i] = static_cast<std::uint8_t>(f.ReadInteger(kComm, "IP" + std::to_string(i + 1), ipDefaults[i]) & 0xFF);
     s.Comm = r;
 
-    s.HistoryFile = f.ReadString("History", "HistoryFile", "");
+    if (fromArchive)
+        IgnoreArchiveHistoryFile(s, f, path);
+    else
+        s.HistoryFile = f.ReadString("History", "HistoryFile", "");
 }
 
 } // namespace
@@ -316,21 +332,41 @@ void AddNamedFiles(MainState& s, const std::vector<std::string>& listed, bool as
     }
 }
 
+// The i-th listed name with the settings file that lists it, or what says that the file has none.
+std::string ListedName(const std::string& path, const std::vector<std::string>& listed, int i)
+{
+    const std::string& name = listed[static_cast<std::size_t>(i)];
+    const std::string key = "File" + std::to_string(i);
+    return name.empty() ? NormalPath(path) + " has no " + key : name + " (" + key + " of " + NormalPath(path) + ")";
+}
+
 // A definition file's list must be the list as kept: each mismatch is a
-// caution, and ends an unattended start with 12.
-std::vector<int> CheckDefinitionList(MainState& s, const std::vector<std::string>& listed, int sheet)
+// caution, and ends an unattended start with 12, naming the listed file.
+std::vector<int> CheckDefinitionList(MainState& s, const std::string& path, const std::vector<std::string>& listed,
+                                     int sheet)
 {
     const std::vector<int> mismatches = DefinitionFileMismatches(ListedPaths(s), listed, sheet);
-    for (std::size_t i = 0; i < mismatches.size(); ++i) {
+    for (const int i : mismatches) {
         if (s.AutoWrite == 0) {
             ShowMessageId(kIdDefFileMismatch, BoxKind::Caution, s.Boxes());
         } else {
             s.RunResult = 12;
+            s.RunResultAbout = ListedName(path, listed, i);
             s.CloseRequested = true;
             break;
         }
     }
     return mismatches;
+}
+
+// A name the file lists but leaves empty is a file an unattended start lost.
+void RefuseEmptyNames(MainState& s, const std::string& path, const std::vector<std::string>& listed)
+{
+    if (s.AutoWrite == 0)
+        return;
+    for (int i = 0; i < static_cast<int>(listed.size()); ++i)
+        if (listed[static_cast<std::size_t>(i)].empty())
+            s.Refused.push_back(ListRefusal{kIdFileNotFound, ListedName(path, listed, i), {}});
 }
 
 } // namespace
@@ -354,7 +390,7 @@ LoadOutcome LoadSettings(MainState& s, const std::string& path, bool startupFile
 
     const bool block = startupFile || f.ReadBool(kApp, "Default", 1) != 0;
     if (block)
-        ReadStartupBlock(s, f);
+        ReadStartupBlock(s, f, path, env.fromArchive);
     out.startupBlockRead = block;
 
     const int sheet = f.ReadRange("File", "Sheet", 0, 0, 254);
@@ -362,8 +398,9 @@ LoadOutcome LoadSettings(MainState& s, const std::string& path, bool startupFile
     ReadMessageSlots(s, f);
     s.BootIDCheck = ReadBootIDCheck(f);
     AddNamedFiles(s, listed, block, path, env);
+    RefuseEmptyNames(s, path, listed);
     if (LowerExtension(path) == ".def")
-        out.defMismatches = CheckDefinitionList(s, listed, sheet);
+        out.defMismatches = CheckDefinitionList(s, path, listed, sheet);
     return out;
 }
 

@@ -17,6 +17,9 @@ struct SettingsEnv {
     std::string programDir;
     // The firmware list's adder; when empty, AddFirmFiles below.
     AddFilesFn addFiles;
+    // The file came out of an archive: whoever made the archive does not
+    // choose where the program appends its history (HistoryFile is ignored).
+    bool fromArchive = false;
 };
 
 struct LoadOutcome {

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "flashtool/core/firm_list.h"
+
 namespace qv {
 
 namespace fs = std::filesystem;
@@ -55,6 +57,7 @@ void StartWithoutArgument(MainState& s, const StartEnv& env, StartOutcome& out)
     }
     if (defs.size() == 1) {
         s.FirmFiles.clear();
+        s.Refused.clear();
         LoadSettings(s, defs.front(), false, ToSettingsEnv(env));
         out.definitionFile = defs.front();
     }
@@ -156,6 +159,15 @@ StartOutcome ParseCommandLine(MainState& s, const std::string& text, const Start
     case StartKind::SingleFile: StartWithFile(s, text, env); break;
     case StartKind::Options: StartWithOptions(s, text, env, out); break;
     }
+
+    // A start that lost a file on its way into the list must not write the
+    // rest and end as success: it ends with the refusal, before any write.
+    if (s.AutoWrite != 0 && !s.CloseRequested)
+        if (const ListRefusal* lost = LostFile(s)) {
+            s.RunResult = lost->id;
+            s.RunResultAbout = lost->path;
+            s.CloseRequested = true;
+        }
 
     s.Language = ResolveLanguage(s.Language, env.systemLocaleJapanese);
     s.SaveOnExit = 1;

@@ -38,7 +38,9 @@ std::string RefusedAddressReason(const std::string& option);
 // Language (resolved to 1 or 2) and SaveOnExit 1 in the state. An option start
 // without a usable firmware file ends unattended with RunResult 40 and a close
 // request, one with an address that is none with RunResult 10: a start meant to
-// write must never look like success, nor write to another printer.
+// write must never look like success, nor write to another printer. So does an
+// unattended start whose list lost a file, with the list's refusal as its
+// result and the file in RunResultAbout.
 StartOutcome ParseCommandLine(MainState& state, const std::string& text, const StartEnv& env);
 
 } // namespace qv

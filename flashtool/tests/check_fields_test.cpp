@@ -6,6 +6,7 @@
 #include "flashtool/core/check_texts.h"
 #include "flashtool/core/message_table.h"
 #include "flashtool/core/read_back.h"
+#include "platform/text_codec.h"
 
 namespace qv {
 namespace {
@@ -106,6 +107,36 @@ TEST(CheckFields, ProposedNames)
     EXPECT_EQ(ProposedReadBackName("", 0x1000, 16, true), "");
     EXPECT_EQ(ProposedReadBackName("../x/y", 0, 1, true), ".._x_y_Address00000000h_length00000001h.mot")
         << "the printer's model name never makes a path";
+    // A model name the printer may send: too long, not UTF-8, a character across
+    // the cut. The 37 bytes after it leave 218 for the model name.
+    const struct {
+        std::string model;
+        std::string stem;
+    } odd[] = {
+        {std::string(300, 'A'), std::string(218, 'A')},
+        {"\xFF\xFEQV\xE3\x81", "__QV__"},
+        {"Q" + std::string(3 * 80, '\0'), "Q" + std::string(217, '_')},
+        {"Q" +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 80; ++i)
+                     s += "\xE3\x81\x82"; // あ
+                 return s;
+             }(),
+         "Q" +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 72; ++i)
+                     s += "\xE3\x81\x82";
+                 return s;
+             }()},
+    };
+    for (const auto& c : odd) {
+        const std::string name = ProposedReadBackName(c.model, 0, 1, true);
+        EXPECT_EQ(name, c.stem + "_Address00000000h_length00000001h.mot");
+        EXPECT_LE(name.size(), 255u);
+        EXPECT_TRUE(IsValidUtf8(name));
+    }
 
     struct Case {
         const char* item;

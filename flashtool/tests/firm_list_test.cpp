@@ -327,6 +327,54 @@ TEST_F(FirmListTest, ArchivesAreUnpackedIntoAPrivateFolderAndListed)
     EXPECT_TRUE(fs::exists(zip));
 }
 
+// A member whose name is already listed is dropped, but never without a word:
+// attended, the duplicate caution names it; unattended, the start ends on it.
+TEST_F(FirmListTest, AMemberOfANameAlreadyListedIsNamedAndCounted)
+{
+    const std::string zip = dir_.Write("two.zip",
+                                       MakeZip({{"a/FW.MOT", sim::MakeTestFirmware(Fw('M', "2.00"))},
+                                                {"b/fw.mot", sim::MakeTestFirmware(Fw('M', "2.10"))}}));
+    list_.DropFiles({zip});
+    EXPECT_EQ(Names(s_), (std::vector<std::string>{"FW.MOT"}));
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{Text(52) + "\n" + zip + ": b/fw.mot"}));
+    EXPECT_TRUE(s_.Refused.empty()); // attended: the caution was the word
+
+    host_.boxes.clear();
+    s_.AutoWrite = 1;
+    std::vector<UnshownMessage> said;
+    ScopedMessageSink sink([&said](const UnshownMessage& m) { said.push_back(m); });
+    list_.DropFiles({zip});
+    EXPECT_TRUE(host_.boxes.empty());
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].text, Text(52));
+    EXPECT_EQ(said[0].about, zip + ": b/fw.mot");
+    const ListRefusal* lost = LostFile(s_);
+    ASSERT_NE(lost, nullptr);
+    EXPECT_EQ(lost->id, 52);
+    EXPECT_EQ(lost->path, zip + ": b/fw.mot");
+}
+
+// A settings file's name is looked for in three places: a refusal at one
+// place is no loss when another place gave the list a file of that name.
+TEST_F(FirmListTest, ARefusedFileCountsOnlyWhenNoFileOfItsNameWasListed)
+{
+    s_.AutoWrite = 1;
+    dir_.Write("elsewhere/main.mot", "not an S-record file\r\n");
+    dir_.Write("elsewhere/other.mot", "");
+    File("main.mot", Fw('M', "2.00")); // beside the program
+    list_.DropFiles({dir_ / "elsewhere/main.mot", dir_ / "elsewhere/other.mot"});
+    list_.DropFiles({dir_ / "main.mot"});
+    ASSERT_EQ(s_.Refused.size(), 2u);
+    EXPECT_EQ(s_.Refused[0].path, dir_ / "elsewhere/main.mot");
+    const ListRefusal* lost = LostFile(s_);
+    ASSERT_NE(lost, nullptr);
+    EXPECT_EQ(lost->id, 54);
+    EXPECT_EQ(lost->path, dir_ / "elsewhere/other.mot");
+
+    list_.Clear(); // a new list: what the old one lost no longer counts
+    EXPECT_EQ(LostFile(s_), nullptr);
+}
+
 TEST_F(FirmListTest, AnArchiveReachingOutsideIsRefusedWithAMessage)
 {
     TempDir outside;

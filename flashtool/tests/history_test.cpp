@@ -93,6 +93,15 @@ TEST(History, WriterAppendsAndFallsBack)
     EXPECT_EQ(r.outcome, HistoryWrite::Appended);
     EXPECT_EQ(r.file, def);
 
+    // A relative name: beside the default file (the program's), not in the current folder.
+    dir.Write("runs/keep", "");
+    r = AppendHistoryLine("runs/h.csv", def, "rel,");
+    EXPECT_EQ(r.outcome, HistoryWrite::Appended);
+    EXPECT_EQ(r.file, dir / "runs/h.csv");
+    EXPECT_EQ(ReadAll(dir / "runs/h.csv"), "rel,\r\n");
+    EXPECT_EQ(HistoryFilePath("/abs/h.csv", def), "/abs/h.csv");
+    EXPECT_EQ(HistoryFilePath("", def), def);
+
     // A missing folder: appended to the default file, which becomes the history file.
     r = AppendHistoryLine(dir / "no/such/folder/h.csv", def, "b,");
     EXPECT_EQ(r.outcome, HistoryWrite::AppendedFallback);
@@ -185,6 +194,7 @@ TEST(History, MarksAndStrayLineEndsFromEditors)
         std::string bytes;
     } cases[] = {
         {"byte-order mark", "\xEF\xBB\xBF" + line + "\r\n" + line + "\r\n"},
+        {"two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF" + line + "\r\n" + line + "\r\n"},
         {"byte-order mark and a cp932 line", "\xEF\xBB\xBF" + line + "\r\n" + line + "\r\n0,\x8F\x91\x8D\x9E,\r\n"},
         {"stray CR before CR LF", line + "\r\r\n" + line + "\r\r\n"},
         {"CR alone", line + "\r" + line + "\r"},

@@ -192,32 +192,6 @@ TEST_F(RomburnWrite, FailingFileInAListOfThreeLeavesWriteModeAndStops)
     });
 }
 
-TEST_F(RomburnWrite, TerminationDuringTheTransferStopsWith70)
-{
-    StartPrinter({});
-    Printer([](sim::BootPrinter& p) {
-        sim::Fault f;
-        ASSERT_TRUE(sim::ParseFault("data#0=late,60000", f)); // the first block's status never comes in time
-        p.AddFault(f);
-    });
-    const auto fw = Firmware('M', "2.00");
-    const std::string file = WriteFirmware("main.mot", fw);
-
-    Child child;
-    ASSERT_TRUE(Start(child, {"-c", "1", "-b", "9600", file}));
-    ASSERT_TRUE(WaitFor([this] { return Logged(sim::Frame::BlockData) >= 1; }));
-    // What a caller does to end a run: the window's close, as SIGTERM.
-    child.Signal(SIGTERM);
-    EXPECT_EQ(child.Wait(std::chrono::seconds(30)), 70) << Said();
-    EXPECT_EQ(
-        History(),
-        (std::vector<std::string>{"0,QV-T100,S0000001,main.mot,COM1,<date>,<date>," + std::string(kBeforeFields)}));
-    Printer([](sim::BootPrinter& p) {
-        EXPECT_EQ(p.LogOf(sim::Frame::BlockData).size(), 1u); // nothing sent after the stop
-        EXPECT_FALSE(p.TransferEnded());
-    });
-}
-
 TEST_F(RomburnWrite, TerminationBeforeTheWriteStartsIsAStopToo)
 {
     StartPrinter({});
@@ -321,8 +295,8 @@ TEST_F(RomburnHeadless, UnattendedFailuresNameTheirCauseOnOneLine)
          [&] {
              return std::vector<std::string>{"-c", "1", "-b", "9600", garbage};
          },
-         false, 12, "Romburn: Caution: File format is incorrect. Please check the file setup. [" + garbage + "]",
-         "Romburn: failed: File not found. (result 40, exit code 12)"},
+         false, 13, "Romburn: Caution: File format is incorrect. Please check the file setup. [" + garbage + "]",
+         "Romburn: failed: File format is incorrect. Please check the file setup. [" + garbage + "]"},
         {"silent printer", silent,
          [&] {
              return std::vector<std::string>{"-c", "1", "-b", "9600", main};
@@ -425,19 +399,140 @@ TEST_F(RomburnArchive, ZipAndSelfExtractingArchiveWriteTheFirmwareTheyHold)
     }
 }
 
-TEST_F(RomburnArchive, AMemberOutsideTheFolderRefusesTheArchive)
+// Archives refused as a whole, before anything is unpacked: nothing to write,
+// the run ends as an empty list does, and says why.
+TEST_F(RomburnArchive, AnArchiveRefusedWholeUnpacksNothing)
 {
-    StartPrinter({});
     const std::string main = sim::MakeTestFirmware(Firmware('M', "2.00"));
-    const std::string archive = Archive("evil.zip", {{"main.mot", main}, {"../evil.mot", main}});
+    testing_support::ZipMember bomb{"bomb.mot", ""};
+    bomb.zeros = 300u << 20; // some 300 KB packed
+    const struct {
+        const char* name;
+        std::vector<testing_support::ZipMember> members;
+        std::string said;
+    } cases[] = {
+        {"a member outside the folder",
+         {{"main.mot", main}, {"../evil.mot", main}},
+         "points outside the unpack folder"},
+        {"unpacks beyond any firmware", {{"main.mot", main}, bomb}, "would unpack to more than 256 MiB"},
+    };
+    StartPrinter({});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string archive = Archive("refused.zip", c.members);
+        EXPECT_EQ(Run({"-c", "1", "-b", "9600", archive}), 12) << Said();
+        EXPECT_NE(Said().find(c.said), std::string::npos) << Said();
+        EXPECT_FALSE(fs::exists(dir_ / "evil.mot"));
+        EXPECT_FALSE(fs::exists(tmp_ / "evil.mot"));
+        EXPECT_FALSE(Unpacked());
+        EXPECT_TRUE(Flash().empty());
+    }
+}
 
-    // Nothing to write: the run ends as an empty list does, and says why.
-    EXPECT_EQ(Run({"-c", "1", "-b", "9600", archive}), 12) << Said();
-    EXPECT_NE(Said().find("points outside the unpack folder"), std::string::npos) << Said();
-    EXPECT_FALSE(fs::exists(dir_ / "evil.mot"));
-    EXPECT_FALSE(fs::exists(tmp_ / "evil.mot"));
-    EXPECT_FALSE(Unpacked());
-    EXPECT_TRUE(Flash().empty());
+// What a caller does to end a run: a service manager's SIGTERM, or the SIGHUP
+// of a terminal or session that closes. Each closes the window as its close
+// box does; the run comes from an archive, so its unpack folder exists.
+TEST_F(RomburnArchive, TerminationOrHangUpDuringTheTransferStopsWith70)
+{
+    const auto fw = Firmware('M', "2.00");
+    const std::string archive = Archive("fw.zip", {{"main.mot", sim::MakeTestFirmware(fw)}});
+    for (const int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGHUP");
+        StartPrinter({});
+        Printer([](sim::BootPrinter& p) {
+            sim::Fault f;
+            ASSERT_TRUE(sim::ParseFault("data#0=late,60000", f)); // the first block's status never comes in time
+            p.AddFault(f);
+        });
+
+        Child child;
+        ASSERT_TRUE(Start(child, {"-c", "1", "-b", "9600", archive}));
+        ASSERT_TRUE(WaitFor([this] { return Logged(sim::Frame::BlockData) >= 1; }));
+        ASSERT_TRUE(Unpacked());
+        child.Signal(sig);
+        EXPECT_EQ(child.Wait(std::chrono::seconds(30)), 70) << Said();
+        EXPECT_EQ(
+            History(),
+            (std::vector<std::string>{"0,QV-T100,S0000001,main.mot,COM1,<date>,<date>," + std::string(kBeforeFields)}));
+        Printer([](sim::BootPrinter& p) {
+            EXPECT_EQ(p.LogOf(sim::Frame::BlockData).size(), 1u); // nothing sent after the stop
+            EXPECT_FALSE(p.TransferEnded());
+        });
+        EXPECT_FALSE(Unpacked()); // the private folder went with the program
+        EXPECT_NE(Said().find("Romburn: stopped: Stop writing. (result 70, exit code 70)\n"), std::string::npos)
+            << Said();
+        EndRun();
+    }
+}
+
+// Every file below a folder with its content (links by their target).
+std::map<std::string, std::string> Snapshot(const std::string& root)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        const std::string name = fs::relative(e.path(), root).string();
+        if (e.is_symlink())
+            files[name] = "-> " + fs::read_symlink(e.path()).string();
+        else if (e.is_regular_file())
+            files[name] = ReadAll(e.path());
+        else
+            files[name] = "folder";
+    }
+    return files;
+}
+
+// A run's history line lands in the program's history file and nowhere else:
+// a definition file from an archive does not choose it (the line carries
+// names the archive chose), and a relative name is the program folder's.
+TEST_F(RomburnArchive, TheHistoryLineLandsInTheProgramsHistoryFile)
+{
+    TempDir home, cwd;
+    home.Write(".profile", "# the shell's start-up\n");
+    cwd.Write("notes.txt", "kept");
+    fs::create_symlink("/nowhere/tty", ports_ / "COM1"); // the run ends at the port (10), after its history line
+    const std::string main = sim::MakeTestFirmware(Firmware('M', "2.00"));
+    const std::string job = "[Application]\r\nAutoWrite=1\r\n[Communication]\r\nCOMPort=0\r\nBaudRate=6\r\n"
+                            "[File]\r\nSheet=1\r\nFile0=main.mot\r\n[History]\r\nHistoryFile=";
+    const struct {
+        const char* name;
+        std::function<std::vector<std::string>()> args;
+        std::string history; // the file that takes the line
+        std::string said;    // on standard error
+    } cases[] = {
+        {"definition file from an archive names a file in the home folder",
+         [&] {
+             return std::vector<std::string>{
+                 "-c", "1", Archive("job.zip", {{"job.def", job + home / ".profile" + "\r\n"}, {"main.mot", main}})};
+         },
+         dir_ / "Romburn.csv",
+         "Romburn: Caution: A setup file from an archive does not choose the history file: HistoryFile is ignored. "
+         "[HistoryFile="
+             + home / ".profile"},
+        {"relative history file",
+         [&] {
+             dir_.Write("fw/main.mot", main);
+             return std::vector<std::string>{dir_.Write("fw/job.def", job + "runs.csv\r\n")};
+         },
+         dir_ / "runs.csv", "Romburn: failed: Can't open communication port."},
+    };
+    std::vector<std::string> env;
+    for (const std::string& e : Env())
+        env.push_back(e.rfind("HOME=", 0) == 0 ? "HOME=" + home.Path() : e);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto homeBefore = Snapshot(home.Path());
+        const auto cwdBefore = Snapshot(cwd.Path());
+        Child child;
+        ASSERT_TRUE(child.Start(Program(), c.args(), cwd.Path(), env, dir_ / "run.log"));
+        EXPECT_EQ(child.Wait(std::chrono::seconds(60)), 10) << Said();
+        const std::string history = ReadAll(c.history);
+        EXPECT_EQ(history.rfind("0,QV-T100,-,main.mot,COM1,", 0), 0u) << history;
+        EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 1);
+        EXPECT_NE(Said().find(c.said), std::string::npos) << Said();
+        EXPECT_EQ(Snapshot(home.Path()), homeBefore);
+        EXPECT_EQ(Snapshot(cwd.Path()), cwdBefore);
+        fs::remove(c.history);
+    }
 }
 
 // A definition file with its own start settings, listing a boot and a main program.

@@ -236,5 +236,45 @@ TEST_F(StartUp, OptionStartAddsItsFileAsAnUnattendedStart)
     EXPECT_EQ(s.AutoWrite, 1);
 }
 
+// The list notes what it refused while an unattended start filled it; the
+// start ends on the first refusal no listed file stands in for.
+TEST_F(StartUp, AnUnattendedStartThatLostAFileEndsWithTheRefusal)
+{
+    cwd_.Write("fw.mot", "x");
+    const struct {
+        const char* name;
+        std::vector<ListRefusal> refused;
+        std::vector<std::string> listed;
+        std::int32_t result;
+        std::string about;
+    } cases[] = {
+        {"nothing lost", {}, {"fw.mot"}, 0, ""},
+        {"a file that does not load", {{54, "/in/fw.mot", "fw.mot"}}, {}, 54, "/in/fw.mot"},
+        {"found in a later place", {{54, "/in/fw.mot", "fw.mot"}}, {"FW.mot"}, 0, ""},
+        {"the first loss counts",
+         {{40, "/in/a.mot", "a.mot"}, {52, "/in/x.zip: b/fw.mot", ""}},
+         {"fw.mot"},
+         40,
+         "/in/a.mot"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartEnv env = Env();
+        env.addFiles = [&c](MainState& s, const std::vector<std::string>&) {
+            s.Refused = c.refused;
+            for (const std::string& name : c.listed) {
+                TFirmFile f;
+                f.FileName = name;
+                s.FirmFiles.push_back(f);
+            }
+        };
+        MainState s;
+        ParseCommandLine(s, "-c 2 fw.mot", env);
+        EXPECT_EQ(s.RunResult, c.result);
+        EXPECT_EQ(s.CloseRequested, c.result != 0);
+        EXPECT_EQ(s.RunResultAbout, c.about);
+    }
+}
+
 } // namespace
 } // namespace qv

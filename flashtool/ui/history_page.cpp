@@ -109,13 +109,13 @@ void HistoryPage::LoadHistory(const std::string& name)
     if (!name.empty())
         state_.HistoryFile = name;
     // An empty name stays empty: the default follows the program wherever it lies.
-    const std::string path = state_.HistoryFile.empty() ? defaultPath_ : state_.HistoryFile;
+    const std::string file = HistoryFilePath(state_.HistoryFile, defaultPath_); // as the writer finds it
     std::error_code ec;
-    if (std::filesystem::exists(path, ec)) {
-        if (IsReadOnlyFile(path))
+    if (std::filesystem::exists(file, ec)) {
+        if (IsReadOnlyFile(file))
             return;
         std::vector<std::string> lines;
-        if (ReadHistoryLines(path, lines))
+        if (ReadHistoryLines(file, lines))
             lines_ = std::move(lines);
     }
     FillHistoryList();
@@ -153,7 +153,7 @@ void HistoryPage::DeleteSelected()
     if (rows.empty())
         return;
     DeleteHistoryLines(lines_, rows);
-    WriteHistoryLines(state_.HistoryFile.empty() ? defaultPath_ : state_.HistoryFile, lines_);
+    WriteHistoryLines(HistoryFilePath(state_.HistoryFile, defaultPath_), lines_);
     FillHistoryList();
 }
 

@@ -25,6 +25,7 @@
 #include "flashtool/ui/single_instance.h"
 #include "flashtool/ui/write_page.h"
 #include "platform/qt/close_signals.h"
+#include "platform/runtime_folder.h"
 
 namespace qv {
 
@@ -58,6 +59,13 @@ private:
     std::function<void()> f_;
 };
 
+// Platforms that draw nowhere a person could look.
+bool PlatformShowsNoWindow(const QString& platform)
+{
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")
+        || platform == QLatin1String("minimalegl");
+}
+
 QtMessageHandler g_qtMessages = nullptr;
 
 // The offscreen platform says on every window that it cannot size it; where no
@@ -81,19 +89,30 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
     const std::string ownSettings = OwnSettingsPath(programPath);
 
     const bool exclusive = ReadMutexSetting(ownSettings);
-    SingleInstance instance;
+    const RuntimeFolder runtime = UserRuntimeFolder("romburn-runtime");
+    // The toolkit keeps its own files there too, and warns on every start without the variable.
+    if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); (!xdg || !*xdg) && !runtime.path.empty())
+        ::setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), 1);
+    SingleInstance instance(QString::fromStdString(runtime.path));
     if (exclusive) {
+        if (runtime.path.empty()) {
+            std::fprintf(stderr, "Romburn: cannot take the instance lock: %s.\n", runtime.error.c_str());
+            return kSecondInstanceExit & 0xFF;
+        }
         switch (instance.Acquire()) {
         case SingleInstance::State::Acquired: break;
-        case SingleInstance::State::Failed: return kSecondInstanceExit & 0xFF;
+        case SingleInstance::State::Failed:
+            std::fprintf(stderr, "Romburn: cannot take the instance lock %s: %s.\n", qPrintable(instance.LockPath()),
+                         qPrintable(instance.Failure()));
+            return kSecondInstanceExit & 0xFF;
         case SingleInstance::State::AlreadyRunning: {
             QCoreApplication app(argc, argv);
             const QString reply = instance.AskToRaise(5000);
             if (reply.startsWith(QLatin1String("raised")))
-                std::fprintf(stderr, "Romburn is already running; it was asked to come to the front (%s).\n",
+                std::fprintf(stderr, "Romburn: another instance is running; it was asked to come to the front (%s).\n",
                              qPrintable(reply));
             else
-                std::fprintf(stderr, "Romburn is already running.\n");
+                std::fprintf(stderr, "Romburn: another instance is running.\n");
             return kSecondInstanceExit & 0xFF;
         }
         }
@@ -111,7 +130,7 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
         QApplication app(argc, argv);
         app.setApplicationName(QStringLiteral("Romburn"));
         app.setQuitOnLastWindowClosed(false); // the close handler decides, then quits
-        const bool invisible = QGuiApplication::platformName() == QLatin1String("offscreen");
+        const bool invisible = PlatformShowsNoWindow(QGuiApplication::platformName());
         if (invisible)
             g_qtMessages = qInstallMessageHandler(QuietOffscreenMessages);
         MainState state;
@@ -129,7 +148,7 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
         ScopedHost scope(host);
         host.unattended = [&state] { return state.AutoWrite != 0; };
         host.report = &report;
-        host.headless = headless;
+        host.headless = invisible; // no box could be seen, let alone answered
         try {
             // Created once, in this order, living until the end.
             MainWindow mainForm(state);
@@ -185,10 +204,15 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
                 mainForm.ShowLoadedCommSettings(); // the port lists, the port sheet and the tree
             }
             unattended = state.AutoWrite != 0;
-            if (headless && !unattended) {
-                // Nobody could see the window or answer its boxes.
-                report.Line("no display: an attended start needs one (DISPLAY or WAYLAND_DISPLAY). An unattended "
-                            "write runs without one: give the port options and the firmware file.");
+            if (invisible && !unattended) {
+                // Nobody could see the window or answer its boxes: waiting for clicks would never end.
+                if (headless)
+                    report.Line("no display: an attended start needs one (DISPLAY or WAYLAND_DISPLAY). An unattended "
+                                "write runs without one: give the port options and the firmware file.");
+                else
+                    report.Line("no visible screen: the platform \"" + QGuiApplication::platformName().toStdString()
+                                + "\" (QT_QPA_PLATFORM) shows no window, and an attended start needs one. An "
+                                  "unattended write runs without one: give the port options and the firmware file.");
                 noDisplay = true;
             } else {
                 mainForm.SyncMenusFromState();
@@ -215,7 +239,7 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
         }
         status = noDisplay ? kNoDisplayExit : ProcessExitStatus(state.RunResult);
         if (unattended)
-            report.Outcome(state.RunResult, status, state.Language);
+            report.Outcome(state.RunResult, status, state.Language, state.RunResultAbout);
     }
     instance.Release();
     return status;

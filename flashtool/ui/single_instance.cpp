@@ -1,27 +1,21 @@
 #include "flashtool/ui/single_instance.h"
 
-#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qv {
 
-namespace {
-QString RuntimeBase(const QString& name)
-{
-    const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
-    if (!xdg.isEmpty() && QDir(QString::fromLocal8Bit(xdg)).exists())
-        return QString::fromLocal8Bit(xdg) + QLatin1Char('/') + name;
-    return QDir::tempPath() + QLatin1Char('/') + name + QLatin1Char('-') + QString::number(::getuid());
-}
-} // namespace
-
-SingleInstance::SingleInstance(const QString& name, QObject* parent) : QObject(parent), base_(RuntimeBase(name))
+SingleInstance::SingleInstance(const QString& folder, const QString& name, QObject* parent)
+    : QObject(parent), base_(folder + QLatin1Char('/') + name)
 {
 }
 
@@ -30,18 +24,55 @@ SingleInstance::~SingleInstance()
     Release();
 }
 
+namespace {
+
+// Why a lock file that opened is no lock of ours; empty when it is one.
+QString NotOurLock(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("it is not a plain file");
+    if (st.st_uid != ::geteuid())
+        return QStringLiteral("it belongs to another user (uid %1)").arg(st.st_uid);
+    return {};
+}
+
+QString OpenFailure(int error)
+{
+    switch (error) {
+    case EISDIR: return QStringLiteral("it is a folder");
+    case ELOOP: return QStringLiteral("it is a link");
+    default: return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+} // namespace
+
 SingleInstance::State SingleInstance::Acquire()
 {
+    failure_.clear();
     const QByteArray path = QFile::encodeName(LockPath());
-    fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ < 0)
+    // Non-blocking: a FIFO placed there must not hold the start.
+    fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd_ < 0) {
+        failure_ = OpenFailure(errno);
         return State::Failed;
-    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0)
-        return State::Acquired;
-    const bool busy = errno == EWOULDBLOCK;
+    }
+    State state = State::Failed;
+    failure_ = NotOurLock(fd_);
+    if (failure_.isEmpty()) {
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0)
+            return State::Acquired;
+        if (errno == EWOULDBLOCK)
+            state = State::AlreadyRunning;
+        else
+            failure_ = QString::fromLocal8Bit(std::strerror(errno));
+    }
     ::close(fd_);
     fd_ = -1;
-    return busy ? State::AlreadyRunning : State::Failed;
+    return state;
 }
 
 bool SingleInstance::Listen(std::function<bool()> raise)

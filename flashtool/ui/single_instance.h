@@ -15,14 +15,16 @@ class SingleInstance : public QObject {
 public:
     enum class State { Acquired, AlreadyRunning, Failed };
 
-    // Lock and socket live in $XDG_RUNTIME_DIR, else in the temporary folder
-    // with the user id in their names.
-    explicit SingleInstance(const QString& name = QStringLiteral("RomburnMutex"), QObject* parent = nullptr);
+    // Lock and socket live in `folder`, one that only the user can write
+    // (platform/runtime_folder.h).
+    explicit SingleInstance(const QString& folder, const QString& name = QStringLiteral("RomburnMutex"),
+                            QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // Takes the lock; the test and the take are one call, so two instances
-    // started together cannot both pass.
+    // started together cannot both pass. Failed: Failure() says why.
     State Acquire();
+    const QString& Failure() const { return failure_; }
     // Starts answering raise requests (first instance, event loop needed).
     // The handler answers whether a minimised window was restored.
     bool Listen(std::function<bool()> raise);
@@ -36,6 +38,7 @@ public:
 
 private:
     QString base_;
+    QString failure_;
     int fd_ = -1;
     QLocalServer* server_ = nullptr;
     std::function<bool()> raise_;

@@ -12,6 +12,8 @@ namespace {
 
 int g_pipe[2] = {-1, -1};
 
+constexpr int kCloseSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
 void OnSignal(int)
 {
     const int saved = errno;
@@ -34,16 +36,16 @@ CloseOnSignal::CloseOnSignal(std::function<void()> onSignal, QObject* parent)
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &sa, nullptr);
-    ::sigaction(SIGINT, &sa, nullptr);
+    for (const int sig : kCloseSignals)
+        ::sigaction(sig, &sa, nullptr);
 }
 
 CloseOnSignal::~CloseOnSignal()
 {
     if (!notifier_)
         return;
-    ::signal(SIGTERM, SIG_DFL);
-    ::signal(SIGINT, SIG_DFL);
+    for (const int sig : kCloseSignals)
+        ::signal(sig, SIG_DFL);
     delete notifier_;
     notifier_ = nullptr;
     ::close(g_pipe[0]);

@@ -1,9 +1,11 @@
 #pragma once
-// SIGTERM and SIGINT as a close request of the main window: a caller that
-// ends the program (a session, a service manager, a script, Ctrl+C) closes
-// it the way its close box does, so a write in progress stops with its exit
-// code and the programs clean up what they created, instead of the process
-// dying with the printer left in its boot loader.
+// SIGTERM, SIGINT and SIGHUP as a close request of the main window: a caller
+// that ends the program (a service manager, a script, Ctrl+C, a terminal or
+// session that closes) closes it the way its close box does, so a write in
+// progress stops at its next stop test with its exit code and the programs
+// clean up what they created, instead of dying without a word. A stop in the
+// middle of a transfer sends the printer nothing more: it stays in its boot
+// loader's write mode, as after a stop from the window, until the next write.
 #include <QObject>
 #include <functional>
 

@@ -156,6 +156,49 @@ TEST(ZipArchiveTest, UnsafeArchivesAreRejectedWhole)
     }
 }
 
+// Small archives that unpack to far more than any firmware: refused before anything is written.
+TEST(ZipArchiveTest, ArchivesBeyondTheUnpackBoundAreRefusedWhole)
+{
+    constexpr auto kBound = static_cast<std::uint32_t>(kZipMaxUnpackedBytes);
+    ZipMember big{"big.mot", ""};
+    big.zeros = kBound + 1;
+    ZipMember half{"half1.mot", ""};
+    half.zeros = kBound / 2 + 1;
+    ZipMember otherHalf = half;
+    otherHalf.name = "half2.mot";
+    const struct {
+        const char* name;
+        std::vector<ZipMember> members;
+    } cases[] = {
+        {"one member beyond the bound", {{"good.mot", "ok"}, big}},
+        {"members beyond it together", {{"good.mot", "ok"}, half, otherHalf}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string archive = dir.Write("bomb.zip", MakeZip(c.members));
+        ASSERT_LT(testing_support::ReadAll(archive).size(), 2u << 20);
+        const std::string out = dir.Path() + "/out";
+        ASSERT_EQ(::mkdir(out.c_str(), 0700), 0);
+        std::string list;
+        EXPECT_EQ(ZipListFiles(archive, list), kZipTooLarge);
+        EXPECT_EQ(ZipExtractTo(archive, out), kZipTooLarge);
+        EXPECT_TRUE(Tree(out).empty());
+    }
+}
+
+TEST(ZipArchiveTest, AMemberThatUnpacksBeyondItsDeclaredSizeIsDamaged)
+{
+    TempDir dir;
+    ZipMember liar{"liar.mot", ""};
+    liar.zeros = 4u << 20;
+    liar.declaredSize = 1000;
+    const std::string out = dir.Path() + "/out";
+    ASSERT_EQ(::mkdir(out.c_str(), 0700), 0);
+    EXPECT_EQ(ZipExtractTo(dir.Write("liar.zip", MakeZip({liar})), out), kZipReadError);
+    EXPECT_TRUE(Tree(out).empty());
+}
+
 TEST(ZipArchiveTest, LinksInsideTheFolderAreNeverFollowed)
 {
     TempDir outside;
