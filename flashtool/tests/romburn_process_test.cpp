@@ -359,7 +359,8 @@ TEST_F(RomburnProcess, AFileTheListRefusesEndsTheStartNamingIt)
 // once, as without a display, and says why.
 TEST_F(RomburnProcess, AnAttendedStartOnAnInvisiblePlatformEndsAtOnce)
 {
-    const std::string job = dir_.Write("fw/job.zip", testing_support::MakeZip({{"job.def", "[Application]\r\n"}}));
+    std::string error;
+    ASSERT_TRUE(sim::WriteTestFirmware(dir_ / "main.mot", sim::TestFirmware{}, &error)) << error;
     const struct {
         const char* name;
         std::function<void()> arrange;
@@ -372,7 +373,7 @@ TEST_F(RomburnProcess, AnAttendedStartOnAnInvisiblePlatformEndsAtOnce)
          [this] { dir_.Write("s.ini", std::string("\xFF\xFE[\0A\0p\0p\0]\0\r\0\n\0A\0u\0t\0o\0=\0\x31\0", 26)); },
          {"s.ini"}},
         {"no arguments", [] {}, {}},
-        {"definition file in an archive on an option start", [] {}, {"-c", "1", job}},
+        {"firmware file alone (an attended write)", [] {}, {dir_ / "main.mot"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
