@@ -21,6 +21,8 @@
 #include "engine/writer/firm_writer.h"
 #include "flashtool/core/comm_setup_page.h"
 #include "flashtool/core/debug_lines.h"
+#include "flashtool/core/firm_writer_engine.h"
+#include "flashtool/core/run_driver.h"
 #include "flashtool/ui/check_page.h"
 #include "flashtool/ui/comm_setup_frame.h"
 #include "flashtool/ui/debug_form.h"
@@ -264,13 +266,21 @@ void ShootLanguage(Shooter& shots, std::int32_t language, const testing_support:
     w.Pages()->setCurrentIndex(kSheetExecute);
     shots.Save(&w, lang + QStringLiteral("-sheet-execute"));
 
-    // A write under way.
-    w.Writer()->BeginWriteState();
-    w.Writer()->ShowProgress(375, 2);
-    w.Writer()->ShowTimeout(28, true, 2);
-    shots.Save(&w, lang + QStringLiteral("-sheet-execute-writing"));
-    w.Writer()->ShowTimeout(0, false, 100);
-    w.Writer()->EndWriteState();
+    // A write under way: the first of the three files, half of the whole run.
+    {
+        FirmWriterEngine runEngine(state);
+        WriteRun run(state, runEngine, *w.Writer());
+        run.FilesInRun = 3;
+        run.FileNumber = 1;
+        w.Writer()->SetRun(&run);
+        w.Writer()->BeginWriteState();
+        w.Writer()->ShowProgress(375, 2);
+        w.Writer()->ShowTimeout(28, true, 2);
+        shots.Save(&w, lang + QStringLiteral("-sheet-execute-writing"));
+        w.Writer()->ShowTimeout(0, false, 100);
+        w.Writer()->EndWriteState();
+        w.Writer()->SetRun(nullptr);
+    }
 
     w.Item("HistoryItem")->trigger();
     shots.Save(&w, lang + QStringLiteral("-sheet-history"));
