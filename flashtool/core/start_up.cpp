@@ -101,6 +101,8 @@ void StartWithOptions(MainState& s, const std::string& text, const StartEnv& env
         s.AutoWrite = 1;
         s.UserLevel = 1;
         s.RunResult = kIdFileNotFound;
+        if (opts.firmwareToken)
+            s.RunResultAbout = *opts.firmwareToken; // the outcome names the file it could not find
         s.CloseRequested = true;
         return;
     }

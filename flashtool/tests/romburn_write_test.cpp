@@ -325,6 +325,12 @@ TEST_F(RomburnHeadless, UnattendedFailuresNameTheirCauseOnOneLine)
          "printer. Please check connection of I/F cable and power supply cable. [-e 300.1.1.1]"},
         {"empty list", "", [&] { return std::vector<std::string>{UploadIni(0, 6, 0, {})}; }, false, 12,
          "Romburn: Caution: File not found.", "Romburn: failed: File not found. (result 40, exit code 12)"},
+        {"missing firmware file", "",
+         [&] {
+             return std::vector<std::string>{"-c", "1", "absent.mot"};
+         },
+         false, 12, "Romburn: File not found. \"absent.mot\" is no file in the current folder",
+         "Romburn: failed: File not found. [absent.mot] (result 40, exit code 12)"},
         {"stop by SIGTERM", "data#0=late,60000",
          [&] {
              return std::vector<std::string>{"-c", "1", "-b", "9600", main};
