@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
-  libzip-dev zip
+  libzip-dev zlib1g-dev zip
   googletest libgtest-dev libbenchmark-dev
   srecord
   fonts-noto-cjk qt6-translations-l10n
