@@ -44,7 +44,6 @@ RuntimeFolder UserRuntimeFolder(const std::string& name)
         r.path = xdg;
         while (r.path.size() > 1 && r.path.back() == '/')
             r.path.pop_back();
-        r.fromEnvironment = true;
         return r;
     }
     const std::string temp = TemporaryFolder();

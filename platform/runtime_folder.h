@@ -7,9 +7,8 @@
 namespace qv {
 
 struct RuntimeFolder {
-    std::string path;             // without a trailing '/'; empty when there is none
-    std::string error;            // why there is none
-    bool fromEnvironment = false; // $XDG_RUNTIME_DIR
+    std::string path;  // without a trailing '/'; empty when there is none
+    std::string error; // why there is none
 };
 
 // $XDG_RUNTIME_DIR when it names a folder of the user's own that nobody else

@@ -33,8 +33,9 @@ int ZipListFiles(const std::string& archive, std::string& list);
 
 // Extracts every member below `folder`, recreating stored sub-folders and replacing files of
 // the same name. A member never unpacks to more than its header declares (a member that
-// would is damaged), so the whole stays within kZipMaxUnpackedBytes. The folder must exist, belong to this user and be
-// writable by nobody else (a shared folder such as /tmp itself is refused with kZipWriteError).
+// would is damaged), so the whole stays within kZipMaxUnpackedBytes. The folder must exist,
+// belong to this user and be writable by nobody else (a shared folder such as /tmp itself is
+// refused with kZipWriteError).
 int ZipExtractTo(const std::string& archive, const std::string& folder);
 
 } // namespace qv

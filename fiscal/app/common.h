@@ -37,7 +37,5 @@ bool FileExists(const std::string& path); // a regular file (links followed)
 // The folder part with its trailing '/', or "./" for a bare name.
 std::string FolderOf(const std::string& path);
 std::string FileNameOf(const std::string& path);
-// The path from the root, read against the current folder; empty stays empty.
-std::string AbsolutePath(const std::string& path);
 
 } // namespace kv

@@ -12,6 +12,7 @@
 #include "fiscal/app/message_functions.h"
 #include "fiscal/app/program_log.h"
 #include "fiscal/core/orvex_printer.h"
+#include "platform/absolute_path.h"
 #include "platform/host.h"
 #include "platform/profile_file.h"
 
@@ -176,8 +177,8 @@ bool RunFirmwareUpload(const KalvaneSettings& settings, TOrvexPrinter& printer,
 {
     // Romburn runs in its own folder: paths read against ours must not reach it relative.
     KalvaneSettings s = settings;
-    s.FNFirmware = AbsolutePath(s.FNFirmware);
-    s.FNRomburn = AbsolutePath(s.FNRomburn);
+    s.FNFirmware = qv::AbsolutePath(s.FNFirmware);
+    s.FNRomburn = qv::AbsolutePath(s.FNRomburn);
     // Upload.ini holds one value a line: a path with a line break would add lines of its own.
     if (HasLineBreak(s.FNFirmware) || HasLineBreak(s.FNRomburn)) {
         ShowErrorMessage("Dosya yolu satır sonu içeriyor!\r\n Lütfen seçenekleri kontrol edin!");

@@ -14,6 +14,7 @@
 #include "fiscal/app/message_functions.h"
 #include "fiscal/app/port_list.h"
 #include "fiscal/ui/dialog_panels.h"
+#include "platform/absolute_path.h"
 
 namespace kv {
 
@@ -156,8 +157,8 @@ void TfrmSettings::done(int r)
         s.BaudRate = ComboBox2->currentIndex();
         s.Parity = ComboBox3->currentIndex();
         // Saved from the root: the upload runs Romburn in a folder of its own.
-        s.FNFirmware = AbsolutePath(Edit1->text().toStdString());
-        s.FNRomburn = AbsolutePath(Edit2->text().toStdString());
+        s.FNFirmware = qv::AbsolutePath(Edit1->text().toStdString());
+        s.FNRomburn = qv::AbsolutePath(Edit2->text().toStdString());
         // The embedded copy lives in the work folder, which is gone after this
         // run: the saved path stays the one the user gave.
         KalvaneSettings saved = s;

@@ -8,6 +8,7 @@
 #include "flashtool/core/message_list.h"
 #include "flashtool/core/message_sink.h"
 #include "flashtool/core/message_table.h"
+#include "platform/absolute_path.h"
 #include "platform/letter_case.h"
 
 namespace qv {
@@ -90,13 +91,6 @@ int DragTarget(int dragRow, int targetRow, int count)
 }
 
 namespace {
-
-std::string AbsolutePath(const std::string& path)
-{
-    std::error_code ec;
-    const fs::path p = fs::absolute(path, ec);
-    return ec ? path : p.lexically_normal().string();
-}
 
 // Names the list takes as firmware files; other archive members drop out unnoticed.
 bool FirmwareName(const std::string& path)

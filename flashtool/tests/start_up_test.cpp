@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include "engine/image/tests/srec_fixture.h"
 #include "flashtool/core/firm_list.h"
 #include "flashtool/core/start_up.h"
 #include "platform/fake_host.h"
+#include "platform/scoped_current_folder.h"
 #include "platform/temp_dir.h"
 
 namespace qv {
@@ -16,18 +15,7 @@ using testing_support::TempDir;
 // Runs the start in a current folder of its own, as the program does.
 class StartUp : public ::testing::Test {
 protected:
-    StartUp() : scope_(host_)
-    {
-        char buf[4096];
-        oldCwd_ = ::getcwd(buf, sizeof buf) ? buf : "/";
-        if (::chdir(cwd_.Path().c_str()) != 0)
-            ADD_FAILURE() << "chdir";
-    }
-    ~StartUp() override
-    {
-        if (::chdir(oldCwd_.c_str()) != 0)
-            ADD_FAILURE() << "chdir back";
-    }
+    StartUp() : scope_(host_) {}
     StartEnv Env(bool japanese = false) const
     {
         return StartEnv{program_.Path(), program_ / "Romburn.ini", japanese, {}};
@@ -37,7 +25,7 @@ protected:
     ScopedHost scope_;
     TempDir program_;
     TempDir cwd_;
-    std::string oldCwd_;
+    testing_support::ScopedCurrentFolder inCwd_{cwd_.Path()};
 };
 
 TEST_F(StartUp, OwnSettingsPath)

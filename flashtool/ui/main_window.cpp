@@ -628,9 +628,14 @@ void MainWindow::EndCheckOperation()
 
 TCommFile MainWindow::GetCommSettings()
 {
+    TakeTypedAddress();
+    return state_.Comm;
+}
+
+void MainWindow::TakeTypedAddress()
+{
     if (commPage_)
         commPage_->AddressLeft();
-    return state_.Comm;
 }
 
 TQVIDFile MainWindow::GetPrinterInfo() const
@@ -828,7 +833,7 @@ void MainWindow::FileSaveScriptItemClick()
     r.filter = "Ini Files (*.ini)";
     r.defaultExtension = "ini";
     const std::string path = ChooseOne(r);
-    GetCommSettings(); // an address still being typed is saved as it stands, when valid
+    TakeTypedAddress(); // an address still being typed is saved as it stands, when valid
     if (!path.empty() && !SaveSettings(state_, path))
         ShowMessageBox(GetOwnText(OwnText::SettingsNotSaved, state_.Language) + "\n" + path, BoxKind::Caution,
                        state_.Boxes());
@@ -1074,7 +1079,7 @@ void MainWindow::DownLoadButtonClick()
         return;
     }
     writeStarted_ = true;
-    GetCommSettings(); // the run writes to the address the sheet shows
+    TakeTypedAddress(); // the run writes to the address the sheet shows
     RunWrite(state_, runStep_);
     if (state_.CloseRequested)
         CloseWindow();
@@ -1098,7 +1103,7 @@ bool MainWindow::FormClose()
     if (d.runResult)
         state_.RunResult = *d.runResult;
     if (d.saveSettings) {
-        GetCommSettings(); // an address still being typed is saved as it stands, when valid
+        TakeTypedAddress(); // an address still being typed is saved as it stands, when valid
         if (!SaveSettings(state_, ownSettingsPath_))
             ShowMessageBox(GetOwnText(OwnText::SettingsNotSaved, state_.Language) + "\n" + ownSettingsPath_,
                            BoxKind::Caution, state_.Boxes());

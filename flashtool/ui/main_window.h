@@ -257,6 +257,8 @@ private:
     bool FormClose();
     // The caption, or the progress text while a write shows one.
     void ShowCaption();
+    // An address field still being typed, taken into the record when valid.
+    void TakeTypedAddress();
     void OnAutoWriteMessage(int lParam);
     // The firmware list's calls out to the tree, the sheets and the window.
     void BindFileList();
