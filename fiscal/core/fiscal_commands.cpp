@@ -82,7 +82,7 @@ int TOrvexPrinter::SetDateTime(const std::string& text)
 
 int TOrvexPrinter::GetDateTime(FiscalDateTime& out)
 {
-    if (SendCommand("4201") != kStatusOk)
+    if (SendQuery("4201") != kStatusOk)
         return lastStatus_;
     FiscalDateTime d;
     d.Day = static_cast<int>(ReplyNumber(5, 2));
@@ -119,14 +119,14 @@ int TOrvexPrinter::SetTrainingMode(bool on)
 
 int TOrvexPrinter::GetTrainingMode(bool& on)
 {
-    if (SendCommand("421401") == kStatusOk)
+    if (SendQuery("421401") == kStatusOk)
         on = ReplyChar(7) == '1';
     return lastStatus_;
 }
 
 int TOrvexPrinter::QueryCounterPair(int a, int b, std::int64_t& first, std::int64_t& second)
 {
-    if (SendCommand("2050" + TwoDigits(a) + TwoDigits(b)) == kStatusOk) {
+    if (SendQuery("2050" + TwoDigits(a) + TwoDigits(b)) == kStatusOk) {
         first = ReplyNumber(9, 10);
         second = ReplyNumber(19, 10);
     }
@@ -166,7 +166,7 @@ int TOrvexPrinter::ReadStatus()
         ResetStatusFields();
         return lastStatus_;
     };
-    if (SendCommand("107401") != kStatusOk)
+    if (SendQuery("107401") != kStatusOk)
         return fail();
     SoftwareVersion = ReplyText(7, 5);
     BoardVersion = ReplyText(13, 4);
@@ -178,7 +178,7 @@ int TOrvexPrinter::ReadStatus()
     if (FiscalMemoryDetail == 9)
         FiscalMemoryState = 5;
 
-    if (SendCommand("321701") != kStatusOk)
+    if (SendQuery("321701") != kStatusOk)
         return fail();
     std::string serial = replyWire_.size() > 12 ? replyWire_.substr(12, 4) : std::string();
     serial += replyWire_.size() > 6 ? replyWire_.substr(6, 6) : std::string();
@@ -189,7 +189,7 @@ int TOrvexPrinter::ReadStatus()
         Fiscal.FiscalSerial = FromWire(serial);
     }
 
-    if (SendCommand("10940114020002") != kStatusOk)
+    if (SendQuery("10940114020002") != kStatusOk)
         return fail();
     Fiscal.FiscalDayStarted = ReplyChar(15) == '1';
     if (!Fiscal.FiscalDayStarted) {
@@ -199,7 +199,7 @@ int TOrvexPrinter::ReadStatus()
         Fiscal.FiscalDayStarted = second != 0;
     }
 
-    if (SendCommand("421401") != kStatusOk)
+    if (SendQuery("421401") != kStatusOk)
         return fail();
     Fiscal.TrainingMode = ReplyChar(7) == '1';
     Fiscal.StatusValid = true;
@@ -209,7 +209,7 @@ int TOrvexPrinter::ReadStatus()
 int TOrvexPrinter::ReadEJInfo()
 {
     EJInfoState = EJFillPercent = EJNumber = EJSizeMB = 0;
-    if (SendCommand("107701") == kStatusOk) {
+    if (SendQuery("107701") == kStatusOk) {
         EJInfoState = static_cast<int>(ReplyNumber(7, 1));
         EJFillPercent = static_cast<int>(ReplyNumber(8, 2));
         EJNumber = static_cast<int>(ReplyNumber(10, 2));
@@ -231,10 +231,10 @@ int TOrvexPrinter::ReadHeader()
 {
     std::array<THeaderLine, 6> lines{};
     for (int i = 1; i <= 6; ++i) {
-        if (SendCommand("3216" + TwoDigits(i)) != kStatusOk)
+        if (SendQuery("3216" + TwoDigits(i)) != kStatusOk)
             return lastStatus_;
         lines[i - 1].Text = ReplyText(7, 40);
-        if (SendCommand("4216" + std::to_string(i)) != kStatusOk)
+        if (SendQuery("4216" + std::to_string(i)) != kStatusOk)
             return lastStatus_;
         std::uint8_t attr = ReplyChar(6);
         lines[i - 1].AttrCG = false;
@@ -262,7 +262,7 @@ int TOrvexPrinter::ReadVatRates()
     std::array<std::int32_t, 10> rates;
     rates.fill(99);
     for (int i = 1; i <= 6; ++i) {
-        if (SendCommand("4205" + TwoDigits(i)) != kStatusOk)
+        if (SendQuery("4205" + TwoDigits(i)) != kStatusOk)
             return lastStatus_;
         rates[i - 1] = static_cast<std::int32_t>(ReplyNumber(7, 2));
     }

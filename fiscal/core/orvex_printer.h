@@ -18,6 +18,13 @@ constexpr int kReplyTimeoutSeconds = 3;
 constexpr int kLongReplyTimeoutSeconds = 300;
 constexpr int kReceiveBufferSize = 2048;
 
+// How an exchange tells its reply from a frame that came late for an earlier
+// command (sequence numbers cannot: a printer may number its replies itself).
+enum class ReplyMatch {
+    FirstFrame, // the first whole frame: commands whose reply is not read
+    Echo,       // passes over valid frames that neither start with the command text nor are an error reply
+};
+
 class TOrvexPrinter {
 public:
     TOrvexPrinter(); // on the serial port
@@ -35,9 +42,16 @@ public:
     void ClosePrinterPort();
     bool SetRtsCtsFlow(bool on);
     // Sends RequestFrame and takes the reply, waiting at most `timeoutSeconds`.
-    void Transact(int timeoutSeconds = kReplyTimeoutSeconds);
+    // With ReplyMatch::Echo, whole frames that are no answer to the request are
+    // passed over (dumped as drained) and the wait goes on to its deadline.
+    void Transact(int timeoutSeconds = kReplyTimeoutSeconds, ReplyMatch match = ReplyMatch::FirstFrame);
     // Frames `data` (UTF-8 command text), runs one exchange, answers LastStatus.
+    // For commands whose reply is not read: the first whole frame is taken.
     int SendCommand(const std::string& data, int timeoutSeconds = kReplyTimeoutSeconds);
+    // The same for a command whose reply data is read: the printer answers it
+    // with the command text before its fields, so only such a reply (or an
+    // error reply) is taken, never a late answer to an earlier command.
+    int SendQuery(const std::string& data);
     // The raw reachability test: any read of three bytes or more within a second.
     bool TestConnection();
     // After an exchange that ended without its reply (time-out or cancel), on
@@ -128,7 +142,10 @@ public:
 
 private:
     class BusyScope;
+    int Exchange(const std::string& data, int timeoutSeconds, ReplyMatch match);
     void Drain();
+    // A whole, valid frame that answers neither this request nor with an error.
+    bool IsForeignFrame(int received) const;
     bool TakeCancel();
     void DumpTraffic(const std::uint8_t* bytes, int count, char direction);
     void ResetStatusFields();

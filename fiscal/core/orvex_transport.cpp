@@ -134,7 +134,16 @@ void TOrvexPrinter::Drain()
     }
 }
 
-void TOrvexPrinter::Transact(int timeoutSeconds)
+bool TOrvexPrinter::IsForeignFrame(int received) const
+{
+    ReplyCheck check = CheckReply(receiveBuffer_.data(), received);
+    if (check.status != kStatusOk)
+        return false;
+    const std::string request = requestFrame_.substr(4, requestFrame_.size() - 7);
+    return check.data.compare(0, request.size(), request) != 0;
+}
+
+void TOrvexPrinter::Transact(int timeoutSeconds, ReplyMatch match)
 {
     if (busy_)
         return;
@@ -173,8 +182,13 @@ void TOrvexPrinter::Transact(int timeoutSeconds)
         if (n > 0) {
             received += n;
             // The reply is taken whatever its sequence number: a printer may number its replies itself.
-            if (receiveBuffer_[received - 1] == static_cast<std::uint8_t>(kEtx))
-                break;
+            if (receiveBuffer_[received - 1] == static_cast<std::uint8_t>(kEtx)) {
+                if (match != ReplyMatch::Echo || !IsForeignFrame(received))
+                    break;
+                // An answer to an earlier command that came after its time-out.
+                DumpTraffic(receiveBuffer_.data(), received, 'D');
+                received = 0;
+            }
         }
         host.Pump();
     }
@@ -189,13 +203,23 @@ void TOrvexPrinter::Transact(int timeoutSeconds)
 
 int TOrvexPrinter::SendCommand(const std::string& data, int timeoutSeconds)
 {
+    return Exchange(data, timeoutSeconds, ReplyMatch::FirstFrame);
+}
+
+int TOrvexPrinter::SendQuery(const std::string& data)
+{
+    return Exchange(data, kReplyTimeoutSeconds, ReplyMatch::Echo);
+}
+
+int TOrvexPrinter::Exchange(const std::string& data, int timeoutSeconds, ReplyMatch match)
+{
     // Never a second exchange inside the one that waits; the waiting one's state stays.
     if (busy_)
         return kStatusSendFailed;
     replyData_.clear();
     replyWire_.clear();
     BuildFrame(data);
-    Transact(timeoutSeconds);
+    Transact(timeoutSeconds, match);
     return lastStatus_;
 }
 

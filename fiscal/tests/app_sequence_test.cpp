@@ -250,6 +250,29 @@ TEST_F(SequenceTest, SerialCommandStillAtWorkIsAwaitedBeforeTheReadBack)
     }
 }
 
+TEST_F(SequenceTest, SerialCommandAnsweredDuringTheReadBackIsNotTakenForTheStatus)
+{
+    // The serial command's answer comes after its time-out and after the wait
+    // for it, while the read-back's first status command waits for a printer
+    // still slow to answer.
+    printer->LongReplyTimeoutSeconds = 20;
+    setup->LateReplyWaitMs = 100;
+    sim.AddFault({"301701", sim::FaultKind::LateReply, 20500, 1});
+    bool slowStatus = false;
+    host.onPump = [&] {
+        if (!slowStatus && printer->Busy() && printer->RequestFrame().find("E301701") != std::string::npos) {
+            slowStatus = true;
+            sim.AddFault({"107401", sim::FaultKind::Delay, 500, 1});
+        }
+    };
+    EXPECT_EQ(setup->Start("KJ", "00012345"), SerialSetup::Result::Done);
+    host.onPump = nullptr;
+    EXPECT_EQ(host.boxes.back().text.rfind("Seri numarası ayarlama işlemi başarıyla tamamlandı.", 0), 0u)
+        << host.boxes.back().text;
+    EXPECT_EQ(LogLines()[2], "Seri no ayarlandı.");
+    EXPECT_TRUE(sim.Violations().empty());
+}
+
 TEST_F(SequenceTest, ClockFailureLogsCode1000PlusStatus)
 {
     sim.AddFault({"4001", sim::FaultKind::NoReply, 0, 1});
@@ -340,6 +363,53 @@ TEST_F(SequenceTest, RefreshOfASerialisedUnitFillsEveryField)
     EXPECT_EQ(v.EJNumber, "1");
     EXPECT_EQ(v.EJSize, "32 MB");
     EXPECT_EQ(v.EJFill, "% 42");
+}
+
+TEST_F(SequenceTest, RefreshShowsThePrintersOwnStateWhenLateAnswersComeFirst)
+{
+    Serialise();
+    sim::FiscalState s = sim.State();
+    s.header[0] = std::string(40, '*');
+    s.header[1] = "KISA" + std::string(36, ' ');
+    s.headerAttr = {4, 2, 3, 0, 0, 0};
+    s.vat = {0, 100, 800, 1800, 9999, 9999};
+    s.trainingMode = true;
+    s.drawerOpen = true;
+    s.ejFillPercent = 42;
+    sim.SetState(s);
+    // Before each reply, the printer's last answer to another command comes again.
+    sim.SetLateFrames(300);
+    // Twice: the second refresh starts with a late answer for its first command,
+    // whose reply is not read.
+    for (int round = 1; round <= 2; ++round) {
+        PrinterInfoView v;
+        ASSERT_TRUE(RefreshPrinterInfo(*printer, v)) << round << ": " << host.boxes.back().text;
+        EXPECT_EQ(v.SoftwareVersion, "R1.07") << round;
+        EXPECT_EQ(v.BoardVersion, "B304") << round;
+        EXPECT_EQ(v.Serial, "KJ12345678") << round;
+        EXPECT_EQ(v.FiscalMemory, "0 - " + FiscalMemoryStatusName(0)) << round;
+        EXPECT_EQ(v.Training, "Açık") << round;
+        EXPECT_EQ(v.Drawer, "Açık") << round;
+        EXPECT_EQ(v.FiscalDay, "Başlamamış") << round;
+        EXPECT_EQ(v.Header[0].Text, std::string(40, '*')) << round;
+        EXPECT_EQ(v.Header[1].Text, "KISA" + std::string(36, ' ')) << round;
+        EXPECT_TRUE(v.Header[0].CY && v.Header[0].CV) << round;
+        EXPECT_EQ(v.Vat, (std::array<std::string, 6>{"% 00", "% 01", "% 08", "% 18", "% 99", "% 99"})) << round;
+        ASSERT_TRUE(v.Clock);
+        EXPECT_EQ(std::vector<int>({v.Clock->Day, v.Clock->Month, v.Clock->Year, v.Clock->Hour, v.Clock->Minute}),
+                  std::vector<int>({1, 1, 2025, 12, 0}))
+            << round;
+        EXPECT_EQ(v.EJState, "0 - " + EJStatusName(0)) << round;
+        EXPECT_EQ(v.EJFill, "% 42") << round;
+    }
+    // A late answer with no reply after it: the refresh fails with the time-out.
+    sim.AddFault({"421401", sim::FaultKind::NoReply, 0, 1});
+    PrinterInfoView v;
+    EXPECT_FALSE(RefreshPrinterInfo(*printer, v));
+    EXPECT_EQ(host.boxes.back().text, "Mali yazıcı erişim hatası!\n\n" + StatusErrorText(-6));
+    EXPECT_EQ(v.Training, "");
+    EXPECT_FALSE(printer->IsPortOpen());
+    EXPECT_TRUE(sim.Violations().empty());
 }
 
 TEST_F(SequenceTest, RefreshFailureEmptiesTheFieldsAndSaysWhy)

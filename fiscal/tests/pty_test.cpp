@@ -228,6 +228,35 @@ TEST_F(FiscalOnPty, SplitReplyAndNoiseBeforeAFrame)
     ExpectNoViolations();
 }
 
+TEST_F(FiscalOnPty, LateAnswerBeforeEachReplyIsPassedOver)
+{
+    auto& p = Start(Serialised());
+    sim_.SetLateFrames(60);
+    ASSERT_EQ(p.ReadAllInfo(), 0) << p.GetLastErrorText();
+    EXPECT_EQ(p.SoftwareVersion, "R1.07");
+    EXPECT_EQ(p.Fiscal.FiscalSerial, "KJ12345678");
+    EXPECT_EQ(p.PrinterState, 3);
+    EXPECT_TRUE(p.Fiscal.TrainingMode);
+    EXPECT_TRUE(p.Fiscal.FiscalDayStarted);
+    EXPECT_EQ(p.Fiscal.HeaderRead[0].Text, "ŞEKERCİ A.Ş." + std::string(28, ' '));
+    EXPECT_EQ(p.Fiscal.HeaderRead[1].Text, std::string(40, '*'));
+    EXPECT_TRUE(p.Fiscal.HeaderRead[2].AttrCY);
+    EXPECT_EQ(p.Fiscal.VatRead, (std::array<std::int32_t, 10>{0, 1, 8, 18, 99, 99, 99, 99, 99, 99}));
+    kv::FiscalDateTime d;
+    ASSERT_EQ(p.GetDateTime(d), 0) << p.GetLastErrorText();
+    EXPECT_EQ(d.Day, 5);
+    EXPECT_EQ(d.Minute, 30);
+    ASSERT_EQ(p.ReadEJInfo(), 0) << p.GetLastErrorText();
+    EXPECT_EQ(p.EJFillPercent, 42);
+    // A late answer and no reply of its own: the time-out, not the late answer.
+    sim_.AddFault({"421401", sim::FaultKind::NoReply, 0, 1});
+    EXPECT_EQ(p.ReadStatus(), -6);
+    EXPECT_FALSE(p.Fiscal.StatusValid);
+    p.ClosePrinterPort();
+    EXPECT_NE(Dump().find("\r\nD "), std::string::npos);
+    ExpectNoViolations();
+}
+
 TEST_F(FiscalOnPty, LongCommandAnsweredAfterSeconds)
 {
     auto& p = Start();

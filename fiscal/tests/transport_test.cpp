@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "fiscal/core/fiscal_frame.h"
@@ -168,6 +169,57 @@ TEST_F(FiscalTransport, LateReplyIsDrainedBeforeTheNextFrame)
     const std::size_t drained = dump.find("\r\nD ");
     ASSERT_NE(drained, std::string::npos);
     EXPECT_NE(dump.find("4214010", drained), std::string::npos);
+}
+
+TEST_F(FiscalTransport, ReadCommandPassesOverAnAnswerThatCameLateForAnother)
+{
+    // Before each reply the printer sends its last answer to another command
+    // again, as an answer that came after its own time-out would.
+    sim::FiscalState s = sim.State();
+    s.trainingMode = true;
+    sim.SetState(s);
+    sim.SetLateFrames(400);
+    const struct {
+        const char* name;
+        bool ownNumbers;
+        std::optional<sim::Fault> fault; // on the training-mode query
+        int status;
+    } cases[] = {
+        {"late answer, then the reply", false, std::nullopt, 0},
+        {"late answer alone", false, sim::Fault{"421401", sim::FaultKind::NoReply, 0, 1}, -6},
+        {"reply numbered by the printer", true, std::nullopt, 0},
+        {"error reply", false, sim::Fault{"421401", sim::FaultKind::ErrCode, 12, 1}, 12},
+    };
+    for (const auto& c : cases) {
+        sim.SetOwnReplyNumbers(c.ownNumbers);
+        // The clock's answer is the one that comes late; its character 7 reads as "off".
+        ASSERT_EQ(printer->SendQuery("4201"), 0) << c.name;
+        ASSERT_EQ(printer->ReplyData(), "42010101251200") << c.name;
+        if (c.fault)
+            sim.AddFault(*c.fault);
+        bool on = false;
+        const std::int64_t start = host.NowMs();
+        EXPECT_EQ(printer->GetTrainingMode(on), c.status) << c.name;
+        EXPECT_EQ(on, c.status == 0) << c.name;
+        EXPECT_EQ(printer->ReplyData(), c.status == 0 ? "4214011" : "") << c.name;
+        if (c.status == kv::kStatusNoReply) {
+            // Passing over a frame does not move the deadline.
+            EXPECT_GE(host.NowMs() - start, 3000) << c.name;
+            EXPECT_LT(host.NowMs() - start, 3200) << c.name;
+        }
+    }
+    // The late answer is in the dump as drained, apart from the reply.
+    const std::string dump = ReadFile(dumpDir / "PRN_DUMP.TXT");
+    const std::size_t sent = dump.find("E421401");
+    ASSERT_NE(sent, std::string::npos);
+    const std::size_t drained = dump.find("\r\nD ", sent);
+    const std::size_t reply = dump.find("\r\nR ", sent);
+    ASSERT_LT(drained, reply);
+    EXPECT_NE(dump.substr(drained, reply - drained).find("E42010101251200"), std::string::npos);
+    const std::string replyLine = dump.substr(reply, dump.find("\r\n", reply + 2) - reply);
+    EXPECT_NE(replyLine.find("E4214011"), std::string::npos);
+    EXPECT_EQ(replyLine.find("E4201"), std::string::npos);
+    EXPECT_TRUE(sim.Violations().empty());
 }
 
 TEST_F(FiscalTransport, OneExchangeAtATime)

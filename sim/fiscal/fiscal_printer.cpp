@@ -209,6 +209,14 @@ void FiscalPrinter::FrameDone(std::int64_t now)
     } else {
         reply = Execute(data, now, workMs);
     }
+    std::int64_t due = now + kAnswerMs + workMs;
+    // The last answer to another command, overdue, goes out first: a reply
+    // that came after its command's time-out reaches the next exchange.
+    if (lateFrameGapMs_ >= 0 && !lastAnswer_.empty() && lastAnswerData_.compare(0, data.size(), data) != 0) {
+        Queue(now + kAnswerMs, lastAnswer_);
+        lateReplyPending_ = true;
+        due += lateFrameGapMs_;
+    }
     if (reply.empty() || (faulty && fault.kind == FaultKind::NoReply))
         return;
 
@@ -228,8 +236,11 @@ void FiscalPrinter::FrameDone(std::int64_t now)
     frame.push_back(static_cast<std::uint8_t>(cs[0]));
     frame.push_back(static_cast<std::uint8_t>(cs[1]));
     frame.push_back(kEtx);
+    if (reply.rfind("ERR", 0) != 0) {
+        lastAnswerData_ = reply;
+        lastAnswer_ = frame;
+    }
 
-    std::int64_t due = now + kAnswerMs + workMs;
     if (faulty) {
         switch (fault.kind) {
         case FaultKind::ShortReply:
@@ -348,6 +359,11 @@ void FiscalPrinter::SetPrintBusyMs(int ms)
 void FiscalPrinter::SetOwnReplyNumbers(bool on)
 {
     SetLocked(ownReplyNumbers_, on);
+}
+
+void FiscalPrinter::SetLateFrames(int gapMs)
+{
+    SetLocked(lateFrameGapMs_, gapMs);
 }
 
 void FiscalPrinter::SetCts(bool on)

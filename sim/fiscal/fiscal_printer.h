@@ -60,6 +60,10 @@ public:
     void SetPrintBusyMs(int ms);
     // Replies carry the printer's own running number instead of the request's.
     void SetOwnReplyNumbers(bool on);
+    // Before each reply, the printer's last answer to another command comes
+    // once more, as an answer that came late would; the reply follows `gapMs`
+    // after it. Negative: off.
+    void SetLateFrames(int gapMs);
     // CTS as the in-process line reports it (a pseudo-terminal has none).
     void SetCts(bool on);
     bool Cts() const;
@@ -125,6 +129,9 @@ private:
     int lastSequence_ = 0;
     bool ownReplyNumbers_ = false;
     int ownReplyNumber_ = 40; // apart from the host's numbers, which start at 1
+    int lateFrameGapMs_ = -1;
+    std::string lastAnswerData_;           // data of the last plain answer (no error)
+    std::vector<std::uint8_t> lastAnswer_; // and that answer as it went out
     int framesReceived_ = 0;
     std::int64_t lastDue_ = 0;
     bool lateReplyPending_ = false;

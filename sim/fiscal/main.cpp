@@ -13,11 +13,13 @@ void Usage()
 {
     std::fprintf(stderr,
                  "usage: qvsim-fiscal [--loader] [--serial XXnnnnnnnn] [--long-delay-ms N]\n"
-                 "                    [--own-numbers] [--link PATH] [--violations]\n"
+                 "                    [--own-numbers] [--late-frames MS] [--link PATH] [--violations]\n"
                  "  --loader          answer as a printer in firmware-loading mode\n"
                  "  --serial S        start as a unit that already has its fiscal serial number\n"
                  "  --long-delay-ms N serial number, journal format and report take N ms\n"
                  "  --own-numbers     number the replies with the printer's own counter, not the request's\n"
+                 "  --late-frames MS  send the last answer to another command again before each reply,\n"
+                 "                    the reply MS ms after it (an answer that came late)\n"
                  "  --link PATH       also make PATH a symbolic link to the device (e.g. a COM7 map entry)\n"
                  "  --violations      print the protocol-violation log at the end\n");
 }
@@ -30,6 +32,7 @@ int main(int argc, char** argv)
     int longDelay = -1;
     bool printViolations = false;
     bool ownNumbers = false;
+    int lateFrameGap = -1;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -54,6 +57,12 @@ int main(int argc, char** argv)
             longDelay = std::atoi(value().c_str());
         } else if (a == "--own-numbers") {
             ownNumbers = true;
+        } else if (a == "--late-frames") {
+            lateFrameGap = std::atoi(value().c_str());
+            if (lateFrameGap < 0) {
+                std::fprintf(stderr, "qvsim-fiscal: --late-frames takes a gap of 0 ms or more\n");
+                return 2;
+            }
         } else if (a == "--link") {
             link = value();
         } else if (a == "--violations") {
@@ -69,6 +78,7 @@ int main(int argc, char** argv)
     if (longDelay >= 0)
         printer.SetLongCommandDelayMs(longDelay);
     printer.SetOwnReplyNumbers(ownNumbers);
+    printer.SetLateFrames(lateFrameGap);
     sim::FiscalPty pty(printer);
     std::string error;
     if (!pty.Start(&error)) {

@@ -48,6 +48,26 @@ TEST(SimFiscalPrinter, AnswersEchoTheSequenceAndCommand)
     EXPECT_TRUE(p.Violations().empty());
 }
 
+TEST(SimFiscalPrinter, LateFramesRepeatTheLastAnswerToAnotherCommand)
+{
+    sim::FiscalPrinter p;
+    p.SetLateFrames(500);
+    Send(p, Frame(1, "4201"), 0); // nothing answered yet: no late frame
+    EXPECT_EQ(Take(p, 100), Frame(1, "42010101251200"));
+    Send(p, Frame(2, "421401"), 200);
+    EXPECT_EQ(Take(p, 300), Frame(1, "42010101251200"));
+    EXPECT_EQ(Take(p, 800), Frame(2, "4214010"));
+    // The same command again gets no late frame: its last answer would read as the reply.
+    Send(p, Frame(3, "421401"), 900);
+    EXPECT_EQ(Take(p, 1000), Frame(3, "4214010"));
+    // The host may send while the reply behind a late frame is still due.
+    Send(p, Frame(4, "4201"), 1100);
+    EXPECT_EQ(Take(p, 1200), Frame(3, "4214010"));
+    Send(p, Frame(5, "108801"), 1300);
+    EXPECT_EQ(Take(p, 3000), Frame(4, "42010101251200") + Frame(4, "42010101251200") + Frame(5, "108801"));
+    EXPECT_TRUE(p.Violations().empty());
+}
+
 TEST(SimFiscalPrinter, LogsWhatTheHostDoesWrong)
 {
     struct Case {
