@@ -192,6 +192,32 @@ TEST_F(MainWindowTest, HelpPanelTakesThePlaceOfTheInformationAndLoadsOnce)
     EXPECT_FALSE(w.Panel1->isVisible());
 }
 
+TEST_F(MainWindowTest, WindowReturnsToItsHeightWhenAPanelIsHiddenAgain)
+{
+    app.ServiceMode = true;
+    TfrmMain w(ctx);
+    w.show();
+    QApplication::processEvents();
+    const int start = w.height();
+    EXPECT_EQ(start, w.Panel2->height() + w.Panel3->height());
+    const struct {
+        const char* name;
+        std::function<void()> toggle;
+        int grows; // by the panel's own height
+    } cases[] = {
+        {"help", [&] { w.bHelp->click(); }, 0},
+        {"header and VAT", [&] { w.bHeader->click(); }, w.Panel5->sizeHint().height()},
+        {"service", [&] { QTest::mouseClick(w.Label1, Qt::LeftButton, Qt::ShiftModifier); },
+         w.Panel4->sizeHint().height()},
+    };
+    for (const auto& c : cases) {
+        c.toggle();
+        EXPECT_EQ(w.height(), start + c.grows) << c.name;
+        c.toggle();
+        EXPECT_EQ(w.height(), start) << c.name;
+    }
+}
+
 TEST_F(MainWindowTest, SignalClosesTheWindowAsACloseDoes)
 {
     TfrmMain w(ctx);
