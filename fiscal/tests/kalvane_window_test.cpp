@@ -218,6 +218,48 @@ TEST_F(MainWindowTest, WindowReturnsToItsHeightWhenAPanelIsHiddenAgain)
     }
 }
 
+// The names of the widgets Tab reaches, from the one that has the focus on.
+std::vector<std::string> TabWalk(int presses)
+{
+    std::vector<std::string> order;
+    for (int i = 0; i < presses; ++i) {
+        QWidget* at = QApplication::focusWidget();
+        order.push_back(at ? at->objectName().toStdString() : "");
+        if (at)
+            QTest::keyClick(at, Qt::Key_Tab);
+    }
+    return order;
+}
+
+TEST_F(MainWindowTest, TabWalksTheActionButtonsInTheirOrderAndSkipsTheFields)
+{
+    StartFiscal(Serialised());
+    app.ServiceMode = true;
+    TfrmMain w(ctx);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QApplication::processEvents();
+    // At the start only the buttons that work without a refresh are enabled.
+    EXPECT_EQ(
+        TabWalk(7),
+        (std::vector<std::string>{"bRefresh", "bUpload", "bSetSerial", "bSettings", "bHelp", "bHeader", "bRefresh"}));
+
+    QTest::keyClick(w.bRefresh, Qt::Key_Space);
+    ASSERT_TRUE(w.bTest->isEnabled()) << LastBox();
+    QTest::mouseClick(w.Label1, Qt::LeftButton, Qt::ShiftModifier);
+    QTest::keyClick(w.bHeader, Qt::Key_Space);
+    ASSERT_TRUE(w.Panel5->isVisible());
+    w.bRefresh->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(TabWalk(14),
+              (std::vector<std::string>{"bRefresh", "bUpload", "bSetSerial", "bSettings", "bHelp", "bTest", "bDrawer",
+                                        "bHeader", "bReport", "bLogo", "bTrain", "bSetDate", "bFormatEJ", "bRefresh"}));
+
+    // The fields still take a click, so their text can be selected and copied.
+    QTest::mouseDClick(w.Edit15, Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), w.Edit15);
+    EXPECT_EQ(w.Edit15->selectedText(), "KJ12345678");
+}
+
 TEST_F(MainWindowTest, SignalClosesTheWindowAsACloseDoes)
 {
     TfrmMain w(ctx);

@@ -34,6 +34,8 @@ QLineEdit* ReadOnlyEdit(const char* name, QWidget* parent)
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
     e->setReadOnly(true);
+    // Selectable and copyable with the mouse, but Tab goes from action to action.
+    e->setFocusPolicy(Qt::ClickFocus);
     return e;
 }
 } // namespace
