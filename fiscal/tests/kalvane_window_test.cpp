@@ -513,6 +513,53 @@ TEST_F(InitDialogTest, CloseDuringTheSequenceAsksThenCancelsBetweenSteps)
     EXPECT_FALSE(printer.IsPortOpen());
 }
 
+TEST_F(InitDialogTest, AfterACancelTheDialogSaysWhatItAwaitsUntilTheOutcome)
+{
+    StartFiscal();
+    sim.AddFault({"301701", sim::FaultKind::Delay, 1500, 1}); // the printer takes its time over the serial
+    TfrmInit d(ctx);
+    Prepare(d);
+    d.show();
+    const QString waiting = "Yazıcının iptal edilen komuta yanıtı bekleniyor...\n\nLütfen bekleyin...";
+    bool closed = false;
+    std::vector<bool> shownWhileAwaited;
+    host.onPump = [&] {
+        if (!closed && printer.Busy() && printer.RequestFrame().find("E301701") != std::string::npos) {
+            closed = true;
+            d.close();
+        } else if (closed && printer.Busy()) { // the late answer, then the status read back
+            shownWhileAwaited.push_back(d.Label2->isVisible() && d.Label2->text() == waiting);
+            if (shownWhileAwaited.size() == 1)
+                d.close(); // again: the cancel is on its way, nothing more to ask
+        }
+    };
+    bool shownAtOutcome = false;
+    host.onBox = [&](const qv::testing_support::WindowHost::Box& box) {
+        if (box.kind == qv::BoxKind::Error)
+            shownAtOutcome = d.Label2->isVisible() && d.Label2->text() == waiting;
+    };
+    host.answers = {qv::BoxAnswer::Yes, qv::BoxAnswer::Yes}; // start, then leave
+    d.Edit2->setText("12345678");
+    d.bStart->click();
+    host.onPump = nullptr;
+    host.onBox = nullptr;
+
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(shownWhileAwaited.empty());
+    EXPECT_EQ(std::count(shownWhileAwaited.begin(), shownWhileAwaited.end(), false), 0);
+    EXPECT_TRUE(shownAtOutcome);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    EXPECT_EQ(sim.State().serial, "KJ12345678");
+    EXPECT_EQ(LastBox().rfind("Seri numarası ayarlandı, ancak işlem kullanıcı tarafından iptal edildi.", 0), 0u)
+        << LastBox();
+    EXPECT_EQ(std::count_if(host.boxes.begin(), host.boxes.end(),
+                            [](const auto& b) { return b.kind == qv::BoxKind::Question; }),
+              2); // the close was asked about once
+    EXPECT_TRUE(sim.Violations().empty());
+    EXPECT_FALSE(printer.IsPortOpen());
+}
+
 TEST_F(InitDialogTest, ConnectionTestSaysWhetherThePrinterAnswers)
 {
     TfrmInit d(ctx);
