@@ -12,6 +12,12 @@ namespace kv {
 namespace {
 const char* const kStepNames[] = {"| - EKÜ formatlama", "| - Başlık yükleme", "| - KDV tablosu yükleme",
                                   "| - Eğitim modunu başlatma"};
+
+// Without its answer a command may have run all the same: only the printer's state can tell.
+bool NoAnswer(int status)
+{
+    return status == kStatusNoReply || status == kStatusCancelled;
+}
 } // namespace
 
 SerialSetup::SerialSetup(TOrvexPrinter& printer, const KalvaneSettings& settings, std::string testLogoFile)
@@ -101,46 +107,72 @@ bool SerialSetup::CheckPrinterReady()
     return ok;
 }
 
+int SerialSetup::ReadBack()
+{
+    const bool cancelled = Cancelled();
+    printer_.ClearCancel();
+    if (cancelled)
+        Progress("Yazıcının iptal edilen komuta yanıtı bekleniyor...||Lütfen bekleyin...");
+    // The printer may still be at work on it: no status frame goes out before it is done.
+    printer_.AwaitLateReply(LateReplyWaitMs);
+    const int status = WaitForPrinter();
+    if (cancelled)
+        printer_.bCancelClick();
+    return status;
+}
+
 bool SerialSetup::SetSerial(const std::string& serial)
 {
     const int status = printer_.SetFiscalSerial(serial);
     if (status == kStatusOk)
         return true;
     const std::string error = printer_.GetLastErrorText();
-    // Without an answer the printer may still have taken the serial number:
-    // only its own state says whether it did.
-    if (status == kStatusNoReply || status == kStatusCancelled) {
-        const bool cancelled = Cancelled();
-        printer_.ClearCancel();
-        // The printer may still be at work on it: no status frame goes out before it is done.
-        printer_.AwaitLateReply(LateReplyWaitMs);
-        if (WaitForPrinter() == kStatusOk && printer_.Fiscal.FiscalSerial == serial) {
-            if (cancelled)
-                printer_.bCancelClick(); // the sequence still ends at the next step
-            return true;
-        }
-        if (cancelled)
-            printer_.bCancelClick();
-    }
+    if (NoAnswer(status) && ReadBack() == kStatusOk && printer_.Fiscal.FiscalSerial == serial)
+        return true;
     WriteLog("Başarısız! " + error, 2000 + status);
     ShowErrorMessage("Seri numarası ayarlama işlemi başarısız oldu!||" + error);
     return false;
 }
 
-SerialSetup::Result SerialSetup::Finish(const bool done[kStepCount], const bool failed[kStepCount], bool cancelled)
+SerialSetup::Outcome SerialSetup::FormatJournal()
 {
-    std::string failedList, notDone;
-    for (int i = 0; i < kStepCount; ++i) {
-        if (!done[i])
-            notDone += kStepNames[i];
-        else if (failed[i])
-            failedList += kStepNames[i];
+    const int status = printer_.FormatEJ();
+    Outcome outcome = status == kStatusOk ? Outcome::Ok : Outcome::Failed;
+    if (NoAnswer(status)) {
+        // A formatted journal is one in working order.
+        if (ReadBack() != kStatusOk)
+            outcome = Outcome::Unconfirmed;
+        else if (printer_.EJState == 0)
+            outcome = Outcome::Ok;
     }
+    if (outcome == Outcome::Ok)
+        WriteLog("EKÜ formatlandı.");
+    else if (outcome == Outcome::Failed)
+        WriteLog("EKÜ formatlanamadı!");
+    else
+        WriteLog("EKÜ formatlama sonucu doğrulanamadı!");
+    return outcome;
+}
+
+SerialSetup::Result SerialSetup::Finish(const Outcome outcome[kStepCount], bool cancelled)
+{
+    std::string failed, unconfirmed, notDone;
+    for (int i = 0; i < kStepCount; ++i) {
+        if (outcome[i] == Outcome::NotDone)
+            notDone += kStepNames[i];
+        else if (outcome[i] == Outcome::Failed)
+            failed += kStepNames[i];
+        else if (outcome[i] == Outcome::Unconfirmed)
+            unconfirmed += kStepNames[i];
+    }
+    const std::string unconfirmedPart =
+        unconfirmed.empty() ? "" : "||Aşağıdaki işlemlerin sonucu doğrulanamadı:|" + unconfirmed;
     if (cancelled) {
         WriteLog("İşlem iptal edildi.");
         std::string text = "Seri numarası ayarlandı, ancak işlem kullanıcı tarafından iptal edildi.";
-        if (!failedList.empty())
-            text += "||Aşağıdaki işlemler başarısız oldu:|" + failedList;
+        if (!failed.empty())
+            text += "||Aşağıdaki işlemler başarısız oldu:|" + failed;
+        text += unconfirmedPart;
         if (!notDone.empty())
             text += "||Aşağıdaki işlemler yapılmadı:|" + notDone;
         ShowErrorMessage(text);
@@ -148,8 +180,9 @@ SerialSetup::Result SerialSetup::Finish(const bool done[kStepCount], const bool 
     }
     Progress("İşlemler tamamlandı...");
     std::string text = "Seri numarası ayarlama işlemi başarıyla tamamlandı.";
-    if (!failedList.empty())
-        text += "||Ancak aşağıdaki işlemler başarısız oldu:|" + failedList;
+    if (!failed.empty())
+        text += "||Ancak aşağıdaki işlemler başarısız oldu:|" + failed;
+    text += unconfirmedPart;
     ShowInfoMessage(text);
     return Result::Done;
 }
@@ -182,8 +215,7 @@ SerialSetup::Result SerialSetup::Start(const std::string& prefix, const std::str
     Progress("Seri numarası ayarlanıyor.||Lütfen bekleyin...");
 
     Result result = Result::Failed;
-    bool done[kStepCount] = {};
-    bool failed[kStepCount] = {};
+    Outcome outcome[kStepCount] = {};
     if (printer_.SetDateTime() != kStatusOk) {
         WriteLog("Başarısız! " + printer_.GetLastErrorText(), 1000 + printer_.LastStatus());
         ShowErrorMessage("Mali yazıcı erişim hatası!||" + printer_.GetLastErrorText());
@@ -196,20 +228,20 @@ SerialSetup::Result SerialSetup::Start(const std::string& prefix, const std::str
         bool cancelled = Cancelled();
         if (!cancelled) {
             Progress("Seri numarası ayarlandı.||EKÜ kullanıma hazırlanıyor.||Lütfen bekleyin...");
-            done[kFormat] = true;
-            failed[kFormat] = printer_.FormatEJ() != kStatusOk;
-            WriteLog(failed[kFormat] ? "EKÜ formatlanamadı!" : "EKÜ formatlandı.");
+            // A cancel taken while the text was shown: the format has not gone out.
+            cancelled = Cancelled();
+        }
+        if (!cancelled) {
+            outcome[kFormat] = FormatJournal();
             cancelled = Cancelled();
         }
         if (!cancelled) {
             LoadDefaultHeaderAndVat(printer_);
-            done[kHeader] = true;
-            failed[kHeader] = printer_.WriteHeader() != kStatusOk;
+            outcome[kHeader] = printer_.WriteHeader() == kStatusOk ? Outcome::Ok : Outcome::Failed;
             cancelled = Cancelled();
         }
         if (!cancelled) {
-            done[kVat] = true;
-            failed[kVat] = printer_.WriteVatRates() != kStatusOk;
+            outcome[kVat] = printer_.WriteVatRates() == kStatusOk ? Outcome::Ok : Outcome::Failed;
             cancelled = Cancelled();
         }
         if (!cancelled) {
@@ -237,13 +269,13 @@ SerialSetup::Result SerialSetup::Start(const std::string& prefix, const std::str
         }
         if (!cancelled) {
             Progress("Eğitim modu başlatılıyor.||Lütfen bekleyin...");
-            done[kTraining] = true;
-            failed[kTraining] = printer_.SetTrainingMode(true) != kStatusOk;
-            WriteLog(failed[kTraining] ? "Eğitim modu başlatılamadı!" : "Eğitim modu başlatıldı.");
+            const bool trained = printer_.SetTrainingMode(true) == kStatusOk;
+            outcome[kTraining] = trained ? Outcome::Ok : Outcome::Failed;
+            WriteLog(trained ? "Eğitim modu başlatıldı." : "Eğitim modu başlatılamadı!");
             cancelled = Cancelled();
         }
         // A cancel that came during the last step found nothing left to stop.
-        result = Finish(done, failed, cancelled && !done[kTraining]);
+        result = Finish(outcome, cancelled && outcome[kTraining] == Outcome::NotDone);
     }
     printer_.ClosePrinterPort();
     if (OnRunning)

@@ -54,15 +54,23 @@ public:
 
 private:
     enum Step { kFormat, kHeader, kVat, kTraining, kStepCount };
+    // Unconfirmed: the command got no answer and the printer's state could not be read back.
+    enum class Outcome { NotDone, Ok, Failed, Unconfirmed };
     void Progress(const std::string& text);
     // Waits while pumping; false when a cancel came meanwhile.
     bool Pause(int ms);
     // Repeats the status read while the printer does not answer, bounded.
     int WaitForPrinter();
     bool Cancelled() const;
+    // After a command that ended without its answer (time-out or cancel):
+    // waits for that late answer, then reads the status. A cancel stays
+    // with the sequence, which still ends at its next step.
+    int ReadBack();
     // The serial-number command and, after a time-out or a cancel, the read-back.
     bool SetSerial(const std::string& serial);
-    Result Finish(const bool done[kStepCount], const bool failed[kStepCount], bool cancelled);
+    // The journal format and, after a time-out or a cancel, the journal state read back.
+    Outcome FormatJournal();
+    Result Finish(const Outcome outcome[kStepCount], bool cancelled);
 
     TOrvexPrinter& printer_;
     const KalvaneSettings& settings_;

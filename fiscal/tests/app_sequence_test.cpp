@@ -2,6 +2,7 @@
 // simulated fiscal printer in this process, on virtual time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -299,10 +300,77 @@ TEST_F(SequenceTest, CancelEndsTheSequenceBetweenStepsAndSaysSo)
     EXPECT_EQ(host.boxes.back().kind, qv::BoxKind::Error);
     EXPECT_EQ(host.boxes.back().text,
               "Seri numarası ayarlandı, ancak işlem kullanıcı tarafından iptal edildi.\n\nAşağıdaki işlemler "
-              "başarısız oldu:\n\n - EKÜ formatlama\n\nAşağıdaki işlemler yapılmadı:\n\n - Başlık yükleme\n - KDV "
-              "tablosu yükleme\n - Eğitim modunu başlatma");
+              "yapılmadı:\n\n - EKÜ formatlama\n - Başlık yükleme\n - KDV tablosu yükleme\n - Eğitim modunu "
+              "başlatma");
     EXPECT_EQ(LogLines().back(), "İşlem iptal edildi.");
     EXPECT_FALSE(printer->IsPortOpen());
+}
+
+TEST_F(SequenceTest, FormatWithoutItsAnswerIsJudgedByTheJournalStateReadBack)
+{
+    const std::string waiting = "Yazıcının iptal edilen komuta yanıtı bekleniyor...\n\nLütfen bekleyin...";
+    const struct {
+        const char* name;
+        sim::Fault format;     // the printer formats the journal in every case
+        int silentStatusReads; // status reads after it that get no answer
+        bool cancel;           // while the printer still formats
+        SerialSetup::Result result;
+        std::string message;
+        const char* log;
+    } cases[] = {
+        {"cancel while it formats",
+         {"309701", sim::FaultKind::Delay, 10000},
+         0,
+         true,
+         SerialSetup::Result::Cancelled,
+         "Seri numarası ayarlandı, ancak işlem kullanıcı tarafından iptal edildi.\n\nAşağıdaki işlemler "
+         "yapılmadı:\n\n - Başlık yükleme\n - KDV tablosu yükleme\n - Eğitim modunu başlatma",
+         "EKÜ formatlandı."},
+        {"answer after its time-out",
+         {"309701", sim::FaultKind::Delay, 25000},
+         0,
+         false,
+         SerialSetup::Result::Done,
+         "Seri numarası ayarlama işlemi başarıyla tamamlandı.",
+         "EKÜ formatlandı."},
+        {"answer lost, state unreadable",
+         {"309701", sim::FaultKind::NoReply},
+         10,
+         false,
+         SerialSetup::Result::Done,
+         "Seri numarası ayarlama işlemi başarıyla tamamlandı.\n\nAşağıdaki işlemlerin sonucu doğrulanamadı:\n\n - "
+         "EKÜ formatlama",
+         "EKÜ formatlama sonucu doğrulanamadı!"},
+    };
+    printer->LongReplyTimeoutSeconds = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.SetState(sim::FiscalState{});
+        sim.ClearViolations();
+        std::filesystem::remove(dumpDir / "KALVANE.LOG");
+        progress.clear();
+        sim.AddFault(c.format);
+        bool formatSent = false;
+        host.onPump = [&] {
+            if (formatSent || !printer->Busy() || printer->RequestFrame().find("E309701") == std::string::npos)
+                return;
+            formatSent = true;
+            for (int i = 0; i < c.silentStatusReads; ++i)
+                sim.AddFault({"107401", sim::FaultKind::NoReply});
+            if (c.cancel)
+                printer->bCancelClick();
+        };
+        EXPECT_EQ(setup->Start("KJ", "00012345"), c.result);
+        host.onPump = nullptr;
+        EXPECT_EQ(host.boxes.back().text, c.message);
+        const std::vector<std::string> log = LogLines();
+        EXPECT_NE(std::find(log.begin(), log.end(), c.log), log.end());
+        EXPECT_EQ(std::count(progress.begin(), progress.end(), waiting), c.cancel ? 1 : 0);
+        EXPECT_EQ(sim.State().ejState, 0);
+        const auto v = sim.Violations();
+        EXPECT_TRUE(v.empty()) << v.front();
+        EXPECT_FALSE(printer->IsPortOpen());
+    }
 }
 
 TEST_F(SequenceTest, JournalReportWaitIsBoundedOnASilentPrinter)

@@ -192,6 +192,74 @@ TEST_F(MainWindowTest, HelpPanelTakesThePlaceOfTheInformationAndLoadsOnce)
     EXPECT_FALSE(w.Panel1->isVisible());
 }
 
+TEST_F(MainWindowTest, WindowReturnsToItsHeightWhenAPanelIsHiddenAgain)
+{
+    app.ServiceMode = true;
+    TfrmMain w(ctx);
+    w.show();
+    QApplication::processEvents();
+    const int start = w.height();
+    EXPECT_EQ(start, w.Panel2->height() + w.Panel3->height());
+    const struct {
+        const char* name;
+        std::function<void()> toggle;
+        int grows; // by the panel's own height
+    } cases[] = {
+        {"help", [&] { w.bHelp->click(); }, 0},
+        {"header and VAT", [&] { w.bHeader->click(); }, w.Panel5->sizeHint().height()},
+        {"service", [&] { QTest::mouseClick(w.Label1, Qt::LeftButton, Qt::ShiftModifier); },
+         w.Panel4->sizeHint().height()},
+    };
+    for (const auto& c : cases) {
+        c.toggle();
+        EXPECT_EQ(w.height(), start + c.grows) << c.name;
+        c.toggle();
+        EXPECT_EQ(w.height(), start) << c.name;
+    }
+}
+
+// The names of the widgets Tab reaches, from the one that has the focus on.
+std::vector<std::string> TabWalk(int presses)
+{
+    std::vector<std::string> order;
+    for (int i = 0; i < presses; ++i) {
+        QWidget* at = QApplication::focusWidget();
+        order.push_back(at ? at->objectName().toStdString() : "");
+        if (at)
+            QTest::keyClick(at, Qt::Key_Tab);
+    }
+    return order;
+}
+
+TEST_F(MainWindowTest, TabWalksTheActionButtonsInTheirOrderAndSkipsTheFields)
+{
+    StartFiscal(Serialised());
+    app.ServiceMode = true;
+    TfrmMain w(ctx);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QApplication::processEvents();
+    // At the start only the buttons that work without a refresh are enabled.
+    EXPECT_EQ(
+        TabWalk(7),
+        (std::vector<std::string>{"bRefresh", "bUpload", "bSetSerial", "bSettings", "bHelp", "bHeader", "bRefresh"}));
+
+    QTest::keyClick(w.bRefresh, Qt::Key_Space);
+    ASSERT_TRUE(w.bTest->isEnabled()) << LastBox();
+    QTest::mouseClick(w.Label1, Qt::LeftButton, Qt::ShiftModifier);
+    QTest::keyClick(w.bHeader, Qt::Key_Space);
+    ASSERT_TRUE(w.Panel5->isVisible());
+    w.bRefresh->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(TabWalk(14),
+              (std::vector<std::string>{"bRefresh", "bUpload", "bSetSerial", "bSettings", "bHelp", "bTest", "bDrawer",
+                                        "bHeader", "bReport", "bLogo", "bTrain", "bSetDate", "bFormatEJ", "bRefresh"}));
+
+    // The fields still take a click, so their text can be selected and copied.
+    QTest::mouseDClick(w.Edit15, Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), w.Edit15);
+    EXPECT_EQ(w.Edit15->selectedText(), "KJ12345678");
+}
+
 TEST_F(MainWindowTest, SignalClosesTheWindowAsACloseDoes)
 {
     TfrmMain w(ctx);
@@ -442,6 +510,53 @@ TEST_F(InitDialogTest, CloseDuringTheSequenceAsksThenCancelsBetweenSteps)
         << LastBox();
     EXPECT_NE(LastBox().find(" - Eğitim modunu başlatma"), std::string::npos);
     EXPECT_EQ(host.boxes.back().kind, qv::BoxKind::Error);
+    EXPECT_FALSE(printer.IsPortOpen());
+}
+
+TEST_F(InitDialogTest, AfterACancelTheDialogSaysWhatItAwaitsUntilTheOutcome)
+{
+    StartFiscal();
+    sim.AddFault({"301701", sim::FaultKind::Delay, 1500, 1}); // the printer takes its time over the serial
+    TfrmInit d(ctx);
+    Prepare(d);
+    d.show();
+    const QString waiting = "Yazıcının iptal edilen komuta yanıtı bekleniyor...\n\nLütfen bekleyin...";
+    bool closed = false;
+    std::vector<bool> shownWhileAwaited;
+    host.onPump = [&] {
+        if (!closed && printer.Busy() && printer.RequestFrame().find("E301701") != std::string::npos) {
+            closed = true;
+            d.close();
+        } else if (closed && printer.Busy()) { // the late answer, then the status read back
+            shownWhileAwaited.push_back(d.Label2->isVisible() && d.Label2->text() == waiting);
+            if (shownWhileAwaited.size() == 1)
+                d.close(); // again: the cancel is on its way, nothing more to ask
+        }
+    };
+    bool shownAtOutcome = false;
+    host.onBox = [&](const qv::testing_support::WindowHost::Box& box) {
+        if (box.kind == qv::BoxKind::Error)
+            shownAtOutcome = d.Label2->isVisible() && d.Label2->text() == waiting;
+    };
+    host.answers = {qv::BoxAnswer::Yes, qv::BoxAnswer::Yes}; // start, then leave
+    d.Edit2->setText("12345678");
+    d.bStart->click();
+    host.onPump = nullptr;
+    host.onBox = nullptr;
+
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(shownWhileAwaited.empty());
+    EXPECT_EQ(std::count(shownWhileAwaited.begin(), shownWhileAwaited.end(), false), 0);
+    EXPECT_TRUE(shownAtOutcome);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    EXPECT_EQ(sim.State().serial, "KJ12345678");
+    EXPECT_EQ(LastBox().rfind("Seri numarası ayarlandı, ancak işlem kullanıcı tarafından iptal edildi.", 0), 0u)
+        << LastBox();
+    EXPECT_EQ(std::count_if(host.boxes.begin(), host.boxes.end(),
+                            [](const auto& b) { return b.kind == qv::BoxKind::Question; }),
+              2); // the close was asked about once
+    EXPECT_TRUE(sim.Violations().empty());
     EXPECT_FALSE(printer.IsPortOpen());
 }
 

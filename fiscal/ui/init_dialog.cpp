@@ -139,9 +139,12 @@ void TfrmInit::bStartClick()
     ActionGate::Scope action(ctx_.gate);
     if (!action.Entered())
         return;
+    closeAfterRun_ = false;
     lastResult_ = setup_.Start(ComboBox1->currentText().toStdString(), Edit2->text().toStdString());
     if (lastResult_ == SerialSetup::Result::Done && isVisible())
         accept();
+    else if (closeAfterRun_)
+        QDialog::reject();
 }
 
 void TfrmInit::ShowInitProgress(const QString& text)
@@ -164,10 +167,12 @@ bool TfrmInit::MayClose()
 {
     if (!running_)
         return true;
-    if (!AskConfirm("İşlem tamamlanmadan çıkmak istediğinize emin misiniz?"))
-        return false;
-    ctx_.printer.bCancelClick();
-    return true;
+    // Asked once: the cancel is on its way.
+    if (!closeAfterRun_ && AskConfirm("İşlem tamamlanmadan çıkmak istediğinize emin misiniz?")) {
+        closeAfterRun_ = true;
+        ctx_.printer.bCancelClick();
+    }
+    return false;
 }
 
 void TfrmInit::closeEvent(QCloseEvent* e)

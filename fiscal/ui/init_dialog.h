@@ -46,12 +46,15 @@ protected:
 private:
     void ShowInitProgress(const QString& text);
     void SetRunning(bool running);
-    // A close while the sequence runs asks first, then cancels the waiting exchange.
+    // A close while the sequence runs asks first, then cancels the waiting
+    // exchange; the dialog stays up, saying what it waits for, until the
+    // sequence has ended with its message.
     bool MayClose();
 
     KalvaneContext& ctx_;
     SerialSetup setup_;
     bool running_ = false;
+    bool closeAfterRun_ = false;
     SerialSetup::Result lastResult_ = SerialSetup::Result::Invalid;
 };
 

@@ -34,6 +34,8 @@ QLineEdit* ReadOnlyEdit(const char* name, QWidget* parent)
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
     e->setReadOnly(true);
+    // Selectable and copyable with the mouse, but Tab goes from action to action.
+    e->setFocusPolicy(Qt::ClickFocus);
     return e;
 }
 } // namespace
@@ -70,6 +72,8 @@ TfrmMain::TfrmMain(KalvaneContext& ctx, QWidget* parent) : QMainWindow(parent), 
     Panel1->setFixedHeight(Panel3->sizeHint().height());
     Panel3->setFixedHeight(Panel3->sizeHint().height());
     setCentralWidget(central);
+    // The window follows its panels both ways: a hidden panel gives its height back.
+    QMainWindow::layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     timer1_ = new QTimer(this);
     connect(timer1_, &QTimer::timeout, this, [this] { Timer1Timer(); });
@@ -302,8 +306,17 @@ void TfrmMain::ShowClock(const QDateTime& now)
 
 void TfrmMain::ClockPressed(Qt::KeyboardModifiers modifiers)
 {
-    if ((modifiers & Qt::ShiftModifier) && ctx_.app.ServiceMode)
+    if ((modifiers & Qt::ShiftModifier) && ctx_.app.ServiceMode) {
         Panel4->setVisible(!Panel4->isVisible());
+        FitToPanels();
+    }
+}
+
+void TfrmMain::FitToPanels()
+{
+    // The panels' layout first, then the window's: at once, not one event round per level.
+    centralWidget()->layout()->activate();
+    QMainWindow::layout()->activate();
 }
 
 void TfrmMain::UpdateButtons()
@@ -396,13 +409,15 @@ void TfrmMain::bHelpClick(bool fromClick)
         helpLoaded_ = true;
         wb->setSource(QUrl::fromLocalFile(QString::fromStdString(ctx_.app.HelpFile)));
     }
-    Panel1->setVisible(show);
     Panel3->setVisible(!show);
+    Panel1->setVisible(show);
+    FitToPanels();
 }
 
 void TfrmMain::bHeaderClick()
 {
     Panel5->setVisible(!Panel5->isVisible());
+    FitToPanels();
 }
 
 void TfrmMain::bDrawerClick()

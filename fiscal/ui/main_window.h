@@ -84,6 +84,8 @@ private:
     void BuildPanel4();
     void BuildPanel5();
     void UpdateButtons();
+    // The window's height after a panel was shown or hidden.
+    void FitToPanels();
     QPushButton* Button(const QString& text, const char* name, QWidget* parent, const QString& hint = {});
 
     KalvaneContext& ctx_;
