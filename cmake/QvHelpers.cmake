@@ -1,11 +1,12 @@
-# qv_add_gtest(NAME SOURCES... LIBS... [LABELS...]): one GoogleTest executable, registered with
-# CTest. LABELS go on each of its tests: "long" marks tests of over a minute (they stay in the
-# default run; `ctest -LE long` leaves them out).
+# qv_add_gtest(NAME SOURCES... LIBS... [LABELS...] [ENVIRONMENT_MODIFICATION VAR=op:value]): one
+# GoogleTest executable, registered with CTest. LABELS go on each of its tests: "long" marks tests
+# of over a minute (they stay in the default run; `ctest -LE long` leaves them out).
+# ENVIRONMENT_MODIFICATION changes one variable of its tests' environment.
 function(qv_add_gtest name)
   if(NOT QV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "ENVIRONMENT_MODIFICATION" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   # Every test gets the shared test support (virtual-time host, temporary folder).
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qv_platform_testing GTest::gtest GTest::gtest_main Threads::Threads)
@@ -14,8 +15,12 @@ function(qv_add_gtest name)
   if(ARG_LABELS)
     set(labels LABELS "${ARG_LABELS}")
   endif()
+  set(modification)
+  if(ARG_ENVIRONMENT_MODIFICATION)
+    set(modification ENVIRONMENT_MODIFICATION "${ARG_ENVIRONMENT_MODIFICATION}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 ${labels})
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 ${labels} ${modification})
 endfunction()
 
 # qv_add_benchmark(NAME SOURCES... LIBS ...): a Google Benchmark executable (never run by CTest).

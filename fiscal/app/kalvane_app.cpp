@@ -26,6 +26,8 @@ void KalvaneApp::AppStartup(const Options& o)
 
     ExeFolder = FolderOf(o.exePath);
     Work.Create(o.tempFolder, ExeFolder);
+    if (o.reached)
+        o.reached("folder");
 
     Settings = KalvaneSettings{};
     SettingsPath = o.settingsPath;

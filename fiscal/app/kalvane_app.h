@@ -2,6 +2,7 @@
 // Kalvane's start-up and shut-down and the state they set up: service mode,
 // caption, program log header, private work folder, settings, and the
 // embedded files (Romburn, help page, test logo) written into the work folder.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,8 @@ public:
         std::string_view romburn;      // the embedded Romburn program (empty: none)
         std::string settingsPath = SettingsFilePath();
         std::string tempFolder = qv::TemporaryFolder();
+        // Test hook: told "folder" once the work folder is made.
+        std::function<void(const char* stage)> reached;
     };
 
     void AppStartup(const Options& options);

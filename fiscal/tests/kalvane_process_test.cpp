@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "flashtool/tests/process_runner.h"
 #include "platform/temp_dir.h"
@@ -29,6 +31,40 @@ std::string WorkFolderIn(const std::string& temp)
     return {};
 }
 
+// A folder of its own for each start: the temporary folder, the settings and the log.
+std::vector<std::string> Env(const TempDir& dir, const std::vector<std::string>& more = {"QT_QPA_PLATFORM=offscreen"})
+{
+    fs::create_directories(dir / "tmp");
+    fs::create_directories(dir / "run");
+    fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
+    std::vector<std::string> env{"TMPDIR=" + dir / "tmp", "XDG_CONFIG_HOME=" + dir / "cfg",
+                                 "XDG_RUNTIME_DIR=" + dir / "run", "HOME=" + dir.Path(), "PATH=/usr/bin:/bin"};
+    env.insert(env.end(), more.begin(), more.end());
+    return env;
+}
+
+// The log's last line is shut-down's.
+void ExpectLogEnded(const TempDir& dir)
+{
+    const std::string log = ReadAll(dir / "KALVANE.LOG");
+    const std::string last = " Uygulama sonlandı.\r\n";
+    ASSERT_GE(log.size(), last.size()) << log;
+    EXPECT_EQ(log.substr(log.size() - last.size()), last);
+}
+
+// Waits until the start has written its last embedded file.
+std::string StartedWorkFolder(const TempDir& dir)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string work = WorkFolderIn(dir / "tmp");
+        if (!work.empty() && fs::exists(work + "/TestLogo.tlg"))
+            return work;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return {};
+}
+
 // A termination request (a service manager's SIGTERM, the SIGHUP of a
 // terminal or session that closes) ends the program as its close box does.
 TEST(KalvaneProcessTest, StartsWithItsEmbeddedFilesAndEndsCleanOnSigtermAndSighup)
@@ -36,21 +72,9 @@ TEST(KalvaneProcessTest, StartsWithItsEmbeddedFilesAndEndsCleanOnSigtermAndSighu
     for (const int sig : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGHUP");
         TempDir dir;
-        fs::create_directories(dir / "tmp");
-        fs::create_directories(dir / "run");
         Child child;
-        ASSERT_TRUE(child.Start(KALVANE_PATH, {"zorak"}, dir.Path(),
-                                {"QT_QPA_PLATFORM=offscreen", "TMPDIR=" + dir / "tmp", "XDG_CONFIG_HOME=" + dir / "cfg",
-                                 "XDG_RUNTIME_DIR=" + dir / "run", "HOME=" + dir.Path(), "PATH=/usr/bin:/bin"},
-                                dir / "stderr.txt"));
-        std::string work;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < deadline) {
-            work = WorkFolderIn(dir / "tmp");
-            if (!work.empty() && fs::exists(work + "/TestLogo.tlg"))
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        ASSERT_TRUE(child.Start(KALVANE_PATH, {"zorak"}, dir.Path(), Env(dir), dir / "stderr.txt"));
+        const std::string work = StartedWorkFolder(dir);
         ASSERT_FALSE(work.empty());
         struct stat st {};
         ASSERT_EQ(::stat(work.c_str(), &st), 0);
@@ -67,11 +91,87 @@ TEST(KalvaneProcessTest, StartsWithItsEmbeddedFilesAndEndsCleanOnSigtermAndSighu
         child.Signal(sig);
         EXPECT_EQ(child.Wait(std::chrono::seconds(60)), 0) << ReadAll(dir / "stderr.txt");
         EXPECT_FALSE(fs::exists(work));
-        const std::string log = ReadAll(dir / "KALVANE.LOG");
-        EXPECT_NE(log.find(" Orvex QV-R30F / QV-K4500II  Mali Yazıcı Fabrika Ayar Uygulaması v"), std::string::npos);
-        const std::string last = " Uygulama sonlandı.\r\n";
-        ASSERT_GE(log.size(), last.size());
-        EXPECT_EQ(log.substr(log.size() - last.size()), last);
+        EXPECT_NE(
+            ReadAll(dir / "KALVANE.LOG").find(" Orvex QV-R30F / QV-K4500II  Mali Yazıcı Fabrika Ayar Uygulaması v"),
+            std::string::npos);
+        ExpectLogEnded(dir);
+    }
+}
+
+// A termination request at any point of the start ends it as a close does:
+// the work folder goes with what was written into it, and a log already
+// begun gets its last line. The signal comes while the start is paused at a
+// known point, so no race decides where it lands.
+TEST(KalvaneProcessTest, ASignalAtAnyPointOfTheStartLeavesNoWorkFolder)
+{
+    // "start": before the toolkit, nothing made yet; "folder": the folder made, Romburn not yet written;
+    // "romburn": Romburn written, no window yet; "windows": the main window built, not yet shown.
+    const struct {
+        const char* stage;
+        int sig;
+    } cases[] = {{"start", SIGTERM},  {"folder", SIGTERM}, {"folder", SIGHUP},
+                 {"romburn", SIGHUP}, {"windows", SIGINT}, {"windows", SIGTERM}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stage) + " " + ::strsignal(c.sig));
+        TempDir dir;
+        Child child;
+        std::vector<std::string> env = Env(dir);
+        env.push_back(std::string("KALVANE_PAUSE_AT=") + c.stage);
+        ASSERT_TRUE(child.Start(KALVANE_PAUSED_PATH, {}, dir.Path(), env, dir / "stderr.txt"));
+        ASSERT_TRUE(child.WaitStopped()) << ReadAll(dir / "stderr.txt");
+        const std::string work = WorkFolderIn(dir / "tmp");
+        const std::string stage = c.stage;
+        EXPECT_EQ(work.empty(), stage == "start");
+        EXPECT_EQ(fs::exists(work + "/Romburn"), stage == "romburn" || stage == "windows");
+
+        child.Signal(c.sig);
+        child.Signal(SIGCONT);
+        EXPECT_EQ(child.Wait(std::chrono::seconds(60)), 0) << ReadAll(dir / "stderr.txt");
+        EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+        if (stage == "start")
+            EXPECT_FALSE(fs::exists(dir / "KALVANE.LOG")); // it ended before it began
+        else
+            ExpectLogEnded(dir);
+        EXPECT_EQ(ReadAll(dir / "stderr.txt"), "paused at " + stage + "\n");
+    }
+}
+
+// No platform chosen and no display that answers: Kalvane cannot show its
+// windows, so it ends at once and says why, having made nothing.
+TEST(KalvaneProcessTest, WithoutADisplayItEndsAtOnceAndSaysWhy)
+{
+    const std::vector<std::string> displays[] = {{}, {"DISPLAY=:65431", "WAYLAND_DISPLAY=wayland-65431"}};
+    for (const auto& display : displays) {
+        SCOPED_TRACE(display.empty() ? "no display named" : "a display that does not answer");
+        TempDir dir;
+        Child child;
+        ASSERT_TRUE(child.Start(KALVANE_PATH, {}, dir.Path(), Env(dir, display), dir / "stderr.txt"));
+        EXPECT_EQ(child.Wait(std::chrono::seconds(10)), 1);
+        EXPECT_EQ(ReadAll(dir / "stderr.txt"),
+                  "Kalvane: ekran yok: Kalvane pencereleriyle çalışır ve bir ekran ister "
+                  "(DISPLAY ya da WAYLAND_DISPLAY).\n");
+        EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+        EXPECT_FALSE(fs::exists(dir / "KALVANE.LOG"));
+    }
+}
+
+// Where no window can be seen, a box would wait for an answer nobody can
+// give: its text goes to standard error once, and the start goes on.
+TEST(KalvaneProcessTest, OnAnInvisiblePlatformALogThatCannotBeWrittenIsReportedAndTheStartGoesOn)
+{
+    for (const std::string platform : {"offscreen", "minimal"}) {
+        SCOPED_TRACE(platform);
+        TempDir dir;
+        fs::create_directories(dir / "KALVANE.LOG"); // the log's name is taken by a folder
+        Child child;
+        ASSERT_TRUE(
+            child.Start(KALVANE_PATH, {}, dir.Path(), Env(dir, {"QT_QPA_PLATFORM=" + platform}), dir / "stderr.txt"));
+        const std::string work = StartedWorkFolder(dir);
+        ASSERT_FALSE(work.empty()) << ReadAll(dir / "stderr.txt");
+        child.Signal(SIGTERM);
+        EXPECT_EQ(child.Wait(std::chrono::seconds(60)), 0);
+        EXPECT_EQ(ReadAll(dir / "stderr.txt"), "Kalvane: Kayıt dosyasına yazılamadı: KALVANE.LOG\n");
+        EXPECT_FALSE(fs::exists(work));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -11,7 +12,11 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QTreeView>
 #include <csignal>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
 
 #include "fiscal/core/status_texts.h"
 #include "fiscal/tests/window_fixture.h"
@@ -383,6 +388,76 @@ TEST(MessageWindowTest, ColoursAndLinesOfAMessage)
     EXPECT_EQ(m.size(), QSize(520, 216));
     m.Prepare("Tamam", TfMsg::kInfoColour);
     EXPECT_EQ(m.palette().color(QPalette::Window), QColor(0, 128, 0));
+}
+
+// Kalvane speaks Turkish on a system that does not (these tests run under
+// the C locale): as its start sets it up, the printer's clock and the file
+// chooser write their dates, times and sizes the Turkish way, and the
+// chooser's names are Turkish.
+class TurkishOnAnySystemTest : public WindowFixture {
+protected:
+    ~TurkishOnAnySystemTest() override { QLocale::setDefault(QLocale::system()); }
+
+    KalvaneContext ctx{app, printer, gate};
+};
+
+TEST_F(TurkishOnAnySystemTest, ClockAndFileChooserAreTurkishUnderTheCLocale)
+{
+    ASSERT_EQ(QLocale::system().name(), "C");
+    ASSERT_TRUE(InstallTurkishSystemTexts()) << "the toolkit's translations are missing (scripts/setup.sh)";
+    const QDateTime when(QDate(2026, 12, 17), QTime(19, 7));
+
+    TfrmMain w(ctx);
+    PrinterInfoView v;
+    v.Clock = FiscalDateTime{17, 12, 2026, 19, 7};
+    w.ShowInfo(v);
+    w.ShowClock(when);
+    EXPECT_EQ(w.Edit14->text().toStdString(), "17.12.2026 19:07");
+    EXPECT_EQ(w.Label1->text().toStdString(), "17.12.2026");
+    EXPECT_EQ(w.Label2->text().toStdString(), "19:07:00");
+
+    // A folder and a firmware file, both last changed at `when`.
+    const std::string fw = dir.Write("choose/main.mot", std::string(1536, 'S'));
+    std::filesystem::create_directories(dir / "choose/eski");
+    for (const std::string& path : {fw, dir / "choose/eski"}) {
+        const timespec t{when.toSecsSinceEpoch(), 0};
+        const timespec times[2] = {t, t};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+    // The chooser is modal: it is read and cancelled from inside its own loop, once its list is read in.
+    QStringList labels, header;
+    std::map<std::string, std::vector<std::string>> rows;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* list = chooser ? chooser->findChild<QTreeView*>("treeView") : nullptr;
+        if (!list || list->model()->rowCount(list->rootIndex()) < 2)
+            return;
+        const QAbstractItemModel* m = list->model();
+        for (QLabel* l : chooser->findChildren<QLabel*>())
+            labels << l->text().remove('&');
+        for (int c = 0; c < m->columnCount(); ++c)
+            header << m->headerData(c, Qt::Horizontal).toString();
+        for (int r = 0; r < m->rowCount(list->rootIndex()); ++r) {
+            std::vector<std::string>& row = rows[m->index(r, 0, list->rootIndex()).data().toString().toStdString()];
+            for (int c = 1; c < m->columnCount(); ++c)
+                row.push_back(m->index(r, c, list->rootIndex()).data().toString().toStdString());
+        }
+        chooser->reject();
+    });
+    look.start(10);
+    TfrmSettings d(ctx);
+    d.Edit1->setText(QString::fromStdString(fw));
+    d.Button1->click();
+    look.stop();
+    EXPECT_TRUE(labels.contains("Dosya adı:")) << labels.join(" | ").toStdString();
+    EXPECT_EQ(header.join(" | ").toStdString(), "Ad | Boyut | Tür | Değiştirilme Tarihi");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows["eski"], (std::vector<std::string>{"", "Klasör", "17.12.2026 19:07"}));
+    ASSERT_EQ(rows["main.mot"].size(), 3u);
+    EXPECT_EQ(rows["main.mot"][0], "1,50 KiB");
+    EXPECT_EQ(rows["main.mot"][2], "17.12.2026 19:07");
+    EXPECT_EQ(d.Edit1->text().toStdString(), fw); // cancelled: the edit keeps its file
 }
 
 // ---- the serial-number set-up dialog ----

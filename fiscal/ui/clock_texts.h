@@ -1,7 +1,8 @@
 #pragma once
-// Dates and times as the system writes them: the clock keeps its day, month,
-// year and hour, minute, second order with the locale's separators; the
-// printer's clock is shown in the locale's short date and time formats.
+// Dates and times in the locale's way (Kalvane's is Turkish, whatever the
+// system's): the clock keeps its day, month, year and hour, minute, second
+// order with the locale's separators; the printer's clock is shown in the
+// locale's short date and time formats.
 #include <QLocale>
 #include <QString>
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "fiscal/ui/message_window.h"
+#include "platform/one_line.h"
 
 namespace kv {
 
@@ -26,8 +27,24 @@ std::int64_t KalvaneHost::NowMs()
     return qv::MonotonicMs();
 }
 
+namespace {
+void Report(const std::string& text, const std::string& caption, const char* answer = nullptr)
+{
+    std::string line = "Kalvane: " + (caption.empty() ? std::string() : caption + ": ") + qv::OneLine(text);
+    if (answer)
+        line += std::string(" (yanıt: ") + answer + ")";
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
+} // namespace
+
 qv::BoxAnswer KalvaneHost::ShowBox(const std::string& text, const std::string& caption, qv::BoxKind kind)
 {
+    if (headless) {
+        const bool question = kind == qv::BoxKind::Question;
+        Report(text, caption, question ? "Hayır" : nullptr);
+        return question ? qv::BoxAnswer::No : qv::BoxAnswer::Ok;
+    }
     QWidget* parent = QApplication::activeModalWidget();
     if (!parent && owner)
         parent = owner();
@@ -51,6 +68,10 @@ qv::BoxAnswer KalvaneHost::ShowBox(const std::string& text, const std::string& c
 
 void KalvaneHost::PlainBox(const std::string& text, const std::string& caption)
 {
+    if (headless) {
+        Report(text, caption);
+        return;
+    }
     QMessageBox::information(owner ? owner() : nullptr, QString::fromStdString(caption), QString::fromStdString(text));
 }
 

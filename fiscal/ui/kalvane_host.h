@@ -21,6 +21,10 @@ public:
 
     // The window that owns the boxes.
     std::function<QWidget*()> owner;
+    // No window can be seen: a box would wait for an answer nobody can give.
+    // Its text goes to standard error instead, and it answers as a box that
+    // is closed: Ok, and No to a question.
+    bool headless = false;
 };
 
 } // namespace kv

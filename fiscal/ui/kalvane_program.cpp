@@ -1,7 +1,10 @@
 #include "fiscal/ui/kalvane_program.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
+#include <QGuiApplication>
+#include <cstdio>
 #include <filesystem>
 
 #include "fiscal/app/message_functions.h"
@@ -10,7 +13,9 @@
 #include "fiscal/ui/kalvane_host.h"
 #include "fiscal/ui/main_window.h"
 #include "fiscal/ui/system_texts.h"
+#include "platform/display_probe.h"
 #include "platform/qt/close_signals.h"
+#include "platform/qt/invisible_platform.h"
 
 // The resources live in a static library: they are registered by hand.
 static void InitKalvaneResources()
@@ -37,12 +42,40 @@ QByteArray Resource(const char* name)
 }
 } // namespace
 
-int RunKalvane(int argc, char** argv, std::string_view romburn)
+int RunKalvane(int argc, char** argv, std::string_view romburn, const StartStage& reached)
 {
+    const auto stage = [&reached](const char* name) {
+        if (reached)
+            reached(name);
+    };
+    // A termination request at any moment of the start ends it cleanly, with
+    // the work folder removed: from here on no signal ends the program by
+    // its default action.
+    qv::CatchCloseSignals();
+    stage("start");
+    // Without a display the toolkit would abort the process, and Kalvane is nothing without its windows.
+    if (qv::DisplayMissing()) {
+        std::fputs("Kalvane: ekran yok: Kalvane pencereleriyle çalışır ve bir ekran ister (DISPLAY ya da "
+                   "WAYLAND_DISPLAY).\n",
+                   stderr);
+        return 1;
+    }
     QApplication qapp(argc, argv);
+    TfrmMain* mainWindow = nullptr;
+    qv::CloseOnSignal closeOnSignal([&mainWindow] {
+        if (mainWindow)
+            mainWindow->RequestClose();
+        else if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            box->reject(); // a box of the start-up: the start ends after it
+    });
+    if (closeOnSignal.Received())
+        return 0;
     InitKalvaneResources();
-    InstallTurkishSystemTexts(); // without them the boxes say Yes and No: nothing else changes
+    InstallTurkishSystemTexts();
     KalvaneHost host;
+    host.headless = qv::PlatformShowsNoWindow(QGuiApplication::platformName());
+    if (host.headless)
+        qv::QuietInvisiblePlatformNotices();
     qv::ScopedHost hostScope(host);
     Log().OnFailure = [](const std::string& text) { ShowErrorMessage(text); };
 
@@ -52,15 +85,18 @@ int RunKalvane(int argc, char** argv, std::string_view romburn)
         options.args.push_back(argv[i]);
     options.exePath = ProgramPath(argv[0]);
     options.romburn = romburn;
+    options.reached = reached;
     app.AppStartup(options);
+    stage("romburn");
 
-    TOrvexPrinter printer;
-    printer.Dump().OnFailure = [](const std::string& text) { ShowErrorMessage(text); };
-    ActionGate gate;
-    KalvaneContext ctx{app, printer, gate};
     int rc = 0;
-    {
+    if (!closeOnSignal.Received()) {
+        TOrvexPrinter printer;
+        printer.Dump().OnFailure = [](const std::string& text) { ShowErrorMessage(text); };
+        ActionGate gate;
+        KalvaneContext ctx{app, printer, gate};
         TfrmMain main(ctx);
+        mainWindow = &main;
         host.owner = [&main] { return &main; };
         // The help page and the test logo; their results are ignored.
         app.HelpFile = app.Work.Path() + "InitHelp.html";
@@ -68,10 +104,13 @@ int RunKalvane(int argc, char** argv, std::string_view romburn)
         const QByteArray help = Resource(":/kalvane/InitHelp.html");
         KalvaneApp::ExtractResourceToFile(std::string_view(help.constData(), help.size()), app.HelpFile);
         KalvaneApp::ExtractResourceToFile(TestLogoBytes(), app.TestLogoFile);
-        qv::CloseOnSignal closeOnSignal([&main] { main.RequestClose(); });
-        main.show();
-        rc = qapp.exec();
+        stage("windows");
+        if (!closeOnSignal.Received()) {
+            main.show();
+            rc = qapp.exec();
+        }
         host.owner = nullptr;
+        mainWindow = nullptr;
     }
     app.AppShutdown();
     return rc;

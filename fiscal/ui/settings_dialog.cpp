@@ -1,7 +1,6 @@
 #include "fiscal/ui/settings_dialog.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -14,6 +13,7 @@
 #include "fiscal/app/message_functions.h"
 #include "fiscal/app/port_list.h"
 #include "fiscal/ui/dialog_panels.h"
+#include "fiscal/ui/file_chooser.h"
 #include "platform/absolute_path.h"
 
 namespace kv {
@@ -111,10 +111,7 @@ std::optional<QString> TfrmSettings::Choose(const QString& title, const QString&
 {
     if (chooser)
         return chooser(title, filter, start);
-    const QString f = QFileDialog::getOpenFileName(this, title, start, filter);
-    if (f.isEmpty())
-        return std::nullopt;
-    return f;
+    return ChooseFileToOpen(this, title, filter, start);
 }
 
 void TfrmSettings::Button1Click()

@@ -1,12 +1,14 @@
 #pragma once
-// The texts of the toolkit's own boxes and choosers (Yes, No, the file
-// chooser) in Turkish, as a Turkish desktop shows them under Kalvane's
-// Turkish windows. Without the translations installed they stay English.
+// Kalvane speaks Turkish whatever the system's language: its dates, times and
+// numbers follow the Turkish locale, and the toolkit's own boxes and choosers
+// (Yes, No, the file chooser) show the toolkit's Turkish texts. Without those
+// translations installed the toolkit's texts stay English.
 
 namespace kv {
 
-// Installs the toolkit's Turkish translations into the running application;
-// false when they are not installed on this system.
+// Makes the Turkish locale the running application's and installs the
+// toolkit's Turkish translations; false when they are not installed on this
+// system.
 bool InstallTurkishSystemTexts();
 
 } // namespace kv

@@ -9,12 +9,9 @@
 
 #include "engine/comm_file.h"
 #include "flashtool/core/message_sink.h"
+#include "platform/one_line.h"
 
 namespace qv {
-
-// The text on one line: every run of blanks that holds a line break or a tab
-// becomes one blank; leading and trailing blanks go.
-std::string OneLine(const std::string& text);
 
 // The port as a line names it: "COM1: /dev/ttyS0" for the mapped kinds, the
 // address for a network port.

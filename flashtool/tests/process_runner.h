@@ -84,6 +84,22 @@ public:
             ::kill(pid_, sig);
     }
 
+    // Waits until the child has stopped itself (SIGSTOP); false when it ended
+    // first or did not stop in time. Its end is left for Wait.
+    bool WaitStopped(std::chrono::milliseconds limit = std::chrono::seconds(60))
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
+            siginfo_t info{};
+            if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WSTOPPED | WEXITED | WNOHANG | WNOWAIT) != 0)
+                return false;
+            if (info.si_pid == pid_)
+                return info.si_code == CLD_STOPPED;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
     // Ends a running instance and reaps it.
     void Terminate()
     {

@@ -19,12 +19,13 @@
 #include "flashtool/core/message_table.h"
 #include "flashtool/core/settings.h"
 #include "flashtool/core/start_up.h"
-#include "flashtool/ui/display_probe.h"
 #include "flashtool/ui/main_window.h"
 #include "flashtool/ui/qt_host.h"
 #include "flashtool/ui/single_instance.h"
 #include "flashtool/ui/write_page.h"
+#include "platform/display_probe.h"
 #include "platform/qt/close_signals.h"
+#include "platform/qt/invisible_platform.h"
 #include "platform/runtime_folder.h"
 
 namespace qv {
@@ -58,25 +59,6 @@ public:
 private:
     std::function<void()> f_;
 };
-
-// Platforms that draw nowhere a person could look.
-bool PlatformShowsNoWindow(const QString& platform)
-{
-    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")
-        || platform == QLatin1String("minimalegl");
-}
-
-QtMessageHandler g_qtMessages = nullptr;
-
-// The offscreen platform says on every window that it cannot size it; where no
-// window can be seen, that is no news, and it would crowd the run's report.
-void QuietOffscreenMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (text == QLatin1String("This plugin does not support propagateSizeHints()"))
-        return;
-    if (g_qtMessages)
-        g_qtMessages(type, context, text);
-}
 
 } // namespace
 
@@ -120,8 +102,7 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
 
     // Without a display the toolkit would abort the process: a run that needs
     // no window goes on without one, unless the user chose a platform.
-    const char* chosen = std::getenv("QT_QPA_PLATFORM");
-    const bool headless = (!chosen || !*chosen) && !DisplayReachable(DisplayEnvOfProcess());
+    const bool headless = DisplayMissing();
     if (headless)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
@@ -132,7 +113,7 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
         app.setQuitOnLastWindowClosed(false); // the close handler decides, then quits
         const bool invisible = PlatformShowsNoWindow(QGuiApplication::platformName());
         if (invisible)
-            g_qtMessages = qInstallMessageHandler(QuietOffscreenMessages);
+            QuietInvisiblePlatformNotices(); // they would crowd the run's report
         MainState state;
         bool unattended = false;
         bool noDisplay = false;

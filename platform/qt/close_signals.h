@@ -13,6 +13,10 @@ class QSocketNotifier;
 
 namespace qv {
 
+// Catches the signals from now until the process ends, before the toolkit
+// starts: what comes before a CloseOnSignal exists waits for it.
+void CatchCloseSignals();
+
 class CloseOnSignal : public QObject {
     Q_OBJECT
 public:
@@ -20,12 +24,16 @@ public:
     explicit CloseOnSignal(std::function<void()> onSignal, QObject* parent = nullptr);
     ~CloseOnSignal() override;
     bool Active() const { return notifier_ != nullptr; }
+    // Whether a signal has come: one waiting now is taken at once, as the
+    // event loop would take it, so a start-up that runs no loop yet can stop.
+    bool Received();
 
 private:
     void Drain();
 
     std::function<void()> onSignal_;
     QSocketNotifier* notifier_ = nullptr;
+    bool received_ = false;
 };
 
 } // namespace qv

@@ -158,6 +158,9 @@ def main():
         k.press("Bilgileri Güncelle", main_window)
         memory = wait_for("fiscal memory", lambda: k.edit_text("Mali Bellek", main_window) or None)
         check(memory.startswith("4 - "), memory)
+        # Turkish dates on a system without a language (LANG=C.UTF-8), as the windows are Turkish.
+        clock = k.edit_text("Mali Kart Saati", main_window)
+        check(clock == "1.01.2025 12:00", clock)
         check(k.edit_text("Mali Seri No", main_window) == "", "serial before set-up")
 
         # The set-up, by the dialog's field and buttons.

@@ -1,4 +1,4 @@
-#include "flashtool/ui/display_probe.h"
+#include "platform/display_probe.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -108,6 +108,11 @@ bool DisplayReachable(const DisplayEnv& env)
             return true;
     }
     return !env.display.empty() && XDisplayAnswers(env.display);
+}
+
+bool DisplayMissing()
+{
+    return Env("QT_QPA_PLATFORM").empty() && !DisplayReachable(DisplayEnvOfProcess());
 }
 
 } // namespace qv

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "flashtool/ui/display_probe.h"
+#include "platform/display_probe.h"
 #include "platform/temp_dir.h"
 
 namespace qv {

@@ -1,7 +1,7 @@
 #pragma once
 // Whether a display server answers where the environment says one is. The
 // windowing toolkit aborts the process when it cannot reach its display, so
-// the program asks first and runs without windows when nothing answers.
+// a program asks first, and runs without windows or ends, when nothing answers.
 #include <string>
 
 namespace qv {
@@ -18,5 +18,9 @@ DisplayEnv DisplayEnvOfProcess();
 // its socket (abstract or in /tmp/.X11-unix), a remote one on TCP 6000 + n
 // (bounded wait), a Wayland display by its socket.
 bool DisplayReachable(const DisplayEnv& env);
+
+// No platform chosen in QT_QPA_PLATFORM and no display that answers: the
+// toolkit would abort the process on its start.
+bool DisplayMissing();
 
 } // namespace qv
