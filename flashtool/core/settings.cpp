@@ -366,7 +366,7 @@ void RefuseEmptyNames(MainState& s, const std::string& path, const std::vector<s
         return;
     for (int i = 0; i < static_cast<int>(listed.size()); ++i)
         if (listed[static_cast<std::size_t>(i)].empty())
-            s.Refused.push_back(ListRefusal{kIdFileNotFound, ListedName(path, listed, i), {}});
+            s.Refused.push_back(ListRefusal{kIdFileNotFound, ListedName(path, listed, i), {}, {}});
 }
 
 } // namespace

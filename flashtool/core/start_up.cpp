@@ -168,6 +168,7 @@ StartOutcome ParseCommandLine(MainState& s, const std::string& text, const Start
         if (const ListRefusal* lost = LostFile(s)) {
             s.RunResult = lost->id;
             s.RunResultAbout = lost->path;
+            s.RunResultWhy = lost->why;
             s.CloseRequested = true;
         }
 

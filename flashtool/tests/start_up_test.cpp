@@ -235,15 +235,17 @@ TEST_F(StartUp, AnUnattendedStartThatLostAFileEndsWithTheRefusal)
         std::vector<std::string> listed;
         std::int32_t result;
         std::string about;
+        std::optional<OwnText> why;
     } cases[] = {
-        {"nothing lost", {}, {"fw.mot"}, 0, ""},
-        {"a file that does not load", {{54, "/in/fw.mot", "fw.mot"}}, {}, 54, "/in/fw.mot"},
-        {"found in a later place", {{54, "/in/fw.mot", "fw.mot"}}, {"FW.mot"}, 0, ""},
+        {"nothing lost", {}, {"fw.mot"}, 0, "", {}},
+        {"a file that does not load", {{54, "/in/fw.mot", "fw.mot", {}}}, {}, 54, "/in/fw.mot", {}},
+        {"found in a later place", {{54, "/in/fw.mot", "fw.mot", {}}}, {"FW.mot"}, 0, "", {}},
         {"the first loss counts",
-         {{40, "/in/a.mot", "a.mot"}, {52, "/in/x.zip: b/fw.mot", ""}},
+         {{40, "/in/a.txt", "a.txt", OwnText::NotFirmwareFile}, {52, "/in/x.zip: b/fw.mot", "", {}}},
          {"fw.mot"},
          40,
-         "/in/a.mot"},
+         "/in/a.txt",
+         OwnText::NotFirmwareFile},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,6 +263,7 @@ TEST_F(StartUp, AnUnattendedStartThatLostAFileEndsWithTheRefusal)
         EXPECT_EQ(s.RunResult, c.result);
         EXPECT_EQ(s.CloseRequested, c.result != 0);
         EXPECT_EQ(s.RunResultAbout, c.about);
+        EXPECT_EQ(s.RunResultWhy, c.why);
     }
 }
 
