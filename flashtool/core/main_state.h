@@ -97,6 +97,10 @@ struct MainState {
     // ends on the first refusal that left a file out (LostFile, firm_list.h).
     std::vector<ListRefusal> Refused;
 
+    // Set while an option start fills the list: the start is unattended
+    // whatever a settings file it names says.
+    bool UnattendedStart = false;
+
     // The application's result (the exit code comes from it) and a close asked for
     // while the program starts; what the result is about when the start ended
     // before any write (the file a refusal names), and why when the result's

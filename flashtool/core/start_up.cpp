@@ -119,7 +119,9 @@ void StartWithOptions(MainState& s, const std::string& text, const StartEnv& env
     s.QVPrinterItem = s.QVPrinterItem || opts.qvPrinter;
     // Unattended before the file is added: a refusal by the list is no box to wait on.
     s.AutoWrite = 1;
+    s.UnattendedStart = true;
     AddFiles(s, env, {file});
+    s.UnattendedStart = false;
     // After the file: a definition file's own start settings must not turn the start attended.
     s.WindowState = 0;
     s.Language = kLangSystem;

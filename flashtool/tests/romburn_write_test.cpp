@@ -577,6 +577,68 @@ TEST_F(RomburnArchive, DefinitionFileWritesItsFilesInKindOrder)
     }
 }
 
+// Every start that turns unattended checks a definition file's list before
+// anything reaches the printer, whatever the file's own AutoWrite says: a
+// listed file missing (12), one that does not load (13), a Sheet beyond the
+// File entries (12). The outcome names the listed file.
+TEST_F(RomburnArchive, ADefinitionFilesListIsCheckedBeforeAnyWrite)
+{
+    const std::string main = sim::MakeTestFirmware(Firmware('M', "2.00"));
+    const std::string cut = main.substr(0, main.size() / 2);
+    const struct {
+        const char* name;
+        std::string files;
+        int exit;
+        std::string outcome; // the end of the outcome line
+    } lists[] = {
+        {"missing", "Sheet=2\r\nFile0=main.mot\r\nFile1=absent.mot\r\n", 12,
+         R"(\[absent\.mot \(File1 of /.*/set\.def\)\] \(result 12, exit code 12\)$)"},
+        {"corrupt", "Sheet=2\r\nFile0=main.mot\r\nFile1=cut.mot\r\n", 13,
+         R"(: File format is incorrect\. .* \[/.*/cut\.mot\] \(result 54, exit code 13\)$)"},
+        {"Sheet beyond the entries", "Sheet=3\r\nFile0=main.mot\r\n", 12,
+         R"(\[/.*/set\.def has no File1\] \(result 12, exit code 12\)$)"},
+    };
+    const struct {
+        const char* name;
+        std::string autoWrite;
+        bool archive;
+        bool options;
+    } starts[] = {
+        {"option start", "", false, true},
+        {"option start, AutoWrite=0", "AutoWrite=0\r\n", false, true},
+        {"archive", "", true, true},
+        {"one-file start", "AutoWrite=1\r\n", false, false},
+    };
+    for (const auto& l : lists)
+        for (const auto& st : starts) {
+            SCOPED_TRACE(std::string(l.name) + ", " + st.name);
+            StartPrinter({});
+            const std::string def = "[Application]\r\n" + st.autoWrite
+                + "UserLevel=0\r\n[Communication]\r\nCOMPort=0\r\nBaudRate=6\r\n[File]\r\n" + l.files;
+            std::string start;
+            if (st.archive) {
+                start = Archive("set.zip", {{"set.def", def}, {"main.mot", main}, {"cut.mot", cut}});
+            } else {
+                dir_.Write("fw/main.mot", main);
+                dir_.Write("fw/cut.mot", cut);
+                start = dir_.Write("fw/set.def", def);
+            }
+            const std::vector<std::string> args =
+                st.options ? std::vector<std::string>{"-c", "1", "-b", "9600", start} : std::vector<std::string>{start};
+            EXPECT_EQ(Run(args), l.exit) << Said();
+            std::istringstream said(Said());
+            std::string outcome;
+            for (std::string line; std::getline(said, line);)
+                outcome = line;
+            EXPECT_EQ(outcome.rfind("Romburn: failed: ", 0), 0u) << Said();
+            EXPECT_TRUE(std::regex_search(outcome, std::regex(l.outcome))) << Said();
+            EXPECT_TRUE(Printer([](sim::BootPrinter& p) { return p.Log().empty(); })); // not a byte reached it
+            EXPECT_FALSE(Unpacked());
+            fs::remove_all(dir_ / "fw");
+            EndRun();
+        }
+}
+
 // An option start naming a definition file stays unattended, whatever the
 // file's own AutoWrite says (AutoWrite=1: the test above).
 class RomburnDefinitionStart : public RomburnArchive, public ::testing::WithParamInterface<const char*> {

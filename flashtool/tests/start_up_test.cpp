@@ -137,6 +137,41 @@ TEST_F(StartUp, OptionStartWithDefinitionFileStaysUnattended)
     }
 }
 
+// Whatever the definition file's own AutoWrite says, an option start that
+// names it checks its list as an unattended start does: no caution waits on a
+// person, and the start ends before any write, naming the listed file.
+TEST_F(StartUp, OptionStartWithDefinitionFileChecksItsListUnattended)
+{
+    const std::string fw = testing_support::SFile::S2().Header().Run(0x1000, 16).Term().Text();
+    cwd_.Write("fw.mot", fw);
+    cwd_.Write("bad.mot", fw.substr(0, fw.size() / 2));
+    const struct {
+        const char* name;
+        const char* files;
+        std::int32_t result;
+        std::string about;
+    } cases[] = {
+        {"missing", "Sheet=2\nFile0=fw.mot\nFile1=absent.mot\n", 12, "absent.mot (File1 of " + cwd_ / "job.def)"},
+        {"corrupt", "Sheet=2\nFile0=fw.mot\nFile1=bad.mot\n", 54, cwd_ / "bad.mot"},
+        {"Sheet beyond the entries", "Sheet=3\nFile0=fw.mot\n", 12, cwd_ / "job.def has no File1"},
+    };
+    for (const auto& c : cases)
+        for (const char* autoWrite : {"", "AutoWrite=0\n"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + autoWrite);
+            cwd_.Write("job.def", std::string("[Application]\n") + autoWrite + "UserLevel=0\n[File]\n" + c.files);
+            MainState s;
+            FirmFileList list(s, SettingsEnv{program_.Path(), {}});
+            StartEnv env = Env();
+            env.addFiles = list.Adder();
+            ParseCommandLine(s, "-c 1 job.def", env);
+            EXPECT_EQ(s.RunResult, c.result);
+            EXPECT_EQ(s.RunResultAbout, c.about);
+            EXPECT_TRUE(s.CloseRequested);
+            EXPECT_NE(s.AutoWrite, 0);
+            EXPECT_TRUE(host_.boxes.empty());
+        }
+}
+
 TEST_F(StartUp, OptionStartWithoutFirmwareEndsAsFailure)
 {
     const char* texts[] = {"-c 2 missing.mot", "-u fw.mot", "-c 2", "\"/some path/x.ini\""};
