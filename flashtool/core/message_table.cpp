@@ -226,6 +226,10 @@ std::string GetOwnText(OwnText which, std::int32_t language)
     case OwnText::MoxDebugOnly:
         return language == kLangJapanese ? "ファイルはありますが、.mox ファイルはデバッグモードでのみ書き込めます。"
                                          : "The file exists, but a .mox file is taken in debug mode only.";
+    case OwnText::ArgumentsLeftOver:
+        return language == kLangJapanese
+            ? "コマンドラインのファームウェアファイルの後に引数が続いています。1回の起動で書き込めるファイルは1つです。\n何も書き込みませんでした。"
+            : "The command line goes on after the firmware file; one start writes one file.\nNothing was written.";
     }
     return DefaultMessageText(language);
 }

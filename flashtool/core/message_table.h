@@ -33,6 +33,7 @@ enum class OwnText {
     PortNotFound,          // after a port the record names that its list lacks
     NotFirmwareFile,       // a name that is there but is no firmware file (a folder, a ".txt")
     MoxDebugOnly,          // a ".mox" file outside debug mode
+    ArgumentsLeftOver,     // the command line goes on after its firmware file
 };
 std::string GetOwnText(OwnText which, std::int32_t language);
 

@@ -18,6 +18,14 @@ std::string OwnSettingsPath(const std::string& programPath)
 
 namespace {
 
+std::string JoinTokens(const std::vector<std::string>& tokens)
+{
+    std::string text;
+    for (const std::string& token : tokens)
+        text += (text.empty() ? "" : " ") + token;
+    return text;
+}
+
 bool Exists(const std::string& path)
 {
     std::error_code ec;
@@ -106,6 +114,17 @@ void StartWithOptions(MainState& s, const std::string& text, const StartEnv& env
         s.CloseRequested = true;
         return;
     }
+    if (!opts.leftoverTokens.empty()) {
+        // One file per start: a further file would be left unwritten while the run ends as success.
+        out.leftoverReason = LeftoverReason(opts);
+        s.AutoWrite = 1;
+        s.UserLevel = 1;
+        s.RunResult = kIdFileNotFound;
+        s.RunResultAbout = JoinTokens(opts.leftoverTokens);
+        s.RunResultWhy = OwnText::ArgumentsLeftOver;
+        s.CloseRequested = true;
+        return;
+    }
     if (!opts.refusedAddress.empty()) {
         // No silent change of the address: another host may have it. Ends as the port page's invalid address does.
         out.refusedAddress = opts.refusedAddress;
@@ -145,6 +164,16 @@ std::string MissingFirmwareReason(const OptionStart& o, std::size_t textLength, 
         return std::string("No firmware file follows the options: \"") + o.lastUsedToken
             + "\" was taken as the argument of -" + o.lastUsedAsArgumentOf + ".";
     return "No firmware file follows the options: \"" + o.lastUsedToken + "\" was read as options.";
+}
+
+std::string LeftoverReason(const OptionStart& o)
+{
+    std::string quoted;
+    for (const std::string& token : o.leftoverTokens)
+        quoted += (quoted.empty() ? "\"" : ", \"") + token + "\"";
+    return quoted + (o.leftoverTokens.size() == 1 ? " follows" : " follow") + " the firmware file \""
+        + o.firmwareToken.value_or("")
+        + "\": one start writes one firmware file (a definition file or an archive can list several).";
 }
 
 std::string RefusedAddressReason(const std::string& option)

@@ -369,6 +369,49 @@ TEST_F(RomburnHeadless, UnattendedFailuresNameTheirCauseOnOneLine)
     }
 }
 
+// One start writes one file: a command line that goes on after its firmware
+// file ends before any write, naming what it could not use, rather than
+// writing the first file and ending as success. A path with blanks, unquoted,
+// is still one file.
+TEST_F(RomburnWrite, ArgumentsAfterTheFirmwareFileEndTheStartBeforeAnyWrite)
+{
+    const auto main = Firmware('M', "2.00");
+    const std::string a = WriteFirmware("a.mot", main);
+    const std::string b = WriteFirmware("b.mot", Firmware('B', "B2.00"));
+    fs::create_directories(dir_ / "my job");
+    fs::rename(UploadIni(0, 6, 0, {a}), dir_ / "my job/Upload.ini");
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int exit;
+        std::string named; // what the start could not use
+    } cases[] = {
+        {"extra file", {"-c", "1", "-b", "9600", a, b}, 12, b},
+        {"extra file without options", {a, b}, 12, b},
+        {"extra missing file", {"-c", "1", "-b", "9600", a, "missing.mot"}, 12, "missing.mot"},
+        {"extra option-like token", {"-c", "1", a, "-b", "9600"}, 12, "-b 9600"},
+        {"path with blanks", {dir_ / "my", "job/Upload.ini"}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartPrinter({});
+        EXPECT_EQ(Run(c.args), c.exit) << Said();
+        if (c.exit == 0) {
+            EXPECT_EQ(Flash(), sim::TestFirmwareData(main));
+        } else {
+            EXPECT_NE(Said().find("Romburn: \"" + c.named.substr(0, c.named.find(' ')) + "\""), std::string::npos)
+                << Said();
+            EXPECT_NE(Said().find("Romburn: failed: The command line goes on after the firmware file; one start "
+                                  "writes one file. Nothing was written. ["
+                                  + c.named + "] (result 40, exit code 12)\n"),
+                      std::string::npos)
+                << Said();
+            EXPECT_TRUE(Printer([](sim::BootPrinter& p) { return p.Log().empty(); })); // not a byte reached it
+        }
+        EndRun();
+    }
+}
+
 // Archives and definition files named by an unattended start: unpacked into a
 // private folder below TMPDIR that is gone when the program ends.
 class RomburnArchive : public RomburnWrite {

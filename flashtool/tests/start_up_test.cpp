@@ -241,6 +241,47 @@ TEST_F(StartUp, OptionStartWithoutFirmwareNamesTheArgumentItCouldNotUse)
     }
 }
 
+// One start writes one file: anything after it ends the start before any
+// write rather than being dropped. A path with blanks is still one file.
+TEST_F(StartUp, ArgumentsAfterTheFirmwareFileEndTheStart)
+{
+    cwd_.Write("a.mot", "x");
+    cwd_.Write("b.mot", "x");
+    const std::string why = " the firmware file \"a.mot\": one start writes one firmware file (a definition file or an "
+                            "archive can list several).";
+    const struct {
+        const char* text;
+        std::string about;
+        std::string reason;
+    } cases[] = {
+        {"-c 2 a.mot b.mot", "b.mot", "\"b.mot\" follows" + why},
+        {"a.mot b.mot", "b.mot", "\"b.mot\" follows" + why},
+        {"a.mot missing.mot", "missing.mot", "\"missing.mot\" follows" + why},
+        {"a.mot -c 2", "-c 2", "\"-c\", \"2\" follow" + why},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        MainState s;
+        const StartOutcome out = ParseCommandLine(s, c.text, Env());
+        EXPECT_EQ(out.kind, StartKind::Options);
+        EXPECT_EQ(out.leftoverReason, c.reason);
+        EXPECT_EQ(s.RunResult, kIdFileNotFound);
+        EXPECT_EQ(s.RunResultAbout, c.about);
+        EXPECT_EQ(s.RunResultWhy, OwnText::ArgumentsLeftOver);
+        EXPECT_TRUE(s.CloseRequested);
+        EXPECT_NE(s.AutoWrite, 0);
+        EXPECT_TRUE(s.FirmFiles.empty());
+    }
+    cwd_.Write("a.mot b.mot", "x");
+    MainState s;
+    const StartOutcome one = ParseCommandLine(s, "a.mot b.mot", Env());
+    EXPECT_EQ(one.kind, StartKind::SingleFile);
+    EXPECT_TRUE(one.leftoverReason.empty());
+    ASSERT_EQ(s.FirmFiles.size(), 1u);
+    EXPECT_EQ(s.FirmFiles[0].FileName, "a.mot b.mot");
+    EXPECT_EQ(s.RunResult, 0);
+}
+
 TEST_F(StartUp, OptionStartAddsItsFileAsAnUnattendedStart)
 {
     cwd_.Write("fw.mot", "x");

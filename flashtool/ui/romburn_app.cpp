@@ -197,6 +197,8 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
             mainForm.SetOwnSettings(ownSettings, start.ownSettingsLoaded);
             if (start.optionFileMissing) {
                 report.Line(GetMessageText(kIdFileNotFound, kLangEnglish) + " " + start.missingFileReason);
+            } else if (!start.leftoverReason.empty()) {
+                report.Line(start.leftoverReason);
             } else if (!start.refusedAddress.empty()) {
                 report.Line(RefusedAddressReason(start.refusedAddress));
                 report.portText = [option = start.refusedAddress] { return option; }; // the port the run ends over
