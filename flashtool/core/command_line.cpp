@@ -263,8 +263,10 @@ OptionStart ParseOptions(const std::string& text)
     // A "--" that ended the options leaves nothing to blame: no file followed it.
     if (opt.OptInd > 0 && args[static_cast<std::size_t>(opt.OptInd - 1)] == "--")
         out.lastUsedToken.clear();
-    if (opt.OptInd < static_cast<std::int32_t>(args.size()))
+    if (opt.OptInd < static_cast<std::int32_t>(args.size())) {
         out.firmwareToken = args[opt.OptInd];
+        out.leftoverTokens.assign(args.begin() + opt.OptInd + 1, args.end());
+    }
     return out;
 }
 

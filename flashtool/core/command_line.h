@@ -53,6 +53,8 @@ struct OptionStart {
     TCommFile record = OptionStartRecord();
     bool qvPrinter = false; // -t m
     std::optional<std::string> firmwareToken;
+    // The tokens after the firmware file's, which nothing reads.
+    std::vector<std::string> leftoverTokens;
     // An -e whose argument is no address, as given ("-e 300.1.1.1"): the start ends.
     std::string refusedAddress;
     // The last token the options used up, and the option whose argument it

@@ -14,6 +14,29 @@ constexpr const char* kPrefix = "Romburn: ";
 constexpr std::int64_t kProgressEveryMs = 1000;
 } // namespace
 
+std::string EscapeControls(const std::string& text)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c != 0x7F) {
+            out += ch;
+            continue;
+        }
+        switch (c) {
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    return out;
+}
+
 std::string PortText(const TCommFile& c)
 {
     const std::string name = ShowCommPortText(c).portName;
@@ -32,11 +55,14 @@ std::string PortText(const TCommFile& c)
     return ec ? name + ": " + *device : name + ": " + *device + " -> " + target.string();
 }
 
-std::string OutcomeText(std::int32_t runResult, int exitStatus, std::int32_t language, const std::string& about)
+std::string OutcomeText(std::int32_t runResult, int exitStatus, std::int32_t language, const std::string& about,
+                        const std::string& why)
 {
     const bool ja = language == kLangJapanese;
     std::string text;
-    if (exitStatus == 0) {
+    if (!why.empty()) {
+        text = (exitStatus == 0 ? "done: " : "failed: ") + OneLine(why);
+    } else if (exitStatus == 0) {
         text = "done: "
             + (runResult == 0
                    ? std::string(ja ? "プリンタは既にすべてのファイルを持っています。何も書き込みませんでした。"
@@ -129,9 +155,11 @@ void ConsoleReport::Progress(const std::string& stage, int perMille, int overall
     progressText_ = text;
 }
 
-void ConsoleReport::Outcome(std::int32_t runResult, int exitStatus, std::int32_t language, const std::string& about)
+void ConsoleReport::Outcome(std::int32_t runResult, int exitStatus, std::int32_t language, const std::string& about,
+                            const std::string& text)
 {
-    Emit(kPrefix + OutcomeText(runResult, exitStatus, language, about.empty() ? About(ConcernOf(runResult)) : about));
+    Emit(kPrefix
+         + OutcomeText(runResult, exitStatus, language, about.empty() ? About(ConcernOf(runResult)) : about, text));
 }
 
 void ConsoleReport::Line(const std::string& text)
@@ -145,7 +173,8 @@ void ConsoleReport::Emit(const std::string& line)
         write_("\n");
         progressOpen_ = false;
     }
-    write_(line + "\n");
+    // Texts come here on one line already: what control characters remain are from names.
+    write_(EscapeControls(line) + "\n");
 }
 
 } // namespace qv

@@ -13,13 +13,19 @@
 
 namespace qv {
 
+// Control characters shown escaped ("\n" as backslash n, others as "\x1b"),
+// so that a name holding them can neither split a line nor steer a terminal.
+std::string EscapeControls(const std::string& text);
+
 // The port as a line names it: "COM1: /dev/ttyS0" for the mapped kinds, the
 // address for a network port.
 std::string PortText(const TCommFile& comm);
 
-// "done: ..." or "failed: ..." with the result's text, what it is about and
-// the exit code.
-std::string OutcomeText(std::int32_t runResult, int exitStatus, std::int32_t language, const std::string& about);
+// "done: ..." or "failed: ..." with the result's text (or `text`, when the
+// start ended on a cause the result's text does not say), what it is about
+// and the exit code.
+std::string OutcomeText(std::int32_t runResult, int exitStatus, std::int32_t language, const std::string& about,
+                        const std::string& text = {});
 
 class ConsoleReport {
 public:
@@ -42,8 +48,9 @@ public:
     // The stage title and the two per-mille values; at most one line a second.
     void Progress(const std::string& stage, int perMille, int overall);
     // `about` names what the result is about when the run did not show it (a
-    // start that ended before the write).
-    void Outcome(std::int32_t runResult, int exitStatus, std::int32_t language, const std::string& about = {});
+    // start that ended before the write), `text` why, when the result's text does not.
+    void Outcome(std::int32_t runResult, int exitStatus, std::int32_t language, const std::string& about = {},
+                 const std::string& text = {});
     // A line of the program's own.
     void Line(const std::string& text);
 

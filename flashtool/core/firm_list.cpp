@@ -123,11 +123,11 @@ bool FirmFileList::NameListed(const std::string& fileName) const
                        [&](const TFirmFile& f) { return EqualsNoCase(f.FileName, fileName); });
 }
 
-void FirmFileList::Refuse(std::int32_t id, const std::string& path, std::string standIn)
+void FirmFileList::Refuse(std::int32_t id, const std::string& path, std::string standIn, std::optional<OwnText> why)
 {
     // Where someone watches the list the cautions said it; an unattended start must end on it.
     if (state_.AutoWrite != 0)
-        state_.Refused.push_back(ListRefusal{id, AbsolutePath(path), std::move(standIn)});
+        state_.Refused.push_back(ListRefusal{id, AbsolutePath(path), std::move(standIn), why});
 }
 
 SettingsEnv FirmFileList::Env()
@@ -316,6 +316,8 @@ void FirmFileList::DropFiles(const std::vector<std::string>& names)
             continue;
         if (fs::is_regular_file(name, ec))
             AddByExtension(name, false);
+        else if (fs::exists(name, ec)) // a folder, a FIFO: there, yet nothing to read
+            Refuse(kIdFileNotFound, name, FilePart(name), OwnText::NotFirmwareFile);
         else
             Refuse(kIdFileNotFound, name, FilePart(name));
     }
@@ -330,7 +332,7 @@ void FirmFileList::AddByExtension(const std::string& path, bool fromDialog)
         if (state_.DebugPages == 1)
             AddFirmFile(path, fromDialog);
         else
-            Refuse(kIdFileNotFound, path, FilePart(path)); // scrambled files only in debug mode
+            Refuse(kIdFileNotFound, path, FilePart(path), OwnText::MoxDebugOnly); // scrambled files only in debug mode
     } else if (ext == ".def") {
         LoadDefinitionFile(path);
     } else if (ext == ".zip" || ext == ".exe") {
@@ -338,7 +340,7 @@ void FirmFileList::AddByExtension(const std::string& path, bool fromDialog)
     } else if (fromDialog) {
         ShowMessageId(50, BoxKind::Caution, state_.Boxes(), path);
     } else {
-        Refuse(kIdFileNotFound, path, FilePart(path)); // no firmware file by its name
+        Refuse(kIdFileNotFound, path, FilePart(path), OwnText::NotFirmwareFile); // no firmware file by its name
     }
 }
 

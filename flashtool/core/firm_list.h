@@ -7,6 +7,7 @@
 // definition file replaces the list. The run and the pages read the entries
 // from the state; the file sheet is a view of this list.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,7 +104,7 @@ private:
     void SetAddEnabled(bool on);
     bool NameListed(const std::string& fileName) const;
     // Notes a file the list did not take, while an unattended start fills it.
-    void Refuse(std::int32_t id, const std::string& path, std::string standIn);
+    void Refuse(std::int32_t id, const std::string& path, std::string standIn, std::optional<OwnText> why = {});
 
     MainState& state_;
     SettingsEnv env_;

@@ -39,6 +39,9 @@ struct ListRefusal {
     // A listed file of this name stands in for it (a settings file's names are
     // looked for in three places); empty when none can.
     std::string fileName;
+    // Why, when the id's own text would not say it (a file that is there but
+    // is no firmware file the list takes).
+    std::optional<OwnText> why;
 };
 
 struct TMesDialog {
@@ -94,12 +97,18 @@ struct MainState {
     // ends on the first refusal that left a file out (LostFile, firm_list.h).
     std::vector<ListRefusal> Refused;
 
+    // Set while an option start fills the list: the start is unattended
+    // whatever a settings file it names says.
+    bool UnattendedStart = false;
+
     // The application's result (the exit code comes from it) and a close asked for
     // while the program starts; what the result is about when the start ended
-    // before any write (the file a refusal names).
+    // before any write (the file a refusal names), and why when the result's
+    // own text would not say it.
     std::int32_t RunResult = 0;
     bool CloseRequested = false;
     std::string RunResultAbout;
+    std::optional<OwnText> RunResultWhy;
 
     BoxSettings Boxes() const { return BoxSettings{AutoWrite, Language, UserLevel}; }
 };

@@ -219,6 +219,17 @@ std::string GetOwnText(OwnText which, std::int32_t language)
             ? "アーカイブを展開すると 256 MiB を超えます。ファームウェアとしては大きすぎます。\nこのアーカイブは展開しません。"
             : "The archive would unpack to more than 256 MiB, far more than any firmware.\nNothing was unpacked "
               "from it.";
+    case OwnText::NotFirmwareFile:
+        return language == kLangJapanese
+            ? "ファイルはありますが、Romburn で書き込めるファームウェアファイルではありません。\nファイルの指定を確認してください。"
+            : "The file exists, but it is not a firmware file that Romburn takes.\nPlease check the file setup.";
+    case OwnText::MoxDebugOnly:
+        return language == kLangJapanese ? "ファイルはありますが、.mox ファイルはデバッグモードでのみ書き込めます。"
+                                         : "The file exists, but a .mox file is taken in debug mode only.";
+    case OwnText::ArgumentsLeftOver:
+        return language == kLangJapanese
+            ? "コマンドラインのファームウェアファイルの後に引数が続いています。1回の起動で書き込めるファイルは1つです。\n何も書き込みませんでした。"
+            : "The command line goes on after the firmware file; one start writes one file.\nNothing was written.";
     }
     return DefaultMessageText(language);
 }

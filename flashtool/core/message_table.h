@@ -31,6 +31,9 @@ enum class OwnText {
     ArchiveTooLarge,       // an archive that would unpack to far more than any firmware
     ArchiveHistoryIgnored, // a settings file from an archive names a history file
     PortNotFound,          // after a port the record names that its list lacks
+    NotFirmwareFile,       // a name that is there but is no firmware file (a folder, a ".txt")
+    MoxDebugOnly,          // a ".mox" file outside debug mode
+    ArgumentsLeftOver,     // the command line goes on after its firmware file
 };
 std::string GetOwnText(OwnText which, std::int32_t language);
 

@@ -76,7 +76,9 @@ void ReadStartupBlock(MainState& s, const ProfileFile& f, const std::string& pat
     s.Language = f.ReadRange(kApp, "Language", 0, 0, 2);
     s.WindowState = f.ReadRange(kApp, "WindowState", 0, 0, 2);
     s.UserLevel = f.ReadRange(kApp, "UserLevel", 0, 0, 2);
-    s.AutoWrite = f.ReadRange(kApp, "AutoWrite", 0, 0, 2);
+    // An option start stays unattended while the file it names loads: no box may wait, no file drop out unnoticed.
+    if (!s.UnattendedStart)
+        s.AutoWrite = f.ReadRange(kApp, "AutoWrite", 0, 0, 2);
     s.ResetMode = f.ReadRange(kApp, "ResetMode", 1, 0, 2);
     s.VersionComp = f.ReadBool(kApp, "VersionComp", 0);
 
@@ -340,8 +342,21 @@ std::string ListedName(const std::string& path, const std::vector<std::string>& 
     return name.empty() ? NormalPath(path) + " has no " + key : name + " (" + key + " of " + NormalPath(path) + ")";
 }
 
+// The list's refusal of a file of this name that it found but did not take
+// (a format error, no firmware file); null when it found none.
+const ListRefusal* FoundButRefused(const MainState& s, const std::string& fileName)
+{
+    if (fileName.empty())
+        return nullptr;
+    const auto at = std::find_if(s.Refused.begin(), s.Refused.end(), [&](const ListRefusal& r) {
+        return (r.id != kIdFileNotFound || r.why) && EqualsNoCase(r.fileName, fileName);
+    });
+    return at == s.Refused.end() ? nullptr : &*at;
+}
+
 // A definition file's list must be the list as kept: each mismatch is a
-// caution, and ends an unattended start with 12, naming the listed file.
+// caution, and ends an unattended start with 12, naming the listed file, or
+// with the list's refusal of it when the file was there.
 std::vector<int> CheckDefinitionList(MainState& s, const std::string& path, const std::vector<std::string>& listed,
                                      int sheet)
 {
@@ -349,12 +364,18 @@ std::vector<int> CheckDefinitionList(MainState& s, const std::string& path, cons
     for (const int i : mismatches) {
         if (s.AutoWrite == 0) {
             ShowMessageId(kIdDefFileMismatch, BoxKind::Caution, s.Boxes());
+            continue;
+        }
+        if (const ListRefusal* r = FoundButRefused(s, FilePart(listed[static_cast<std::size_t>(i)]))) {
+            s.RunResult = r->id;
+            s.RunResultAbout = r->path;
+            s.RunResultWhy = r->why;
         } else {
             s.RunResult = 12;
             s.RunResultAbout = ListedName(path, listed, i);
-            s.CloseRequested = true;
-            break;
         }
+        s.CloseRequested = true;
+        break;
     }
     return mismatches;
 }
@@ -366,7 +387,7 @@ void RefuseEmptyNames(MainState& s, const std::string& path, const std::vector<s
         return;
     for (int i = 0; i < static_cast<int>(listed.size()); ++i)
         if (listed[static_cast<std::size_t>(i)].empty())
-            s.Refused.push_back(ListRefusal{kIdFileNotFound, ListedName(path, listed, i), {}});
+            s.Refused.push_back(ListRefusal{kIdFileNotFound, ListedName(path, listed, i), {}, {}});
 }
 
 } // namespace

@@ -18,6 +18,14 @@ std::string OwnSettingsPath(const std::string& programPath)
 
 namespace {
 
+std::string JoinTokens(const std::vector<std::string>& tokens)
+{
+    std::string text;
+    for (const std::string& token : tokens)
+        text += (text.empty() ? "" : " ") + token;
+    return text;
+}
+
 bool Exists(const std::string& path)
 {
     std::error_code ec;
@@ -106,6 +114,17 @@ void StartWithOptions(MainState& s, const std::string& text, const StartEnv& env
         s.CloseRequested = true;
         return;
     }
+    if (!opts.leftoverTokens.empty()) {
+        // One file per start: a further file would be left unwritten while the run ends as success.
+        out.leftoverReason = LeftoverReason(opts);
+        s.AutoWrite = 1;
+        s.UserLevel = 1;
+        s.RunResult = kIdFileNotFound;
+        s.RunResultAbout = JoinTokens(opts.leftoverTokens);
+        s.RunResultWhy = OwnText::ArgumentsLeftOver;
+        s.CloseRequested = true;
+        return;
+    }
     if (!opts.refusedAddress.empty()) {
         // No silent change of the address: another host may have it. Ends as the port page's invalid address does.
         out.refusedAddress = opts.refusedAddress;
@@ -119,7 +138,9 @@ void StartWithOptions(MainState& s, const std::string& text, const StartEnv& env
     s.QVPrinterItem = s.QVPrinterItem || opts.qvPrinter;
     // Unattended before the file is added: a refusal by the list is no box to wait on.
     s.AutoWrite = 1;
+    s.UnattendedStart = true;
     AddFiles(s, env, {file});
+    s.UnattendedStart = false;
     // After the file: a definition file's own start settings must not turn the start attended.
     s.WindowState = 0;
     s.Language = kLangSystem;
@@ -145,6 +166,16 @@ std::string MissingFirmwareReason(const OptionStart& o, std::size_t textLength, 
     return "No firmware file follows the options: \"" + o.lastUsedToken + "\" was read as options.";
 }
 
+std::string LeftoverReason(const OptionStart& o)
+{
+    std::string quoted;
+    for (const std::string& token : o.leftoverTokens)
+        quoted += (quoted.empty() ? "\"" : ", \"") + token + "\"";
+    return quoted + (o.leftoverTokens.size() == 1 ? " follows" : " follow") + " the firmware file \""
+        + o.firmwareToken.value_or("")
+        + "\": one start writes one firmware file (a definition file or an archive can list several).";
+}
+
 std::string RefusedAddressReason(const std::string& option)
 {
     return option + ": no network board address; give four numbers from 0 to 255, as in 192.168.1.20.";
@@ -168,6 +199,7 @@ StartOutcome ParseCommandLine(MainState& s, const std::string& text, const Start
         if (const ListRefusal* lost = LostFile(s)) {
             s.RunResult = lost->id;
             s.RunResultAbout = lost->path;
+            s.RunResultWhy = lost->why;
             s.CloseRequested = true;
         }
 

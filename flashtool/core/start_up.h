@@ -26,10 +26,14 @@ struct StartOutcome {
     bool optionFileMissing = false; // an option start that found no firmware file
     std::string missingFileReason;  // which argument it could not use, and why
     std::string refusedAddress;     // the -e option refused as no address ("-e 300.1.1.1"): ended with 10
+    std::string leftoverReason;     // what followed the firmware file, and why the start ended on it
 };
 
 // Why an option start found no firmware file, naming the argument it could not use.
 std::string MissingFirmwareReason(const OptionStart& options, std::size_t textLength, const std::string& programDir);
+
+// Why an option start ended on the arguments after its firmware file.
+std::string LeftoverReason(const OptionStart& options);
 
 // Why an option start refused its -e option.
 std::string RefusedAddressReason(const std::string& option);
@@ -38,7 +42,8 @@ std::string RefusedAddressReason(const std::string& option);
 // Language (resolved to 1 or 2) and SaveOnExit 1 in the state. An option start
 // without a usable firmware file ends unattended with RunResult 40 and a close
 // request, one with an address that is none with RunResult 10: a start meant to
-// write must never look like success, nor write to another printer. So does an
+// write must never look like success, nor write to another printer. So does one
+// whose firmware file is followed by further arguments (RunResult 40). So does an
 // unattended start whose list lost a file, with the list's refusal as its
 // result and the file in RunResultAbout.
 StartOutcome ParseCommandLine(MainState& state, const std::string& text, const StartEnv& env);

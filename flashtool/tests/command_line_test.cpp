@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "flashtool/core/command_line.h"
 
@@ -95,6 +96,22 @@ TEST(CommandLine, OptionTable)
         } else {
             EXPECT_FALSE(o.firmwareToken.has_value());
         }
+    }
+}
+
+// What follows the firmware file is kept, so the start can refuse it rather than drop it.
+TEST(CommandLine, TokensAfterTheFirmwareFileAreKept)
+{
+    const struct {
+        const char* text;
+        std::vector<std::string> leftover;
+    } cases[] = {
+        {"-c 2 fw.mot", {}},          {"-c 2 a.mot b.mot", {"b.mot"}}, {"a.mot\tb.mot  c.mot", {"b.mot", "c.mot"}},
+        {"fw.mot -c 2", {"-c", "2"}}, {"-- -x.mot -n", {"-n"}},        {"-u fw.mot", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ParseOptions(c.text).leftoverTokens, c.leftover);
     }
 }
 

@@ -106,6 +106,46 @@ TEST_F(Report, OutcomeLines)
     }
 }
 
+// A name holding a line break must not split the line a script reads, nor
+// one holding an escape sequence steer the terminal.
+TEST_F(Report, ControlCharactersInNamesAreShownEscaped)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"/fw/a\nb.mot", "/fw/a\\nb.mot"},
+        {"/fw/a\r\n\tb.mot", "/fw/a\\r\\n\\tb.mot"},
+        {"/fw/\x1b[2Jx\x7f.mot", "/fw/\\x1b[2Jx\\x7f.mot"},
+        {"/fw/ファーム 1.mot", "/fw/ファーム 1.mot"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EscapeControls(c.in), c.out) << c.in;
+
+    ConsoleReport r = Make(false);
+    r.Message({"Caution", GetMessageText(54, kLangEnglish), BoxKind::Caution, ConcernOf(54), "/fw/a\nb.mot"});
+    r.Outcome(54, 13, kLangEnglish, "/fw/a\nb.mot");
+    r.Line("\"x\ny.mot\" is no file");
+    EXPECT_EQ(out_,
+              "Romburn: Caution: File format is incorrect. Please check the file setup. [/fw/a\\nb.mot]\n"
+              "Romburn: failed: File format is incorrect. Please check the file setup. [/fw/a\\nb.mot] (result 54, "
+              "exit code 13)\n"
+              "Romburn: \"x\\ny.mot\" is no file\n");
+}
+
+// A start that ended on a cause the result's own text does not say tells that cause instead.
+TEST_F(Report, OutcomeWithATextOfItsOwn)
+{
+    ConsoleReport r = Make(false);
+    r.Outcome(kIdFileNotFound, 12, kLangEnglish, "/fw/notes.txt", GetOwnText(OwnText::NotFirmwareFile, kLangEnglish));
+    r.Outcome(kIdFileNotFound, 12, kLangJapanese, "/fw/a.mox", GetOwnText(OwnText::MoxDebugOnly, kLangJapanese));
+    EXPECT_EQ(out_,
+              "Romburn: failed: The file exists, but it is not a firmware file that Romburn takes. Please check the "
+              "file setup. [/fw/notes.txt] (result 40, exit code 12)\n"
+              "Romburn: failed: ファイルはありますが、.mox ファイルはデバッグモードでのみ書き込めます。 [/fw/a.mox] "
+              "(result 40, exit code 12)\n");
+}
+
 TEST(MessageSink, TakesWhatAnUnattendedRunDoesNotShow)
 {
     FakeHost host;

@@ -268,6 +268,8 @@ TEST_F(RomburnProcess, AFileTheListRefusesEndsTheStartNamingIt)
     std::string badSum = fw;
     badSum[badSum.find("\nS2") + 10] ^= 1; // a data digit of the first data record: its checksum no longer fits
     const std::string kAttributes = "[Application]\r\nAutoWrite=1\r\n[File]\r\n";
+    const std::string kNoFirmware =
+        "The file exists, but it is not a firmware file that Romburn takes. Please check the file setup.";
     const struct {
         const char* name;
         std::function<std::string()> input; // what follows the options, or the settings file to start with
@@ -288,15 +290,19 @@ TEST_F(RomburnProcess, AFileTheListRefusesEndsTheStartNamingIt)
              fs::create_directories(dir_ / "in/folder.mot");
              return std::string("in/folder.mot");
          },
-         12, [&] { return dir_ / "in/folder.mot"; }, "File not found."},
+         12, [&] { return dir_ / "in/folder.mot"; }, kNoFirmware},
         {"FIFO",
          [&] {
              ::mkfifo((dir_ / "in/fifo.mot").c_str(), 0600);
              return dir_ / "in/fifo.mot";
          },
-         12, [&] { return dir_ / "in/fifo.mot"; }, "File not found."},
+         12, [&] { return dir_ / "in/fifo.mot"; }, kNoFirmware},
         {"text file", [&] { return dir_.Write("in/notes.txt", fw); }, 12, [&] { return dir_ / "in/notes.txt"; },
-         "File not found."},
+         kNoFirmware},
+        {"scrambled file outside debug mode", [&] { return dir_.Write("in/fw.mox", fw); }, 12,
+         [&] { return dir_ / "in/fw.mox"; }, "The file exists, but a .mox file is taken in debug mode only."},
+        {"name with a line break", [&] { return dir_.Write("in/two\nlines.mot", "x"); }, 13,
+         [&] { return dir_ / "in/two\\nlines.mot"; }, "File format is incorrect. Please check the file setup."},
         {"empty archive", [&] { return dir_.Write("in/empty.zip", testing_support::MakeZip({})); }, 12,
          [&] { return dir_ / "in/empty.zip"; }, "File not found."},
         {"archive with one name in two folders",

@@ -369,6 +369,49 @@ TEST_F(RomburnHeadless, UnattendedFailuresNameTheirCauseOnOneLine)
     }
 }
 
+// One start writes one file: a command line that goes on after its firmware
+// file ends before any write, naming what it could not use, rather than
+// writing the first file and ending as success. A path with blanks, unquoted,
+// is still one file.
+TEST_F(RomburnWrite, ArgumentsAfterTheFirmwareFileEndTheStartBeforeAnyWrite)
+{
+    const auto main = Firmware('M', "2.00");
+    const std::string a = WriteFirmware("a.mot", main);
+    const std::string b = WriteFirmware("b.mot", Firmware('B', "B2.00"));
+    fs::create_directories(dir_ / "my job");
+    fs::rename(UploadIni(0, 6, 0, {a}), dir_ / "my job/Upload.ini");
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int exit;
+        std::string named; // what the start could not use
+    } cases[] = {
+        {"extra file", {"-c", "1", "-b", "9600", a, b}, 12, b},
+        {"extra file without options", {a, b}, 12, b},
+        {"extra missing file", {"-c", "1", "-b", "9600", a, "missing.mot"}, 12, "missing.mot"},
+        {"extra option-like token", {"-c", "1", a, "-b", "9600"}, 12, "-b 9600"},
+        {"path with blanks", {dir_ / "my", "job/Upload.ini"}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartPrinter({});
+        EXPECT_EQ(Run(c.args), c.exit) << Said();
+        if (c.exit == 0) {
+            EXPECT_EQ(Flash(), sim::TestFirmwareData(main));
+        } else {
+            EXPECT_NE(Said().find("Romburn: \"" + c.named.substr(0, c.named.find(' ')) + "\""), std::string::npos)
+                << Said();
+            EXPECT_NE(Said().find("Romburn: failed: The command line goes on after the firmware file; one start "
+                                  "writes one file. Nothing was written. ["
+                                  + c.named + "] (result 40, exit code 12)\n"),
+                      std::string::npos)
+                << Said();
+            EXPECT_TRUE(Printer([](sim::BootPrinter& p) { return p.Log().empty(); })); // not a byte reached it
+        }
+        EndRun();
+    }
+}
+
 // Archives and definition files named by an unattended start: unpacked into a
 // private folder below TMPDIR that is gone when the program ends.
 class RomburnArchive : public RomburnWrite {
@@ -575,6 +618,68 @@ TEST_F(RomburnArchive, DefinitionFileWritesItsFilesInKindOrder)
         fs::remove(dir_ / "fw/boot.mot"); // the archive's run must use its own members
         fs::remove(dir_ / "fw/main.mot");
     }
+}
+
+// Every start that turns unattended checks a definition file's list before
+// anything reaches the printer, whatever the file's own AutoWrite says: a
+// listed file missing (12), one that does not load (13), a Sheet beyond the
+// File entries (12). The outcome names the listed file.
+TEST_F(RomburnArchive, ADefinitionFilesListIsCheckedBeforeAnyWrite)
+{
+    const std::string main = sim::MakeTestFirmware(Firmware('M', "2.00"));
+    const std::string cut = main.substr(0, main.size() / 2);
+    const struct {
+        const char* name;
+        std::string files;
+        int exit;
+        std::string outcome; // the end of the outcome line
+    } lists[] = {
+        {"missing", "Sheet=2\r\nFile0=main.mot\r\nFile1=absent.mot\r\n", 12,
+         R"(\[absent\.mot \(File1 of /.*/set\.def\)\] \(result 12, exit code 12\)$)"},
+        {"corrupt", "Sheet=2\r\nFile0=main.mot\r\nFile1=cut.mot\r\n", 13,
+         R"(: File format is incorrect\. .* \[/.*/cut\.mot\] \(result 54, exit code 13\)$)"},
+        {"Sheet beyond the entries", "Sheet=3\r\nFile0=main.mot\r\n", 12,
+         R"(\[/.*/set\.def has no File1\] \(result 12, exit code 12\)$)"},
+    };
+    const struct {
+        const char* name;
+        std::string autoWrite;
+        bool archive;
+        bool options;
+    } starts[] = {
+        {"option start", "", false, true},
+        {"option start, AutoWrite=0", "AutoWrite=0\r\n", false, true},
+        {"archive", "", true, true},
+        {"one-file start", "AutoWrite=1\r\n", false, false},
+    };
+    for (const auto& l : lists)
+        for (const auto& st : starts) {
+            SCOPED_TRACE(std::string(l.name) + ", " + st.name);
+            StartPrinter({});
+            const std::string def = "[Application]\r\n" + st.autoWrite
+                + "UserLevel=0\r\n[Communication]\r\nCOMPort=0\r\nBaudRate=6\r\n[File]\r\n" + l.files;
+            std::string start;
+            if (st.archive) {
+                start = Archive("set.zip", {{"set.def", def}, {"main.mot", main}, {"cut.mot", cut}});
+            } else {
+                dir_.Write("fw/main.mot", main);
+                dir_.Write("fw/cut.mot", cut);
+                start = dir_.Write("fw/set.def", def);
+            }
+            const std::vector<std::string> args =
+                st.options ? std::vector<std::string>{"-c", "1", "-b", "9600", start} : std::vector<std::string>{start};
+            EXPECT_EQ(Run(args), l.exit) << Said();
+            std::istringstream said(Said());
+            std::string outcome;
+            for (std::string line; std::getline(said, line);)
+                outcome = line;
+            EXPECT_EQ(outcome.rfind("Romburn: failed: ", 0), 0u) << Said();
+            EXPECT_TRUE(std::regex_search(outcome, std::regex(l.outcome))) << Said();
+            EXPECT_TRUE(Printer([](sim::BootPrinter& p) { return p.Log().empty(); })); // not a byte reached it
+            EXPECT_FALSE(Unpacked());
+            fs::remove_all(dir_ / "fw");
+            EndRun();
+        }
 }
 
 // An option start naming a definition file stays unattended, whatever the

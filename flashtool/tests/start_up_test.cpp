@@ -137,6 +137,41 @@ TEST_F(StartUp, OptionStartWithDefinitionFileStaysUnattended)
     }
 }
 
+// Whatever the definition file's own AutoWrite says, an option start that
+// names it checks its list as an unattended start does: no caution waits on a
+// person, and the start ends before any write, naming the listed file.
+TEST_F(StartUp, OptionStartWithDefinitionFileChecksItsListUnattended)
+{
+    const std::string fw = testing_support::SFile::S2().Header().Run(0x1000, 16).Term().Text();
+    cwd_.Write("fw.mot", fw);
+    cwd_.Write("bad.mot", fw.substr(0, fw.size() / 2));
+    const struct {
+        const char* name;
+        const char* files;
+        std::int32_t result;
+        std::string about;
+    } cases[] = {
+        {"missing", "Sheet=2\nFile0=fw.mot\nFile1=absent.mot\n", 12, "absent.mot (File1 of " + cwd_ / "job.def)"},
+        {"corrupt", "Sheet=2\nFile0=fw.mot\nFile1=bad.mot\n", 54, cwd_ / "bad.mot"},
+        {"Sheet beyond the entries", "Sheet=3\nFile0=fw.mot\n", 12, cwd_ / "job.def has no File1"},
+    };
+    for (const auto& c : cases)
+        for (const char* autoWrite : {"", "AutoWrite=0\n"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + autoWrite);
+            cwd_.Write("job.def", std::string("[Application]\n") + autoWrite + "UserLevel=0\n[File]\n" + c.files);
+            MainState s;
+            FirmFileList list(s, SettingsEnv{program_.Path(), {}});
+            StartEnv env = Env();
+            env.addFiles = list.Adder();
+            ParseCommandLine(s, "-c 1 job.def", env);
+            EXPECT_EQ(s.RunResult, c.result);
+            EXPECT_EQ(s.RunResultAbout, c.about);
+            EXPECT_TRUE(s.CloseRequested);
+            EXPECT_NE(s.AutoWrite, 0);
+            EXPECT_TRUE(host_.boxes.empty());
+        }
+}
+
 TEST_F(StartUp, OptionStartWithoutFirmwareEndsAsFailure)
 {
     const char* texts[] = {"-c 2 missing.mot", "-u fw.mot", "-c 2", "\"/some path/x.ini\""};
@@ -206,6 +241,47 @@ TEST_F(StartUp, OptionStartWithoutFirmwareNamesTheArgumentItCouldNotUse)
     }
 }
 
+// One start writes one file: anything after it ends the start before any
+// write rather than being dropped. A path with blanks is still one file.
+TEST_F(StartUp, ArgumentsAfterTheFirmwareFileEndTheStart)
+{
+    cwd_.Write("a.mot", "x");
+    cwd_.Write("b.mot", "x");
+    const std::string why = " the firmware file \"a.mot\": one start writes one firmware file (a definition file or an "
+                            "archive can list several).";
+    const struct {
+        const char* text;
+        std::string about;
+        std::string reason;
+    } cases[] = {
+        {"-c 2 a.mot b.mot", "b.mot", "\"b.mot\" follows" + why},
+        {"a.mot b.mot", "b.mot", "\"b.mot\" follows" + why},
+        {"a.mot missing.mot", "missing.mot", "\"missing.mot\" follows" + why},
+        {"a.mot -c 2", "-c 2", "\"-c\", \"2\" follow" + why},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        MainState s;
+        const StartOutcome out = ParseCommandLine(s, c.text, Env());
+        EXPECT_EQ(out.kind, StartKind::Options);
+        EXPECT_EQ(out.leftoverReason, c.reason);
+        EXPECT_EQ(s.RunResult, kIdFileNotFound);
+        EXPECT_EQ(s.RunResultAbout, c.about);
+        EXPECT_EQ(s.RunResultWhy, OwnText::ArgumentsLeftOver);
+        EXPECT_TRUE(s.CloseRequested);
+        EXPECT_NE(s.AutoWrite, 0);
+        EXPECT_TRUE(s.FirmFiles.empty());
+    }
+    cwd_.Write("a.mot b.mot", "x");
+    MainState s;
+    const StartOutcome one = ParseCommandLine(s, "a.mot b.mot", Env());
+    EXPECT_EQ(one.kind, StartKind::SingleFile);
+    EXPECT_TRUE(one.leftoverReason.empty());
+    ASSERT_EQ(s.FirmFiles.size(), 1u);
+    EXPECT_EQ(s.FirmFiles[0].FileName, "a.mot b.mot");
+    EXPECT_EQ(s.RunResult, 0);
+}
+
 TEST_F(StartUp, OptionStartAddsItsFileAsAnUnattendedStart)
 {
     cwd_.Write("fw.mot", "x");
@@ -235,15 +311,17 @@ TEST_F(StartUp, AnUnattendedStartThatLostAFileEndsWithTheRefusal)
         std::vector<std::string> listed;
         std::int32_t result;
         std::string about;
+        std::optional<OwnText> why;
     } cases[] = {
-        {"nothing lost", {}, {"fw.mot"}, 0, ""},
-        {"a file that does not load", {{54, "/in/fw.mot", "fw.mot"}}, {}, 54, "/in/fw.mot"},
-        {"found in a later place", {{54, "/in/fw.mot", "fw.mot"}}, {"FW.mot"}, 0, ""},
+        {"nothing lost", {}, {"fw.mot"}, 0, "", {}},
+        {"a file that does not load", {{54, "/in/fw.mot", "fw.mot", {}}}, {}, 54, "/in/fw.mot", {}},
+        {"found in a later place", {{54, "/in/fw.mot", "fw.mot", {}}}, {"FW.mot"}, 0, "", {}},
         {"the first loss counts",
-         {{40, "/in/a.mot", "a.mot"}, {52, "/in/x.zip: b/fw.mot", ""}},
+         {{40, "/in/a.txt", "a.txt", OwnText::NotFirmwareFile}, {52, "/in/x.zip: b/fw.mot", "", {}}},
          {"fw.mot"},
          40,
-         "/in/a.mot"},
+         "/in/a.txt",
+         OwnText::NotFirmwareFile},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,6 +339,7 @@ TEST_F(StartUp, AnUnattendedStartThatLostAFileEndsWithTheRefusal)
         EXPECT_EQ(s.RunResult, c.result);
         EXPECT_EQ(s.CloseRequested, c.result != 0);
         EXPECT_EQ(s.RunResultAbout, c.about);
+        EXPECT_EQ(s.RunResultWhy, c.why);
     }
 }
 

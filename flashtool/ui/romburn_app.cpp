@@ -178,6 +178,8 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
             mainForm.SetOwnSettings(ownSettings, start.ownSettingsLoaded);
             if (start.optionFileMissing) {
                 report.Line(GetMessageText(kIdFileNotFound, kLangEnglish) + " " + start.missingFileReason);
+            } else if (!start.leftoverReason.empty()) {
+                report.Line(start.leftoverReason);
             } else if (!start.refusedAddress.empty()) {
                 report.Line(RefusedAddressReason(start.refusedAddress));
                 report.portText = [option = start.refusedAddress] { return option; }; // the port the run ends over
@@ -220,7 +222,8 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
         }
         status = noDisplay ? kNoDisplayExit : ProcessExitStatus(state.RunResult);
         if (unattended)
-            report.Outcome(state.RunResult, status, state.Language, state.RunResultAbout);
+            report.Outcome(state.RunResult, status, state.Language, state.RunResultAbout,
+                           state.RunResultWhy ? GetOwnText(*state.RunResultWhy, state.Language) : std::string());
     }
     instance.Release();
     return status;
