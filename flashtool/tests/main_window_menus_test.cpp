@@ -148,7 +148,7 @@ TEST_F(MainWindowMenus, UserLevelAndFileSheetDecideSheetsItemsAndPrev)
         int debug;
         std::vector<bool> tabs;
         int current;
-        bool prev, runOnly, historyItem;
+        bool prev, runOnly, sheetItems; // the History and port sheet items in effect
     };
     const Case cases[] = {
         {0, true, 0, {true, true, true, false, false}, kSheetComm, true, false, true},
@@ -171,7 +171,8 @@ TEST_F(MainWindowMenus, UserLevelAndFileSheetDecideSheetsItemsAndPrev)
         EXPECT_EQ(w.Pages()->currentIndex(), c.current);
         EXPECT_EQ(w.Writer()->BeforeButton()->isEnabled(), c.prev);
         EXPECT_EQ(w.Item("RunOnlyItem")->isChecked(), c.runOnly);
-        EXPECT_EQ(w.Item("HistoryItem")->isEnabled(), c.historyItem);
+        EXPECT_EQ(w.Item("HistoryItem")->isEnabled(), c.sheetItems);
+        EXPECT_EQ(w.Menu("CommSetItem")->menuAction()->isEnabled(), c.sheetItems);
         EXPECT_EQ(!w.findChild<QWidget*>("IDPanel")->isHidden(), c.debug != 0);
         EXPECT_EQ(!w.findChild<QWidget*>("CBWriteFile")->isHidden(), c.debug != 0);
         // The left panel of the shown sheet carries the summary.
@@ -386,11 +387,30 @@ TEST_F(MainWindowMenus, OptionsDialogMapsValuesAndCancelKeepsOnlyTheLowSpeedTick
     w.CloseWindow();
 }
 
+// The low-speed box is a setting: the dialog opens with the tick of the setup
+// file opened last, not the one it had when it was made.
+TEST_F(MainWindowMenus, OptionsDialogOpensWithTheLowSpeedOfTheLastSetupFile)
+{
+    MainWindow w(state_);
+    bool ticked = false;
+    w.execDialog = [&](QDialog& d) {
+        ticked = static_cast<OptionsDialog&>(d).LowSpeed()->isChecked();
+        return false;
+    };
+    for (const char* lowSpeed : {"1", "0"}) {
+        host_.chooserAnswers = {{dir_.Write("setup.ini", std::string("[Application]\r\nLowSpeed=") + lowSpeed)}};
+        w.Item("FileOpenScriptItem")->trigger();
+        w.Item("FileSetupItem")->trigger();
+        EXPECT_EQ(ticked, std::string(lowSpeed) == "1") << "LowSpeed=" << lowSpeed;
+    }
+}
+
 // A menu tick and the sheet it stands for never disagree, and the options
 // dialog applies only what it changed: OK without a change changes nothing in view.
 TEST_F(MainWindowMenus, OptionsKeepTheSheetsTheirTicksAndTheSheetInFront)
 {
     MainWindow w(state_);
+    ASSERT_FALSE(w.TrayAvailable()); // the offscreen platform has none
     w.ApplyUserLevel();
     w.show();
     w.Item("HistoryItem")->trigger();
@@ -442,6 +462,12 @@ TEST_F(MainWindowMenus, OptionsKeepTheSheetsTheirTicksAndTheSheetInFront)
          {true, true, true, false, true},
          kSheetHistory,
          false},
+        {"task tray, where the desktop has no notification area",
+         none,
+         [](OptionsDialog& d) { d.Button(1, 2)->setChecked(true); },
+         {true, true, true, false, true},
+         kSheetHistory,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -454,6 +480,7 @@ TEST_F(MainWindowMenus, OptionsKeepTheSheetsTheirTicksAndTheSheetInFront)
         EXPECT_EQ(VisibleTabs(w), c.tabs);
         EXPECT_EQ(w.Pages()->currentIndex(), c.current);
         EXPECT_EQ(w.isMinimized(), c.minimised);
+        EXPECT_TRUE(w.isVisible()); // never a window state the user cannot reach
         // A disabled item is out of effect.
         for (const auto& [item, sheet] :
              {std::pair{"HistoryItem", kSheetHistory}, std::pair{"FileSetItem", kSheetFile}})

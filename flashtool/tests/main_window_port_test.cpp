@@ -26,7 +26,10 @@
 #include "engine/writer/firm_writer.h"
 #include "engine/writer/tests/warp_host.h"
 #include "flashtool/core/comm_setup_page.h"
+#include "flashtool/core/firm_writer_engine.h"
 #include "flashtool/core/message_table.h"
+#include "flashtool/core/run_driver.h"
+#include "flashtool/tests/unshown_line_rows.h"
 #include "flashtool/ui/comm_setup_frame.h"
 #include "flashtool/ui/main_window.h"
 #include "flashtool/ui/write_page.h"
@@ -416,6 +419,107 @@ TEST(MainWindowPortPty, CommunicationTestFillsTheTreeAndTheWriteSheet)
     EXPECT_TRUE(w.Writer()->PortLabel()->text().contains(QStringLiteral("COM2")))
         << w.Writer()->PortLabel()->text().toStdString();
     EXPECT_EQ(w.ScriptFrame()->parentWidget(), w.LeftPanel(kSheetExecute));
+}
+
+// Time runs ten times faster for the program and the printer alike (the
+// restart waits of a write); the setup file is chosen as the user would, and
+// the window's events run whenever the engine pumps.
+class ChoosingHost : public testing_support::WarpHost {
+public:
+    ChoosingHost() : WarpHost(10)
+    {
+        onPump = [] { QCoreApplication::processEvents(); };
+    }
+    std::vector<std::string> Choose(const ChooserRequest&) override { return {chosen}; }
+    std::string chosen;
+};
+
+// A setup file whose serial line the port sheet cannot show, against the
+// simulated printer at 19200 bit/s: Execute, the communication test, the tree
+// and the save all take the line the sheet shows.
+TEST(MainWindowPortPty, ALineTheSheetCannotShowIsUsedAsTheSheetShowsIt)
+{
+    using testing_support::kUnshownLines;
+    TempDir dir;
+    sim::TestFirmware fw;
+    fw.version = "2.00";
+    fw.verId = 3; // the program ID the simulated printer's version block carries
+    fw.size = 0x100;
+    const std::string file = dir / "main.mot";
+    ASSERT_TRUE(sim::WriteTestFirmware(file, fw));
+    const auto shown = [](const TCommFile& used) {
+        return std::vector<int>{used.BaudRate, used.ByteSize, used.StopBit};
+    };
+    const std::vector<int> asShown{testing_support::kShownBaudRate, testing_support::kShownByteSize,
+                                   testing_support::kShownStopBit};
+    for (const auto& row : kUnshownLines) {
+        SCOPED_TRACE(row.what);
+        ChoosingHost host;
+        ScopedHost scoped(host);
+        sim::BootOptions o;
+        o.line = sim::LineParams{19200, 0};
+        sim::PtyOptions pty;
+        pty.clock = [&host] { return host.NowMs(); };
+        sim::PtyPrinter printer(o, pty);
+        std::string error;
+        ASSERT_TRUE(printer.Start(&error)) << error;
+        ScopedPortMap ports;
+        fs::create_symlink(printer.SlavePath(), ports.Dir() / "COM1");
+        host.chosen = dir.Write(
+            "setup.ini", "[Communication]\r\n" + std::string(row.keys) + "[File]\r\nFile0=" + file + "\r\nSheet=1\r\n");
+        const std::string own = dir / "Romburn.ini";
+        fs::remove(own);
+        {
+            MainState state;
+            state.SaveOnExit = 1;
+            MainWindow w(state);
+            w.SetProgramPath(dir / "Romburn");
+            w.SetOwnSettings(own, true);
+            RunBinding binding = MakeFirmWriterBinding(state);
+            auto& engine = static_cast<FirmWriterEngine&>(*binding.engine);
+            w.PlacePortPage(engine.Page());
+            WriteRun run(state, engine, *w.Writer());
+            engine.AttachRun(run, *w.Writer());
+            w.Writer()->SetRun(&run);
+            std::int32_t result = -1;
+            w.SetRunStep([&](MainState&) { return result = run.DownLoadButtonClick(); });
+
+            w.Item("FileOpenScriptItem")->trigger();
+            ASSERT_EQ(state.FirmFiles.size(), 1u);
+            EXPECT_EQ(w.CommFrame()->findChild<QComboBox*>(QStringLiteral("ComboBox12"))->currentText().toStdString(),
+                      testing_support::kShownSpeed);
+            QTreeWidget* tree = w.ScriptFrame()->findChild<QTreeWidget*>(QStringLiteral("TreeView"));
+            EXPECT_EQ(tree->topLevelItem(1)->child(1)->text(0).toStdString(), testing_support::kShownSpeed)
+                << "the tree shows the line used";
+
+            // Execute before any test: the run takes the record from the sheet itself.
+            w.DownLoadButtonClick();
+            EXPECT_EQ(result, kIdSuccess) << (host.boxes.empty() ? std::string() : host.boxes.back());
+            EXPECT_EQ(shown(engine.Writer().CommFile()), asShown) << "Execute";
+            EXPECT_EQ(printer.HostLine().baud, 19200);
+            EXPECT_EQ(printer.HostLine().bitsPerByte, 10);
+
+            host.boxes.clear();
+            w.CommFrame()->TestButton()->click();
+            ASSERT_FALSE(host.boxes.empty());
+            EXPECT_EQ(host.boxes.back(), GetMessageText(kIdCommTestOk, state.Language));
+            EXPECT_EQ(shown(engine.Writer().CommFile()), asShown) << "Test comm";
+            EXPECT_EQ(printer.HostLine().baud, 19200);
+
+            w.Writer()->SetRun(nullptr);
+            w.CloseWindow();
+            if (TQVCCC* port = engine.CurrentPort())
+                port->Close();
+        }
+        printer.Stop();
+        ProfileFile saved(own);
+        ASSERT_TRUE(saved.Load());
+        EXPECT_EQ((std::vector<int>{saved.ReadInteger("Communication", "BaudRate", -1),
+                                    saved.ReadInteger("Communication", "ByteSize", -1),
+                                    saved.ReadInteger("Communication", "StopBit", -1)}),
+                  asShown)
+            << "saved";
+    }
 }
 
 } // namespace

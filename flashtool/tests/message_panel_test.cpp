@@ -209,6 +209,76 @@ TEST_F(MessagePanelTest, EllipsisEditsInTheMessageWindowWhateverClosesIt)
     EXPECT_EQ(state.MesDialogs[0]->MessageText, "Line one\r\nLine two");
 }
 
+// The message window from the keyboard: Tab and Shift+Tab move between the
+// text and the buttons, Enter breaks the line, Ctrl+Enter or OK stores, and
+// Escape closes it keeping the text, as its close box does.
+TEST_F(MessagePanelTest, MessageWindowKeysMoveTheFocusAndKeepTheText)
+{
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+        const char* typed = nullptr;
+    };
+    const struct {
+        const char* what;
+        std::vector<Key> keys;
+        std::vector<std::string> focus; // the window's focus after each key; "" once it closed
+        const char* stored;
+    } cases[] = {
+        {"Tab moves on, Shift+Tab comes back, Ctrl+Enter stores",
+         {{Qt::Key_unknown, {}, "Paper"},
+          {Qt::Key_Tab},
+          {Qt::Key_Backtab, Qt::ShiftModifier},
+          {Qt::Key_unknown, {}, " low"},
+          {Qt::Key_Return, Qt::ControlModifier}},
+         {"Memo", "ViewButton", "Memo", "Memo", ""},
+         "Paper low"},
+        {"Enter breaks the line, keypad Ctrl+Enter stores",
+         {{Qt::Key_unknown, {}, "Paper"},
+          {Qt::Key_Return},
+          {Qt::Key_unknown, {}, "low"},
+          {Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier}},
+         {"Memo", "Memo", "Memo", ""},
+         "Paper\r\nlow"},
+        {"Tab to OK, Space presses it",
+         {{Qt::Key_unknown, {}, "Paper"}, {Qt::Key_Tab}, {Qt::Key_Tab}, {Qt::Key_Space}},
+         {"Memo", "ViewButton", "OKButtom", ""},
+         "Paper"},
+        {"Escape closes and keeps the text", {{Qt::Key_unknown, {}, "Paper"}, {Qt::Key_Escape}}, {"Memo", ""}, "Paper"},
+    };
+    MessEditForm form(state);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        state.MesDialogs = {};
+        state.MesDialogs[0] = TMesDialog{0, ""};
+        panel.BuildMessageList();
+        std::vector<std::string> focus;
+        panel.SetMessEditForm(&form, [&](QDialog& d) {
+            d.show();
+            d.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+            for (const Key& k : c.keys) {
+                QWidget* to = d.focusWidget();
+                if (!to)
+                    break;
+                if (k.typed)
+                    QTest::keyClicks(to, k.typed);
+                else
+                    QTest::keyClick(to, k.key, k.modifiers);
+                focus.push_back(d.isVisible() && d.focusWidget() ? d.focusWidget()->objectName().toStdString() : "");
+            }
+            return d.result() == QDialog::Accepted;
+        });
+        Press(0, TextX());
+        panel.findChild<QToolButton*>("SpeedButton")->click();
+        EXPECT_EQ(focus, c.focus);
+        EXPECT_FALSE(form.isVisible());
+        QTest::keyClick(panel.MessEdit(), Qt::Key_Return); // the row's editor stores what came back
+        ASSERT_TRUE(state.MesDialogs[0].has_value());
+        EXPECT_EQ(state.MesDialogs[0]->MessageText, c.stored);
+    }
+}
+
 TEST_F(MessagePanelTest, CompatibilityModeShowsTheFlagAsACheckBox)
 {
     panel.SetCompatibilityMode(true);

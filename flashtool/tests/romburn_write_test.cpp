@@ -14,6 +14,7 @@
 
 #include "engine/image/tests/zip_fixture.h"
 #include "flashtool/tests/romburn_write_fixture.h"
+#include "flashtool/tests/unshown_line_rows.h"
 
 namespace qv {
 namespace {
@@ -75,6 +76,32 @@ TEST_F(RomburnWrite, SettingsFileStartAsKalvaneWritesIt)
     // A clean one-shot run resets AutoWrite in the program's own file only.
     EXPECT_NE(ReadAll(dir_ / "Romburn.ini").find("AutoWrite=0"), std::string::npos);
     EXPECT_NE(ReadAll(ini).find("AutoWrite=2"), std::string::npos);
+}
+
+// A settings file whose serial line the port sheet cannot show: the
+// unattended start identifies the printer over the line the sheet shows, as
+// Execute does. The printer already holds the file, so the run ends there
+// (nothing to write, 0) instead of writing and restarting it for each row.
+TEST_F(RomburnWrite, UnattendedStartUsesTheLineThePortSheetShows)
+{
+    const auto fw = Firmware('M', "1.00"); // the version the printer reports
+    for (const auto& row : testing_support::kUnshownLines) {
+        SCOPED_TRACE(row.what);
+        sim::BootOptions o;
+        o.line = sim::LineParams{19200, 0};
+        StartPrinter(o);
+        const std::string file = WriteFirmware("main.mot", fw);
+        const std::string ini = dir_.Write("setup.ini",
+                                           "[Application]\r\nAutoWrite=1\r\n[Communication]\r\n" + std::string(row.keys)
+                                               + "[File]\r\nFile0=" + file + "\r\nSheet=1\r\n");
+
+        EXPECT_EQ(Run({ini}), 0) << Said();
+        EXPECT_GE(Logged(sim::Frame::Identify), 1u);
+        EXPECT_EQ(Logged(sim::Frame::Garbage), 0u) << "every byte arrived at the printer's speed";
+        EXPECT_EQ(printer_->HostLine().baud, 19200);
+        EXPECT_EQ(printer_->HostLine().bitsPerByte, 10);
+        EndRun();
+    }
 }
 
 TEST_F(RomburnWrite, VersionMismatchAfterTheWriteEnds90)

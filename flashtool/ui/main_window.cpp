@@ -628,14 +628,14 @@ void MainWindow::EndCheckOperation()
 
 TCommFile MainWindow::GetCommSettings()
 {
-    TakeTypedAddress();
+    TakeSheetSettings();
     return state_.Comm;
 }
 
-void MainWindow::TakeTypedAddress()
+void MainWindow::TakeSheetSettings()
 {
     if (commPage_)
-        commPage_->AddressLeft();
+        commPage_->UpdateCommSettings();
 }
 
 TQVIDFile MainWindow::GetPrinterInfo() const
@@ -726,6 +726,9 @@ void MainWindow::ShowLoadedCommSettings()
         commPage_->COMFindClick();
         commPage_->LPTFindClick();
         commPage_->ShowCommSettings(state_.Comm);
+        // The tree shows the record the sheet shows: a speed or frame the
+        // sheet cannot offer is not the one used.
+        TakeSheetSettings();
         commPage_->PostCommSettings();
     } else {
         SetCommNode(state_.Comm);
@@ -833,7 +836,7 @@ void MainWindow::FileSaveScriptItemClick()
     r.filter = "Ini Files (*.ini)";
     r.defaultExtension = "ini";
     const std::string path = ChooseOne(r);
-    TakeTypedAddress(); // an address still being typed is saved as it stands, when valid
+    TakeSheetSettings(); // saved as the sheet shows it, an address still being typed included when valid
     if (!path.empty() && !SaveSettings(state_, path))
         ShowMessageBox(GetOwnText(OwnText::SettingsNotSaved, state_.Language) + "\n" + path, BoxKind::Caution,
                        state_.Boxes());
@@ -1079,7 +1082,7 @@ void MainWindow::DownLoadButtonClick()
         return;
     }
     writeStarted_ = true;
-    TakeTypedAddress(); // the run writes to the address the sheet shows
+    TakeSheetSettings(); // the run writes over the port and at the speed the sheet shows
     RunWrite(state_, runStep_);
     if (state_.CloseRequested)
         CloseWindow();
@@ -1103,7 +1106,7 @@ bool MainWindow::FormClose()
     if (d.runResult)
         state_.RunResult = *d.runResult;
     if (d.saveSettings) {
-        TakeTypedAddress(); // an address still being typed is saved as it stands, when valid
+        TakeSheetSettings(); // saved as the sheet shows it, an address still being typed included when valid
         if (!SaveSettings(state_, ownSettingsPath_))
             ShowMessageBox(GetOwnText(OwnText::SettingsNotSaved, state_.Language) + "\n" + ownSettingsPath_,
                            BoxKind::Caution, state_.Boxes());

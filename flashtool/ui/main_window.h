@@ -171,7 +171,8 @@ public:
     // What the pages reach through the window.
     TQVIDFile GetPrinterInfo() const;
     void SetInterfaceFlags(std::uint32_t flags);
-    // The port record, with an address still being typed taken in when valid.
+    // The port record as the port sheet shows it (an address still being
+    // typed taken in when valid).
     TCommFile GetCommSettings();
     std::vector<std::string> GetFirmFiles() const
     {
@@ -257,8 +258,9 @@ private:
     bool FormClose();
     // The caption, or the progress text while a write shows one.
     void ShowCaption();
-    // An address field still being typed, taken into the record when valid.
-    void TakeTypedAddress();
+    // The port sheet's controls into the record, so that the run, the check
+    // sheet and a save use the port, speed and frame the sheet shows.
+    void TakeSheetSettings();
     void OnAutoWriteMessage(int lParam);
     // The firmware list's calls out to the tree, the sheets and the window.
     void BindFileList();

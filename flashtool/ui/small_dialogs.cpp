@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -21,6 +22,9 @@ MessEditForm::MessEditForm(const MainState& state, QWidget* parent) : QDialog(pa
     layout->setContentsMargins(6, 6, 6, 6);
     memo_ = new QPlainTextEdit(this);
     memo_->setObjectName(QStringLiteral("Memo"));
+    // Tab moves the focus here as in every other field; a tab character has no place in a message.
+    memo_->setTabChangesFocus(true);
+    memo_->installEventFilter(this);
     layout->addWidget(memo_);
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("Panel1"));
@@ -44,6 +48,19 @@ void MessEditForm::SetText(const std::string& text)
     memo_->setPlainText(QString::fromStdString(text));
 }
 
+bool MessEditForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter breaks the line; Ctrl+Enter stores, as the OK button does.
+    if (watched == memo_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ControlModifier)) {
+            accept();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 std::string MessEditForm::Text() const
 {
     return memo_->toPlainText().toStdString();
@@ -57,6 +74,8 @@ void MessEditForm::ViewButtonClick()
 void MessEditForm::showEvent(QShowEvent* event)
 {
     ApplyInterfaceTexts(this, state_.Language, true, "MessEditForm");
+    // The window is reused: each opening starts in the text, not on the button last pressed.
+    memo_->setFocus();
     QDialog::showEvent(event);
 }
 
