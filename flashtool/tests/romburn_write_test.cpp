@@ -264,6 +264,34 @@ TEST_F(RomburnHeadless, ReadOnlyHistoryIsSaidAndTheWriteStillSucceeds)
         << Said();
 }
 
+// A line that answers the printer-ID query with nothing but XON, again and
+// again: flow bytes are no answer, so the reader's tries run out as on a
+// silent line and the run ends, however long the line would chatter.
+TEST_F(RomburnHeadless, ALineThatOnlyChattersFlowBytesIsNoAnswer)
+{
+    const std::string file = WriteFirmware("main.mot", Firmware('M', "2.00"));
+    const struct {
+        const char* port;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"COM1", {"-c", "1", "-b", "9600", file}},
+        {"LPT1", {"-l", "1", file}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port);
+        StartPrinter({}, c.port);
+        Printer([](sim::BootPrinter& p) {
+            sim::Fault f;
+            ASSERT_TRUE(sim::ParseFault("identify:1=chatter,20", f));
+            p.AddFault(f);
+        });
+        EXPECT_EQ(Run(c.args, std::chrono::seconds(60)), 11) << Said();
+        EXPECT_TRUE(HasLine("Romburn: failed: Can't communicate with the printer.")) << Said();
+        EXPECT_TRUE(Flash().empty());
+        EndRun();
+    }
+}
+
 TEST_F(RomburnHeadless, UnattendedFailuresNameTheirCauseOnOneLine)
 {
     const std::string garbage = dir_.Write("fw/garbage.mot", "x");
