@@ -125,6 +125,10 @@ std::int32_t WriteRun::IdentifyPrinter(TQVIDFile& id)
     if (id.PrinterID != 255 && id.PrinterID != 0)
         return 0;
     view_.StopClock();
+    // The probe may have taken the printer into its boot loader, confirmed or
+    // not: leave it there and it stays until switched off.
+    if (r != kIdPortNotOpened)
+        engine_.SendWriteModeExit();
     // A "passed" identification without a usable printer ID must still end
     // the run as a failure: it counts as no answer from the printer.
     const std::int32_t fail = (r == kIdCommTestOk || r == kIdSuccess || r == 0) ? kIdNoSync : r;

@@ -156,6 +156,31 @@ TEST_F(RomburnWrite, SilentPrinterEndsWithTheIdentificationsId)
     EXPECT_TRUE(Flash().empty());
 }
 
+// A printer that names itself 0 or FF is no printer to write: the run ends as
+// with a silent one, and the boot loader the identification entered is left.
+TEST_F(RomburnWrite, PrinterWithoutAUsableIdIsTakenOutOfWriteMode)
+{
+    const std::string file = WriteFirmware("main.mot", Firmware('M', "2.00"));
+    for (const int id : {0x00, 0xFF}) {
+        SCOPED_TRACE(id);
+        sim::BootOptions o;
+        o.identity.printerId = static_cast<std::uint8_t>(id);
+        StartPrinter(o);
+        EXPECT_EQ(Run({"-c", "1", "-b", "9600", file}), 11) << Said();
+        Printer([](sim::BootPrinter& p) {
+            const auto entries = p.LogOf(sim::Frame::WriteModeEntry);
+            const auto exits = p.LogOf(sim::Frame::WriteModeExit);
+            ASSERT_EQ(entries.size(), 1u);
+            ASSERT_EQ(exits.size(), 1u);
+            EXPECT_TRUE(exits[0].inWriteMode);
+            EXPECT_GE(exits[0].atMs, entries[0].atMs);
+            EXPECT_NE(p.Mode(), sim::BootMode::Write);
+        });
+        EXPECT_TRUE(Flash().empty());
+        EndRun();
+    }
+}
+
 TEST_F(RomburnWrite, FailingFileInAListOfThreeLeavesWriteModeAndStops)
 {
     sim::BootOptions o;

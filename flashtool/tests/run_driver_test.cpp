@@ -162,18 +162,28 @@ TEST_F(Run, EmptyListAndSilentPrinter)
     EXPECT_EQ(Go({}), kIdFileNotFound);
     EXPECT_EQ(view_.history, std::vector<int>{0});
 
+    // Wherever the identification reached the printer, its boot loader may
+    // hold it: the write-mode exit goes out. A port that did not open has none.
     const struct {
         std::int32_t commTest;
         std::uint8_t printerId;
         std::int32_t result;
-    } silent[] = {{41, 0, 41}, {10, 255, 10}, {11, 0, 11}, {kIdCommTestOk, 255, 11}, {kIdCommTestOk, 0, 11}};
+        bool exitSent;
+    } silent[] = {{41, 0, 41, true},
+                  {10, 255, 10, false},
+                  {11, 0, 11, true},
+                  {kIdCommTestOk, 255, 11, true},
+                  {kIdCommTestOk, 0, 11, true}};
     for (const auto& s : silent) {
         engine_.commTestResult = s.commTest;
         engine_.before = TQVIDFile{};
         engine_.before.PrinterID = s.printerId;
+        engine_.log.clear();
         EXPECT_EQ(Go(ThreeFiles()), s.result) << s.commTest;
         EXPECT_TRUE(engine_.written.empty());
         EXPECT_EQ(view_.history.back(), 0);
+        EXPECT_EQ(engine_.log, s.exitSent ? std::vector<std::string>{"exit"} : std::vector<std::string>{})
+            << s.commTest;
     }
     // Attended: the id's text as a caution.
     state_.AutoWrite = 0;
