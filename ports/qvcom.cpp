@@ -277,8 +277,13 @@ int TQVCOM::Write(const char* data, int length, int* written)
     }
 
     SetCount(written, sent);
-    if (failed && sent == 0) // a line fault (hang-up, device gone) is 4, any other refusal 5
-        return (writeError == EIO || writeError == ENXIO || LineStatusUnreadable()) ? 4 : 5;
+    if (failed && sent == 0) { // a line fault (hang-up, device gone) is 4, any other refusal 5
+        const bool lineFault = writeError == EIO || writeError == ENXIO || LineStatusUnreadable();
+        CloseIfGone(writeError);
+        return lineFault ? 4 : 5;
+    }
+    if (failed)
+        CloseIfGone(writeError);
     RaiseDebugPrint(data, sent, 0);
     if (sent == length)
         return kPortOk;
@@ -304,12 +309,25 @@ int TQVCOM::Read(char* buffer, int length, int* read)
         total = EffectiveReadInterval();
     int partial = 0;
     const int got = line_.Read(buffer, length, ClampMs(total), EffectiveReadInterval(), &partial);
+    const int readError = got < 0 ? errno : 0;
     const int count = got < 0 ? partial : got;
     SetCount(read, count);
     RaiseDebugPrint(buffer, count, 1);
-    if (got < 0)
+    if (got < 0) {
+        CloseIfGone(readError);
         return 4;
+    }
     return got == length ? kPortOk : 2;
+}
+
+bool TQVCOM::CloseIfGone(int error)
+{
+    if (error != EIO && error != ENODEV && error != ENXIO && !line_.HungUp())
+        return false;
+    // Nothing will pass any more: the port closes, as a pulled USB printer's
+    // does, so a wait on it ends at once instead of at its deadline.
+    Close();
+    return true;
 }
 
 int TQVCOM::Close()

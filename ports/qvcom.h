@@ -154,6 +154,9 @@ public:
 
 private:
     int OpenFailure(int code, const char* text);
+    // After a failed read or write (`error` its errno): closes the port when
+    // the line hung up or its device went away; true then.
+    bool CloseIfGone(int error);
     int EffectiveReadInterval() const;
     bool DsrHolding() const;
     bool LineStatusUnreadable() const;

@@ -298,6 +298,14 @@ int SerialLine::Read(void* buffer, int n, int totalTimeoutMs, int intervalMs, in
     return got;
 }
 
+bool SerialLine::HungUp() const
+{
+    if (fd_ < 0)
+        return false;
+    pollfd p{fd_, 0, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 int SerialLine::InputCount() const
 {
     int count = 0;

@@ -57,6 +57,10 @@ public:
     // ends the read, and `partial`, when given, holds the bytes read before it.
     int Read(void* buffer, int n, int totalTimeoutMs, int intervalMs, int* partial = nullptr);
 
+    // The device hung up or went away (the far end of a pty closed, an adapter
+    // pulled): nothing will pass any more.
+    bool HungUp() const;
+
     int InputCount() const;  // bytes waiting in the kernel's input queue (0 when unknown)
     int OutputCount() const; // bytes the kernel has not sent yet (0 when unknown)
     // Drops queued input and/or unsent output; false when closed or refused.

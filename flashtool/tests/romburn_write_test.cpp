@@ -232,6 +232,40 @@ TEST_F(RomburnWrite, TerminationBeforeTheWriteStartsIsAStopToo)
     EXPECT_TRUE(Flash().empty());
 }
 
+// The printer's end of the link goes away while the run waits for a block
+// header's status (a cable pulled, an adapter unplugged): that wait would
+// last 31 s, but a line that is gone ends it at once, serial as USB.
+TEST_F(RomburnWrite, LinkThatGoesAwayDuringTheTransferEndsTheRunAtOnce)
+{
+    const std::string file = WriteFirmware("main.mot", Firmware('M', "2.00"));
+    const struct {
+        const char* port;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"QVUSB000", {"-u", "0", file}},
+        {"COM1", {"-c", "1", "-b", "9600", file}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port);
+        StartPrinter({}, c.port);
+        Printer([](sim::BootPrinter& p) {
+            sim::Fault f;
+            ASSERT_TRUE(sim::ParseFault("header#0=late,60000", f));
+            p.AddFault(f);
+        });
+        Child child;
+        ASSERT_TRUE(Start(child, c.args));
+        ASSERT_TRUE(WaitFor([this] { return Logged(sim::Frame::BlockHeader) >= 1; }));
+        printer_->Stop(); // the pty's master closes: the line hangs up
+        // Well inside the status wait's 31 s.
+        EXPECT_EQ(child.Wait(std::chrono::seconds(20)), 22) << Said();
+        EXPECT_EQ(History(),
+                  (std::vector<std::string>{"0,QV-T100,S0000001,main.mot," + std::string(c.port) + ",<date>,<date>,"
+                                            + (c.port[0] == 'Q' ? "2," : "0,") + "1.00,3,B1.00,16,,"}));
+        EndRun();
+    }
+}
+
 // As from a terminal, a script or a service: no display, no platform chosen.
 class RomburnHeadless : public RomburnWrite {
 protected:

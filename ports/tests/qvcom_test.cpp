@@ -221,9 +221,23 @@ TEST_F(ComOnPty, ALineErrorEndsReadAndWriteWith4)
     EXPECT_EQ(com.Read(buf, 4, &count), 4);
     EXPECT_EQ(count, 0);
     EXPECT_LT(MonotonicMs() - start, 20000);
+    // Nothing will pass any more: the port is closed, as a pulled USB printer's is.
+    EXPECT_FALSE(com.GetIsOpen());
     count = -1;
+    EXPECT_EQ(com.Write("abc", 3, &count), kPortNotOpen);
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(ComOnPty, AWriteIntoAHungUpLineEndsWith4AndClosesThePort)
+{
+    OpenOrFail();
+    rig.pty.CloseMaster();
+    int count = -1;
     EXPECT_EQ(com.Write("abc", 3, &count), 4);
     EXPECT_EQ(count, 0);
+    EXPECT_FALSE(com.GetIsOpen());
+    char buf[1];
+    EXPECT_EQ(com.Read(buf, 1, &count), kPortNotOpen);
 }
 
 TEST_F(ComOnPty, AWriteTheLineCanCarryIsNotCutShortByZeroTimeOuts)
