@@ -14,6 +14,7 @@
 
 #include "platform/host.h"
 #include "platform/port_map.h"
+#include "ports/open_failure.h"
 
 namespace qv {
 
@@ -113,7 +114,7 @@ std::string TQVCOM::DevicePath() const
     return path ? *path : std::string();
 }
 
-int TQVCOM::OpenFailure(int code, const char* text)
+int TQVCOM::FailOpen(int code, const char* text)
 {
     StopReceiveThread();
     line_.Close();
@@ -128,23 +129,28 @@ int TQVCOM::Open()
     SetDirectTransmission(false);
 
     // COMn goes through the port map; there is no DOS-device step on Linux.
+    OpenFailure.clear();
     const std::string path = DevicePath();
-    if (path.empty() || !line_.Open(path))
+    if (path.empty())
         return kPortNotOpen;
+    if (int error = 0; !line_.Open(path, nullptr, &error)) {
+        OpenFailure = OpenFailureText(path, error);
+        return kPortNotOpen;
+    }
     // The kernel's tty queues have a fixed size: nothing to hand over for
     // ReceiveBufferSize and SendBufferSize.
     if (!line_.Purge())
-        return OpenFailure(kComOpenPurge, "Error PurgeComm()");
+        return FailOpen(kComOpenPurge, "Error PurgeComm()");
     if (!SetupCommState())
-        return OpenFailure(kComOpenLineSettings, "Error SetupCommState()");
+        return FailOpen(kComOpenLineSettings, "Error SetupCommState()");
     if (!SetupCommTimeouts())
-        return OpenFailure(kComOpenTimeouts, "Error SetupCommTimeouts()");
+        return FailOpen(kComOpenTimeouts, "Error SetupCommTimeouts()");
     if (!SetupOverLapped())
-        return OpenFailure(kComOpenEvents, "Error SetupOverLapped()");
+        return FailOpen(kComOpenEvents, "Error SetupOverLapped()");
     if (!synchronous_) {
         StartReceiveThread();
         if (!thread_.joinable())
-            return OpenFailure(kComOpenEventMask, "Error SetCommMask()");
+            return FailOpen(kComOpenEventMask, "Error SetCommMask()");
     }
     line_.SetDtr(true);
     line_.SetRts(true);

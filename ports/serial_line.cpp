@@ -68,11 +68,13 @@ SerialLine::~SerialLine()
     Close();
 }
 
-bool SerialLine::Open(const std::string& path, std::string* error)
+bool SerialLine::Open(const std::string& path, std::string* error, int* errorNumber)
 {
     auto fail = [&](const char* what, int err) {
         if (error)
             *error = std::string(what) + ": " + std::strerror(err);
+        if (errorNumber)
+            *errorNumber = err;
         if (fd_ >= 0)
             ::close(fd_);
         fd_ = -1;

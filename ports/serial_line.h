@@ -26,9 +26,10 @@ public:
 
     // Opens the device for exclusive use (TIOCEXCL plus flock) in raw mode:
     // every byte value passes unchanged. On failure answers false and, when
-    // `error` is given, a short reason. A line in use by another open (ours
-    // or another program's) is refused.
-    bool Open(const std::string& path, std::string* error = nullptr);
+    // given, a short reason in `error` and its errno in `errorNumber` (EBUSY
+    // for a line in use). A line in use by another open (ours or another
+    // program's) is refused.
+    bool Open(const std::string& path, std::string* error = nullptr, int* errorNumber = nullptr);
     // Lets queued output leave (bounded by the line rate), then releases the device.
     void Close();
     bool IsOpen() const { return fd_ >= 0; }

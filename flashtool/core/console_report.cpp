@@ -41,9 +41,9 @@ std::string OneLine(const std::string& text)
     return out;
 }
 
-std::string PortText(const TCommFile& c)
+std::string PortText(const TCommFile& c, const std::string& openFailure)
 {
-    const std::string name = ShowCommPortText(c).portName;
+    std::string text = ShowCommPortText(c).portName;
     std::optional<std::string> device;
     switch (c.IF) {
     case 0: device = ResolveCom(c.COMPort + 1); break;
@@ -51,12 +51,13 @@ std::string PortText(const TCommFile& c)
     case 2: device = ResolveQvUsb(c.USBPort); break;
     default: break;
     }
-    if (!device)
-        return name;
-    // A mapped port: where the link points is what failed or worked.
-    std::error_code ec;
-    const auto target = std::filesystem::read_symlink(*device, ec);
-    return ec ? name + ": " + *device : name + ": " + *device + " -> " + target.string();
+    if (device) {
+        // A mapped port: where the link points is what failed or worked.
+        std::error_code ec;
+        const auto target = std::filesystem::read_symlink(*device, ec);
+        text += ": " + *device + (ec ? std::string() : " -> " + target.string());
+    }
+    return openFailure.empty() ? text : text + ": " + openFailure;
 }
 
 std::string OutcomeText(std::int32_t runResult, int exitStatus, std::int32_t language, const std::string& about)

@@ -17,8 +17,8 @@ namespace qv {
 std::string OneLine(const std::string& text);
 
 // The port as a line names it: "COM1: /dev/ttyS0" for the mapped kinds, the
-// address for a network port.
-std::string PortText(const TCommFile& comm);
+// address for a network port; then why it did not open, when it did not.
+std::string PortText(const TCommFile& comm, const std::string& openFailure = {});
 
 // "done: ..." or "failed: ..." with the result's text, what it is about and
 // the exit code.

@@ -100,6 +100,9 @@ struct MainState {
     std::int32_t RunResult = 0;
     bool CloseRequested = false;
     std::string RunResultAbout;
+    // Why the engine's port did not open at its last open, in the system's
+    // words; empty once it opened. Lines about the port name it.
+    std::string PortOpenFailure;
 
     BoxSettings Boxes() const { return BoxSettings{AutoWrite, Language, UserLevel}; }
 };

@@ -376,7 +376,7 @@ TEST_F(RomburnHeadless, UnattendedFailuresNameTheirCauseOnOneLine)
          false, 10,
          "Romburn: Caution: Can't open communication port. Please check the communication setup of application and "
          "printer. Please check connection of I/F cable and power supply cable. [COM2: "
-             + (ports_ / "COM2") + " -> /nowhere/tty]",
+             + (ports_ / "COM2") + " -> /nowhere/tty: No such file or directory]",
          "Romburn: failed: Can't open communication port."},
         {"unreadable file", "",
          [&] {

@@ -142,7 +142,7 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
                 std::fflush(stderr);
             },
             ::isatty(STDERR_FILENO) == 1, [] { return MonotonicMs(); });
-        report.portText = [&state] { return PortText(state.Comm); };
+        report.portText = [&state] { return PortText(state.Comm, state.PortOpenFailure); };
         ScopedMessageSink sink([&report](const UnshownMessage& m) { report.Message(m); });
         QtHost host;
         ScopedHost scope(host);

@@ -2,6 +2,8 @@
 // entry to kPortKinds for a new class.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,7 +22,12 @@ namespace {
 struct PortRig {
     virtual ~PortRig() = default;
     virtual qv::TQVCCC& Port() = 0;
+    // Maps the port's name to a missing device, or back to its own; false
+    // for a port without a device.
+    virtual bool Unplug(bool /*gone*/) { return false; }
 };
+
+constexpr const char* kMissingDevice = "/nonexistent/qvport";
 
 struct ComPortRig : PortRig {
     ComPortRig()
@@ -29,6 +36,11 @@ struct ComPortRig : PortRig {
         com.SetRWMode(true);
     }
     qv::TQVCCC& Port() override { return com; }
+    bool Unplug(bool gone) override
+    {
+        rig.map.Link("COM" + std::to_string(rig.com), gone ? kMissingDevice : rig.pty.SlavePath());
+        return true;
+    }
     qv::testing_support::ComRig rig;
     qv::TQVCOM com;
 };
@@ -41,6 +53,11 @@ struct LptPortRig : PortRig {
         lpt.SetRWMode(true);
     }
     qv::TQVCCC& Port() override { return lpt; }
+    bool Unplug(bool gone) override
+    {
+        dir.Link("LPT2", gone ? kMissingDevice : pty.SlavePath());
+        return true;
+    }
     qv::testing_support::ScopedPortMap dir;
     qv::testing_support::PtyPair pty;
     qv::TQVLPT lpt;
@@ -55,6 +72,11 @@ struct UsbPortRig : PortRig {
         usb.SetRWMode(true);
     }
     qv::TQVCCC& Port() override { return usb; }
+    bool Unplug(bool gone) override
+    {
+        dir.Link("QVUSB003", gone ? kMissingDevice : pty.SlavePath());
+        return true;
+    }
     qv::testing_support::ScopedPortMap dir;
     qv::testing_support::PtyPair pty;
     qv::TQVUSB usb;
@@ -154,6 +176,19 @@ TEST_P(PortContract, OpenTwiceAndCloseTwice)
     // A closed port opens again.
     EXPECT_EQ(port().Open(), 0);
     EXPECT_EQ(port().Close(), 0);
+}
+
+TEST_P(PortContract, AFailedOpenSaysWhyUntilAnOpenSucceeds)
+{
+    if (!rig->Unplug(true))
+        GTEST_SKIP() << "no device to miss";
+    EXPECT_NE(port().Open(), 0);
+    EXPECT_FALSE(port().GetIsOpen());
+    EXPECT_EQ(port().OpenFailure, std::strerror(ENOENT));
+    rig->Unplug(false);
+    ASSERT_EQ(port().Open(), 0);
+    EXPECT_EQ(port().OpenFailure, "");
+    port().Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPorts, PortContract, ::testing::ValuesIn(kPortKinds),
