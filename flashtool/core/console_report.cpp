@@ -60,11 +60,14 @@ std::string PortText(const TCommFile& c, const std::string& openFailure)
     return openFailure.empty() ? text : text + ": " + openFailure;
 }
 
-std::string OutcomeText(std::int32_t runResult, int exitStatus, std::int32_t language, const std::string& about)
+std::string OutcomeText(std::int32_t runResult, int exitStatus, std::int32_t language, const std::string& about,
+                        const std::string& ownText)
 {
     const bool ja = language == kLangJapanese;
     std::string text;
-    if (exitStatus == 0) {
+    if (!ownText.empty()) {
+        text = (exitStatus == 0 ? "done: " : "failed: ") + OneLine(ownText);
+    } else if (exitStatus == 0) {
         text = "done: "
             + (runResult == 0
                    ? std::string(ja ? "プリンタは既にすべてのファイルを持っています。何も書き込みませんでした。"
@@ -157,9 +160,11 @@ void ConsoleReport::Progress(const std::string& stage, int perMille, int overall
     progressText_ = text;
 }
 
-void ConsoleReport::Outcome(std::int32_t runResult, int exitStatus, std::int32_t language, const std::string& about)
+void ConsoleReport::Outcome(std::int32_t runResult, int exitStatus, std::int32_t language, const std::string& about,
+                            const std::string& ownText)
 {
-    Emit(kPrefix + OutcomeText(runResult, exitStatus, language, about.empty() ? About(ConcernOf(runResult)) : about));
+    Emit(kPrefix
+         + OutcomeText(runResult, exitStatus, language, about.empty() ? About(ConcernOf(runResult)) : about, ownText));
 }
 
 void ConsoleReport::Line(const std::string& text)

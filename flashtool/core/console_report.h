@@ -20,9 +20,10 @@ std::string OneLine(const std::string& text);
 // address for a network port; then why it did not open, when it did not.
 std::string PortText(const TCommFile& comm, const std::string& openFailure = {});
 
-// "done: ..." or "failed: ..." with the result's text, what it is about and
-// the exit code.
-std::string OutcomeText(std::int32_t runResult, int exitStatus, std::int32_t language, const std::string& about);
+// "done: ..." or "failed: ..." with the result's text (or the run's own
+// words for it, `ownText`), what it is about and the exit code.
+std::string OutcomeText(std::int32_t runResult, int exitStatus, std::int32_t language, const std::string& about,
+                        const std::string& ownText = {});
 
 class ConsoleReport {
 public:
@@ -46,7 +47,8 @@ public:
     void Progress(const std::string& stage, int perMille, int overall);
     // `about` names what the result is about when the run did not show it (a
     // start that ended before the write).
-    void Outcome(std::int32_t runResult, int exitStatus, std::int32_t language, const std::string& about = {});
+    void Outcome(std::int32_t runResult, int exitStatus, std::int32_t language, const std::string& about = {},
+                 const std::string& ownText = {});
     // A line of the program's own.
     void Line(const std::string& text);
 

@@ -414,6 +414,10 @@ std::int32_t WriteRun::FinalVersionCheck(std::int32_t result)
         Show(GetRunText(RunText::RewriteDoneVersion, state_.Language, {After.MainVersion}), BoxKind::Information);
     } else {
         result = kIdVersionMismatch;
+        // An identification after the restart that found no printer reports
+        // no versions: "they do not match" would not be true.
+        if (id.PrinterID == 0 || id.PrinterID == 255)
+            state_.RunResultText = GetRunText(RunText::NoAnswerAfterRestart, state_.Language);
         Show(mismatch, BoxKind::Caution);
     }
 
@@ -455,6 +459,7 @@ void WriteRun::BeginRun()
     StopFlag = false;
     engine_.SetStopRequest(false);
     // Records of an earlier run must not leak into this one.
+    state_.RunResultText.clear();
     Before.Clear();
     Target.Clear();
     After.Clear();

@@ -368,6 +368,7 @@ TEST_F(RomburnHeadless, UnattendedFailuresNameTheirCauseOnOneLine)
         int exit;
         std::string cause;   // one line holds this
         std::string outcome; // the last line
+        int restartMs = 1000; // the printer's silence after its restart
     } cases[] = {
         {"missing port", "",
          [&] {
@@ -402,6 +403,14 @@ TEST_F(RomburnHeadless, UnattendedFailuresNameTheirCauseOnOneLine)
          "Version ID 16) However, this printer's firmware version is as shown below.",
          "Romburn: failed: the versions the printer reports after the write do not match the files. (result 90, exit "
          "code 90)"},
+        {"no answer after the restart", "",
+         [&] {
+             return std::vector<std::string>{"-c", "1", "-b", "9600", main};
+         },
+         false, 90, "Romburn: Caution: Rewriting is finished. Please confirm the firmware version of this printer.",
+         "Romburn: failed: the printer did not answer after its restart, so the versions written could not be checked. "
+         "(result 90, exit code 90)",
+         600000},
         {"network address out of range", "",
          [&] {
              return std::vector<std::string>{"-e", "300.1.1.1", main};
@@ -434,7 +443,9 @@ TEST_F(RomburnHeadless, UnattendedFailuresNameTheirCauseOnOneLine)
             printer_->Stop();
             fs::remove(ports_ / "COM1");
         }
-        StartPrinter({});
+        sim::BootOptions printer;
+        printer.restartMs = c.restartMs;
+        StartPrinter(printer);
         if (!c.fault.empty())
             Printer([&c](sim::BootPrinter& p) {
                 sim::Fault f;

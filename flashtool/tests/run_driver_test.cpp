@@ -369,6 +369,7 @@ struct FinalCase {
     std::int32_t result;
     const char* en;
     const char* ja;
+    bool noAnswer = false; // the outcome says the printer did not answer after its restart
 };
 
 TEST_F(Run, FinalCheckTruthTableAndTexts)
@@ -392,6 +393,11 @@ TEST_F(Run, FinalCheckTruthTableAndTexts)
          "Rewriting is finished. Please confirm the firmware version of this printer.",
          "ファームウェアの書き換えに成功しましたが、バージョンのチェックに失敗しました。\r\n"
          "手動でセルフテストを実行しファームウェアバージョンを確かめてください。"},
+        {"no printer after the restart", TQVIDFile{}, 90,
+         "Rewriting is finished. Please confirm the firmware version of this printer.",
+         "ファームウェアの書き換えに成功しましたが、バージョンのチェックに失敗しました。\r\n"
+         "手動でセルフテストを実行しファームウェアバージョンを確かめてください。",
+         true},
     };
     for (const auto& c : cases) {
         for (int lang : {kLangEnglish, kLangJapanese}) {
@@ -420,6 +426,7 @@ TEST_F(Run, FinalCheckTruthTableAndTexts)
             if (c.en) {
                 EXPECT_EQ(last.text, lang == kLangJapanese ? c.ja : c.en);
             }
+            EXPECT_EQ(state.RunResultText, c.noAnswer ? GetRunText(RunText::NoAnswerAfterRestart, lang) : "");
         }
     }
 }

@@ -239,7 +239,7 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
         }
         status = noDisplay ? kNoDisplayExit : ProcessExitStatus(state.RunResult);
         if (unattended)
-            report.Outcome(state.RunResult, status, state.Language, state.RunResultAbout);
+            report.Outcome(state.RunResult, status, state.Language, state.RunResultAbout, state.RunResultText);
     }
     instance.Release();
     return status;
