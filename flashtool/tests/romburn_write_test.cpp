@@ -351,6 +351,34 @@ TEST_F(RomburnHeadless, ALineThatOnlyChattersFlowBytesIsNoAnswer)
     }
 }
 
+// A definition file names a history file that cannot be opened: the lines go
+// to the default file, and standard error says so once, not once a line.
+TEST_F(RomburnHeadless, HistoryFileThatCannotBeOpenedIsSaidOnce)
+{
+    StartPrinter({});
+    auto main = Firmware('M', "2.00");
+    main.verId = 255; // no version to compare afterwards: the run does not wait out the restart
+    WriteFirmware("boot.mot", Firmware('B', "B2.00"));
+    WriteFirmware("main.mot", main);
+    const std::string folder = dir_ / "runs";
+    fs::create_directory(folder);
+    const std::string def = dir_.Write("fw/job.def",
+                                       std::string("[Communication]\r\nCOMPort=0\r\nBaudRate=6\r\n[File]\r\nSheet=2\r\n"
+                                                   "File0=boot.mot\r\nFile1=main.mot\r\n[History]\r\nHistoryFile=")
+                                           + folder + "\r\n");
+
+    EXPECT_EQ(Run({"-c", "1", "-b", "9600", def}), 0) << Said();
+    const std::vector<std::string> history = History();
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].substr(0, 27), "1,QV-T100,S0000001,boot.mot");
+    EXPECT_EQ(history[1].substr(0, 27), "1,QV-T100,S0000001,main.mot");
+    const std::string said = "Romburn: The history file could not be opened: Is a directory; the line went to the "
+                             "default file "
+        + dir_ / "Romburn.csv" + ". [" + folder + "]";
+    const auto lines = Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), said), 1) << Said();
+}
+
 TEST_F(RomburnHeadless, UnattendedFailuresNameTheirCauseOnOneLine)
 {
     const std::string garbage = dir_.Write("fw/garbage.mot", "x");
