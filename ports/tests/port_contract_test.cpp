@@ -22,9 +22,9 @@ namespace {
 struct PortRig {
     virtual ~PortRig() = default;
     virtual qv::TQVCCC& Port() = 0;
-    // Maps the port's name to a missing device, or back to its own; false
-    // for a port without a device.
-    virtual bool Unplug(bool /*gone*/) { return false; }
+    // Maps the port's name to a missing device, or back to its own (the
+    // ports that open a device).
+    virtual void Unplug(bool /*gone*/) {}
 };
 
 constexpr const char* kMissingDevice = "/nonexistent/qvport";
@@ -36,10 +36,9 @@ struct ComPortRig : PortRig {
         com.SetRWMode(true);
     }
     qv::TQVCCC& Port() override { return com; }
-    bool Unplug(bool gone) override
+    void Unplug(bool gone) override
     {
         rig.map.Link("COM" + std::to_string(rig.com), gone ? kMissingDevice : rig.pty.SlavePath());
-        return true;
     }
     qv::testing_support::ComRig rig;
     qv::TQVCOM com;
@@ -53,11 +52,7 @@ struct LptPortRig : PortRig {
         lpt.SetRWMode(true);
     }
     qv::TQVCCC& Port() override { return lpt; }
-    bool Unplug(bool gone) override
-    {
-        dir.Link("LPT2", gone ? kMissingDevice : pty.SlavePath());
-        return true;
-    }
+    void Unplug(bool gone) override { dir.Link("LPT2", gone ? kMissingDevice : pty.SlavePath()); }
     qv::testing_support::ScopedPortMap dir;
     qv::testing_support::PtyPair pty;
     qv::TQVLPT lpt;
@@ -72,11 +67,7 @@ struct UsbPortRig : PortRig {
         usb.SetRWMode(true);
     }
     qv::TQVCCC& Port() override { return usb; }
-    bool Unplug(bool gone) override
-    {
-        dir.Link("QVUSB003", gone ? kMissingDevice : pty.SlavePath());
-        return true;
-    }
+    void Unplug(bool gone) override { dir.Link("QVUSB003", gone ? kMissingDevice : pty.SlavePath()); }
     qv::testing_support::ScopedPortMap dir;
     qv::testing_support::PtyPair pty;
     qv::TQVUSB usb;
@@ -98,6 +89,9 @@ void PrintTo(const PortKind& kind, std::ostream* os)
     *os << kind.name;
 }
 
+// The ports that open a device come first: the device contract takes the
+// first kDevicePortKinds.
+constexpr std::size_t kDevicePortKinds = 3;
 const PortKind kPortKinds[] = {
     {"TQVCOM", [] { return std::make_unique<ComPortRig>(); }},
     {"TQVLPT", [] { return std::make_unique<LptPortRig>(); }},
@@ -178,10 +172,12 @@ TEST_P(PortContract, OpenTwiceAndCloseTwice)
     EXPECT_EQ(port().Close(), 0);
 }
 
-TEST_P(PortContract, AFailedOpenSaysWhyUntilAnOpenSucceeds)
+// The ports that open a device.
+class DevicePortContract : public PortContract {};
+
+TEST_P(DevicePortContract, AFailedOpenSaysWhyUntilAnOpenSucceeds)
 {
-    if (!rig->Unplug(true))
-        GTEST_SKIP() << "no device to miss";
+    rig->Unplug(true);
     EXPECT_NE(port().Open(), 0);
     EXPECT_FALSE(port().GetIsOpen());
     EXPECT_EQ(port().OpenFailure, std::strerror(ENOENT));
@@ -192,6 +188,9 @@ TEST_P(PortContract, AFailedOpenSaysWhyUntilAnOpenSucceeds)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPorts, PortContract, ::testing::ValuesIn(kPortKinds),
+                         [](const ::testing::TestParamInfo<PortKind>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(DevicePorts, DevicePortContract,
+                         ::testing::ValuesIn(kPortKinds, kPortKinds + kDevicePortKinds),
                          [](const ::testing::TestParamInfo<PortKind>& info) { return info.param.name; });
 
 } // namespace
