@@ -62,7 +62,7 @@ public:
 
     TTIMEOUTS TIMEOUTS;
     int ReceiveBufferSize = 1024;
-    // Why the last Open found its device but could not open it, in the
+    // Why the last Open could not open the device its port names, in the
     // system's words; empty once an Open succeeded.
     std::string OpenFailure;
 
