@@ -54,3 +54,19 @@ function(qv_check_desktop_tests)
     message(WARNING "Desktop tests left out: they need Xvfb, dbus-run-session, the AT-SPI bus launcher and python3-gi with Atspi (scripts/setup.sh)")
   endif()
 endfunction()
+
+# Whether the S-record cross-check can run: it reads and compares with the
+# srecord tools (the setup script installs them), and skips without them.
+# Under CI a missing tool is an error, so the check cannot vanish silently.
+function(qv_check_srecord_tools)
+  find_program(QV_SREC_CAT srec_cat)
+  find_program(QV_SREC_CMP srec_cmp)
+  if(QV_SREC_CAT AND QV_SREC_CMP)
+    return()
+  endif()
+  if(DEFINED ENV{CI})
+    message(FATAL_ERROR "The S-record cross-check needs srec_cat and srec_cmp (package srecord, scripts/setup.sh)")
+  else()
+    message(WARNING "The S-record cross-check will skip: it needs srec_cat and srec_cmp (package srecord, scripts/setup.sh)")
+  endif()
+endfunction()

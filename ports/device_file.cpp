@@ -21,7 +21,9 @@ int OpenDevice(const std::string& path, bool exclusive)
     if (fd < 0)
         return -1;
     if (exclusive && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno == EWOULDBLOCK ? EBUSY : errno;
         close(fd);
+        errno = error;
         return -1;
     }
     if (isatty(fd)) {

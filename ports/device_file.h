@@ -9,7 +9,8 @@ namespace qv {
 
 // Opens for reading and writing without becoming the controlling terminal,
 // non-blocking. `exclusive`: flock (and TIOCEXCL on a tty) so a second user is
-// refused. A tty is put in raw mode: printer bytes are binary. -1 on failure.
+// refused. A tty is put in raw mode: printer bytes are binary. -1 on failure,
+// with errno saying why (EBUSY for a device in use).
 int OpenDevice(const std::string& path, bool exclusive);
 void CloseDevice(int& fd);
 

@@ -62,6 +62,9 @@ public:
 
     TTIMEOUTS TIMEOUTS;
     int ReceiveBufferSize = 1024;
+    // Why the last Open could not open the device its port names, in the
+    // system's words; empty once an Open succeeded.
+    std::string OpenFailure;
 
     DebugPrintEvent OnDebugPrint;
     ReceivedEvent OnReceived;

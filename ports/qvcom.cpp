@@ -14,6 +14,7 @@
 
 #include "platform/host.h"
 #include "platform/port_map.h"
+#include "ports/open_failure.h"
 
 namespace qv {
 
@@ -113,7 +114,7 @@ std::string TQVCOM::DevicePath() const
     return path ? *path : std::string();
 }
 
-int TQVCOM::OpenFailure(int code, const char* text)
+int TQVCOM::FailOpen(int code, const char* text)
 {
     StopReceiveThread();
     line_.Close();
@@ -128,23 +129,28 @@ int TQVCOM::Open()
     SetDirectTransmission(false);
 
     // COMn goes through the port map; there is no DOS-device step on Linux.
+    OpenFailure.clear();
     const std::string path = DevicePath();
-    if (path.empty() || !line_.Open(path))
+    if (path.empty())
         return kPortNotOpen;
+    if (int error = 0; !line_.Open(path, nullptr, &error)) {
+        OpenFailure = OpenFailureText(path, error);
+        return kPortNotOpen;
+    }
     // The kernel's tty queues have a fixed size: nothing to hand over for
     // ReceiveBufferSize and SendBufferSize.
     if (!line_.Purge())
-        return OpenFailure(kComOpenPurge, "Error PurgeComm()");
+        return FailOpen(kComOpenPurge, "Error PurgeComm()");
     if (!SetupCommState())
-        return OpenFailure(kComOpenLineSettings, "Error SetupCommState()");
+        return FailOpen(kComOpenLineSettings, "Error SetupCommState()");
     if (!SetupCommTimeouts())
-        return OpenFailure(kComOpenTimeouts, "Error SetupCommTimeouts()");
+        return FailOpen(kComOpenTimeouts, "Error SetupCommTimeouts()");
     if (!SetupOverLapped())
-        return OpenFailure(kComOpenEvents, "Error SetupOverLapped()");
+        return FailOpen(kComOpenEvents, "Error SetupOverLapped()");
     if (!synchronous_) {
         StartReceiveThread();
         if (!thread_.joinable())
-            return OpenFailure(kComOpenEventMask, "Error SetCommMask()");
+            return FailOpen(kComOpenEventMask, "Error SetCommMask()");
     }
     line_.SetDtr(true);
     line_.SetRts(true);
@@ -277,8 +283,13 @@ int TQVCOM::Write(const char* data, int length, int* written)
     }
 
     SetCount(written, sent);
-    if (failed && sent == 0) // a line fault (hang-up, device gone) is 4, any other refusal 5
-        return (writeError == EIO || writeError == ENXIO || LineStatusUnreadable()) ? 4 : 5;
+    if (failed && sent == 0) { // a line fault (hang-up, device gone) is 4, any other refusal 5
+        const bool lineFault = writeError == EIO || writeError == ENXIO || LineStatusUnreadable();
+        CloseIfGone(writeError);
+        return lineFault ? 4 : 5;
+    }
+    if (failed)
+        CloseIfGone(writeError);
     RaiseDebugPrint(data, sent, 0);
     if (sent == length)
         return kPortOk;
@@ -304,12 +315,25 @@ int TQVCOM::Read(char* buffer, int length, int* read)
         total = EffectiveReadInterval();
     int partial = 0;
     const int got = line_.Read(buffer, length, ClampMs(total), EffectiveReadInterval(), &partial);
+    const int readError = got < 0 ? errno : 0;
     const int count = got < 0 ? partial : got;
     SetCount(read, count);
     RaiseDebugPrint(buffer, count, 1);
-    if (got < 0)
+    if (got < 0) {
+        CloseIfGone(readError);
         return 4;
+    }
     return got == length ? kPortOk : 2;
+}
+
+bool TQVCOM::CloseIfGone(int error)
+{
+    if (error != EIO && error != ENODEV && error != ENXIO && !line_.HungUp())
+        return false;
+    // Nothing will pass any more: the port closes, as a pulled USB printer's
+    // does, so a wait on it ends at once instead of at its deadline.
+    Close();
+    return true;
 }
 
 int TQVCOM::Close()

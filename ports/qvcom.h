@@ -153,7 +153,10 @@ public:
     int ReadIntervalTimeout = 1;
 
 private:
-    int OpenFailure(int code, const char* text);
+    int FailOpen(int code, const char* text);
+    // After a failed read or write (`error` its errno): closes the port when
+    // the line hung up or its device went away; true then.
+    bool CloseIfGone(int error);
     int EffectiveReadInterval() const;
     bool DsrHolding() const;
     bool LineStatusUnreadable() const;

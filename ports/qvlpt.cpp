@@ -1,10 +1,12 @@
 #include "ports/qvlpt.h"
 
+#include <cerrno>
 #include <string>
 
 #include "platform/host.h"
 #include "platform/port_map.h"
 #include "ports/device_file.h"
+#include "ports/open_failure.h"
 
 namespace qv {
 
@@ -36,12 +38,15 @@ int TQVLPT::Open()
 {
     if (fd_ >= 0)
         return 0;
+    OpenFailure.clear();
     const auto path = ResolveLpt(Port + 1);
     if (!path || Port < 0)
         return 1;
     const int fd = OpenDevice(*path, true);
-    if (fd < 0)
+    if (fd < 0) {
+        OpenFailure = OpenFailureText(*path, errno);
         return 1;
+    }
     if (!SetTimeouts()) {
         int f = fd;
         CloseDevice(f);

@@ -15,6 +15,7 @@
 #include "platform/host.h"
 #include "platform/port_map.h"
 #include "ports/device_file.h"
+#include "ports/open_failure.h"
 
 namespace fs = std::filesystem;
 
@@ -100,15 +101,22 @@ int TQVUSB::Open()
     if (current_ >= 0)
         return 0;
     const bool wantPrinter = OpenType == 0 || OpenType == 1;
+    OpenFailure.clear();
     // The customer-display interface has no device node of its own here.
     if (wantPrinter) {
-        if (const auto path = ResolveQvUsb(Port))
+        if (const auto path = ResolveQvUsb(Port)) {
             printer_ = OpenDevice(*path, false);
+            if (printer_ < 0)
+                OpenFailure = OpenFailureText(*path, errno);
+        }
     }
     if (printer_ < 0) {
         const std::string path = EnumeratedPath();
-        if (wantPrinter && !path.empty())
+        if (wantPrinter && !path.empty()) {
             printer_ = OpenDevice(path, false);
+            if (printer_ < 0 && OpenFailure.empty())
+                OpenFailure = OpenFailureText(path, errno);
+        }
     }
     current_ = Device == YD ? display_ : printer_;
     if (current_ < 0) {
@@ -118,6 +126,7 @@ int TQVUSB::Open()
         current_ = -1;
         return 1;
     }
+    OpenFailure.clear();
     SetupTimeout();
     sysfsInterface_ = SysfsInterfaceDir();
     ++generation_;

@@ -68,11 +68,13 @@ SerialLine::~SerialLine()
     Close();
 }
 
-bool SerialLine::Open(const std::string& path, std::string* error)
+bool SerialLine::Open(const std::string& path, std::string* error, int* errorNumber)
 {
     auto fail = [&](const char* what, int err) {
         if (error)
             *error = std::string(what) + ": " + std::strerror(err);
+        if (errorNumber)
+            *errorNumber = err;
         if (fd_ >= 0)
             ::close(fd_);
         fd_ = -1;
@@ -296,6 +298,14 @@ int SerialLine::Read(void* buffer, int n, int totalTimeoutMs, int intervalMs, in
         // POLLIN, POLLHUP or POLLERR: the next read() tells data from failure.
     }
     return got;
+}
+
+bool SerialLine::HungUp() const
+{
+    if (fd_ < 0)
+        return false;
+    pollfd p{fd_, 0, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 int SerialLine::InputCount() const

@@ -26,9 +26,10 @@ public:
 
     // Opens the device for exclusive use (TIOCEXCL plus flock) in raw mode:
     // every byte value passes unchanged. On failure answers false and, when
-    // `error` is given, a short reason. A line in use by another open (ours
-    // or another program's) is refused.
-    bool Open(const std::string& path, std::string* error = nullptr);
+    // given, a short reason in `error` and its errno in `errorNumber` (EBUSY
+    // for a line in use). A line in use by another open (ours or another
+    // program's) is refused.
+    bool Open(const std::string& path, std::string* error = nullptr, int* errorNumber = nullptr);
     // Lets queued output leave (bounded by the line rate), then releases the device.
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
@@ -56,6 +57,10 @@ public:
     // there. Answers the bytes read, -1 on an error or hang-up: a read error
     // ends the read, and `partial`, when given, holds the bytes read before it.
     int Read(void* buffer, int n, int totalTimeoutMs, int intervalMs, int* partial = nullptr);
+
+    // The device hung up or went away (the far end of a pty closed, an adapter
+    // pulled): nothing will pass any more.
+    bool HungUp() const;
 
     int InputCount() const;  // bytes waiting in the kernel's input queue (0 when unknown)
     int OutputCount() const; // bytes the kernel has not sent yet (0 when unknown)

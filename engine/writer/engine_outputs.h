@@ -20,6 +20,9 @@ public:
     virtual void WriteStarted() {}
     // A file was written: the status bar's speed text goes blank.
     virtual void FileWritten() {}
+    // The current port was opened: `failure` says why it did not open, in the
+    // system's words; empty when it opened.
+    virtual void PortOpened(const std::string& /*failure*/) {}
 };
 
 } // namespace qv

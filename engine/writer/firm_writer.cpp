@@ -221,7 +221,9 @@ int TFirmWriter::OpenPort()
         }
     }
     CurrentHost().Sleep(100);
-    return port->Open() == kPortOk ? kStepOk : kIdPortNotOpened;
+    const bool opened = port->Open() == kPortOk;
+    outputs_->PortOpened(opened ? std::string() : port->OpenFailure);
+    return opened ? kStepOk : kIdPortNotOpened;
 }
 
 int TFirmWriter::OpenForTest()
@@ -231,6 +233,7 @@ int TFirmWriter::OpenForTest()
     int rc = port.Open();
     for (int tries = 1; rc != kPortOk && tries < Traits().testOpenTries; ++tries)
         rc = port.Open();
+    outputs_->PortOpened(rc == kPortOk ? std::string() : port.OpenFailure);
     return rc;
 }
 

@@ -37,9 +37,9 @@ std::string EscapeControls(const std::string& text)
     return out;
 }
 
-std::string PortText(const TCommFile& c)
+std::string PortText(const TCommFile& c, const std::string& openFailure)
 {
-    const std::string name = ShowCommPortText(c).portName;
+    std::string text = ShowCommPortText(c).portName;
     std::optional<std::string> device;
     switch (c.IF) {
     case 0: device = ResolveCom(c.COMPort + 1); break;
@@ -47,21 +47,22 @@ std::string PortText(const TCommFile& c)
     case 2: device = ResolveQvUsb(c.USBPort); break;
     default: break;
     }
-    if (!device)
-        return name;
-    // A mapped port: where the link points is what failed or worked.
-    std::error_code ec;
-    const auto target = std::filesystem::read_symlink(*device, ec);
-    return ec ? name + ": " + *device : name + ": " + *device + " -> " + target.string();
+    if (device) {
+        // A mapped port: where the link points is what failed or worked.
+        std::error_code ec;
+        const auto target = std::filesystem::read_symlink(*device, ec);
+        text += ": " + *device + (ec ? std::string() : " -> " + target.string());
+    }
+    return openFailure.empty() ? text : text + ": " + openFailure;
 }
 
 std::string OutcomeText(std::int32_t runResult, int exitStatus, std::int32_t language, const std::string& about,
-                        const std::string& why)
+                        const std::string& ownText)
 {
     const bool ja = language == kLangJapanese;
     std::string text;
-    if (!why.empty()) {
-        text = (exitStatus == 0 ? "done: " : "failed: ") + OneLine(why);
+    if (!ownText.empty()) {
+        text = (exitStatus == 0 ? "done: " : "failed: ") + OneLine(ownText);
     } else if (exitStatus == 0) {
         text = "done: "
             + (runResult == 0
@@ -156,10 +157,10 @@ void ConsoleReport::Progress(const std::string& stage, int perMille, int overall
 }
 
 void ConsoleReport::Outcome(std::int32_t runResult, int exitStatus, std::int32_t language, const std::string& about,
-                            const std::string& text)
+                            const std::string& ownText)
 {
     Emit(kPrefix
-         + OutcomeText(runResult, exitStatus, language, about.empty() ? About(ConcernOf(runResult)) : about, text));
+         + OutcomeText(runResult, exitStatus, language, about.empty() ? About(ConcernOf(runResult)) : about, ownText));
 }
 
 void ConsoleReport::Line(const std::string& text)

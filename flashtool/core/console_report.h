@@ -18,14 +18,13 @@ namespace qv {
 std::string EscapeControls(const std::string& text);
 
 // The port as a line names it: "COM1: /dev/ttyS0" for the mapped kinds, the
-// address for a network port.
-std::string PortText(const TCommFile& comm);
+// address for a network port; then why it did not open, when it did not.
+std::string PortText(const TCommFile& comm, const std::string& openFailure = {});
 
-// "done: ..." or "failed: ..." with the result's text (or `text`, when the
-// start ended on a cause the result's text does not say), what it is about
-// and the exit code.
+// "done: ..." or "failed: ..." with the result's text (or the run's own
+// words for it, `ownText`), what it is about and the exit code.
 std::string OutcomeText(std::int32_t runResult, int exitStatus, std::int32_t language, const std::string& about,
-                        const std::string& text = {});
+                        const std::string& ownText = {});
 
 class ConsoleReport {
 public:
@@ -48,9 +47,9 @@ public:
     // The stage title and the two per-mille values; at most one line a second.
     void Progress(const std::string& stage, int perMille, int overall);
     // `about` names what the result is about when the run did not show it (a
-    // start that ended before the write), `text` why, when the result's text does not.
+    // start that ended before the write).
     void Outcome(std::int32_t runResult, int exitStatus, std::int32_t language, const std::string& about = {},
-                 const std::string& text = {});
+                 const std::string& ownText = {});
     // A line of the program's own.
     void Line(const std::string& text);
 

@@ -48,6 +48,7 @@ public:
         if (owner_.view_)
             owner_.view_->ShowStatusText(std::string());
     }
+    void PortOpened(const std::string& failure) override { owner_.state_.PortOpenFailure = failure; }
 
 private:
     void Show(const std::string& label, const std::string& statusText)

@@ -183,8 +183,8 @@ HistoryWriteResult AppendHistoryLine(const std::string& fileName, const std::str
     switch (AppendTo(defaultName, line, fallbackError)) {
     case AppendResult::Ok:
         r.outcome = HistoryWrite::AppendedFallback;
+        r.named = target;
         r.file = defaultName;
-        r.reason.clear();
         return r;
     case AppendResult::ReadOnly: r.reason += "; the default file " + defaultName + ": " + kReadOnlyReason; break;
     case AppendResult::Failed:
@@ -199,6 +199,13 @@ std::string HistoryLineLostText(const HistoryWriteResult& r)
     if (r.outcome != HistoryWrite::ReadOnly && r.outcome != HistoryWrite::Failed)
         return {};
     return "The history line was not recorded: " + r.reason + ".";
+}
+
+std::string HistoryFallbackText(const HistoryWriteResult& r)
+{
+    if (r.outcome != HistoryWrite::AppendedFallback)
+        return {};
+    return "The history file could not be opened: " + r.reason + "; the line went to the default file " + r.file + ".";
 }
 
 bool ReadHistoryLines(const std::string& path, std::vector<std::string>& lines)

@@ -52,7 +52,8 @@ enum class HistoryWrite {
 struct HistoryWriteResult {
     HistoryWrite outcome = HistoryWrite::Failed;
     std::string file;   // the file written; after a fallback the new history file name
-    std::string reason; // ReadOnly, Failed: why the line is not in the file
+    std::string reason; // ReadOnly, Failed: why the line is not in the file; AppendedFallback: why not in `named`
+    std::string named;  // AppendedFallback: the named file that could not take the line
 };
 
 // The file a history file name stands for: the default file for an empty
@@ -67,6 +68,9 @@ HistoryWriteResult AppendHistoryLine(const std::string& fileName, const std::str
 // What an unattended run says when the line was lost (read-only or failed
 // file); empty when it was recorded.
 std::string HistoryLineLostText(const HistoryWriteResult& result);
+// What an unattended run says when the named file could not take the line and
+// the default file did; empty otherwise.
+std::string HistoryFallbackText(const HistoryWriteResult& result);
 
 // The lines of a history file (each UTF-8, or cp932 when a line is not UTF-8).
 bool ReadHistoryLines(const std::string& path, std::vector<std::string>& lines);

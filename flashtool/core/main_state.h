@@ -109,6 +109,12 @@ struct MainState {
     bool CloseRequested = false;
     std::string RunResultAbout;
     std::optional<OwnText> RunResultWhy;
+    // The outcome's own words for RunResult, where the result's usual text
+    // would not be true (a 90 whose printer never answered after its restart).
+    std::string RunResultText;
+    // Why the engine's port did not open at its last open, in the system's
+    // words; empty once it opened. Lines about the port name it.
+    std::string PortOpenFailure;
 
     BoxSettings Boxes() const { return BoxSettings{AutoWrite, Language, UserLevel}; }
 };

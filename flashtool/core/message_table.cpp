@@ -280,6 +280,9 @@ constexpr RunEntry kRunTable[] = {
      "手動でセルフテストを実行しファームウェアバージョンを確かめてください。"},
     {RunText::PowerCycle, "Please turn off this printer.\r\nPlease wait 10 seconds and turn on this printer.",
      "プリンタの電源を一度切ってください。\r\n10秒待ってから電源を入れてください。"},
+    {RunText::NoAnswerAfterRestart,
+     "the printer did not answer after its restart, so the versions written could not be checked.",
+     "再起動後にプリンタが応答しなかったため、書き込んだバージョンを確認できませんでした。"},
 };
 
 } // namespace

@@ -53,6 +53,7 @@ enum class RunText {
     VersionMismatch, // {1} printer, {2} {3} target main and boot, {4} {5} after main and boot
     VersionUnchecked,
     PowerCycle,
+    NoAnswerAfterRestart, // the outcome of a 90 whose printer gave no versions at all
 };
 std::string GetRunText(RunText which, std::int32_t language);
 // The text with "{n}" replaced by the n-th value (from 1); values are not rescanned.

@@ -125,6 +125,10 @@ std::int32_t WriteRun::IdentifyPrinter(TQVIDFile& id)
     if (id.PrinterID != 255 && id.PrinterID != 0)
         return 0;
     view_.StopClock();
+    // The probe may have taken the printer into its boot loader, confirmed or
+    // not: leave it there and it stays until switched off.
+    if (r != kIdPortNotOpened)
+        engine_.SendWriteModeExit();
     // A "passed" identification without a usable printer ID must still end
     // the run as a failure: it counts as no answer from the printer.
     const std::int32_t fail = (r == kIdCommTestOk || r == kIdSuccess || r == 0) ? kIdNoSync : r;
@@ -410,6 +414,10 @@ std::int32_t WriteRun::FinalVersionCheck(std::int32_t result)
         Show(GetRunText(RunText::RewriteDoneVersion, state_.Language, {After.MainVersion}), BoxKind::Information);
     } else {
         result = kIdVersionMismatch;
+        // An identification after the restart that found no printer reports
+        // no versions: "they do not match" would not be true.
+        if (id.PrinterID == 0 || id.PrinterID == 255)
+            state_.RunResultText = GetRunText(RunText::NoAnswerAfterRestart, state_.Language);
         Show(mismatch, BoxKind::Caution);
     }
 
@@ -451,6 +459,7 @@ void WriteRun::BeginRun()
     StopFlag = false;
     engine_.SetStopRequest(false);
     // Records of an earlier run must not leak into this one.
+    state_.RunResultText.clear();
     Before.Clear();
     Target.Clear();
     After.Clear();

@@ -76,9 +76,11 @@ TEST_F(Report, OnATerminalProgressUpdatesOneLineThatOtherLinesClose)
 
 TEST_F(Report, OutcomeLines)
 {
+    const std::string silent = GetRunText(RunText::NoAnswerAfterRestart, kLangEnglish);
     const struct {
         std::int32_t result;
         const char* line;
+        std::string ownText = {}; // the run's own words for the result
     } cases[] = {
         {kIdSuccess, "Romburn: done: Rewriting of all files was successful. (exit code 0)"},
         {0, "Romburn: done: the printer already holds every file; nothing was written. (exit code 0)"},
@@ -86,6 +88,10 @@ TEST_F(Report, OutcomeLines)
         {kIdVersionMismatch,
          "Romburn: failed: the versions the printer reports after the write do not match the "
          "files. (result 90, exit code 90)"},
+        {kIdVersionMismatch,
+         "Romburn: failed: the printer did not answer after its restart, so the versions written could not be "
+         "checked. (result 90, exit code 90)",
+         silent},
         {41,
          "Romburn: failed: Can't communicate with the printer. Please check the communication setup of "
          "application and printer. Please check connection of I/F cable and power supply cable. "
@@ -101,7 +107,7 @@ TEST_F(Report, OutcomeLines)
         ConsoleReport r = Make(false);
         if (c.result == 10303)
             r.FileShown("/fw/boot.mot", 1);
-        r.Outcome(c.result, ProcessExitStatus(c.result), kLangEnglish);
+        r.Outcome(c.result, ProcessExitStatus(c.result), kLangEnglish, {}, c.ownText);
         EXPECT_EQ(out_, std::string(c.line) + "\n");
     }
 }

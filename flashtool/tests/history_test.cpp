@@ -121,30 +121,40 @@ TEST(History, WriterAppendsAndFallsBack)
     EXPECT_EQ(r.outcome, HistoryWrite::Failed);
 }
 
-TEST(History, LostLineSaysWhy)
+TEST(History, LostOrMovedLineSaysWhy)
 {
     TempDir dir;
     const std::string def = dir / "Romburn.csv";
     const std::string ro = dir.Write("ro.csv", "keep\r\n");
     ::chmod(ro.c_str(), 0444);
+    dir.Write("folder/keep", "");
+    const std::string moved = "; the line went to the default file " + def + ".";
     const struct {
         const char* name;
         std::string file, defaultFile;
-        std::string said; // empty: recorded, nothing to say
+        std::string said;  // lost: empty when recorded
+        std::string moved; // recorded in the default file instead: empty otherwise
     } cases[] = {
-        {"recorded", dir / "h.csv", def, ""},
-        {"fallback recorded it", dir / "no/h.csv", def, ""},
-        {"read-only", ro, def, "The history line was not recorded: the file is read-only."},
+        {"recorded", dir / "h.csv", def, "", ""},
+        {"missing folder", dir / "no/h.csv", def, "",
+         "The history file could not be opened: No such file or directory" + moved},
+        {"a folder", dir / "folder", def, "", "The history file could not be opened: Is a directory" + moved},
+        {"read-only", ro, def, "The history line was not recorded: the file is read-only.", ""},
         {"missing folder, default read-only", dir / "no/h.csv", ro,
          "The history line was not recorded: No such file or directory; the default file " + ro
-             + ": the file is read-only."},
+             + ": the file is read-only.",
+         ""},
         {"default in a missing folder", "", dir / "no/b.csv",
-         "The history line was not recorded: No such file or directory."},
+         "The history line was not recorded: No such file or directory.", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const HistoryWriteResult r = AppendHistoryLine(c.file, c.defaultFile, "x,");
         EXPECT_EQ(HistoryLineLostText(r), c.said);
+        EXPECT_EQ(HistoryFallbackText(r), c.moved);
+        if (!c.moved.empty()) {
+            EXPECT_EQ(r.named, c.file);
+        }
     }
 }
 

@@ -183,6 +183,31 @@ TEST_F(RomburnWrite, SilentPrinterEndsWithTheIdentificationsId)
     EXPECT_TRUE(Flash().empty());
 }
 
+// A printer that names itself 0 or FF is no printer to write: the run ends as
+// with a silent one, and the boot loader the identification entered is left.
+TEST_F(RomburnWrite, PrinterWithoutAUsableIdIsTakenOutOfWriteMode)
+{
+    const std::string file = WriteFirmware("main.mot", Firmware('M', "2.00"));
+    for (const int id : {0x00, 0xFF}) {
+        SCOPED_TRACE(id);
+        sim::BootOptions o;
+        o.identity.printerId = static_cast<std::uint8_t>(id);
+        StartPrinter(o);
+        EXPECT_EQ(Run({"-c", "1", "-b", "9600", file}), 11) << Said();
+        Printer([](sim::BootPrinter& p) {
+            const auto entries = p.LogOf(sim::Frame::WriteModeEntry);
+            const auto exits = p.LogOf(sim::Frame::WriteModeExit);
+            ASSERT_EQ(entries.size(), 1u);
+            ASSERT_EQ(exits.size(), 1u);
+            EXPECT_TRUE(exits[0].inWriteMode);
+            EXPECT_GE(exits[0].atMs, entries[0].atMs);
+            EXPECT_NE(p.Mode(), sim::BootMode::Write);
+        });
+        EXPECT_TRUE(Flash().empty());
+        EndRun();
+    }
+}
+
 TEST_F(RomburnWrite, FailingFileInAListOfThreeLeavesWriteModeAndStops)
 {
     sim::BootOptions o;
@@ -232,6 +257,40 @@ TEST_F(RomburnWrite, TerminationBeforeTheWriteStartsIsAStopToo)
     child.Signal(SIGTERM);
     EXPECT_EQ(child.Wait(std::chrono::seconds(30)), 70) << Said();
     EXPECT_TRUE(Flash().empty());
+}
+
+// The printer's end of the link goes away while the run waits for a block
+// header's status (a cable pulled, an adapter unplugged): that wait would
+// last 31 s, but a line that is gone ends it at once, serial as USB.
+TEST_F(RomburnWrite, LinkThatGoesAwayDuringTheTransferEndsTheRunAtOnce)
+{
+    const std::string file = WriteFirmware("main.mot", Firmware('M', "2.00"));
+    const struct {
+        const char* port;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"QVUSB000", {"-u", "0", file}},
+        {"COM1", {"-c", "1", "-b", "9600", file}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port);
+        StartPrinter({}, c.port);
+        Printer([](sim::BootPrinter& p) {
+            sim::Fault f;
+            ASSERT_TRUE(sim::ParseFault("header#0=late,60000", f));
+            p.AddFault(f);
+        });
+        Child child;
+        ASSERT_TRUE(Start(child, c.args));
+        ASSERT_TRUE(WaitFor([this] { return Logged(sim::Frame::BlockHeader) >= 1; }));
+        printer_->Stop(); // the pty's master closes: the line hangs up
+        // Well inside the status wait's 31 s.
+        EXPECT_EQ(child.Wait(std::chrono::seconds(20)), 22) << Said();
+        EXPECT_EQ(History(),
+                  (std::vector<std::string>{"0,QV-T100,S0000001,main.mot," + std::string(c.port) + ",<date>,<date>,"
+                                            + (c.port[0] == 'Q' ? "2," : "0,") + "1.00,3,B1.00,16,,"}));
+        EndRun();
+    }
 }
 
 // As from a terminal, a script or a service: no display, no platform chosen.
@@ -291,6 +350,62 @@ TEST_F(RomburnHeadless, ReadOnlyHistoryIsSaidAndTheWriteStillSucceeds)
         << Said();
 }
 
+// A line that answers the printer-ID query with nothing but XON, again and
+// again: flow bytes are no answer, so the reader's tries run out as on a
+// silent line and the run ends, however long the line would chatter.
+TEST_F(RomburnHeadless, ALineThatOnlyChattersFlowBytesIsNoAnswer)
+{
+    const std::string file = WriteFirmware("main.mot", Firmware('M', "2.00"));
+    const struct {
+        const char* port;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"COM1", {"-c", "1", "-b", "9600", file}},
+        {"LPT1", {"-l", "1", file}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port);
+        StartPrinter({}, c.port);
+        Printer([](sim::BootPrinter& p) {
+            sim::Fault f;
+            ASSERT_TRUE(sim::ParseFault("identify:1=chatter,20", f));
+            p.AddFault(f);
+        });
+        EXPECT_EQ(Run(c.args, std::chrono::seconds(60)), 11) << Said();
+        EXPECT_TRUE(HasLine("Romburn: failed: Can't communicate with the printer.")) << Said();
+        EXPECT_TRUE(Flash().empty());
+        EndRun();
+    }
+}
+
+// A definition file names a history file that cannot be opened: the lines go
+// to the default file, and standard error says so once, not once a line.
+TEST_F(RomburnHeadless, HistoryFileThatCannotBeOpenedIsSaidOnce)
+{
+    StartPrinter({});
+    auto main = Firmware('M', "2.00");
+    main.verId = 255; // no version to compare afterwards: the run does not wait out the restart
+    WriteFirmware("boot.mot", Firmware('B', "B2.00"));
+    WriteFirmware("main.mot", main);
+    const std::string folder = dir_ / "runs";
+    fs::create_directory(folder);
+    const std::string def = dir_.Write("fw/job.def",
+                                       std::string("[Communication]\r\nCOMPort=0\r\nBaudRate=6\r\n[File]\r\nSheet=2\r\n"
+                                                   "File0=boot.mot\r\nFile1=main.mot\r\n[History]\r\nHistoryFile=")
+                                           + folder + "\r\n");
+
+    EXPECT_EQ(Run({"-c", "1", "-b", "9600", def}), 0) << Said();
+    const std::vector<std::string> history = History();
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].substr(0, 27), "1,QV-T100,S0000001,boot.mot");
+    EXPECT_EQ(history[1].substr(0, 27), "1,QV-T100,S0000001,main.mot");
+    const std::string said = "Romburn: The history file could not be opened: Is a directory; the line went to the "
+                             "default file "
+        + dir_ / "Romburn.csv" + ". [" + folder + "]";
+    const auto lines = Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), said), 1) << Said();
+}
+
 TEST_F(RomburnHeadless, UnattendedFailuresNameTheirCauseOnOneLine)
 {
     const std::string garbage = dir_.Write("fw/garbage.mot", "x");
@@ -308,6 +423,7 @@ TEST_F(RomburnHeadless, UnattendedFailuresNameTheirCauseOnOneLine)
         int exit;
         std::string cause;   // one line holds this
         std::string outcome; // the last line
+        int restartMs = 1000; // the printer's silence after its restart
     } cases[] = {
         {"missing port", "",
          [&] {
@@ -316,7 +432,7 @@ TEST_F(RomburnHeadless, UnattendedFailuresNameTheirCauseOnOneLine)
          false, 10,
          "Romburn: Caution: Can't open communication port. Please check the communication setup of application and "
          "printer. Please check connection of I/F cable and power supply cable. [COM2: "
-             + (ports_ / "COM2") + " -> /nowhere/tty]",
+             + (ports_ / "COM2") + " -> /nowhere/tty: No such file or directory]",
          "Romburn: failed: Can't open communication port."},
         {"unreadable file", "",
          [&] {
@@ -342,6 +458,14 @@ TEST_F(RomburnHeadless, UnattendedFailuresNameTheirCauseOnOneLine)
          "Version ID 16) However, this printer's firmware version is as shown below.",
          "Romburn: failed: the versions the printer reports after the write do not match the files. (result 90, exit "
          "code 90)"},
+        {"no answer after the restart", "",
+         [&] {
+             return std::vector<std::string>{"-c", "1", "-b", "9600", main};
+         },
+         false, 90, "Romburn: Caution: Rewriting is finished. Please confirm the firmware version of this printer.",
+         "Romburn: failed: the printer did not answer after its restart, so the versions written could not be checked. "
+         "(result 90, exit code 90)",
+         600000},
         {"network address out of range", "",
          [&] {
              return std::vector<std::string>{"-e", "300.1.1.1", main};
@@ -374,7 +498,9 @@ TEST_F(RomburnHeadless, UnattendedFailuresNameTheirCauseOnOneLine)
             printer_->Stop();
             fs::remove(ports_ / "COM1");
         }
-        StartPrinter({});
+        sim::BootOptions printer;
+        printer.restartMs = c.restartMs;
+        StartPrinter(printer);
         if (!c.fault.empty())
             Printer([&c](sim::BootPrinter& p) {
                 sim::Fault f;

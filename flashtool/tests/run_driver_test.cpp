@@ -162,18 +162,28 @@ TEST_F(Run, EmptyListAndSilentPrinter)
     EXPECT_EQ(Go({}), kIdFileNotFound);
     EXPECT_EQ(view_.history, std::vector<int>{0});
 
+    // Wherever the identification reached the printer, its boot loader may
+    // hold it: the write-mode exit goes out. A port that did not open has none.
     const struct {
         std::int32_t commTest;
         std::uint8_t printerId;
         std::int32_t result;
-    } silent[] = {{41, 0, 41}, {10, 255, 10}, {11, 0, 11}, {kIdCommTestOk, 255, 11}, {kIdCommTestOk, 0, 11}};
+        bool exitSent;
+    } silent[] = {{41, 0, 41, true},
+                  {10, 255, 10, false},
+                  {11, 0, 11, true},
+                  {kIdCommTestOk, 255, 11, true},
+                  {kIdCommTestOk, 0, 11, true}};
     for (const auto& s : silent) {
         engine_.commTestResult = s.commTest;
         engine_.before = TQVIDFile{};
         engine_.before.PrinterID = s.printerId;
+        engine_.log.clear();
         EXPECT_EQ(Go(ThreeFiles()), s.result) << s.commTest;
         EXPECT_TRUE(engine_.written.empty());
         EXPECT_EQ(view_.history.back(), 0);
+        EXPECT_EQ(engine_.log, s.exitSent ? std::vector<std::string>{"exit"} : std::vector<std::string>{})
+            << s.commTest;
     }
     // Attended: the id's text as a caution.
     state_.AutoWrite = 0;
@@ -359,6 +369,7 @@ struct FinalCase {
     std::int32_t result;
     const char* en;
     const char* ja;
+    bool noAnswer = false; // the outcome says the printer did not answer after its restart
 };
 
 TEST_F(Run, FinalCheckTruthTableAndTexts)
@@ -382,6 +393,11 @@ TEST_F(Run, FinalCheckTruthTableAndTexts)
          "Rewriting is finished. Please confirm the firmware version of this printer.",
          "ファームウェアの書き換えに成功しましたが、バージョンのチェックに失敗しました。\r\n"
          "手動でセルフテストを実行しファームウェアバージョンを確かめてください。"},
+        {"no printer after the restart", TQVIDFile{}, 90,
+         "Rewriting is finished. Please confirm the firmware version of this printer.",
+         "ファームウェアの書き換えに成功しましたが、バージョンのチェックに失敗しました。\r\n"
+         "手動でセルフテストを実行しファームウェアバージョンを確かめてください。",
+         true},
     };
     for (const auto& c : cases) {
         for (int lang : {kLangEnglish, kLangJapanese}) {
@@ -410,6 +426,7 @@ TEST_F(Run, FinalCheckTruthTableAndTexts)
             if (c.en) {
                 EXPECT_EQ(last.text, lang == kLangJapanese ? c.ja : c.en);
             }
+            EXPECT_EQ(state.RunResultText, c.noAnswer ? GetRunText(RunText::NoAnswerAfterRestart, lang) : "");
         }
     }
 }

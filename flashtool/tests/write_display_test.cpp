@@ -59,6 +59,7 @@ TEST(WriteDisplay, TimeoutTexts)
         const char* ja;
     } cases[] = {
         {26, 1, "", ""},
+        {27, 1, "", ""}, // the count-down starts after 27 s, at 3 s left
         {28, 1, "Timeout : 3s", "タイムアウト : 3 秒"},
         {31, 1, "Timeout : 0s", "タイムアウト : 0 秒"},
         {5, 2, "", ""},

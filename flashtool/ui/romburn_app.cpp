@@ -123,7 +123,7 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
                 std::fflush(stderr);
             },
             ::isatty(STDERR_FILENO) == 1, [] { return MonotonicMs(); });
-        report.portText = [&state] { return PortText(state.Comm); };
+        report.portText = [&state] { return PortText(state.Comm, state.PortOpenFailure); };
         ScopedMessageSink sink([&report](const UnshownMessage& m) { report.Message(m); });
         QtHost host;
         ScopedHost scope(host);
@@ -223,7 +223,7 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
         status = noDisplay ? kNoDisplayExit : ProcessExitStatus(state.RunResult);
         if (unattended)
             report.Outcome(state.RunResult, status, state.Language, state.RunResultAbout,
-                           state.RunResultWhy ? GetOwnText(*state.RunResultWhy, state.Language) : std::string());
+                           state.RunResultWhy ? GetOwnText(*state.RunResultWhy, state.Language) : state.RunResultText);
     }
     instance.Release();
     return status;

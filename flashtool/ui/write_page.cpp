@@ -403,6 +403,11 @@ void WritePage::WriteHistoryRecord(int flag)
     const std::string lost = HistoryLineLostText(w);
     if (!lost.empty() && state_.Boxes().AutoWrite != 0)
         ReportUnshown(UnshownMessage{std::string(), lost, BoxKind::Caution, MessageConcern::None, w.file});
+    // Nor a record that went elsewhere than the settings said: said once, since
+    // the default file is the history file from now on.
+    const std::string moved = HistoryFallbackText(w);
+    if (!moved.empty() && state_.Boxes().AutoWrite != 0)
+        ReportUnshown(UnshownMessage{std::string(), moved, BoxKind::Caution, MessageConcern::None, w.named});
 }
 
 } // namespace qv

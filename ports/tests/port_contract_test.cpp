@@ -2,6 +2,8 @@
 // entry to kPortKinds for a new class.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,7 +22,12 @@ namespace {
 struct PortRig {
     virtual ~PortRig() = default;
     virtual qv::TQVCCC& Port() = 0;
+    // Maps the port's name to a missing device, or back to its own (the
+    // ports that open a device).
+    virtual void Unplug(bool /*gone*/) {}
 };
+
+constexpr const char* kMissingDevice = "/nonexistent/qvport";
 
 struct ComPortRig : PortRig {
     ComPortRig()
@@ -29,6 +36,10 @@ struct ComPortRig : PortRig {
         com.SetRWMode(true);
     }
     qv::TQVCCC& Port() override { return com; }
+    void Unplug(bool gone) override
+    {
+        rig.map.Link("COM" + std::to_string(rig.com), gone ? kMissingDevice : rig.pty.SlavePath());
+    }
     qv::testing_support::ComRig rig;
     qv::TQVCOM com;
 };
@@ -41,6 +52,7 @@ struct LptPortRig : PortRig {
         lpt.SetRWMode(true);
     }
     qv::TQVCCC& Port() override { return lpt; }
+    void Unplug(bool gone) override { dir.Link("LPT2", gone ? kMissingDevice : pty.SlavePath()); }
     qv::testing_support::ScopedPortMap dir;
     qv::testing_support::PtyPair pty;
     qv::TQVLPT lpt;
@@ -55,6 +67,7 @@ struct UsbPortRig : PortRig {
         usb.SetRWMode(true);
     }
     qv::TQVCCC& Port() override { return usb; }
+    void Unplug(bool gone) override { dir.Link("QVUSB003", gone ? kMissingDevice : pty.SlavePath()); }
     qv::testing_support::ScopedPortMap dir;
     qv::testing_support::PtyPair pty;
     qv::TQVUSB usb;
@@ -76,6 +89,9 @@ void PrintTo(const PortKind& kind, std::ostream* os)
     *os << kind.name;
 }
 
+// The ports that open a device come first: the device contract takes the
+// first kDevicePortKinds.
+constexpr std::size_t kDevicePortKinds = 3;
 const PortKind kPortKinds[] = {
     {"TQVCOM", [] { return std::make_unique<ComPortRig>(); }},
     {"TQVLPT", [] { return std::make_unique<LptPortRig>(); }},
@@ -156,7 +172,25 @@ TEST_P(PortContract, OpenTwiceAndCloseTwice)
     EXPECT_EQ(port().Close(), 0);
 }
 
+// The ports that open a device.
+class DevicePortContract : public PortContract {};
+
+TEST_P(DevicePortContract, AFailedOpenSaysWhyUntilAnOpenSucceeds)
+{
+    rig->Unplug(true);
+    EXPECT_NE(port().Open(), 0);
+    EXPECT_FALSE(port().GetIsOpen());
+    EXPECT_EQ(port().OpenFailure, std::strerror(ENOENT));
+    rig->Unplug(false);
+    ASSERT_EQ(port().Open(), 0);
+    EXPECT_EQ(port().OpenFailure, "");
+    port().Close();
+}
+
 INSTANTIATE_TEST_SUITE_P(AllPorts, PortContract, ::testing::ValuesIn(kPortKinds),
+                         [](const ::testing::TestParamInfo<PortKind>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(DevicePorts, DevicePortContract,
+                         ::testing::ValuesIn(kPortKinds, kPortKinds + kDevicePortKinds),
                          [](const ::testing::TestParamInfo<PortKind>& info) { return info.param.name; });
 
 } // namespace

@@ -1,19 +1,26 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "platform/temp_dir.h"
+#include "ports/open_failure.h"
 #include "ports/qvcom.h"
 #include "ports/tests/com_rig.h"
 
 using namespace qv;
 using qv::testing_support::ComRig;
+using qv::testing_support::TempDir;
 
 namespace {
 
@@ -185,8 +192,26 @@ TEST_F(ComOnPty, ASecondOpenOfTheSamePortIsRefused)
     other.SetRWMode(true);
     EXPECT_EQ(other.Open(), 1);
     EXPECT_FALSE(other.GetIsOpen());
+    EXPECT_EQ(other.OpenFailure, std::strerror(EBUSY));
     com.Close();
     EXPECT_EQ(other.Open(), 0);
+}
+
+TEST(OpenFailureText, APermissionErrorNamesTheDevicesGroup)
+{
+    TempDir dir;
+    const std::string device = dir.Write("ttyQV0", "");
+    const std::string link = dir / "COM1";
+    ::symlink(device.c_str(), link.c_str());
+    struct stat st {};
+    ASSERT_EQ(::stat(device.c_str(), &st), 0);
+    const group* g = ::getgrgid(st.st_gid);
+    ASSERT_NE(g, nullptr);
+    // The link the port map gives is followed to the device.
+    EXPECT_EQ(OpenFailureText(link, EACCES),
+              std::string("Permission denied: the device belongs to group ") + g->gr_name + "; add your user to it");
+    EXPECT_EQ(OpenFailureText(link, ENOENT), "No such file or directory");
+    EXPECT_EQ(OpenFailureText(dir / "missing", EACCES), "Permission denied");
 }
 
 TEST_F(ComOnPty, DebugEventCarriesTheBytesOnlyWhenSwitchedOn)
@@ -221,9 +246,23 @@ TEST_F(ComOnPty, ALineErrorEndsReadAndWriteWith4)
     EXPECT_EQ(com.Read(buf, 4, &count), 4);
     EXPECT_EQ(count, 0);
     EXPECT_LT(MonotonicMs() - start, 20000);
+    // Nothing will pass any more: the port is closed, as a pulled USB printer's is.
+    EXPECT_FALSE(com.GetIsOpen());
     count = -1;
+    EXPECT_EQ(com.Write("abc", 3, &count), kPortNotOpen);
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(ComOnPty, AWriteIntoAHungUpLineEndsWith4AndClosesThePort)
+{
+    OpenOrFail();
+    rig.pty.CloseMaster();
+    int count = -1;
     EXPECT_EQ(com.Write("abc", 3, &count), 4);
     EXPECT_EQ(count, 0);
+    EXPECT_FALSE(com.GetIsOpen());
+    char buf[1];
+    EXPECT_EQ(com.Read(buf, 1, &count), kPortNotOpen);
 }
 
 TEST_F(ComOnPty, AWriteTheLineCanCarryIsNotCutShortByZeroTimeOuts)

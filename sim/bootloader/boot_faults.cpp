@@ -29,10 +29,11 @@ const std::pair<const char*, Frame> kFrameNames[] = {
 };
 
 const std::pair<const char*, FaultAction> kActionNames[] = {
-    {"none", FaultAction::NoReply},  {"lose", FaultAction::LoseStatus}, {"late", FaultAction::Late},
-    {"status", FaultAction::Status}, {"notice", FaultAction::Notice},   {"flow", FaultAction::Flow},
-    {"split", FaultAction::Split},   {"merge", FaultAction::Merge},     {"replace", FaultAction::Replace},
-    {"crc", FaultAction::CrcError},  {"reset", FaultAction::Reset},     {"failecho", FaultAction::FailEcho},
+    {"none", FaultAction::NoReply},    {"lose", FaultAction::LoseStatus}, {"late", FaultAction::Late},
+    {"status", FaultAction::Status},   {"notice", FaultAction::Notice},   {"flow", FaultAction::Flow},
+    {"split", FaultAction::Split},     {"merge", FaultAction::Merge},     {"replace", FaultAction::Replace},
+    {"crc", FaultAction::CrcError},    {"reset", FaultAction::Reset},     {"failecho", FaultAction::FailEcho},
+    {"chatter", FaultAction::Chatter},
 };
 
 bool ParseInt(const std::string& s, int& out)
@@ -135,6 +136,11 @@ bool ParseFault(const std::string& text, Fault& out, std::string* error)
         f.value = 0x11;
         if (!value.empty() && !ParseInt(value, f.value))
             return Fail(error, "bad value: " + value);
+        break;
+    case FaultAction::Chatter:
+        f.value = 20;
+        if (!value.empty() && (!ParseInt(value, f.value) || f.value <= 0))
+            return Fail(error, "chatter wants a period in ms: " + value);
         break;
     case FaultAction::Late:
     case FaultAction::Status:

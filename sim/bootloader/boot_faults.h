@@ -46,6 +46,7 @@ enum class FaultAction {
                 // a read-back record goes out with a wrong checksum
     Reset,      // the printer resets: for block data after `value` data bytes, else when the frame is complete
     FailEcho,   // the second byte of the echo pair is echoed wrong
+    Chatter,    // in place of the reply, XON every `value` ms (20 by default) until the next byte comes in
 };
 
 struct Fault {
@@ -63,7 +64,7 @@ struct Fault {
 // "entry=notice,WAIT", "data#1=reset,1000". Frame kinds: init, identify,
 // path, entry, exit, query, speed, echo, echoend, header, data, record,
 // read, ack, readrec. Actions: none, lose, late, status, notice, flow, split, merge,
-// replace (value as hex bytes), crc, reset, failecho.
+// replace (value as hex bytes), crc, reset, failecho, chatter.
 bool ParseFault(const std::string& text, Fault& out, std::string* error = nullptr);
 
 } // namespace sim

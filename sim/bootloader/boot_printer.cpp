@@ -91,6 +91,7 @@ void BootPrinter::Receive(std::string_view bytes, std::int64_t nowMs)
         return; // nobody listens while the printer starts
     if (bytes.empty())
         return;
+    chatterMs_ = 0; // the host spoke: the chatter is over
     lastByteAt_ = nowMs;
     in_.append(bytes.data(), bytes.size());
     Process(nowMs);
@@ -112,6 +113,7 @@ BootMode BootPrinter::Mode(std::int64_t nowMs)
 std::vector<OutputChunk> BootPrinter::TakeReady(std::int64_t nowMs)
 {
     Poll(nowMs);
+    Chatter(nowMs);
     std::vector<OutputChunk> ready;
     while (!out_.empty() && out_.front().readyAtMs <= nowMs) {
         ready.push_back(std::move(out_.front()));
@@ -122,7 +124,15 @@ std::vector<OutputChunk> BootPrinter::TakeReady(std::int64_t nowMs)
 
 std::int64_t BootPrinter::NextReadyAt() const
 {
-    return out_.empty() ? kNever : out_.front().readyAtMs;
+    if (out_.empty())
+        return chatterMs_ > 0 ? chatterAt_ : kNever;
+    return chatterMs_ > 0 ? std::min(chatterAt_, out_.front().readyAtMs) : out_.front().readyAtMs;
+}
+
+void BootPrinter::Chatter(std::int64_t now)
+{
+    for (; chatterMs_ > 0 && chatterAt_ <= now; chatterAt_ += chatterMs_)
+        Emit(std::string(1, '\x11'), chatterAt_);
 }
 
 std::vector<LoggedFrame> BootPrinter::LogOf(Frame frame) const
@@ -349,6 +359,7 @@ BootPrinter::Applied BootPrinter::Collect(Frame frame, int param)
             a.resetAfter = f.value;
             break;
         case FaultAction::FailEcho: a.failEcho = true; break;
+        case FaultAction::Chatter: a.chatter = std::max(1, f.value); break;
         }
     }
     return a;
@@ -392,6 +403,14 @@ void BootPrinter::Reply(std::string bytes, const Applied& a, LoggedFrame* entry,
 {
     if (a.noReply || a.lose)
         return;
+    if (a.chatter > 0) {
+        // Flow bytes in place of the answer, for as long as the host listens.
+        chatterMs_ = a.chatter;
+        chatterAt_ = now + options_.replyDelayMs + a.chatter;
+        if (entry)
+            entry->reply = std::string(1, '\x11');
+        return;
+    }
     if (a.replaced)
         bytes = a.replace;
     std::string out;
@@ -741,6 +760,7 @@ void BootPrinter::StartRestart(std::int64_t now)
     in_.clear();
     blockData_.clear();
     held_.clear();
+    chatterMs_ = 0;
     ++restarts_;
 }
 

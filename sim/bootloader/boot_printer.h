@@ -131,6 +131,7 @@ private:
     struct Applied {
         bool noReply = false, lose = false, crc = false, reset = false, merge = false, replaced = false;
         bool failEcho = false;
+        int chatter = 0; // period in ms; 0: none
         int status = -1;
         int late = 0;
         int split = -1;
@@ -154,6 +155,8 @@ private:
     int CountFrame(Frame frame);
     void Reply(std::string bytes, const Applied& a, LoggedFrame* entry, std::int64_t now, int extraDelay = 0);
     void Emit(const std::string& bytes, std::int64_t at);
+    // Queues the chatter's XON bytes that are due by `now`.
+    void Chatter(std::int64_t now);
     void LogCoalesced(Frame frame, const std::string& bytes, std::int64_t now);
     LoggedFrame& LogFrame(Frame frame, int param, const std::string& bytes, std::int64_t now);
 
@@ -195,6 +198,8 @@ private:
     std::int64_t lastReadyAt_ = 0;
     std::string held_;
     bool holding_ = false;
+    int chatterMs_ = 0; // a chattering printer's XON period; 0: quiet
+    std::int64_t chatterAt_ = 0;
 
     std::vector<Fault> faults_;
     std::map<Frame, int> counts_;

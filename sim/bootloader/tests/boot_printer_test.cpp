@@ -205,6 +205,25 @@ TEST(BootPrinterFaults, TimingOfLateSplitAndMergedReplies)
     EXPECT_EQ(Exchange(p, Query(10), now), B({'1', 0x20, 0, '1', 0x10, 0}));
 }
 
+TEST(BootPrinterFaults, ChatterSendsFlowBytesUntilTheHostSpeaks)
+{
+    BootPrinter p;
+    Fault f;
+    ASSERT_TRUE(sim::ParseFault("identify:1=chatter", f));
+    EXPECT_EQ(f.value, 20);
+    p.AddFault(f);
+    std::int64_t now = 1000;
+    EXPECT_EQ(Exchange(p, Identify(1), now), "") << "no answer, only flow bytes";
+    EXPECT_EQ(p.NextReadyAt(), 1020);
+    EXPECT_EQ(Exchange(p, "", now, 19), "");
+    EXPECT_EQ(Exchange(p, "", now, 1), B({0x11}));
+    EXPECT_EQ(Exchange(p, "", now, 100), std::string(5, '\x11'));
+    // The next frame ends it and is answered as usual.
+    EXPECT_EQ(Exchange(p, Identify(1), now), B({0x20}));
+    EXPECT_EQ(Exchange(p, "", now, 1000), "");
+    EXPECT_EQ(p.NextReadyAt(), -1);
+}
+
 TEST(BootPrinterFaults, ParseRejectsNonsense)
 {
     Fault f;
