@@ -380,7 +380,6 @@ TEST_F(SettingsDialogTest, SystemBoxesSpeakTurkishAndTheParityListStaysAsItIs)
 
 TEST(MessageWindowTest, ColoursAndLinesOfAMessage)
 {
-    qv::testing_support::App();
     TfMsg m;
     m.Prepare("Birinci\n\nİkinci", TfMsg::kErrorColour);
     EXPECT_EQ(m.palette().color(QPalette::Window), QColor(128, 0, 0));

@@ -63,20 +63,10 @@ public:
     std::function<void(const Box&)> onBox;
 };
 
-inline QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "kalvane-test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
 class WindowBase : public ::testing::Test {
 protected:
     WindowBase() : scope_(host)
     {
-        App();
         kv::Log().SetPath(dir / "KALVANE.LOG");
         app.Settings.ComPort = 5;
         app.TestLogoFile = dir / "TestLogo.tlg";

@@ -3,7 +3,6 @@
 // sheet against the simulated printer.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -21,15 +20,6 @@
 namespace qv {
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "check_page_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
-
 template <class W>
 W* Child(QWidget& w, const char* name)
 {
@@ -40,7 +30,6 @@ W* Child(QWidget& w, const char* name)
 
 TEST(CheckPage, EachOptionBoxChangesWhatTheEngineReads)
 {
-    App();
     MainState state;
     FirmWriterEngine engine(state);
     TCheckFrame frame(state);
@@ -77,7 +66,6 @@ TEST(CheckPage, EachOptionBoxChangesWhatTheEngineReads)
 
 TEST(CheckPage, LengthFieldSwitchesBetweenHexAndDecimal)
 {
-    App();
     MainState state;
     TCheckFrame frame(state);
     QLineEdit* length = Child<QLineEdit>(frame, "UpEdit02");
@@ -110,7 +98,6 @@ TEST(CheckPage, LengthFieldSwitchesBetweenHexAndDecimal)
 }
 
 struct SheetRig : testing_support::ReadBackRig {
-    bool appReady = (App(), true); // before the first widget
     MainState state;
     TCheckFrame frame{state};
     std::string chosen;

@@ -2,8 +2,8 @@
 // against the simulated printer reach its panes, and a pane keeps its bound.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QToolButton>
@@ -17,15 +17,6 @@
 namespace qv {
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "debug_form_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
-
 QStringList PaneLines(DebugForm& form, DebugPane pane)
 {
     return form.Pane(pane)->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -33,7 +24,6 @@ QStringList PaneLines(DebugForm& form, DebugPane pane)
 
 TEST(DebugForm, ShowsTheTrafficOfACommunicationTest)
 {
-    App();
     DebugLineStore store;
     DebugForm form(store);
     testing_support::SimRig rig;
@@ -79,7 +69,6 @@ TEST(DebugForm, ShowsTheTrafficOfACommunicationTest)
 
 TEST(DebugForm, TheRequestBoxAloneFillsOnlyTheRequestPane)
 {
-    App();
     DebugLineStore store;
     DebugForm form(store);
     for (const char* name : {"CheckBoxWrite", "CheckBoxRead"})
@@ -95,7 +84,6 @@ TEST(DebugForm, TheRequestBoxAloneFillsOnlyTheRequestPane)
 
 TEST(DebugForm, KeepsItsLineBound)
 {
-    App();
     DebugLineStore store(50);
     DebugForm form(store);
     for (int i = 0; i < 30; ++i)
@@ -112,7 +100,6 @@ TEST(DebugForm, KeepsItsLineBound)
 
 TEST(DebugForm, UnattendedPlainBoxesReachTheRequestPane)
 {
-    App();
     DebugLineStore store;
     DebugForm form(store);
     QtHost host;
@@ -125,7 +112,6 @@ TEST(DebugForm, UnattendedPlainBoxesReachTheRequestPane)
 
 TEST(DebugForm, LayoutOfTheWindow)
 {
-    App();
     DebugLineStore store;
     DebugForm form(store);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("DebugForm"));

@@ -56,9 +56,12 @@ void FitControlsToTexts(QWidget* window)
 }
 
 ColumnFit::ColumnFit(QTreeWidget* list, int stretch, std::vector<int> fitted)
-    : QObject(list), list_(list), stretch_(stretch), fitted_(std::move(fitted))
+    : QObject(list), list_(list), viewport_(list->viewport()), stretch_(stretch), fitted_(std::move(fitted))
 {
-    list_->viewport()->installEventFilter(this);
+    viewport_->installEventFilter(this);
+    // A dying list is no longer a list by the time its viewport goes, and the
+    // viewport still has events to deliver then.
+    connect(list_, &QObject::destroyed, this, [this] { viewport_->removeEventFilter(this); });
     QAbstractItemModel* model = list_->model();
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(model, signal, this, [this] { FitLater(); });
@@ -102,7 +105,7 @@ bool ColumnFit::eventFilter(QObject* watched, QEvent* event)
 {
     // Only a change of width: a scroll bar that comes with a dragged column
     // changes the height, and the drag stands.
-    if (watched == list_->viewport() && event->type() == QEvent::Resize && list_->viewport()->width() != fittedWidth_)
+    if (watched == viewport_ && event->type() == QEvent::Resize && viewport_->width() != fittedWidth_)
         FitLater();
     return QObject::eventFilter(watched, event);
 }

@@ -38,6 +38,7 @@ private:
     void FitLater();
 
     QTreeWidget* list_;
+    QWidget* viewport_; // the list's, kept so that no event of it needs the list
     int stretch_;
     std::vector<int> fitted_;
     int fittedWidth_ = -1; // the list's width at the last fit
