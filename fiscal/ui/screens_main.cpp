@@ -126,6 +126,8 @@ int main(int argc, char** argv)
         d.Panel1->show();
         d.Label2->setText("Seri numarası ayarlandı.\n\nEKÜ kullanıma hazırlanıyor.\n\nLütfen bekleyin...");
         ok &= Save(d, out, "kalvane-init-running.png");
+        d.Label2->setText("Yazıcının iptal edilen komuta yanıtı bekleniyor...\n\nLütfen bekleyin...");
+        ok &= Save(d, out, "kalvane-init-cancelled.png");
     }
     {
         kv::TfrmUpload d(ctx);
