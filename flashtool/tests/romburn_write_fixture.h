@@ -64,6 +64,13 @@ protected:
     {
         return printer_->With(std::forward<F>(f));
     }
+    // A fault knob of the printer, as written for qvsim-boot ("data#0=late,60000").
+    void AddFault(const std::string& text)
+    {
+        sim::Fault f;
+        ASSERT_TRUE(sim::ParseFault(text, f)) << text;
+        Printer([&f](sim::BootPrinter& p) { p.AddFault(f); });
+    }
 
     std::string WriteFirmware(const std::string& name, const sim::TestFirmware& fw)
     {

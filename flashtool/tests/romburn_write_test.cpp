@@ -167,11 +167,7 @@ TEST_F(RomburnWrite, SilentPrinterEndsWithTheIdentificationsId)
 {
     sim::BootOptions o;
     StartPrinter(o);
-    Printer([](sim::BootPrinter& p) {
-        sim::Fault f;
-        ASSERT_TRUE(sim::ParseFault("identify*-1=none", f));
-        p.AddFault(f);
-    });
+    AddFault("identify*-1=none");
     const std::string file = WriteFirmware("main.mot", Firmware('M', "2.00"));
 
     // No answer to the printer-ID query: id 41, exit code 11.
@@ -275,11 +271,7 @@ TEST_F(RomburnWrite, LinkThatGoesAwayDuringTheTransferEndsTheRunAtOnce)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.port);
         StartPrinter({}, c.port);
-        Printer([](sim::BootPrinter& p) {
-            sim::Fault f;
-            ASSERT_TRUE(sim::ParseFault("header#0=late,60000", f));
-            p.AddFault(f);
-        });
+        AddFault("header#0=late,60000");
         Child child;
         ASSERT_TRUE(Start(child, c.args));
         ASSERT_TRUE(WaitFor([this] { return Logged(sim::Frame::BlockHeader) >= 1; }));
@@ -366,11 +358,7 @@ TEST_F(RomburnHeadless, ALineThatOnlyChattersFlowBytesIsNoAnswer)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.port);
         StartPrinter({}, c.port);
-        Printer([](sim::BootPrinter& p) {
-            sim::Fault f;
-            ASSERT_TRUE(sim::ParseFault("identify:1=chatter,20", f));
-            p.AddFault(f);
-        });
+        AddFault("identify:1=chatter,20");
         EXPECT_EQ(Run(c.args, std::chrono::seconds(60)), 11) << Said();
         EXPECT_TRUE(HasLine("Romburn: failed: Can't communicate with the printer.")) << Said();
         EXPECT_TRUE(Flash().empty());
@@ -502,11 +490,7 @@ TEST_F(RomburnHeadless, UnattendedFailuresNameTheirCauseOnOneLine)
         printer.restartMs = c.restartMs;
         StartPrinter(printer);
         if (!c.fault.empty())
-            Printer([&c](sim::BootPrinter& p) {
-                sim::Fault f;
-                ASSERT_TRUE(sim::ParseFault(c.fault, f));
-                p.AddFault(f);
-            });
+            AddFault(c.fault);
         Child child;
         ASSERT_TRUE(Start(child, c.args()));
         if (c.terminate) {
@@ -641,11 +625,7 @@ TEST_F(RomburnArchive, TerminationOrHangUpDuringTheTransferStopsWith70)
     for (const int sig : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGHUP");
         StartPrinter({});
-        Printer([](sim::BootPrinter& p) {
-            sim::Fault f;
-            ASSERT_TRUE(sim::ParseFault("data#0=late,60000", f)); // the first block's status never comes in time
-            p.AddFault(f);
-        });
+        AddFault("data#0=late,60000"); // the first block's status never comes in time
 
         Child child;
         ASSERT_TRUE(Start(child, {"-c", "1", "-b", "9600", archive}));
