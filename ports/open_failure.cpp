@@ -31,6 +31,9 @@ std::string OpenFailureText(const std::string& path, int error)
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return text;
+    // Joining the group helps only when the group may read and write the device.
+    if ((st.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP))
+        return text;
     const std::string group = GroupName(st.st_gid);
     if (!group.empty())
         text += ": the device belongs to group " + group + "; add your user to it";

@@ -197,7 +197,7 @@ TEST_F(ComOnPty, ASecondOpenOfTheSamePortIsRefused)
     EXPECT_EQ(other.Open(), 0);
 }
 
-TEST(OpenFailureText, APermissionErrorNamesTheDevicesGroup)
+TEST(OpenFailureText, APermissionErrorNamesTheDevicesGroupOnlyWhenTheGroupMayUseIt)
 {
     TempDir dir;
     const std::string device = dir.Write("ttyQV0", "");
@@ -207,9 +207,23 @@ TEST(OpenFailureText, APermissionErrorNamesTheDevicesGroup)
     ASSERT_EQ(::stat(device.c_str(), &st), 0);
     const group* g = ::getgrgid(st.st_gid);
     ASSERT_NE(g, nullptr);
-    // The link the port map gives is followed to the device.
-    EXPECT_EQ(OpenFailureText(link, EACCES),
-              std::string("Permission denied: the device belongs to group ") + g->gr_name + "; add your user to it");
+    const std::string hint = std::string("Permission denied: the device belongs to group ") + g->gr_name
+        + "; add your user to it";
+    const struct {
+        mode_t mode;
+        std::string said;
+    } rows[] = {
+        {0660, hint},                // the group reads and writes: joining it helps
+        {0600, "Permission denied"}, // only the owner: joining would not help
+        {0640, "Permission denied"}, // the group may read but not write
+        {0620, "Permission denied"}, // the group may write but not read
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.mode);
+        ASSERT_EQ(::chmod(device.c_str(), row.mode), 0);
+        // The link the port map gives is followed to the device.
+        EXPECT_EQ(OpenFailureText(link, EACCES), row.said);
+    }
     EXPECT_EQ(OpenFailureText(link, ENOENT), "No such file or directory");
     EXPECT_EQ(OpenFailureText(dir / "missing", EACCES), "Permission denied");
 }
