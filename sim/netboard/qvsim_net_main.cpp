@@ -16,7 +16,8 @@ void Usage()
     std::fprintf(stderr,
                  "usage: qvsim-net [--address A] [--zelp-port P] [--snmp-port P] [--tcp-port P]\n"
                  "                 [--broadcast A] [--family wired|second] [--model NAME]\n"
-                 "                 [--description TEXT] [--community TEXT] [--version1 M.mm] [--version2 M.mm]\n");
+                 "                 [--description TEXT] [--community TEXT] [--version1 M.mm] [--version2 M.mm]\n"
+                 "                 [--reset-silence MS]   (how long the board is gone after a reset)\n");
 }
 
 bool ParseVersion(const char* s, std::array<std::uint8_t, 2>& out)
@@ -25,6 +26,15 @@ bool ParseVersion(const char* s, std::array<std::uint8_t, 2>& out)
     if (std::sscanf(s, "%x.%x", &major, &minor) != 2 || major > 255 || minor > 255)
         return false;
     out = {static_cast<std::uint8_t>(major), static_cast<std::uint8_t>(minor)};
+    return true;
+}
+bool ParseMs(const char* s, int& out)
+{
+    char* end = nullptr;
+    const long ms = std::strtol(s, &end, 10);
+    if (end == s || *end != '\0' || ms < 0 || ms > 24L * 3600 * 1000)
+        return false;
+    out = static_cast<int>(ms);
     return true;
 }
 } // namespace
@@ -62,6 +72,8 @@ int main(int argc, char** argv)
             config.description = value;
         else if (arg == "--community")
             config.community = value;
+        else if (arg == "--reset-silence" && ParseMs(value, config.resetSilentMs))
+            ;
         else if (arg == "--version1" && ParseVersion(value, config.version1))
             ;
         else if (arg == "--version2" && ParseVersion(value, config.version2))

@@ -1,5 +1,5 @@
 // qvsim-net as a process: it prints its endpoints, answers the management
-// client, and ends cleanly on SIGTERM.
+// client, stays gone after a reset as long as it is told, and ends cleanly on SIGTERM.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -23,7 +23,7 @@ TEST(QvsimNetCli, ServesASecondFamilyBoardUntilTerminated)
         close(out[0]);
         execl(QVSIM_NET_PATH, QVSIM_NET_PATH, "--address", "127.0.62.2", "--zelp-port", "0", "--snmp-port", "0",
               "--tcp-port", "0", "--family", "second", "--model", "PAXM-01", "--version2", "1.20",
-              static_cast<char*>(nullptr));
+              "--reset-silence", "3600000", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);
@@ -51,6 +51,11 @@ TEST(QvsimNetCli, ServesASecondFamilyBoardUntilTerminated)
     EXPECT_EQ(info.VersionNumber, 120);
     EXPECT_EQ(net.Open(), 0);
     EXPECT_EQ(net.Close(), 0);
+
+    // Told to stay silent after a reset, the board does not come back.
+    EXPECT_TRUE(net.Reset());
+    EXPECT_NE(net.GetIFInfo(&info), 1);
+    EXPECT_NE(net.Open(), 0);
 
     kill(pid, SIGTERM);
     int status = 0;
