@@ -125,6 +125,9 @@ public:
     std::function<int(bool keepWriteMode, bool fullQuery)> CommTestHook;
     std::function<void(int step)> AdvanceProgress;
     std::function<void(std::uint32_t flags)> SetInterfaceFlags;
+    // Sets the printer identification to unknown (the interface code kept):
+    // no printer answered after the restart.
+    std::function<void()> ForgetPrinter;
 
     // --- events ---
     std::function<void(int position, int phase)> OnProgress;

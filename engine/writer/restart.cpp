@@ -199,7 +199,8 @@ int TFirmWriter::ExitIdentifyOverBoard(bool lxx)
     ProgressTarget = 2;
     if (StopSeen())
         return Stop();
-    if (EqualsNoCase(switches_->RevisionLabel(), "RevD"))
+    const bool revD = EqualsNoCase(switches_->RevisionLabel(), "RevD");
+    if (revD)
         CallCommTest(true, true);
     if (StopSeen())
         return Stop();
@@ -221,6 +222,11 @@ int TFirmWriter::ExitIdentifyOverBoard(bool lxx)
     if (rc != kStepOk) {
         if (rc == kIdUserStop || StopRequest)
             return Stop();
+        // Only a RevD board asked the printer after its restart (before the
+        // board's reset); otherwise the record still describes the printer as
+        // it was before the write, and must not judge the write.
+        if (!revD && ForgetPrinter)
+            ForgetPrinter();
         if (SetInterfaceFlags)
             SetInterfaceFlags(16);
         return kStepOk;

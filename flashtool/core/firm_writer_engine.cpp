@@ -91,6 +91,12 @@ FirmWriterEngine::FirmWriterEngine(MainState& state)
             view_->AdvanceProgress(step, static_cast<int>(writer_.ProgressTarget));
     };
     writer_.SetInterfaceFlags = [this](std::uint32_t flags) { qv::SetInterfaceFlags(page_->PrinterInfo, flags); };
+    writer_.ForgetPrinter = [this] {
+        const std::uint32_t code = page_->PrinterInfo.InterfaceCode;
+        page_->PrinterInfo = TQVIDFile{};
+        page_->PrinterInfo.InterfaceCode = code;
+        page_->PostPrinterInfo();
+    };
 }
 
 FirmWriterEngine::~FirmWriterEngine()
@@ -99,6 +105,7 @@ FirmWriterEngine::~FirmWriterEngine()
     writer_.CommTestHook = nullptr;
     writer_.AdvanceProgress = nullptr;
     writer_.SetInterfaceFlags = nullptr;
+    writer_.ForgetPrinter = nullptr;
     writer_.OnProgress = nullptr;
     writer_.OnTime = nullptr;
     writer_.OnStatus = nullptr;

@@ -32,6 +32,7 @@ struct BoardCase {
     std::array<std::uint8_t, 2> version2;
     std::string interfaceText;  // the history's interface field
     std::string community = {}; // the board's SNMP read community, given to Romburn; empty: the default
+    int resetSilentMs = 1500;   // how long the board is gone after a reset
 };
 
 class RomburnNetwork : public RomburnFolder {
@@ -56,6 +57,7 @@ protected:
             config.model = c.product;
         config.version1 = c.version1;
         config.version2 = c.version2;
+        config.resetSilentMs = c.resetSilentMs;
         if (!c.community.empty())
             config.community = c.community;
         community_ = c.community;
@@ -202,6 +204,60 @@ TEST_F(RomburnNetwork, SecondFamilyBoardWriteIdentifiesThePrinterAgain)
 {
     WriteAndCheck(
         {"second family", "127.0.73.2", sim::BoardFamily::Second, "GQ-W52", {1, 0x05}, {1, 0x20}, "GQ-W52 Ver1.20"});
+}
+
+// A board that does not come back after its reset at the end of the write:
+// unless the printer was asked after its restart before that reset (RevD),
+// nothing identified it since the write, and the versions from before the
+// write must not judge it, least of all as a success.
+TEST_F(RomburnNetwork, BoardThatStaysSilentAfterItsResetLeavesThePrinterUnknown)
+{
+    const std::string noAnswer = "Romburn: failed: the printer did not answer after its restart, so the versions "
+                                 "written could not be checked. (result 90, exit code 90)";
+    const struct {
+        const char* name;
+        BoardCase board;
+        std::string version;  // the file's; the printer runs 1.00
+        bool versionComp;     // all files rewritten (a settings file start), else an option start
+        int exit;
+        std::string outcome;  // the last line
+    } rows[] = {
+        {"second family, newer file",
+         {"second", "127.0.78.2", sim::BoardFamily::Second, "GQ-W52", {1, 0x05}, {1, 0x20}, "", {}, 3600000},
+         "2.00", false, 90, noAnswer},
+        {"second family, the printer's own version rewritten",
+         {"second", "127.0.78.3", sim::BoardFamily::Second, "GQ-W52", {1, 0x05}, {1, 0x20}, "", {}, 3600000},
+         "1.00", true, 90, noAnswer},
+        {"wired RevD board, asked before its reset",
+         {"wired", "127.0.78.4", sim::BoardFamily::Wired, "GQ-L40 board", {1, 0x05}, {1, 0x20}, "", {}, 3600000},
+         "2.00", false, 0, "Romburn: done: Rewriting of all files was successful. (exit code 0)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        StartBoard(row.board);
+        const std::string file = Firmware(row.version);
+        std::vector<std::string> args{"-e", row.board.address, file};
+        if (row.versionComp) {
+            int ip[4] = {};
+            std::sscanf(row.board.address.c_str(), "%d.%d.%d.%d", &ip[0], &ip[1], &ip[2], &ip[3]);
+            std::string ini = "[Application]\r\nAutoWrite=1\r\nVersionComp=1\r\n[Communication]\r\nIF=3\r\n";
+            for (int i = 0; i < 4; ++i)
+                ini += "IP" + std::to_string(i + 1) + "=" + std::to_string(ip[i]) + "\r\n";
+            ini += "[File]\r\nSheet=1\r\nFile0=" + file + "\r\n";
+            args = {dir_.Write("net.ini", ini)};
+        }
+        Child child;
+        ASSERT_TRUE(Start(child, args));
+        EXPECT_EQ(child.Wait(std::chrono::seconds(240)), row.exit) << Said();
+        const std::string said = Said();
+        EXPECT_EQ(said.substr(said.rfind('\n', said.size() - 2) + 1), row.outcome + "\n") << said;
+        EXPECT_GE(board_->Resets(), 1);
+        // The file was written; only its check could not be made.
+        EXPECT_EQ(board_->Locked([this] { return printer_->Flash().Bytes(); }), sim::TestFirmwareData(fw_));
+        board_->Stop();
+        board_.reset();
+        fs::remove(dir_ / "Romburn.csv");
+    }
 }
 
 } // namespace
