@@ -54,6 +54,11 @@ enum class RunText {
     VersionUnchecked,
     PowerCycle,
     NoAnswerAfterRestart, // the outcome of a 90 whose printer gave no versions at all
+    // The outcome of a 90 whose identification after the restart came from
+    // another printer: {1} the one that answered, {2} the one written.
+    OtherPrinterAfterRestart,
+    PrinterIdOnly,     // {1} the printer ID in hexadecimal
+    PrinterIdAndSerial // {1} the printer ID in hexadecimal, {2} its serial number
 };
 std::string GetRunText(RunText which, std::int32_t language);
 // The text with "{n}" replaced by the n-th value (from 1); values are not rescanned.

@@ -54,6 +54,19 @@ bool MainMatches(const TVerCheckFile& printer, const TVerCheckFile& target)
     return printer.MainID == target.MainID && EqualsNoCase(printer.MainVersion, target.MainVersion);
 }
 
+bool UsablePrinterID(std::uint8_t id)
+{
+    return id != 0 && id != 255;
+}
+
+std::string PrinterLabel(const TQVIDFile& id, std::int32_t language)
+{
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%02Xh", id.PrinterID);
+    return GetRunText(id.SerialNumber.empty() ? RunText::PrinterIdOnly : RunText::PrinterIdAndSerial, language,
+                      {hex, id.SerialNumber});
+}
+
 } // namespace
 
 bool NeedsWriteModeExit(std::int32_t r)
@@ -122,7 +135,7 @@ std::int32_t WriteRun::IdentifyPrinter(TQVIDFile& id)
     id = engine_.PrinterInfo();
     view_.ShowPrinterName(id.ModelName);
     view_.ShowPrinterSerial(id.SerialNumber);
-    if (id.PrinterID != 255 && id.PrinterID != 0)
+    if (UsablePrinterID(id.PrinterID))
         return 0;
     view_.StopClock();
     // The probe may have taken the printer into its boot loader, confirmed or
@@ -307,6 +320,7 @@ std::int32_t WriteRun::CheckBeforeWrite()
     TQVIDFile id;
     if (const std::int32_t fail = IdentifyPrinter(id))
         return fail;
+    Written = id;
     const ListShape shape = RecordVersions(id);
     if (VersionCheckPossible)
         VersionCheckPossible = ShapeIsCheckable(shape);
@@ -399,6 +413,17 @@ std::string WriteRun::VersionMismatchText()
                        After.BootVersion + afterBootText});
 }
 
+std::string WriteRun::OtherPrinterText(const TQVIDFile& answered) const
+{
+    if (!UsablePrinterID(Written.PrinterID) || !UsablePrinterID(answered.PrinterID))
+        return {};
+    const bool bothSerials = !Written.SerialNumber.empty() && !answered.SerialNumber.empty();
+    if (answered.PrinterID == Written.PrinterID && (!bothSerials || answered.SerialNumber == Written.SerialNumber))
+        return {};
+    return GetRunText(RunText::OtherPrinterAfterRestart, state_.Language,
+                      {PrinterLabel(answered, state_.Language), PrinterLabel(Written, state_.Language)});
+}
+
 std::int32_t WriteRun::FinalVersionCheck(std::int32_t result)
 {
     const TQVIDFile id = engine_.PrinterInfo();
@@ -408,9 +433,15 @@ std::int32_t WriteRun::FinalVersionCheck(std::int32_t result)
 
     const bool matched = BootMatches(After, Target) && MainMatches(After, Target);
     const std::string mismatch = VersionMismatchText(); // also settles the unknown versions shown below
+    const std::string other = OtherPrinterText(id);
     if (view_.ShowVer())
         CurrentHost().PlainBox(VersionBox("After", After), "Romburn");
-    if (matched) {
+    if (!other.empty()) {
+        // Its versions, matching or not, say nothing about the printer written.
+        result = kIdVersionMismatch;
+        state_.RunResultText = other;
+        Show(other, BoxKind::Caution);
+    } else if (matched) {
         Show(GetRunText(RunText::RewriteDoneVersion, state_.Language, {After.MainVersion}), BoxKind::Information);
     } else {
         result = kIdVersionMismatch;
@@ -429,16 +460,22 @@ std::int32_t WriteRun::FinalVersionCheck(std::int32_t result)
     return result;
 }
 
-void WriteRun::BootTypeCheck()
+std::int32_t WriteRun::BootTypeCheck(std::int32_t result)
 {
     const TQVIDFile id = engine_.PrinterInfo();
     view_.ShowPrinterName(id.ModelName);
     view_.ShowPrinterSerial(id.SerialNumber);
     After.BootVersion = id.BootVersion;
+    if (const std::string other = OtherPrinterText(id); !other.empty()) {
+        state_.RunResultText = other;
+        Show(other, BoxKind::Caution);
+        return kIdVersionMismatch;
+    }
     if (EqualsNoCase(Target.MainVersion, After.BootVersion) && !After.BootVersion.empty())
         Show(GetRunText(RunText::RewriteDoneVersion, state_.Language, {After.BootVersion}), BoxKind::Information);
     else
         Show(GetRunText(RunText::RewriteDone, state_.Language), BoxKind::Information);
+    return result;
 }
 
 void WriteRun::EndRun()
@@ -463,6 +500,7 @@ void WriteRun::BeginRun()
     Before.Clear();
     Target.Clear();
     After.Clear();
+    Written = TQVIDFile{};
     FileNumber = 0;
     FilesInRun = 1;
     engine_.SetTimer5s(false);
@@ -584,7 +622,7 @@ std::int32_t WriteRun::DownLoadButtonClick()
         if (VersionCheckPossible)
             result = FinalVersionCheck(result);
         else if (engine_.BootTypeEW())
-            BootTypeCheck();
+            result = BootTypeCheck(result);
     }
 
     view_.ShowFileLabels(List, 0);

@@ -112,11 +112,16 @@ public:
     std::int32_t CheckBeforeWrite();
     void ShowFileResult(int index, std::int32_t result);
     bool ConfirmNextFile(int index);
-    // Compares After with Target; answers 90 on a mismatch, else `result`.
+    // Compares After with Target; answers 90 on a mismatch or when another
+    // printer answered after the restart, else `result`.
     std::int32_t FinalVersionCheck(std::int32_t result);
-    void BootTypeCheck();
+    // Answers 90 when another printer answered after the restart, else `result`.
+    std::int32_t BootTypeCheck(std::int32_t result);
 
     TVerCheckFile Before, Target, After;
+    // The printer the pre-write check found: only its own answer after the
+    // restart may judge the write.
+    TQVIDFile Written;
     bool StopFlag = false;
     bool VersionCheckPossible = false;
     std::int32_t FilesInRun = 0;
@@ -167,6 +172,9 @@ private:
 
     // The final check's message; settles the unknown versions of After and Target.
     std::string VersionMismatchText();
+    // The outcome when a printer other than the one written answered the
+    // identification after the restart; empty when it was that printer or none.
+    std::string OtherPrinterText(const TQVIDFile& answered) const;
 
     int ListCount() const;
     std::string ListText(int index, bool confirm) const;

@@ -366,6 +366,63 @@ TEST_F(RomburnHeadless, ALineThatOnlyChattersFlowBytesIsNoAnswer)
     }
 }
 
+// The printer written restarts and is gone; the port then leads to another
+// printer that already runs the version written, as when the second of two
+// USB printers becomes the first while the written one restarts. Its answer
+// says nothing about the write.
+TEST_F(RomburnHeadless, AnotherPrinterAnsweringAfterTheRestartIsNoCheck)
+{
+    const auto fw = Firmware('M', "2.00");
+    const std::string file = WriteFirmware("main.mot", fw);
+    // The printer written is the simulator's own: ID 20h, serial number S0000001.
+    const struct {
+        const char* port;
+        std::vector<std::string> args;
+        const char* otherId; // the other printer's ID, as the outcome gives it
+        std::string otherSerial;
+    } cases[] = {
+        {"COM1", {"-c", "1", "-b", "9600", file}, "21", "OTHER0099"},
+        {"QVUSB000", {"-u", "0", file}, "21", "OTHER0099"},
+        {"LPT1", {"-l", "1", file}, "21", "OTHER0099"},
+        {"QVUSB000", {"-u", "0", file}, "20", "OTHER0099"}, // same ID, another serial number
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.port) + ", ID " + c.otherId);
+        StartPrinter({}, c.port);
+        sim::BootOptions o;
+        o.identity.printerId = static_cast<std::uint8_t>(std::stoi(c.otherId, nullptr, 16));
+        o.identity.serialNumber = c.otherSerial;
+        o.identity.mainVersion = "2.00";
+        sim::PtyPrinter other(o);
+        std::string error;
+        ASSERT_TRUE(other.Start(&error)) << error;
+
+        Child child;
+        ASSERT_TRUE(Start(child, c.args));
+        // Once the transfer has ended the port no longer leads to the printer
+        // written; the run holds it open until after the write-mode exit.
+        ASSERT_TRUE(WaitFor([this] { return Printer([](sim::BootPrinter& p) { return p.TransferEnded(); }); }))
+            << Said();
+        fs::remove(ports_ / c.port);
+        fs::create_symlink(other.SlavePath(), ports_ / c.port);
+
+        EXPECT_EQ(child.Wait(std::chrono::seconds(120)), 90) << Said();
+        EXPECT_EQ(Flash(), sim::TestFirmwareData(fw));
+        EXPECT_GE(other.With([](sim::BootPrinter& p) { return p.LogOf(sim::Frame::Identify).size(); }), 1u)
+            << "the other printer was not asked";
+        const auto lines = Lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(),
+                  "Romburn: failed: Another printer (printer ID " + std::string(c.otherId) + "h, serial number "
+                      + c.otherSerial
+                      + ") answered after the restart, not the printer written (printer ID 20h, serial number "
+                        "S0000001), so the versions written could not be checked. (result 90, exit code 90)")
+            << Said();
+        other.Stop();
+        EndRun();
+    }
+}
+
 // A definition file names a history file that cannot be opened: the lines go
 // to the default file, and standard error says so once, not once a line.
 TEST_F(RomburnHeadless, HistoryFileThatCannotBeOpenedIsSaidOnce)

@@ -361,6 +361,15 @@ TEST_F(Run, BootTypeCheckAndStartMessage)
     EXPECT_EQ(Go(list), kIdSuccess);
     EXPECT_FALSE(run_.VersionCheckPossible); // the main file is not at the head of the list
     EXPECT_EQ(BoxTexts().back(), "ファームウェアの書き換えが終了しました。\r\n\r\nFirmware Version m3.00");
+
+    // Another printer's answer after the restart says nothing of the one written.
+    host_.boxes.clear();
+    state_.Language = kLangEnglish;
+    engine_.after.PrinterID = 0x21;
+    EXPECT_EQ(Go(list), kIdVersionMismatch);
+    EXPECT_EQ(host_.boxes.back().kind, BoxKind::Caution);
+    EXPECT_EQ(BoxTexts().back(), state_.RunResultText);
+    EXPECT_EQ(BoxTexts().back().rfind("Another printer (printer ID 21h, serial number S1) answered", 0), 0u);
 }
 
 struct FinalCase {
@@ -370,7 +379,17 @@ struct FinalCase {
     const char* en;
     const char* ja;
     bool noAnswer = false; // the outcome says the printer did not answer after its restart
+    bool other = false;    // the outcome says another printer answered after the restart
 };
+
+// A printer with the versions the files give, as another printer may report them.
+TQVIDFile Answering(std::uint8_t printerId, const std::string& serial)
+{
+    TQVIDFile p = Printer(120, "B2.00", 32, "M3.00");
+    p.PrinterID = printerId;
+    p.SerialNumber = serial;
+    return p;
+}
 
 TEST_F(Run, FinalCheckTruthTableAndTexts)
 {
@@ -398,6 +417,21 @@ TEST_F(Run, FinalCheckTruthTableAndTexts)
          "ファームウェアの書き換えに成功しましたが、バージョンのチェックに失敗しました。\r\n"
          "手動でセルフテストを実行しファームウェアバージョンを確かめてください。",
          true},
+        // The printer written is ID 20h with serial number S1.
+        {"another printer with the versions written", Answering(0x21, "OTHER0099"), 90,
+         "Another printer (printer ID 21h, serial number OTHER0099) answered after the restart, not the printer "
+         "written (printer ID 20h, serial number S1), so the versions written could not be checked.",
+         "再起動後に応答したのは書き込んだプリンタ（プリンタID 20h、シリアル番号 S1）ではなく別のプリンタ"
+         "（プリンタID 21h、シリアル番号 OTHER0099）だったため、書き込んだバージョンを確認できませんでした。",
+         false, true},
+        {"same printer ID, another serial number", Answering(0x20, "S2"), 90, nullptr, nullptr, false, true},
+        {"another printer ID, no serial number", Answering(0x21, ""), 90,
+         "Another printer (printer ID 21h) answered after the restart, not the printer written (printer ID 20h, "
+         "serial number S1), so the versions written could not be checked.",
+         nullptr, false, true},
+        {"same printer ID, no serial number reported", Answering(0x20, ""), 100,
+         "Rewriting was successful.\r\n\r\nFirmware Version M3.00",
+         "ファームウェアの書き換えが終了しました。\r\n\r\nFirmware Version M3.00"},
     };
     for (const auto& c : cases) {
         for (int lang : {kLangEnglish, kLangJapanese}) {
@@ -423,10 +457,13 @@ TEST_F(Run, FinalCheckTruthTableAndTexts)
             ASSERT_FALSE(host.boxes.empty());
             const auto& last = host.boxes.back();
             EXPECT_EQ(last.kind, c.result == 100 ? BoxKind::Information : BoxKind::Caution);
-            if (c.en) {
-                EXPECT_EQ(last.text, lang == kLangJapanese ? c.ja : c.en);
+            if (const char* text = lang == kLangJapanese ? c.ja : c.en) {
+                EXPECT_EQ(last.text, text);
             }
-            EXPECT_EQ(state.RunResultText, c.noAnswer ? GetRunText(RunText::NoAnswerAfterRestart, lang) : "");
+            if (c.other)
+                EXPECT_EQ(state.RunResultText, last.text);
+            else
+                EXPECT_EQ(state.RunResultText, c.noAnswer ? GetRunText(RunText::NoAnswerAfterRestart, lang) : "");
         }
     }
 }
