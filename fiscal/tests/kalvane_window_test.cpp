@@ -546,19 +546,36 @@ TEST_F(InitDialogTest, InvalidEntryIsRefusedByTheErrorBox)
     EXPECT_EQ(sim.FramesReceived(), 0);
 }
 
-TEST_F(InitDialogTest, FailingVatStepIsListed)
+// A refused step is listed, also when the answer to the command before it
+// came late and reached the refused one's exchange first.
+TEST_F(InitDialogTest, RefusedStepIsListed)
 {
+    const struct {
+        const char* late; // the command whose answer comes after its time-out
+        sim::Fault refusal;
+        const char* step;
+    } cases[] = {
+        {"", {"4005", sim::FaultKind::ErrCode, 7}, "KDV tablosu yükleme"},
+        {"401509000", {"401401", sim::FaultKind::ErrCode, 7}, "Eğitim modunu başlatma"},
+        {"401660", {"301699", sim::FaultKind::ErrCode, 5}, "Başlık yükleme"},
+    };
+    const std::string listed =
+        "Seri numarası ayarlama işlemi başarıyla tamamlandı.\n\nAncak aşağıdaki işlemler başarısız oldu:\n\n - ";
     StartFiscal();
-    sim.AddFault({"4005", sim::FaultKind::ErrCode, 7, 1});
-    TfrmInit d(ctx);
-    Prepare(d);
-    d.show();
-    d.Edit2->setText("12345678");
-    d.bStart->click();
-    EXPECT_EQ(LastBox(),
-              "Seri numarası ayarlama işlemi başarıyla tamamlandı.\n\nAncak aşağıdaki işlemler başarısız "
-              "oldu:\n\n - KDV tablosu yükleme");
-    EXPECT_EQ(d.result(), QDialog::Accepted);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        sim.SetState({});
+        sim.SetLateFrames(*c.late ? 200 : -1, c.late);
+        sim.AddFault(c.refusal);
+        TfrmInit d(ctx);
+        Prepare(d);
+        d.show();
+        d.Edit2->setText("12345678");
+        d.bStart->click();
+        EXPECT_EQ(LastBox(), listed + c.step);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    }
+    EXPECT_TRUE(sim.Violations().empty());
 }
 
 TEST_F(InitDialogTest, CloseDuringTheSequenceAsksThenCancelsBetweenSteps)
