@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -27,6 +28,7 @@
 #include "fiscal/ui/settings_dialog.h"
 #include "fiscal/ui/system_texts.h"
 #include "platform/qt/close_signals.h"
+#include "platform/qt/invisible_platform.h"
 #include "platform/scoped_current_folder.h"
 
 namespace kv {
@@ -648,6 +650,35 @@ TEST_F(InitDialogTest, AfterACancelTheDialogSaysWhatItAwaitsUntilTheOutcome)
                             [](const auto& b) { return b.kind == qv::BoxKind::Question; }),
               2); // the close was asked about once
     EXPECT_TRUE(sim.Violations().empty());
+    EXPECT_FALSE(printer.IsPortOpen());
+}
+
+// Where no window can be seen, nobody can answer the question before the
+// serial number, which cannot be undone, is written: it answers No, says so
+// on standard error, and the printer gets no write.
+TEST_F(InitDialogTest, OnAPlatformThatShowsNoWindowTheSerialQuestionAnswersNo)
+{
+    StartFiscal();
+    KalvaneHost kalvane;
+    kalvane.headless = qv::PlatformShowsNoWindow(QGuiApplication::platformName());
+    qv::ScopedHost asTheProgram(kalvane);
+    TfrmInit d(ctx);
+    d.show();
+    d.Edit2->setText("12345678");
+    ::testing::internal::CaptureStderr();
+    d.bStart->click();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Kalvane: Onaylayın...: Bağlı olan mali yazıcının seri numarası KJ12345678 olarak "
+                        "ayarlanacak. İşleme devam etmek istiyor musunuz? (yanıt: Hayır)\n"),
+              std::string::npos)
+        << said;
+    const sim::FiscalState s = sim.State();
+    EXPECT_EQ(s.serial, "");
+    EXPECT_EQ(s.clock, sim::FiscalState{}.clock);
+    const std::string dump = ReadAll(dir / "PRN_DUMP.TXT");
+    EXPECT_EQ(dump.find("E301701"), std::string::npos);
+    EXPECT_EQ(dump.find("E4001"), std::string::npos);
+    EXPECT_TRUE(d.isVisible());
     EXPECT_FALSE(printer.IsPortOpen());
 }
 
