@@ -24,7 +24,7 @@ constexpr int kReceiveBufferSize = 2048;
 // Either way, a frame that starts with the text of an exchange that ended
 // without its answer (and not with this request's own) is that late answer.
 enum class ReplyMatch {
-    FirstFrame, // the first other whole frame: commands whose reply is not read
+    FirstFrame, // the first whole frame that is no late answer: commands whose reply is not read
     Echo,       // passes over valid frames that neither start with the command text nor are an error reply
 };
 
@@ -177,7 +177,7 @@ private:
     bool busy_ = false;
     std::string requestFrame_;
     // Request texts (as on the wire) of the exchanges on this port that ended
-    // without their answer, until that answer has been passed over.
+    // without their answer, until that answer has been passed over or the port closes.
     std::vector<std::string> unanswered_;
     std::string replyData_;
     std::string replyWire_;
