@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fiscal/core/fiscal_line.h"
 #include "fiscal/core/fiscal_record.h"
@@ -20,8 +21,10 @@ constexpr int kReceiveBufferSize = 2048;
 
 // How an exchange tells its reply from a frame that came late for an earlier
 // command (sequence numbers cannot: a printer may number its replies itself).
+// Either way, a frame that starts with the text of an exchange that ended
+// without its answer (and not with this request's own) is that late answer.
 enum class ReplyMatch {
-    FirstFrame, // the first whole frame: commands whose reply is not read
+    FirstFrame, // the first whole frame that is no late answer: commands whose reply is not read
     Echo,       // passes over valid frames that neither start with the command text nor are an error reply
 };
 
@@ -42,11 +45,13 @@ public:
     void ClosePrinterPort();
     bool SetRtsCtsFlow(bool on);
     // Sends RequestFrame and takes the reply, waiting at most `timeoutSeconds`.
-    // With ReplyMatch::Echo, whole frames that are no answer to the request are
+    // Whole frames that are no answer to the request (see ReplyMatch) are
     // passed over (dumped as drained) and the wait goes on to its deadline.
     void Transact(int timeoutSeconds = kReplyTimeoutSeconds, ReplyMatch match = ReplyMatch::FirstFrame);
     // Frames `data` (UTF-8 command text), runs one exchange, answers LastStatus.
-    // For commands whose reply is not read: the first whole frame is taken.
+    // For commands whose reply is not read: the first whole frame that is no
+    // late answer is taken, so a printer that does not repeat the command
+    // text in such replies is still understood.
     int SendCommand(const std::string& data, int timeoutSeconds = kReplyTimeoutSeconds);
     // The same for a command whose reply data is read: the printer answers it
     // with the command text before its fields, so only such a reply (or an
@@ -144,8 +149,13 @@ private:
     class BusyScope;
     int Exchange(const std::string& data, int timeoutSeconds, ReplyMatch match);
     void Drain();
-    // A whole, valid frame that answers neither this request nor with an error.
-    bool IsForeignFrame(int received) const;
+    // Whether the whole frame received is an answer to another command, to be
+    // passed over; a late answer recognised is forgotten.
+    bool IsForeignFrame(int received, ReplyMatch match);
+    // The request's data as on the wire.
+    std::string RequestText() const;
+    // After an exchange that ended without its answer: that answer may still come.
+    void RememberUnanswered();
     bool TakeCancel();
     void DumpTraffic(const std::uint8_t* bytes, int count, char direction);
     void ResetStatusFields();
@@ -166,6 +176,9 @@ private:
     int frameSequence_ = 0;
     bool busy_ = false;
     std::string requestFrame_;
+    // Request texts (as on the wire) of the exchanges on this port that ended
+    // without their answer, until that answer has been passed over or the port closes.
+    std::vector<std::string> unanswered_;
     std::string replyData_;
     std::string replyWire_;
 };

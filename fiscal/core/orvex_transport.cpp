@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "fiscal/core/code_page_857.h"
@@ -65,6 +66,7 @@ bool TOrvexPrinter::OpenPrinterPort()
     }
     replyTimeout_ = kReplyTimeoutSeconds;
     lastStatus_ = kStatusOk;
+    unanswered_.clear();
     return true;
 }
 
@@ -72,6 +74,7 @@ void TOrvexPrinter::ClosePrinterPort()
 {
     if (line_)
         line_->Close();
+    unanswered_.clear();
     ClearCancel();
     actionActive_ = false;
 }
@@ -134,13 +137,32 @@ void TOrvexPrinter::Drain()
     }
 }
 
-bool TOrvexPrinter::IsForeignFrame(int received) const
+std::string TOrvexPrinter::RequestText() const
+{
+    return requestFrame_.substr(4, requestFrame_.size() - 7);
+}
+
+void TOrvexPrinter::RememberUnanswered()
+{
+    const std::string request = RequestText();
+    if (!request.empty() && std::find(unanswered_.begin(), unanswered_.end(), request) == unanswered_.end())
+        unanswered_.push_back(request);
+}
+
+bool TOrvexPrinter::IsForeignFrame(int received, ReplyMatch match)
 {
     ReplyCheck check = CheckReply(receiveBuffer_.data(), received);
     if (check.status != kStatusOk)
         return false;
-    const std::string request = requestFrame_.substr(4, requestFrame_.size() - 7);
-    return check.data.compare(0, request.size(), request) != 0;
+    const auto startsWith = [&check](const std::string& text) { return check.data.compare(0, text.size(), text) == 0; };
+    if (startsWith(RequestText()))
+        return false;
+    const auto late = std::find_if(unanswered_.begin(), unanswered_.end(), startsWith);
+    if (late != unanswered_.end()) {
+        unanswered_.erase(late);
+        return true;
+    }
+    return match == ReplyMatch::Echo;
 }
 
 void TOrvexPrinter::Transact(int timeoutSeconds, ReplyMatch match)
@@ -170,8 +192,10 @@ void TOrvexPrinter::Transact(int timeoutSeconds, ReplyMatch match)
     const std::int64_t deadline = host.NowMs() + std::int64_t(replyTimeout_) * 1000;
     int received = 0;
     for (;;) {
-        if (TakeCancel())
+        if (TakeCancel()) {
+            RememberUnanswered();
             return;
+        }
         if (host.NowMs() > deadline || received >= kReceiveBufferSize)
             break;
         int n = line_->Read(receiveBuffer_.data() + received, kReceiveBufferSize - received, kPollReadMs);
@@ -183,7 +207,7 @@ void TOrvexPrinter::Transact(int timeoutSeconds, ReplyMatch match)
             received += n;
             // The reply is taken whatever its sequence number: a printer may number its replies itself.
             if (receiveBuffer_[received - 1] == static_cast<std::uint8_t>(kEtx)) {
-                if (match != ReplyMatch::Echo || !IsForeignFrame(received))
+                if (!IsForeignFrame(received, match))
                     break;
                 // An answer to an earlier command that came after its time-out.
                 DumpTraffic(receiveBuffer_.data(), received, 'D');
@@ -198,6 +222,8 @@ void TOrvexPrinter::Transact(int timeoutSeconds, ReplyMatch match)
     if (check.status == kStatusOk) {
         replyWire_ = check.data;
         replyData_ = FromWire(check.data);
+    } else if (check.status == kStatusNoReply) {
+        RememberUnanswered();
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -27,6 +28,7 @@
 #include "fiscal/ui/settings_dialog.h"
 #include "fiscal/ui/system_texts.h"
 #include "platform/qt/close_signals.h"
+#include "platform/qt/invisible_platform.h"
 #include "platform/scoped_current_folder.h"
 
 namespace kv {
@@ -546,19 +548,36 @@ TEST_F(InitDialogTest, InvalidEntryIsRefusedByTheErrorBox)
     EXPECT_EQ(sim.FramesReceived(), 0);
 }
 
-TEST_F(InitDialogTest, FailingVatStepIsListed)
+// A refused step is listed, also when the answer to the command before it
+// came late and reached the refused one's exchange first.
+TEST_F(InitDialogTest, RefusedStepIsListed)
 {
+    const struct {
+        const char* late; // the command whose answer comes after its time-out
+        sim::Fault refusal;
+        const char* step;
+    } cases[] = {
+        {"", {"4005", sim::FaultKind::ErrCode, 7}, "KDV tablosu yükleme"},
+        {"401509000", {"401401", sim::FaultKind::ErrCode, 7}, "Eğitim modunu başlatma"},
+        {"401660", {"301699", sim::FaultKind::ErrCode, 5}, "Başlık yükleme"},
+    };
+    const std::string listed =
+        "Seri numarası ayarlama işlemi başarıyla tamamlandı.\n\nAncak aşağıdaki işlemler başarısız oldu:\n\n - ";
     StartFiscal();
-    sim.AddFault({"4005", sim::FaultKind::ErrCode, 7, 1});
-    TfrmInit d(ctx);
-    Prepare(d);
-    d.show();
-    d.Edit2->setText("12345678");
-    d.bStart->click();
-    EXPECT_EQ(LastBox(),
-              "Seri numarası ayarlama işlemi başarıyla tamamlandı.\n\nAncak aşağıdaki işlemler başarısız "
-              "oldu:\n\n - KDV tablosu yükleme");
-    EXPECT_EQ(d.result(), QDialog::Accepted);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        sim.SetState({});
+        sim.SetLateFrames(*c.late ? 200 : -1, c.late);
+        sim.AddFault(c.refusal);
+        TfrmInit d(ctx);
+        Prepare(d);
+        d.show();
+        d.Edit2->setText("12345678");
+        d.bStart->click();
+        EXPECT_EQ(LastBox(), listed + c.step);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    }
+    EXPECT_TRUE(sim.Violations().empty());
 }
 
 TEST_F(InitDialogTest, CloseDuringTheSequenceAsksThenCancelsBetweenSteps)
@@ -631,6 +650,35 @@ TEST_F(InitDialogTest, AfterACancelTheDialogSaysWhatItAwaitsUntilTheOutcome)
                             [](const auto& b) { return b.kind == qv::BoxKind::Question; }),
               2); // the close was asked about once
     EXPECT_TRUE(sim.Violations().empty());
+    EXPECT_FALSE(printer.IsPortOpen());
+}
+
+// Where no window can be seen, nobody can answer the question before the
+// serial number, which cannot be undone, is written: it answers No, says so
+// on standard error, and the printer gets no write.
+TEST_F(InitDialogTest, OnAPlatformThatShowsNoWindowTheSerialQuestionAnswersNo)
+{
+    StartFiscal();
+    KalvaneHost kalvane;
+    kalvane.headless = qv::PlatformShowsNoWindow(QGuiApplication::platformName());
+    qv::ScopedHost asTheProgram(kalvane);
+    TfrmInit d(ctx);
+    d.show();
+    d.Edit2->setText("12345678");
+    ::testing::internal::CaptureStderr();
+    d.bStart->click();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Kalvane: Onaylayın...: Bağlı olan mali yazıcının seri numarası KJ12345678 olarak "
+                        "ayarlanacak. İşleme devam etmek istiyor musunuz? (yanıt: Hayır)\n"),
+              std::string::npos)
+        << said;
+    const sim::FiscalState s = sim.State();
+    EXPECT_EQ(s.serial, "");
+    EXPECT_EQ(s.clock, sim::FiscalState{}.clock);
+    const std::string dump = ReadAll(dir / "PRN_DUMP.TXT");
+    EXPECT_EQ(dump.find("E301701"), std::string::npos);
+    EXPECT_EQ(dump.find("E4001"), std::string::npos);
+    EXPECT_TRUE(d.isVisible());
     EXPECT_FALSE(printer.IsPortOpen());
 }
 

@@ -4,13 +4,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 
 #include "fiscal/core/orvex_printer.h"
+#include "fiscal/core/status_texts.h"
 #include "platform/host.h"
 #include "platform/scoped_port_map.h"
 #include "sim/fiscal/fiscal_pty.h"
@@ -71,6 +75,20 @@ protected:
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
+    }
+
+    // The dump's lines of one direction ('W', 'R' or 'D'), in order.
+    std::vector<std::string> DumpLines(char direction) const
+    {
+        std::vector<std::string> lines;
+        const std::string dump = Dump();
+        for (std::size_t at = 0; at < dump.size();) {
+            const std::size_t end = std::min(dump.find("\r\n", at), dump.size());
+            if (dump[at] == direction)
+                lines.push_back(dump.substr(at, end - at));
+            at = end + 2;
+        }
+        return lines;
     }
 
     void ExpectNoViolations() const
@@ -254,6 +272,76 @@ TEST_F(FiscalOnPty, LateAnswerBeforeEachReplyIsPassedOver)
     EXPECT_FALSE(p.Fiscal.StatusValid);
     p.ClosePrinterPort();
     EXPECT_NE(Dump().find("\r\nD "), std::string::npos);
+    ExpectNoViolations();
+}
+
+// A write's result is the printer's own answer to it. The answer to an
+// earlier command that came after its time-out reaches the next exchange
+// first: it is passed over as drained, whether that exchange reads its reply
+// or not, and the printer's answer that follows is taken.
+TEST_F(FiscalOnPty, WriteTakesItsOwnAnswerNotAnotherCommandsLateOne)
+{
+    using Step = std::function<int(kv::TOrvexPrinter&)>;
+    const Step endLogoTest = [](kv::TOrvexPrinter& p) { return p.EndLogoTest(); };
+    const Step readTraining = [](kv::TOrvexPrinter& p) {
+        bool on = false;
+        return p.GetTrainingMode(on);
+    };
+    const Step startTraining = [](kv::TOrvexPrinter& p) { return p.SetTrainingMode(true); };
+    const Step writeHeader = [](kv::TOrvexPrinter& p) { return p.WriteHeader(); };
+    const sim::Fault trainingRefused{"401401", sim::FaultKind::ErrCode, 7};
+    const struct {
+        const char* name;
+        const char* late; // the command whose answer comes after its time-out
+        Step before;      // the exchange left without that answer (none: the write's own)
+        Step write;
+        std::optional<sim::Fault> refusal;
+        bool ownNumbers;
+        int status;
+        const char* reply; // in the write's reply line
+        bool trained;      // training mode read back afterwards
+    } cases[] = {
+        {"header attribute late, header commit refused", "401660", nullptr, writeHeader,
+         sim::Fault{"301699", sim::FaultKind::ErrCode, 5}, false, 5, "ERR--05", false},
+        {"logo test end late, training mode refused", "401509000", endLogoTest, startTraining, trainingRefused, false,
+         7, "ERR--07", false},
+        {"training mode read late, training mode refused", "421401", readTraining, startTraining, trainingRefused,
+         false, 7, "ERR--07", false},
+        {"late answer alone, the write done", "401509000", endLogoTest, startTraining, std::nullopt, false, 0,
+         "E4014011", true},
+        {"replies numbered by the printer", "401509000", endLogoTest, startTraining, std::nullopt, true, 0, "E4014011",
+         true},
+    };
+    auto& p = Start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir_ / "PRN_DUMP.TXT");
+        sim::FiscalState s = sim_.State();
+        s.trainingMode = false;
+        sim_.SetState(s);
+        sim_.SetOwnReplyNumbers(c.ownNumbers);
+        sim_.SetLateFrames(200, c.late);
+        if (c.refusal)
+            sim_.AddFault(*c.refusal);
+        if (c.before) {
+            EXPECT_EQ(c.before(p), kv::kStatusNoReply);
+        }
+        EXPECT_EQ(c.write(p), c.status) << p.GetLastErrorText();
+
+        const std::vector<std::string> replies = DumpLines('R');
+        ASSERT_FALSE(replies.empty());
+        EXPECT_NE(replies.back().find(c.reply), std::string::npos) << replies.back();
+        std::string drained;
+        for (const auto& line : DumpLines('D'))
+            drained += line + "\n";
+        EXPECT_NE(drained.find("E"s + c.late), std::string::npos) << drained;
+        EXPECT_EQ(drained.find("ERR"), std::string::npos) << drained;
+
+        bool on = !c.trained;
+        EXPECT_EQ(p.GetTrainingMode(on), 0) << p.GetLastErrorText();
+        EXPECT_EQ(on, c.trained);
+        p.ClosePrinterPort();
+    }
     ExpectNoViolations();
 }
 

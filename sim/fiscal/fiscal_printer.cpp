@@ -210,10 +210,14 @@ void FiscalPrinter::FrameDone(std::int64_t now)
         reply = Execute(data, now, workMs);
     }
     std::int64_t due = now + kAnswerMs + workMs;
-    // The last answer to another command, overdue, goes out first: a reply
-    // that came after its command's time-out reaches the next exchange.
-    if (lateFrameGapMs_ >= 0 && !lastAnswer_.empty() && lastAnswerData_.compare(0, data.size(), data) != 0) {
-        Queue(now + kAnswerMs, lastAnswer_);
+    // An overdue answer goes out first: a reply that came after its command's
+    // time-out reaches the next exchange. It is the answer held back for the
+    // named command, or else the last answer to another command.
+    const bool replay = lateFrameGapMs_ >= 0 && lateCommand_.empty() && !lastAnswer_.empty()
+        && lastAnswerData_.compare(0, data.size(), data) != 0;
+    if (!heldAnswer_.empty() || replay) {
+        Queue(now + kAnswerMs, heldAnswer_.empty() ? lastAnswer_ : heldAnswer_);
+        heldAnswer_.clear();
         lateReplyPending_ = true;
         due += lateFrameGapMs_;
     }
@@ -272,6 +276,11 @@ void FiscalPrinter::FrameDone(std::int64_t now)
             return;
         default: break;
         }
+    }
+    if (!lateCommand_.empty() && !lateCommandHeld_ && data.compare(0, lateCommand_.size(), lateCommand_) == 0) {
+        lateCommandHeld_ = true;
+        heldAnswer_ = std::move(frame);
+        return;
     }
     Queue(due, std::move(frame));
 }
@@ -361,9 +370,13 @@ void FiscalPrinter::SetOwnReplyNumbers(bool on)
     SetLocked(ownReplyNumbers_, on);
 }
 
-void FiscalPrinter::SetLateFrames(int gapMs)
+void FiscalPrinter::SetLateFrames(int gapMs, const std::string& command)
 {
-    SetLocked(lateFrameGapMs_, gapMs);
+    std::lock_guard<std::mutex> lock(mutex_);
+    lateFrameGapMs_ = gapMs;
+    lateCommand_ = gapMs >= 0 ? command : std::string();
+    lateCommandHeld_ = false;
+    heldAnswer_.clear();
 }
 
 void FiscalPrinter::SetCts(bool on)

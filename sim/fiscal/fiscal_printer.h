@@ -62,8 +62,11 @@ public:
     void SetOwnReplyNumbers(bool on);
     // Before each reply, the printer's last answer to another command comes
     // once more, as an answer that came late would; the reply follows `gapMs`
-    // after it. Negative: off.
-    void SetLateFrames(int gapMs);
+    // after it. Negative: off. With `command`, only the first answer to a
+    // command whose data starts with it comes late instead: held back past
+    // the host's time-out, it goes out when the next frame arrives, `gapMs`
+    // before that frame's reply.
+    void SetLateFrames(int gapMs, const std::string& command = {});
     // CTS as the in-process line reports it (a pseudo-terminal has none).
     void SetCts(bool on);
     bool Cts() const;
@@ -130,6 +133,9 @@ private:
     bool ownReplyNumbers_ = false;
     int ownReplyNumber_ = 40; // apart from the host's numbers, which start at 1
     int lateFrameGapMs_ = -1;
+    std::string lateCommand_;              // whose one answer comes late; empty: replay before every reply
+    bool lateCommandHeld_ = false;         // that answer was held back already
+    std::vector<std::uint8_t> heldAnswer_; // and waits for the next frame
     std::string lastAnswerData_;           // data of the last plain answer (no error)
     std::vector<std::uint8_t> lastAnswer_; // and that answer as it went out
     int framesReceived_ = 0;

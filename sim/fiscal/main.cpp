@@ -13,13 +13,17 @@ void Usage()
 {
     std::fprintf(stderr,
                  "usage: qvsim-fiscal [--loader] [--serial XXnnnnnnnn] [--long-delay-ms N]\n"
-                 "                    [--own-numbers] [--late-frames MS] [--link PATH] [--violations]\n"
+                 "                    [--own-numbers] [--late-frames MS [--late-command CMD]] [--link PATH]\n"
+                 "                    [--violations]\n"
                  "  --loader          answer as a printer in firmware-loading mode\n"
                  "  --serial S        start as a unit that already has its fiscal serial number\n"
                  "  --long-delay-ms N serial number, journal format and report take N ms\n"
                  "  --own-numbers     number the replies with the printer's own counter, not the request's\n"
                  "  --late-frames MS  send the last answer to another command again before each reply,\n"
                  "                    the reply MS ms after it (an answer that came late)\n"
+                 "  --late-command CMD\n"
+                 "                    with --late-frames: only the first answer to a command starting with CMD\n"
+                 "                    comes late: held back until the next command, sent MS ms before its reply\n"
                  "  --link PATH       also make PATH a symbolic link to the device (e.g. a COM7 map entry)\n"
                  "  --violations      print the protocol-violation log at the end\n");
 }
@@ -33,6 +37,7 @@ int main(int argc, char** argv)
     bool printViolations = false;
     bool ownNumbers = false;
     int lateFrameGap = -1;
+    std::string lateCommand;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -63,6 +68,8 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "qvsim-fiscal: --late-frames takes a gap of 0 ms or more\n");
                 return 2;
             }
+        } else if (a == "--late-command") {
+            lateCommand = value();
         } else if (a == "--link") {
             link = value();
         } else if (a == "--violations") {
@@ -73,12 +80,17 @@ int main(int argc, char** argv)
         }
     }
 
+    if (!lateCommand.empty() && lateFrameGap < 0) {
+        std::fprintf(stderr, "qvsim-fiscal: --late-command needs --late-frames\n");
+        return 2;
+    }
+
     sim::SignalWait signals; // before the printer's thread starts
     sim::FiscalPrinter printer(state);
     if (longDelay >= 0)
         printer.SetLongCommandDelayMs(longDelay);
     printer.SetOwnReplyNumbers(ownNumbers);
-    printer.SetLateFrames(lateFrameGap);
+    printer.SetLateFrames(lateFrameGap, lateCommand);
     sim::FiscalPty pty(printer);
     std::string error;
     if (!pty.Start(&error)) {

@@ -68,6 +68,26 @@ TEST(SimFiscalPrinter, LateFramesRepeatTheLastAnswerToAnotherCommand)
     EXPECT_TRUE(p.Violations().empty());
 }
 
+TEST(SimFiscalPrinter, LateFramesForOneNamedCommandHoldItsAnswerUntilTheNextFrame)
+{
+    sim::FiscalPrinter p;
+    p.SetLateFrames(500, "401509");
+    Send(p, Frame(1, "4201"), 0);
+    EXPECT_EQ(Take(p, 100), Frame(1, "42010101251200"));
+    Send(p, Frame(2, "401509000"), 200);
+    EXPECT_EQ(Take(p, 60000), ""); // past any time-out of the host
+    EXPECT_EQ(p.State().logoTestFlag, 0);
+    Send(p, Frame(3, "4014011"), 60000);
+    EXPECT_EQ(Take(p, 60100), Frame(2, "401509000"));
+    EXPECT_EQ(Take(p, 60600), Frame(3, "4014011"));
+    // Only the first answer: the same command later is answered in time, and no other reply is preceded.
+    Send(p, Frame(4, "401509000"), 60700);
+    EXPECT_EQ(Take(p, 60800), Frame(4, "401509000"));
+    Send(p, Frame(5, "421401"), 60900);
+    EXPECT_EQ(Take(p, 61000), Frame(5, "4214011"));
+    EXPECT_TRUE(p.Violations().empty());
+}
+
 TEST(SimFiscalPrinter, LogsWhatTheHostDoesWrong)
 {
     struct Case {
