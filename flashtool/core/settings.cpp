@@ -312,22 +312,55 @@ TBootIDCheck ReadBootIDCheck(const ProfileFile& f)
     return b;
 }
 
-// A file is found where the file says, else beside the program, else beside the settings file.
+// The archive's member that a settings file from it lists: the name as written
+// below the file's folder, else its file part beside the file; empty when the
+// archive holds neither.
+std::string ArchiveMember(const std::string& name, const std::string& fileDir)
+{
+    std::string written = name;
+    std::replace(written.begin(), written.end(), '\\', '/'); // a file written on Windows
+    const fs::path folder = fs::path(fileDir).lexically_normal();
+    const fs::path below = (folder / written).lexically_normal();
+    const fs::path inside = below.lexically_relative(folder);
+    std::vector<fs::path> places;
+    if (fs::path(written).is_relative() && !inside.empty() && *inside.begin() != "..")
+        places.push_back(below);
+    places.push_back(folder / FilePart(name));
+    for (const fs::path& place : places) {
+        std::error_code ec;
+        if (fs::exists(place, ec))
+            return place.string();
+    }
+    return {};
+}
+
+// A file is found where the file says, else beside the program, else beside
+// the settings file. A settings file from an archive takes a name the archive
+// holds from the archive alone: a namesake elsewhere (a stale file beside the
+// program) is not the firmware that was delivered, and must not stand in for
+// a member that does not load.
 void AddNamedFiles(MainState& s, const std::vector<std::string>& listed, bool asListed, const std::string& path,
                    const SettingsEnv& env)
 {
     const AddFilesFn add = env.addFiles ? env.addFiles : AddFilesFn(AddFirmFiles);
-    if (asListed && !listed.empty())
-        add(s, listed);
-    std::vector<std::string> besideProgram, besideFile;
+    std::vector<std::string> first, besideProgram, besideFile;
     const std::string fileDir = FolderPart(path);
     for (const auto& name : listed) {
         const std::string part = FilePart(name);
+        if (env.fromArchive && !part.empty())
+            if (std::string member = ArchiveMember(name, fileDir); !member.empty()) {
+                first.push_back(std::move(member));
+                continue;
+            }
+        if (asListed)
+            first.push_back(name);
         if (part.empty())
             continue;
         besideProgram.push_back((fs::path(env.programDir) / part).string());
         besideFile.push_back((fs::path(fileDir) / part).string());
     }
+    if (!first.empty())
+        add(s, first);
     if (!besideProgram.empty()) {
         add(s, besideProgram);
         add(s, besideFile);

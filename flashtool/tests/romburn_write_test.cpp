@@ -753,6 +753,85 @@ TEST_F(RomburnArchive, DefinitionFileWritesItsFilesInKindOrder)
     }
 }
 
+// A definition file from an archive writes the firmware the archive delivered:
+// a name the archive holds is taken from it alone, never from a namesake
+// beside the program; a name it lacks is looked for where any settings file's
+// names are (as written, beside the program, beside the file).
+TEST_F(RomburnArchive, ADefinitionFileFromAnArchiveTakesTheArchivesOwnMembers)
+{
+    auto delivered = Firmware('M', "2.00");
+    auto stale = Firmware('M', "1.50");
+    delivered.verId = stale.verId = 255; // no version to compare afterwards: the run does not wait out the restart
+    const std::string fresh = sim::MakeTestFirmware(delivered);
+    const std::string def = "[Communication]\r\nCOMPort=0\r\nBaudRate=6\r\n[File]\r\nSheet=1\r\nFile0=";
+    const struct {
+        const char* name;
+        std::vector<testing_support::ZipMember> members;
+        bool staleBesideProgram;
+        int exit;
+        const sim::TestFirmware* flashed; // null: nothing reaches the printer
+        std::string outcome;              // the end of the outcome line
+    } cases[] = {
+        {"own member only",
+         {{"set.def", def + "main.mot\r\n"}, {"main.mot", fresh}},
+         false,
+         0,
+         &delivered,
+         R"(done: .* \(exit code 0\)$)"},
+        {"own member and a namesake beside the program",
+         {{"set.def", def + "main.mot\r\n"}, {"main.mot", fresh}},
+         true,
+         0,
+         &delivered,
+         R"(done: .* \(exit code 0\)$)"},
+        {"own member in a folder, named by its path, and a namesake beside the program",
+         {{"set.def", def + "fw/main.mot\r\n"}, {"fw/", "", S_IFDIR | 0755}, {"fw/main.mot", fresh}},
+         true,
+         0,
+         &delivered,
+         R"(done: .* \(exit code 0\)$)"},
+        {"own member that does not load, and a namesake beside the program",
+         {{"set.def", def + "main.mot\r\n"}, {"main.mot", fresh.substr(0, fresh.size() / 2)}},
+         true,
+         13,
+         nullptr,
+         R"(failed: File format is incorrect\. .* \[/.*/main\.mot\] \(result 54, exit code 13\)$)"},
+        {"a name the archive lacks, beside the program",
+         {{"set.def", def + "main.mot\r\n"}},
+         true,
+         0,
+         &stale,
+         R"(done: .* \(exit code 0\)$)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartPrinter({});
+        if (c.staleBesideProgram) {
+            ASSERT_TRUE(sim::WriteTestFirmware(dir_ / "main.mot", stale));
+        }
+        const std::string zip = Archive("set.zip", c.members);
+        EXPECT_EQ(Run({"-c", "1", "-b", "9600", zip}), c.exit) << Said();
+        std::istringstream said(Said());
+        std::string outcome;
+        for (std::string line; std::getline(said, line);)
+            outcome = line;
+        EXPECT_TRUE(std::regex_search(outcome, std::regex(c.outcome))) << Said();
+        if (c.flashed) {
+            EXPECT_EQ(Flash(), sim::TestFirmwareData(*c.flashed));
+            const std::vector<std::string> history = History();
+            ASSERT_EQ(history.size(), 1u);
+            EXPECT_EQ(history[0].substr(0, 27), "1,QV-T100,S0000001,main.mot");
+        } else {
+            EXPECT_TRUE(Printer([](sim::BootPrinter& p) { return p.Log().empty(); })); // not a byte reached it
+            EXPECT_FALSE(fs::exists(dir_ / "Romburn.csv"));
+        }
+        EXPECT_FALSE(Unpacked());
+        EndRun();
+        fs::remove(dir_ / "main.mot");
+        fs::remove_all(dir_ / "fw");
+    }
+}
+
 // Every start that turns unattended checks a definition file's list before
 // anything reaches the printer, whatever the file's own AutoWrite says: a
 // listed file missing (12), one that does not load (13), a Sheet beyond the
