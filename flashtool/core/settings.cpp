@@ -388,8 +388,8 @@ const ListRefusal* FoundButRefused(const MainState& s, const std::string& fileNa
 }
 
 // A definition file's list must be the list as kept: each mismatch is a
-// caution, and ends an unattended start with 12, naming the listed file, or
-// with the list's refusal of it when the file was there.
+// caution, and ends an unattended start with 12 (scripts test for it),
+// naming the listed file, or the file the list found and refused with why.
 std::vector<int> CheckDefinitionList(MainState& s, const std::string& path, const std::vector<std::string>& listed,
                                      int sheet)
 {
@@ -399,14 +399,11 @@ std::vector<int> CheckDefinitionList(MainState& s, const std::string& path, cons
             ShowMessageId(kIdDefFileMismatch, BoxKind::Caution, s.Boxes());
             continue;
         }
-        if (const ListRefusal* r = FoundButRefused(s, FilePart(listed[static_cast<std::size_t>(i)]))) {
-            s.RunResult = r->id;
-            s.RunResultAbout = r->path;
-            s.RunResultWhy = r->why;
-        } else {
-            s.RunResult = 12;
-            s.RunResultAbout = ListedName(path, listed, i);
-        }
+        const ListRefusal* r = FoundButRefused(s, FilePart(listed[static_cast<std::size_t>(i)]));
+        s.RunResult = kIdFileUnreadable;
+        s.RunResultAbout = r ? r->path : ListedName(path, listed, i);
+        s.RunResultWhy = r ? r->why : std::nullopt;
+        s.RunResultWhyId = r && !r->why ? r->id : 0;
         s.CloseRequested = true;
         break;
     }

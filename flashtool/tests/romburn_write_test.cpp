@@ -793,9 +793,9 @@ TEST_F(RomburnArchive, ADefinitionFileFromAnArchiveTakesTheArchivesOwnMembers)
         {"own member that does not load, and a namesake beside the program",
          {{"set.def", def + "main.mot\r\n"}, {"main.mot", fresh.substr(0, fresh.size() / 2)}},
          true,
-         13,
+         12,
          nullptr,
-         R"(failed: File format is incorrect\. .* \[/.*/main\.mot\] \(result 54, exit code 13\)$)"},
+         R"(failed: File format is incorrect\. .* \[/.*/main\.mot\] \(result 12, exit code 12\)$)"},
         {"a name the archive lacks, beside the program",
          {{"set.def", def + "main.mot\r\n"}},
          true,
@@ -833,9 +833,10 @@ TEST_F(RomburnArchive, ADefinitionFileFromAnArchiveTakesTheArchivesOwnMembers)
 }
 
 // Every start that turns unattended checks a definition file's list before
-// anything reaches the printer, whatever the file's own AutoWrite says: a
-// listed file missing (12), one that does not load (13), a Sheet beyond the
-// File entries (12). The outcome names the listed file.
+// anything reaches the printer, whatever the file's own AutoWrite says, and
+// ends with 12 on any listed file that did not reach the list: one missing,
+// one that does not load, a Sheet beyond the File entries. The outcome names
+// the listed file, and why the list refused it when it was there.
 TEST_F(RomburnArchive, ADefinitionFilesListIsCheckedBeforeAnyWrite)
 {
     const std::string main = sim::MakeTestFirmware(Firmware('M', "2.00"));
@@ -847,9 +848,9 @@ TEST_F(RomburnArchive, ADefinitionFilesListIsCheckedBeforeAnyWrite)
         std::string outcome; // the end of the outcome line
     } lists[] = {
         {"missing", "Sheet=2\r\nFile0=main.mot\r\nFile1=absent.mot\r\n", 12,
-         R"(\[absent\.mot \(File1 of /.*/set\.def\)\] \(result 12, exit code 12\)$)"},
-        {"corrupt", "Sheet=2\r\nFile0=main.mot\r\nFile1=cut.mot\r\n", 13,
-         R"(: File format is incorrect\. .* \[/.*/cut\.mot\] \(result 54, exit code 13\)$)"},
+         R"(: Can't open this file\. .* \[absent\.mot \(File1 of /.*/set\.def\)\] \(result 12, exit code 12\)$)"},
+        {"corrupt", "Sheet=2\r\nFile0=main.mot\r\nFile1=cut.mot\r\n", 12,
+         R"(: File format is incorrect\. .* \[/.*/cut\.mot\] \(result 12, exit code 12\)$)"},
         {"Sheet beyond the entries", "Sheet=3\r\nFile0=main.mot\r\n", 12,
          R"(\[/.*/set\.def has no File1\] \(result 12, exit code 12\)$)"},
     };
