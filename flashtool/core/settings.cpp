@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <system_error>
 
 #include "flashtool/core/message_sink.h"
@@ -420,6 +421,40 @@ void RefuseEmptyNames(MainState& s, const std::string& path, const std::vector<s
             s.Refused.push_back(ListRefusal{kIdFileNotFound, ListedName(path, listed, i), {}, {}});
 }
 
+// Text saved as UTF-16 (or no text at all): its NUL bytes survive decoding,
+// and none of its lines reads as a section or an entry.
+bool HoldsNul(const ProfileFile& f)
+{
+    const std::vector<std::string>& lines = f.Lines();
+    return std::any_of(lines.begin(), lines.end(),
+                       [](const std::string& line) { return line.find('\0') != std::string::npos; });
+}
+
+// A definition file that lists nothing leaves an unattended start nothing to
+// write: the start ends on it, naming the file and why, rather than at an
+// empty list that names neither.
+void RefuseEmptyDefinition(MainState& s, const ProfileFile& f, bool read, const std::string& path)
+{
+    if (s.AutoWrite == 0 || s.CloseRequested)
+        return;
+    const std::string file = NormalPath(path);
+    s.RunResult = kIdFileUnreadable;
+    s.RunResultAbout = file;
+    s.RunResultWhyId = 0;
+    s.CloseRequested = true;
+    if (!read) {
+        s.RunResultWhy = OwnText::DefinitionUnreadable;
+    } else if (HoldsNul(f)) {
+        s.RunResultWhy = OwnText::DefinitionNotText;
+    } else if (!f.HasSection("File")) {
+        s.RunResultWhy = OwnText::DefinitionNoFileSection;
+    } else {
+        s.RunResultWhy = OwnText::DefinitionSheetNone;
+        const std::optional<std::string> sheet = f.Find("File", "Sheet");
+        s.RunResultAbout = sheet ? "Sheet=" + *sheet + " in " + file : file + " has no Sheet";
+    }
+}
+
 } // namespace
 
 LoadOutcome LoadSettings(MainState& s, const std::string& path, bool startupFile, const SettingsEnv& env)
@@ -450,8 +485,11 @@ LoadOutcome LoadSettings(MainState& s, const std::string& path, bool startupFile
     s.BootIDCheck = ReadBootIDCheck(f);
     AddNamedFiles(s, listed, block, path, env);
     RefuseEmptyNames(s, path, listed);
-    if (LowerExtension(path) == ".def")
+    if (LowerExtension(path) == ".def") {
         out.defMismatches = CheckDefinitionList(s, path, listed, sheet);
+        if (sheet == 0)
+            RefuseEmptyDefinition(s, f, out.fileRead, path);
+    }
     return out;
 }
 

@@ -835,24 +835,35 @@ TEST_F(RomburnArchive, ADefinitionFileFromAnArchiveTakesTheArchivesOwnMembers)
 // Every start that turns unattended checks a definition file's list before
 // anything reaches the printer, whatever the file's own AutoWrite says, and
 // ends with 12 on any listed file that did not reach the list: one missing,
-// one that does not load, a Sheet beyond the File entries. The outcome names
-// the listed file, and why the list refused it when it was there.
+// one that does not load, a Sheet beyond the File entries. A file that lists
+// nothing at all ends the same way. The outcome names the listed file (and
+// why the list refused it) or the definition file and why it lists nothing.
 TEST_F(RomburnArchive, ADefinitionFilesListIsCheckedBeforeAnyWrite)
 {
     const std::string main = sim::MakeTestFirmware(Firmware('M', "2.00"));
     const std::string cut = main.substr(0, main.size() / 2);
     const struct {
         const char* name;
-        std::string files;
-        int exit;
+        std::string files;   // the definition file's [File] section
+        bool utf16;          // the whole file saved as UTF-16
         std::string outcome; // the end of the outcome line
     } lists[] = {
-        {"missing", "Sheet=2\r\nFile0=main.mot\r\nFile1=absent.mot\r\n", 12,
+        {"missing", "[File]\r\nSheet=2\r\nFile0=main.mot\r\nFile1=absent.mot\r\n", false,
          R"(: Can't open this file\. .* \[absent\.mot \(File1 of /.*/set\.def\)\] \(result 12, exit code 12\)$)"},
-        {"corrupt", "Sheet=2\r\nFile0=main.mot\r\nFile1=cut.mot\r\n", 12,
+        {"corrupt", "[File]\r\nSheet=2\r\nFile0=main.mot\r\nFile1=cut.mot\r\n", false,
          R"(: File format is incorrect\. .* \[/.*/cut\.mot\] \(result 12, exit code 12\)$)"},
-        {"Sheet beyond the entries", "Sheet=3\r\nFile0=main.mot\r\n", 12,
+        {"Sheet beyond the entries", "[File]\r\nSheet=3\r\nFile0=main.mot\r\n", false,
          R"(\[/.*/set\.def has no File1\] \(result 12, exit code 12\)$)"},
+        {"Sheet=0", "[File]\r\nSheet=0\r\nFile0=main.mot\r\n", false,
+         R"(: The definition file's Sheet is not 1 to 254: it lists no firmware file\. \[Sheet=0 in /.*/set\.def\] )"
+         R"(\(result 12, exit code 12\)$)"},
+        {"Sheet out of range", "[File]\r\nSheet=300\r\nFile0=main.mot\r\n", false,
+         R"(\[Sheet=300 in /.*/set\.def\] \(result 12, exit code 12\)$)"},
+        {"no [File] section", "", false,
+         R"(: The definition file has no \[File\] section: it lists no firmware file\. \[/.*/set\.def\] )"
+         R"(\(result 12, exit code 12\)$)"},
+        {"UTF-16", "[File]\r\nSheet=1\r\nFile0=main.mot\r\n", true,
+         R"(: The definition file is not text: .*UTF-16.* \[/.*/set\.def\] \(result 12, exit code 12\)$)"},
     };
     const struct {
         const char* name;
@@ -867,10 +878,19 @@ TEST_F(RomburnArchive, ADefinitionFilesListIsCheckedBeforeAnyWrite)
     };
     for (const auto& l : lists)
         for (const auto& st : starts) {
+            // A one-file start takes AutoWrite from the file itself: one it cannot read starts attended.
+            if (l.utf16 && !st.options)
+                continue;
             SCOPED_TRACE(std::string(l.name) + ", " + st.name);
             StartPrinter({});
-            const std::string def = "[Application]\r\n" + st.autoWrite
-                + "UserLevel=0\r\n[Communication]\r\nCOMPort=0\r\nBaudRate=6\r\n[File]\r\n" + l.files;
+            std::string def = "[Application]\r\n" + st.autoWrite
+                + "UserLevel=0\r\n[Communication]\r\nCOMPort=0\r\nBaudRate=6\r\n" + l.files;
+            if (l.utf16) {
+                std::string wide = "\xFF\xFE";
+                for (const char ch : def)
+                    wide += std::string{ch, '\0'};
+                def = wide;
+            }
             std::string start;
             if (st.archive) {
                 start = Archive("set.zip", {{"set.def", def}, {"main.mot", main}, {"cut.mot", cut}});
@@ -881,7 +901,7 @@ TEST_F(RomburnArchive, ADefinitionFilesListIsCheckedBeforeAnyWrite)
             }
             const std::vector<std::string> args =
                 st.options ? std::vector<std::string>{"-c", "1", "-b", "9600", start} : std::vector<std::string>{start};
-            EXPECT_EQ(Run(args), l.exit) << Said();
+            EXPECT_EQ(Run(args), 12) << Said();
             std::istringstream said(Said());
             std::string outcome;
             for (std::string line; std::getline(said, line);)
@@ -889,6 +909,7 @@ TEST_F(RomburnArchive, ADefinitionFilesListIsCheckedBeforeAnyWrite)
             EXPECT_EQ(outcome.rfind("Romburn: failed: ", 0), 0u) << Said();
             EXPECT_TRUE(std::regex_search(outcome, std::regex(l.outcome))) << Said();
             EXPECT_TRUE(Printer([](sim::BootPrinter& p) { return p.Log().empty(); })); // not a byte reached it
+            EXPECT_FALSE(fs::exists(dir_ / "Romburn.csv")); // the start ended before any run
             EXPECT_FALSE(Unpacked());
             fs::remove_all(dir_ / "fw");
             EndRun();
