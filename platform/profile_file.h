@@ -27,6 +27,7 @@ public:
 
     const std::string& Path() const { return path_; }
 
+    bool HasSection(const std::string& section) const { return FindSection(section) != nullptr; }
     std::optional<std::string> Find(const std::string& section, const std::string& key) const;
     std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;
     // Decimal with optional sign, or hex after "0x", "0X" or "$"; anything

@@ -109,6 +109,9 @@ struct MainState {
     bool CloseRequested = false;
     std::string RunResultAbout;
     std::optional<OwnText> RunResultWhy;
+    // Why, as the text of another result: the list's refusal of a file that was
+    // there (a format error) where RunResult says only that a file is missing.
+    std::int32_t RunResultWhyId = 0;
     // The outcome's own words for RunResult, where the result's usual text
     // would not be true (a 90 whose printer never answered after its restart).
     std::string RunResultText;

@@ -230,6 +230,21 @@ std::string GetOwnText(OwnText which, std::int32_t language)
         return language == kLangJapanese
             ? "コマンドラインのファームウェアファイルの後に引数が続いています。1回の起動で書き込めるファイルは1つです。\n何も書き込みませんでした。"
             : "The command line goes on after the firmware file; one start writes one file.\nNothing was written.";
+    case OwnText::DefinitionUnreadable:
+        return language == kLangJapanese ? "定義ファイルを読み込めません。" : "Can't read the definition file.";
+    case OwnText::DefinitionNotText:
+        return language == kLangJapanese
+            ? "定義ファイルをテキストとして読めません。UTF-16 で保存したファイルのように NUL バイトを含んでいます。\nUTF-8 で保存してください。"
+            : "The definition file is not text: it holds NUL bytes, as a file saved as UTF-16 does.\nPlease save it "
+              "as UTF-8.";
+    case OwnText::DefinitionNoFileSection:
+        return language == kLangJapanese
+            ? "定義ファイルに [File] セクションがありません。ファームウェアファイルが指定されていません。"
+            : "The definition file has no [File] section: it lists no firmware file.";
+    case OwnText::DefinitionSheetNone:
+        return language == kLangJapanese
+            ? "定義ファイルの Sheet が 1 から 254 の範囲にありません。ファームウェアファイルが指定されていません。"
+            : "The definition file's Sheet is not 1 to 254: it lists no firmware file.";
     }
     return DefaultMessageText(language);
 }

@@ -34,6 +34,11 @@ enum class OwnText {
     NotFirmwareFile,       // a name that is there but is no firmware file (a folder, a ".txt")
     MoxDebugOnly,          // a ".mox" file outside debug mode
     ArgumentsLeftOver,     // the command line goes on after its firmware file
+    // A definition file that lists no firmware file, and why.
+    DefinitionUnreadable,
+    DefinitionNotText, // NUL bytes, as in UTF-16
+    DefinitionNoFileSection,
+    DefinitionSheetNone, // Sheet outside 1 to 254
 };
 std::string GetOwnText(OwnText which, std::int32_t language);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <system_error>
 
 #include "flashtool/core/message_sink.h"
@@ -312,22 +313,55 @@ TBootIDCheck ReadBootIDCheck(const ProfileFile& f)
     return b;
 }
 
-// A file is found where the file says, else beside the program, else beside the settings file.
+// The archive's member that a settings file from it lists: the name as written
+// below the file's folder, else its file part beside the file; empty when the
+// archive holds neither.
+std::string ArchiveMember(const std::string& name, const std::string& fileDir)
+{
+    std::string written = name;
+    std::replace(written.begin(), written.end(), '\\', '/'); // a file written on Windows
+    const fs::path folder = fs::path(fileDir).lexically_normal();
+    const fs::path below = (folder / written).lexically_normal();
+    const fs::path inside = below.lexically_relative(folder);
+    std::vector<fs::path> places;
+    if (fs::path(written).is_relative() && !inside.empty() && *inside.begin() != "..")
+        places.push_back(below);
+    places.push_back(folder / FilePart(name));
+    for (const fs::path& place : places) {
+        std::error_code ec;
+        if (fs::exists(place, ec))
+            return place.string();
+    }
+    return {};
+}
+
+// A file is found where the file says, else beside the program, else beside
+// the settings file. A settings file from an archive takes a name the archive
+// holds from the archive alone: a namesake elsewhere (a stale file beside the
+// program) is not the firmware that was delivered, and must not stand in for
+// a member that does not load.
 void AddNamedFiles(MainState& s, const std::vector<std::string>& listed, bool asListed, const std::string& path,
                    const SettingsEnv& env)
 {
     const AddFilesFn add = env.addFiles ? env.addFiles : AddFilesFn(AddFirmFiles);
-    if (asListed && !listed.empty())
-        add(s, listed);
-    std::vector<std::string> besideProgram, besideFile;
+    std::vector<std::string> first, besideProgram, besideFile;
     const std::string fileDir = FolderPart(path);
     for (const auto& name : listed) {
         const std::string part = FilePart(name);
+        if (env.fromArchive && !part.empty())
+            if (std::string member = ArchiveMember(name, fileDir); !member.empty()) {
+                first.push_back(std::move(member));
+                continue;
+            }
+        if (asListed)
+            first.push_back(name);
         if (part.empty())
             continue;
         besideProgram.push_back((fs::path(env.programDir) / part).string());
         besideFile.push_back((fs::path(fileDir) / part).string());
     }
+    if (!first.empty())
+        add(s, first);
     if (!besideProgram.empty()) {
         add(s, besideProgram);
         add(s, besideFile);
@@ -355,8 +389,8 @@ const ListRefusal* FoundButRefused(const MainState& s, const std::string& fileNa
 }
 
 // A definition file's list must be the list as kept: each mismatch is a
-// caution, and ends an unattended start with 12, naming the listed file, or
-// with the list's refusal of it when the file was there.
+// caution, and ends an unattended start with 12 (scripts test for it),
+// naming the listed file, or the file the list found and refused with why.
 std::vector<int> CheckDefinitionList(MainState& s, const std::string& path, const std::vector<std::string>& listed,
                                      int sheet)
 {
@@ -366,14 +400,11 @@ std::vector<int> CheckDefinitionList(MainState& s, const std::string& path, cons
             ShowMessageId(kIdDefFileMismatch, BoxKind::Caution, s.Boxes());
             continue;
         }
-        if (const ListRefusal* r = FoundButRefused(s, FilePart(listed[static_cast<std::size_t>(i)]))) {
-            s.RunResult = r->id;
-            s.RunResultAbout = r->path;
-            s.RunResultWhy = r->why;
-        } else {
-            s.RunResult = 12;
-            s.RunResultAbout = ListedName(path, listed, i);
-        }
+        const ListRefusal* r = FoundButRefused(s, FilePart(listed[static_cast<std::size_t>(i)]));
+        s.RunResult = kIdFileUnreadable;
+        s.RunResultAbout = r ? r->path : ListedName(path, listed, i);
+        s.RunResultWhy = r ? r->why : std::nullopt;
+        s.RunResultWhyId = r && !r->why ? r->id : 0;
         s.CloseRequested = true;
         break;
     }
@@ -388,6 +419,40 @@ void RefuseEmptyNames(MainState& s, const std::string& path, const std::vector<s
     for (int i = 0; i < static_cast<int>(listed.size()); ++i)
         if (listed[static_cast<std::size_t>(i)].empty())
             s.Refused.push_back(ListRefusal{kIdFileNotFound, ListedName(path, listed, i), {}, {}});
+}
+
+// Text saved as UTF-16 (or no text at all): its NUL bytes survive decoding,
+// and none of its lines reads as a section or an entry.
+bool HoldsNul(const ProfileFile& f)
+{
+    const std::vector<std::string>& lines = f.Lines();
+    return std::any_of(lines.begin(), lines.end(),
+                       [](const std::string& line) { return line.find('\0') != std::string::npos; });
+}
+
+// A definition file that lists nothing leaves an unattended start nothing to
+// write: the start ends on it, naming the file and why, rather than at an
+// empty list that names neither.
+void RefuseEmptyDefinition(MainState& s, const ProfileFile& f, bool read, const std::string& path)
+{
+    if (s.AutoWrite == 0 || s.CloseRequested)
+        return;
+    const std::string file = NormalPath(path);
+    s.RunResult = kIdFileUnreadable;
+    s.RunResultAbout = file;
+    s.RunResultWhyId = 0;
+    s.CloseRequested = true;
+    if (!read) {
+        s.RunResultWhy = OwnText::DefinitionUnreadable;
+    } else if (HoldsNul(f)) {
+        s.RunResultWhy = OwnText::DefinitionNotText;
+    } else if (!f.HasSection("File")) {
+        s.RunResultWhy = OwnText::DefinitionNoFileSection;
+    } else {
+        s.RunResultWhy = OwnText::DefinitionSheetNone;
+        const std::optional<std::string> sheet = f.Find("File", "Sheet");
+        s.RunResultAbout = sheet ? "Sheet=" + *sheet + " in " + file : file + " has no Sheet";
+    }
 }
 
 } // namespace
@@ -420,8 +485,11 @@ LoadOutcome LoadSettings(MainState& s, const std::string& path, bool startupFile
     s.BootIDCheck = ReadBootIDCheck(f);
     AddNamedFiles(s, listed, block, path, env);
     RefuseEmptyNames(s, path, listed);
-    if (LowerExtension(path) == ".def")
+    if (LowerExtension(path) == ".def") {
         out.defMismatches = CheckDefinitionList(s, path, listed, sheet);
+        if (sheet == 0)
+            RefuseEmptyDefinition(s, f, out.fileRead, path);
+    }
     return out;
 }
 

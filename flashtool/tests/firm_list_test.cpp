@@ -438,13 +438,14 @@ TEST_F(FirmListTest, DefinitionFileIsCheckedAgainstTheListAsItIsKept)
     EXPECT_TRUE(s_.CloseRequested);
 
     // A listed file that does not load never enters the list: the unattended
-    // start ends with the list's refusal of it (a format error, exit code 13)
-    // instead of writing the rest as if complete.
+    // start ends with 12 instead of writing the rest as if complete, and says
+    // why the list refused the file (a format error).
     std::vector<UnshownMessage> said;
     ScopedMessageSink sink([&said](const UnshownMessage& m) { said.push_back(m); });
     load("Sheet=2\r\nFile0=boot.mot\r\nFile1=broken.mot\r\n");
     EXPECT_EQ(ListedPaths(s_), (std::vector<std::string>{dir_ / "boot.mot"}));
-    EXPECT_EQ(s_.RunResult, 54);
+    EXPECT_EQ(s_.RunResult, 12);
+    EXPECT_EQ(s_.RunResultWhyId, 54);
     EXPECT_EQ(s_.RunResultAbout, dir_ / "broken.mot");
     ASSERT_FALSE(said.empty());
     EXPECT_EQ(said[0].text, Text(54));

@@ -810,26 +810,117 @@ TEST_F(RomburnArchive, DefinitionFileWritesItsFilesInKindOrder)
     }
 }
 
+// A definition file from an archive writes the firmware the archive delivered:
+// a name the archive holds is taken from it alone, never from a namesake
+// beside the program; a name it lacks is looked for where any settings file's
+// names are (as written, beside the program, beside the file).
+TEST_F(RomburnArchive, ADefinitionFileFromAnArchiveTakesTheArchivesOwnMembers)
+{
+    auto delivered = Firmware('M', "2.00");
+    auto stale = Firmware('M', "1.50");
+    delivered.verId = stale.verId = 255; // no version to compare afterwards: the run does not wait out the restart
+    const std::string fresh = sim::MakeTestFirmware(delivered);
+    const std::string def = "[Communication]\r\nCOMPort=0\r\nBaudRate=6\r\n[File]\r\nSheet=1\r\nFile0=";
+    const struct {
+        const char* name;
+        std::vector<testing_support::ZipMember> members;
+        bool staleBesideProgram;
+        int exit;
+        const sim::TestFirmware* flashed; // null: nothing reaches the printer
+        std::string outcome;              // the end of the outcome line
+    } cases[] = {
+        {"own member only",
+         {{"set.def", def + "main.mot\r\n"}, {"main.mot", fresh}},
+         false,
+         0,
+         &delivered,
+         R"(done: .* \(exit code 0\)$)"},
+        {"own member and a namesake beside the program",
+         {{"set.def", def + "main.mot\r\n"}, {"main.mot", fresh}},
+         true,
+         0,
+         &delivered,
+         R"(done: .* \(exit code 0\)$)"},
+        {"own member in a folder, named by its path, and a namesake beside the program",
+         {{"set.def", def + "fw/main.mot\r\n"}, {"fw/", "", S_IFDIR | 0755}, {"fw/main.mot", fresh}},
+         true,
+         0,
+         &delivered,
+         R"(done: .* \(exit code 0\)$)"},
+        {"own member that does not load, and a namesake beside the program",
+         {{"set.def", def + "main.mot\r\n"}, {"main.mot", fresh.substr(0, fresh.size() / 2)}},
+         true,
+         12,
+         nullptr,
+         R"(failed: File format is incorrect\. .* \[/.*/main\.mot\] \(result 12, exit code 12\)$)"},
+        {"a name the archive lacks, beside the program",
+         {{"set.def", def + "main.mot\r\n"}},
+         true,
+         0,
+         &stale,
+         R"(done: .* \(exit code 0\)$)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartPrinter({});
+        if (c.staleBesideProgram) {
+            ASSERT_TRUE(sim::WriteTestFirmware(dir_ / "main.mot", stale));
+        }
+        const std::string zip = Archive("set.zip", c.members);
+        EXPECT_EQ(Run({"-c", "1", "-b", "9600", zip}), c.exit) << Said();
+        std::istringstream said(Said());
+        std::string outcome;
+        for (std::string line; std::getline(said, line);)
+            outcome = line;
+        EXPECT_TRUE(std::regex_search(outcome, std::regex(c.outcome))) << Said();
+        if (c.flashed) {
+            EXPECT_EQ(Flash(), sim::TestFirmwareData(*c.flashed));
+            const std::vector<std::string> history = History();
+            ASSERT_EQ(history.size(), 1u);
+            EXPECT_EQ(history[0].substr(0, 27), "1,QV-T100,S0000001,main.mot");
+        } else {
+            EXPECT_TRUE(Printer([](sim::BootPrinter& p) { return p.Log().empty(); })); // not a byte reached it
+            EXPECT_FALSE(fs::exists(dir_ / "Romburn.csv"));
+        }
+        EXPECT_FALSE(Unpacked());
+        EndRun();
+        fs::remove(dir_ / "main.mot");
+        fs::remove_all(dir_ / "fw");
+    }
+}
+
 // Every start that turns unattended checks a definition file's list before
-// anything reaches the printer, whatever the file's own AutoWrite says: a
-// listed file missing (12), one that does not load (13), a Sheet beyond the
-// File entries (12). The outcome names the listed file.
+// anything reaches the printer, whatever the file's own AutoWrite says, and
+// ends with 12 on any listed file that did not reach the list: one missing,
+// one that does not load, a Sheet beyond the File entries. A file that lists
+// nothing at all ends the same way. The outcome names the listed file (and
+// why the list refused it) or the definition file and why it lists nothing.
 TEST_F(RomburnArchive, ADefinitionFilesListIsCheckedBeforeAnyWrite)
 {
     const std::string main = sim::MakeTestFirmware(Firmware('M', "2.00"));
     const std::string cut = main.substr(0, main.size() / 2);
     const struct {
         const char* name;
-        std::string files;
-        int exit;
+        std::string files;   // the definition file's [File] section
+        bool utf16;          // the whole file saved as UTF-16
         std::string outcome; // the end of the outcome line
     } lists[] = {
-        {"missing", "Sheet=2\r\nFile0=main.mot\r\nFile1=absent.mot\r\n", 12,
-         R"(\[absent\.mot \(File1 of /.*/set\.def\)\] \(result 12, exit code 12\)$)"},
-        {"corrupt", "Sheet=2\r\nFile0=main.mot\r\nFile1=cut.mot\r\n", 13,
-         R"(: File format is incorrect\. .* \[/.*/cut\.mot\] \(result 54, exit code 13\)$)"},
-        {"Sheet beyond the entries", "Sheet=3\r\nFile0=main.mot\r\n", 12,
+        {"missing", "[File]\r\nSheet=2\r\nFile0=main.mot\r\nFile1=absent.mot\r\n", false,
+         R"(: Can't open this file\. .* \[absent\.mot \(File1 of /.*/set\.def\)\] \(result 12, exit code 12\)$)"},
+        {"corrupt", "[File]\r\nSheet=2\r\nFile0=main.mot\r\nFile1=cut.mot\r\n", false,
+         R"(: File format is incorrect\. .* \[/.*/cut\.mot\] \(result 12, exit code 12\)$)"},
+        {"Sheet beyond the entries", "[File]\r\nSheet=3\r\nFile0=main.mot\r\n", false,
          R"(\[/.*/set\.def has no File1\] \(result 12, exit code 12\)$)"},
+        {"Sheet=0", "[File]\r\nSheet=0\r\nFile0=main.mot\r\n", false,
+         R"(: The definition file's Sheet is not 1 to 254: it lists no firmware file\. \[Sheet=0 in /.*/set\.def\] )"
+         R"(\(result 12, exit code 12\)$)"},
+        {"Sheet out of range", "[File]\r\nSheet=300\r\nFile0=main.mot\r\n", false,
+         R"(\[Sheet=300 in /.*/set\.def\] \(result 12, exit code 12\)$)"},
+        {"no [File] section", "", false,
+         R"(: The definition file has no \[File\] section: it lists no firmware file\. \[/.*/set\.def\] )"
+         R"(\(result 12, exit code 12\)$)"},
+        {"UTF-16", "[File]\r\nSheet=1\r\nFile0=main.mot\r\n", true,
+         R"(: The definition file is not text: .*UTF-16.* \[/.*/set\.def\] \(result 12, exit code 12\)$)"},
     };
     const struct {
         const char* name;
@@ -844,10 +935,19 @@ TEST_F(RomburnArchive, ADefinitionFilesListIsCheckedBeforeAnyWrite)
     };
     for (const auto& l : lists)
         for (const auto& st : starts) {
+            // A one-file start takes AutoWrite from the file itself: one it cannot read starts attended.
+            if (l.utf16 && !st.options)
+                continue;
             SCOPED_TRACE(std::string(l.name) + ", " + st.name);
             StartPrinter({});
-            const std::string def = "[Application]\r\n" + st.autoWrite
-                + "UserLevel=0\r\n[Communication]\r\nCOMPort=0\r\nBaudRate=6\r\n[File]\r\n" + l.files;
+            std::string def = "[Application]\r\n" + st.autoWrite
+                + "UserLevel=0\r\n[Communication]\r\nCOMPort=0\r\nBaudRate=6\r\n" + l.files;
+            if (l.utf16) {
+                std::string wide = "\xFF\xFE";
+                for (const char ch : def)
+                    wide += std::string{ch, '\0'};
+                def = wide;
+            }
             std::string start;
             if (st.archive) {
                 start = Archive("set.zip", {{"set.def", def}, {"main.mot", main}, {"cut.mot", cut}});
@@ -858,7 +958,7 @@ TEST_F(RomburnArchive, ADefinitionFilesListIsCheckedBeforeAnyWrite)
             }
             const std::vector<std::string> args =
                 st.options ? std::vector<std::string>{"-c", "1", "-b", "9600", start} : std::vector<std::string>{start};
-            EXPECT_EQ(Run(args), l.exit) << Said();
+            EXPECT_EQ(Run(args), 12) << Said();
             std::istringstream said(Said());
             std::string outcome;
             for (std::string line; std::getline(said, line);)
@@ -866,6 +966,7 @@ TEST_F(RomburnArchive, ADefinitionFilesListIsCheckedBeforeAnyWrite)
             EXPECT_EQ(outcome.rfind("Romburn: failed: ", 0), 0u) << Said();
             EXPECT_TRUE(std::regex_search(outcome, std::regex(l.outcome))) << Said();
             EXPECT_TRUE(Printer([](sim::BootPrinter& p) { return p.Log().empty(); })); // not a byte reached it
+            EXPECT_FALSE(fs::exists(dir_ / "Romburn.csv")); // the start ended before any run
             EXPECT_FALSE(Unpacked());
             fs::remove_all(dir_ / "fw");
             EndRun();

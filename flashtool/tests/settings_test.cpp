@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "flashtool/core/settings.h"
@@ -282,6 +283,46 @@ TEST_F(Settings, DefinitionFileCheck)
     EXPECT_TRUE(host_.boxes.empty());
     EXPECT_EQ(unattended.RunResult, 12);
     EXPECT_TRUE(unattended.CloseRequested);
+
+    // One that lists nothing ends an unattended start as well, naming the file
+    // and why; attended, it leaves an empty list and no caution.
+    std::string wide = "\xFF\xFE";
+    for (const char ch : std::string("[File]\r\nSheet=1\r\nFile0=main.mot\r\n"))
+        wide += std::string{ch, '\0'};
+    const auto at = [this](const std::string& name) { return work_ / (name + ".def"); };
+    const struct {
+        std::string name;
+        std::string text; // empty: a folder of that name, which opens but does not read
+        OwnText why;
+        std::string about;
+    } nothing[] = {
+        {"unreadable", "", OwnText::DefinitionUnreadable, at("unreadable")},
+        {"UTF-16", wide, OwnText::DefinitionNotText, at("UTF-16")},
+        {"no File section", "[Application]\nLanguage=2\n", OwnText::DefinitionNoFileSection, at("no File section")},
+        {"no Sheet", "[File]\nFile0=" + main + "\n", OwnText::DefinitionSheetNone, at("no Sheet") + " has no Sheet"},
+        {"Sheet out of range", "[File]\nSheet=-1\nFile0=" + main + "\n", OwnText::DefinitionSheetNone,
+         "Sheet=-1 in " + at("Sheet out of range")},
+    };
+    for (const auto& c : nothing) {
+        SCOPED_TRACE(c.name);
+        if (c.text.empty())
+            std::filesystem::create_directory(at(c.name));
+        else
+            work_.Write(c.name + ".def", c.text);
+        MainState u;
+        u.AutoWrite = 1;
+        u.UnattendedStart = true;
+        LoadSettings(u, at(c.name), false, Env());
+        EXPECT_EQ(u.RunResult, 12);
+        EXPECT_TRUE(u.CloseRequested);
+        EXPECT_EQ(u.RunResultWhy, c.why);
+        EXPECT_EQ(u.RunResultAbout, c.about);
+        MainState a;
+        LoadSettings(a, at(c.name), false, Env());
+        EXPECT_EQ(a.RunResult, 0);
+        EXPECT_FALSE(a.CloseRequested);
+    }
+    EXPECT_TRUE(host_.boxes.empty());
 
     // By position: the list holding the names in another order fails.
     EXPECT_EQ(DefinitionFileMismatches({"/a/MAIN.mot", "/a/boot.mot"}, {"x/main.mot", "boot.mot"}, 2),

@@ -148,12 +148,12 @@ TEST_F(StartUp, OptionStartWithDefinitionFileChecksItsListUnattended)
     const struct {
         const char* name;
         const char* files;
-        std::int32_t result;
         std::string about;
+        std::int32_t whyId; // the list's refusal of a file that was there
     } cases[] = {
-        {"missing", "Sheet=2\nFile0=fw.mot\nFile1=absent.mot\n", 12, "absent.mot (File1 of " + cwd_ / "job.def)"},
-        {"corrupt", "Sheet=2\nFile0=fw.mot\nFile1=bad.mot\n", 54, cwd_ / "bad.mot"},
-        {"Sheet beyond the entries", "Sheet=3\nFile0=fw.mot\n", 12, cwd_ / "job.def has no File1"},
+        {"missing", "Sheet=2\nFile0=fw.mot\nFile1=absent.mot\n", "absent.mot (File1 of " + cwd_ / "job.def)", 0},
+        {"corrupt", "Sheet=2\nFile0=fw.mot\nFile1=bad.mot\n", cwd_ / "bad.mot", 54},
+        {"Sheet beyond the entries", "Sheet=3\nFile0=fw.mot\n", cwd_ / "job.def has no File1", 0},
     };
     for (const auto& c : cases)
         for (const char* autoWrite : {"", "AutoWrite=0\n"}) {
@@ -164,8 +164,9 @@ TEST_F(StartUp, OptionStartWithDefinitionFileChecksItsListUnattended)
             StartEnv env = Env();
             env.addFiles = list.Adder();
             ParseCommandLine(s, "-c 1 job.def", env);
-            EXPECT_EQ(s.RunResult, c.result);
+            EXPECT_EQ(s.RunResult, 12);
             EXPECT_EQ(s.RunResultAbout, c.about);
+            EXPECT_EQ(s.RunResultWhyId, c.whyId);
             EXPECT_TRUE(s.CloseRequested);
             EXPECT_NE(s.AutoWrite, 0);
             EXPECT_TRUE(host_.boxes.empty());

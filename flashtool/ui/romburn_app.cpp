@@ -60,6 +60,16 @@ private:
     std::function<void()> f_;
 };
 
+// The outcome's own words for the result, where the result's text would not say why.
+std::string OutcomeWords(const MainState& s)
+{
+    if (s.RunResultWhy)
+        return GetOwnText(*s.RunResultWhy, s.Language);
+    if (s.RunResultWhyId != 0)
+        return GetMessageText(s.RunResultWhyId, s.Language);
+    return s.RunResultText;
+}
+
 } // namespace
 
 int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)>& bind)
@@ -222,8 +232,7 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
         }
         status = noDisplay ? kNoDisplayExit : ProcessExitStatus(state.RunResult);
         if (unattended)
-            report.Outcome(state.RunResult, status, state.Language, state.RunResultAbout,
-                           state.RunResultWhy ? GetOwnText(*state.RunResultWhy, state.Language) : state.RunResultText);
+            report.Outcome(state.RunResult, status, state.Language, state.RunResultAbout, OutcomeWords(state));
     }
     instance.Release();
     return status;
