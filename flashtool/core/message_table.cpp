@@ -301,10 +301,11 @@ constexpr RunEntry kRunTable[] = {
     {RunText::OtherPrinterAfterRestart,
      "Another printer ({1}) answered after the restart, not the printer written ({2}), so the versions written "
      "could not be checked.",
-     "再起動後に応答したのは書き込んだプリンタ（{2}）ではなく別のプリンタ（{1}）だったため、"
-     "書き込んだバージョンを確認できませんでした。"},
-    {RunText::PrinterIdOnly, "printer ID {1}", "プリンタID {1}"},
-    {RunText::PrinterIdAndSerial, "printer ID {1}, serial number {2}", "プリンタID {1}、シリアル番号 {2}"},
+     "再起動後、別のプリンタが応答しました。\r\n"
+     "　応答したプリンタ：{1}\r\n　書き込んだプリンタ：{2}\r\n"
+     "そのため、書き込んだバージョンを確認できませんでした。"},
+    {RunText::PrinterIdOnly, "printer ID {1}", "ID {1}"},
+    {RunText::PrinterIdAndSerial, "printer ID {1}, serial number {2}", "ID {1}、シリアル番号 {2}"},
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include "flashtool/core/comm_setup_page.h"
 #include "flashtool/core/debug_lines.h"
 #include "flashtool/core/firm_writer_engine.h"
+#include "flashtool/core/message_table.h"
 #include "flashtool/core/run_driver.h"
 #include "flashtool/ui/check_page.h"
 #include "flashtool/ui/comm_setup_frame.h"
@@ -32,6 +34,7 @@
 #include "flashtool/ui/main_window.h"
 #include "flashtool/ui/message_panel.h"
 #include "flashtool/ui/options_dialog.h"
+#include "flashtool/ui/qt_host.h"
 #include "flashtool/ui/small_dialogs.h"
 #include "flashtool/ui/write_page.h"
 #include "platform/fake_host.h"
@@ -330,6 +333,19 @@ void ShootLanguage(Shooter& shots, std::int32_t language, const testing_support:
     edit->show();
     shots.Save(edit, lang + QStringLiteral("-dialog-message-edit"));
     edit->hide();
+
+    // The caution that ends a run when another printer answered after the restart.
+    {
+        const auto printer = [language](const char* id, const char* serial) {
+            return GetRunText(RunText::PrinterIdAndSerial, language, {id, serial});
+        };
+        const auto box = MakeMessageBox(&w,
+                                        GetRunText(RunText::OtherPrinterAfterRestart, language,
+                                                   {printer("21h", "Z9Y8X7"), printer("20h", "A1B2C3")}),
+                                        BoxCaption(BoxKind::Caution, language), BoxKind::Caution);
+        box->show();
+        shots.Save(box.get(), lang + QStringLiteral("-box-other-printer"));
+    }
 
     TFirmFile shown = state.FirmFiles.front();
     shown.Title = "QV-R30F main program Ver 2.00";

@@ -421,8 +421,8 @@ TEST_F(Run, FinalCheckTruthTableAndTexts)
         {"another printer with the versions written", Answering(0x21, "OTHER0099"), 90,
          "Another printer (printer ID 21h, serial number OTHER0099) answered after the restart, not the printer "
          "written (printer ID 20h, serial number S1), so the versions written could not be checked.",
-         "再起動後に応答したのは書き込んだプリンタ（プリンタID 20h、シリアル番号 S1）ではなく別のプリンタ"
-         "（プリンタID 21h、シリアル番号 OTHER0099）だったため、書き込んだバージョンを確認できませんでした。",
+         "再起動後、別のプリンタが応答しました。\r\n　応答したプリンタ：ID 21h、シリアル番号 OTHER0099\r\n"
+         "　書き込んだプリンタ：ID 20h、シリアル番号 S1\r\nそのため、書き込んだバージョンを確認できませんでした。",
          false, true},
         {"same printer ID, another serial number", Answering(0x20, "S2"), 90, nullptr, nullptr, false, true},
         {"another printer ID, no serial number", Answering(0x21, ""), 90,

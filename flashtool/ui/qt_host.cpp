@@ -38,6 +38,22 @@ void QtHost::Report(const std::string& text, const std::string& caption, BoxKind
     DebugText(caption + ": " + text);
 }
 
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const std::string& text, const std::string& caption,
+                                            BoxKind kind)
+{
+    auto box = std::make_unique<QMessageBox>(parent);
+    box->setWindowTitle(QString::fromStdString(caption));
+    box->setText(QString::fromStdString(text));
+    switch (kind) {
+    case BoxKind::Caution: box->setIcon(QMessageBox::Warning); break;
+    case BoxKind::Error: box->setIcon(QMessageBox::Critical); break;
+    case BoxKind::Information: box->setIcon(QMessageBox::Information); break;
+    case BoxKind::Question: box->setIcon(QMessageBox::Question); break;
+    }
+    box->setStandardButtons(kind == BoxKind::Question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
+    return box;
+}
+
 BoxAnswer QtHost::ShowBox(const std::string& text, const std::string& caption, BoxKind kind)
 {
     if (Unattended() || headless) {
@@ -49,20 +65,10 @@ BoxAnswer QtHost::ShowBox(const std::string& text, const std::string& caption, B
     QWidget* parent = owner ? owner() : nullptr;
     if (parent)
         parent->setFocus(); // a window that cannot take the focus still gets its box
-    QMessageBox box(parent);
-    box.setWindowTitle(QString::fromStdString(caption));
-    box.setText(QString::fromStdString(text));
-    switch (kind) {
-    case BoxKind::Caution: box.setIcon(QMessageBox::Warning); break;
-    case BoxKind::Error: box.setIcon(QMessageBox::Critical); break;
-    case BoxKind::Information: box.setIcon(QMessageBox::Information); break;
-    case BoxKind::Question:
-        box.setIcon(QMessageBox::Question);
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        return box.exec() == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;
-    }
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
+    const auto box = MakeMessageBox(parent, text, caption, kind);
+    const int answer = box->exec();
+    if (kind == BoxKind::Question)
+        return answer == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;
     return BoxAnswer::Ok;
 }
 

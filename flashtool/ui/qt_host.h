@@ -3,14 +3,20 @@
 // processing, boxes are message boxes, and an unattended run gets no box at
 // all (its texts go to the console report and the debug sink instead).
 #include <functional>
+#include <memory>
 
 #include "platform/host.h"
 
+class QMessageBox;
 class QWidget;
 
 namespace qv {
 
 class ConsoleReport;
+
+// The message box of one kind, as the program shows it (not yet shown).
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const std::string& text, const std::string& caption,
+                                            BoxKind kind);
 
 class QtHost : public Host {
 public:
