@@ -413,15 +413,18 @@ std::string WriteRun::VersionMismatchText()
                        After.BootVersion + afterBootText});
 }
 
-std::string WriteRun::OtherPrinterText(const TQVIDFile& answered) const
+bool WriteRun::OtherPrinterAnswered(const TQVIDFile& answered)
 {
     if (!UsablePrinterID(Written.PrinterID) || !UsablePrinterID(answered.PrinterID))
-        return {};
+        return false;
     const bool bothSerials = !Written.SerialNumber.empty() && !answered.SerialNumber.empty();
     if (answered.PrinterID == Written.PrinterID && (!bothSerials || answered.SerialNumber == Written.SerialNumber))
-        return {};
-    return GetRunText(RunText::OtherPrinterAfterRestart, state_.Language,
-                      {PrinterLabel(answered, state_.Language), PrinterLabel(Written, state_.Language)});
+        return false;
+    // Its versions, matching or not, say nothing about the printer written.
+    state_.RunResultText = GetRunText(RunText::OtherPrinterAfterRestart, state_.Language,
+                                      {PrinterLabel(answered, state_.Language), PrinterLabel(Written, state_.Language)});
+    Show(state_.RunResultText, BoxKind::Caution);
+    return true;
 }
 
 std::int32_t WriteRun::FinalVersionCheck(std::int32_t result)
@@ -433,21 +436,17 @@ std::int32_t WriteRun::FinalVersionCheck(std::int32_t result)
 
     const bool matched = BootMatches(After, Target) && MainMatches(After, Target);
     const std::string mismatch = VersionMismatchText(); // also settles the unknown versions shown below
-    const std::string other = OtherPrinterText(id);
     if (view_.ShowVer())
         CurrentHost().PlainBox(VersionBox("After", After), "Romburn");
-    if (!other.empty()) {
-        // Its versions, matching or not, say nothing about the printer written.
+    if (OtherPrinterAnswered(id)) {
         result = kIdVersionMismatch;
-        state_.RunResultText = other;
-        Show(other, BoxKind::Caution);
     } else if (matched) {
         Show(GetRunText(RunText::RewriteDoneVersion, state_.Language, {After.MainVersion}), BoxKind::Information);
     } else {
         result = kIdVersionMismatch;
         // An identification after the restart that found no printer reports
         // no versions: "they do not match" would not be true.
-        if (id.PrinterID == 0 || id.PrinterID == 255)
+        if (!UsablePrinterID(id.PrinterID))
             state_.RunResultText = GetRunText(RunText::NoAnswerAfterRestart, state_.Language);
         Show(mismatch, BoxKind::Caution);
     }
@@ -466,11 +465,8 @@ std::int32_t WriteRun::BootTypeCheck(std::int32_t result)
     view_.ShowPrinterName(id.ModelName);
     view_.ShowPrinterSerial(id.SerialNumber);
     After.BootVersion = id.BootVersion;
-    if (const std::string other = OtherPrinterText(id); !other.empty()) {
-        state_.RunResultText = other;
-        Show(other, BoxKind::Caution);
+    if (OtherPrinterAnswered(id))
         return kIdVersionMismatch;
-    }
     if (EqualsNoCase(Target.MainVersion, After.BootVersion) && !After.BootVersion.empty())
         Show(GetRunText(RunText::RewriteDoneVersion, state_.Language, {After.BootVersion}), BoxKind::Information);
     else

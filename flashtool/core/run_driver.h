@@ -172,9 +172,10 @@ private:
 
     // The final check's message; settles the unknown versions of After and Target.
     std::string VersionMismatchText();
-    // The outcome when a printer other than the one written answered the
-    // identification after the restart; empty when it was that printer or none.
-    std::string OtherPrinterText(const TQVIDFile& answered) const;
+    // Whether a printer other than the one written answered the identification
+    // after the restart (none answering is not another); says so as a caution
+    // and as the run's outcome.
+    bool OtherPrinterAnswered(const TQVIDFile& answered);
 
     int ListCount() const;
     std::string ListText(int index, bool confirm) const;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +33,23 @@ protected:
     bool Start(Child& child, const std::vector<std::string>& args, const std::string& log = "run.log")
     {
         return child.Start(Program(), args, dir_.Path(), Env(), dir_ / log);
+    }
+
+    // What the program wrote to standard error (`log` in the folder), whole and line by line.
+    std::string Said(const std::string& log = "run.log") const { return ReadAll(dir_ / log); }
+    std::vector<std::string> Lines(const std::string& log = "run.log") const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(Said(log));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    // Its last line: the outcome of an unattended run.
+    std::string LastLine() const
+    {
+        const std::vector<std::string> lines = Lines();
+        return lines.empty() ? std::string() : lines.back();
     }
 
     static bool WaitFor(const std::function<bool()>& ready, std::chrono::seconds limit = std::chrono::seconds(60))

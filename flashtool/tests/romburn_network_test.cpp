@@ -93,8 +93,6 @@ protected:
         return path;
     }
 
-    std::string Said() const { return ReadAll(dir_ / "run.log"); }
-
     // History lines with their two date fields replaced by "<date>".
     std::vector<std::string> History() const
     {
@@ -249,8 +247,7 @@ TEST_F(RomburnNetwork, BoardThatStaysSilentAfterItsResetLeavesThePrinterUnknown)
         Child child;
         ASSERT_TRUE(Start(child, args));
         EXPECT_EQ(child.Wait(std::chrono::seconds(240)), row.exit) << Said();
-        const std::string said = Said();
-        EXPECT_EQ(said.substr(said.rfind('\n', said.size() - 2) + 1), row.outcome + "\n") << said;
+        EXPECT_EQ(LastLine(), row.outcome) << Said();
         EXPECT_GE(board_->Resets(), 1);
         // The file was written; only its check could not be made.
         EXPECT_EQ(board_->Locked([this] { return printer_->Flash().Bytes(); }), sim::TestFirmwareData(fw_));

@@ -44,15 +44,6 @@ protected:
     }
     // The instance lock's folder below the temporary folder.
     std::string OwnRuntimeDir() const { return tmp_ / ("romburn-runtime-" + std::to_string(::geteuid())); }
-    std::vector<std::string> StderrLines(const std::string& log = "run.log") const
-    {
-        std::vector<std::string> lines;
-        std::istringstream in(ReadAll(dir_ / log));
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
-
     int Run(const std::vector<std::string>& args, const std::string& log = "run.log")
     {
         Child child;
@@ -98,7 +89,7 @@ TEST_F(RomburnProcess, SecondInstanceExits255AndTheFirstIsRaised)
     // A second instance never reads its command line: even an unattended start ends with -1.
     dir_.Write("fw.mot", "x");
     EXPECT_EQ(Run({"-c", "2", "fw.mot"}, "second.log"), 255);
-    EXPECT_EQ(StderrLines("second.log"),
+    EXPECT_EQ(Lines("second.log"),
               std::vector<std::string>{
                   "Romburn: another instance is running; it was asked to come to the front (raised restored)."});
     // Once restored, a further request raises it without restoring.
@@ -162,7 +153,7 @@ TEST_F(RomburnProcess, AnInstanceLockThatCannotBeTakenIsNamedWithTheReason)
         noRuntimeDir_ = c.noRuntimeDir;
         c.arrange();
         EXPECT_EQ(Run({"-c", "2", "fw.mot"}), 255);
-        EXPECT_EQ(StderrLines(), std::vector<std::string>{c.said});
+        EXPECT_EQ(Lines(), std::vector<std::string>{c.said});
         EXPECT_EQ(ReadAll(dir_ / "target"), "keep");
         fs::remove_all(lock);
         fs::remove_all(own);
@@ -175,7 +166,7 @@ TEST_F(RomburnProcess, WithoutARuntimeFolderTheLockGetsAPrivateOne)
 {
     noRuntimeDir_ = true;
     EXPECT_EQ(Run({"-c", "2", "missing.mot"}), 12);
-    const auto lines = StderrLines();
+    const auto lines = Lines();
     ASSERT_FALSE(lines.empty());
     for (const std::string& line : lines)
         EXPECT_EQ(line.rfind("Romburn: ", 0), 0u) << line;
@@ -210,17 +201,17 @@ TEST_F(RomburnProcess, MutexOffLetsInstancesRunSideBySide)
 TEST_F(RomburnProcess, OptionStartWithoutItsFirmwareFileFailsUnattended)
 {
     EXPECT_EQ(Run({"-c", "2", "missing.mot"}), 12);
-    EXPECT_NE(ReadAll(dir_ / "run.log").find("File not found."), std::string::npos);
+    EXPECT_NE(Said().find("File not found."), std::string::npos);
     EXPECT_EQ(Run({"-u", "fw.mot"}), 12);
-    EXPECT_NE(ReadAll(dir_ / "run.log")
+    EXPECT_NE(Said()
                   .find("Romburn: File not found. No firmware file follows the options: \"fw.mot\" "
                         "was taken as the argument of -u."),
               std::string::npos);
     for (const char* arg : {"--help", "-x"}) {
         EXPECT_EQ(Run({arg}), 12);
-        EXPECT_NE(ReadAll(dir_ / "run.log").find(std::string("\"") + arg + "\" was read as options."),
+        EXPECT_NE(Said().find(std::string("\"") + arg + "\" was read as options."),
                   std::string::npos)
-            << ReadAll(dir_ / "run.log");
+            << Said();
     }
     EXPECT_EQ(Run({"-c", "2", std::string(600, 'a')}), 12);
     EXPECT_FALSE(fs::exists(OwnSettings())); // nothing written beside the program
@@ -344,7 +335,7 @@ TEST_F(RomburnProcess, AFileTheListRefusesEndsTheStartNamingIt)
         const std::string input = c.input();
         const bool settings = fs::path(input).extension() == ".ini";
         EXPECT_EQ(Run(settings ? std::vector<std::string>{input} : std::vector<std::string>{"-c", "2", input}), c.exit);
-        const auto lines = StderrLines();
+        const auto lines = Lines();
         ASSERT_FALSE(lines.empty());
         const std::string& outcome = lines.back();
         EXPECT_EQ(outcome.rfind("Romburn: failed: " + c.text + " [", 0), 0u) << outcome;
@@ -388,7 +379,7 @@ TEST_F(RomburnProcess, AnAttendedStartOnAnInvisiblePlatformEndsAtOnce)
         ASSERT_TRUE(Start(child, c.args));
         // At once: a start that waited for clicks would never end (measured well below a second).
         EXPECT_EQ(child.Wait(std::chrono::seconds(3)), 1);
-        EXPECT_EQ(StderrLines(),
+        EXPECT_EQ(Lines(),
                   std::vector<std::string>{
                       "Romburn: no visible screen: the platform \"offscreen\" (QT_QPA_PLATFORM) shows no "
                       "window, and an attended start needs one. An unattended write runs without one: "
@@ -416,18 +407,18 @@ TEST_F(RomburnNoDisplay, AnAttendedStartEndsAtOnceAndSaysWhy)
     // One firmware file: an attended start; no argument: the own settings file's attended start.
     for (const std::vector<std::string>& args : {std::vector<std::string>{"fw.mot"}, std::vector<std::string>{}}) {
         EXPECT_EQ(Run(args), 1);
-        EXPECT_NE(ReadAll(dir_ / "run.log").find("Romburn: no display: an attended start needs one"), std::string::npos)
-            << ReadAll(dir_ / "run.log");
+        EXPECT_NE(Said().find("Romburn: no display: an attended start needs one"), std::string::npos)
+            << Said();
     }
     EXPECT_FALSE(fs::exists(OwnSettings())); // nothing saved on the way out
 
     // An unattended start runs; here it ends on its file that does not load, and says so.
     EXPECT_EQ(Run({"-c", "2", "fw.mot"}), 13);
-    EXPECT_NE(ReadAll(dir_ / "run.log")
+    EXPECT_NE(Said()
                   .find("Romburn: failed: File format is incorrect. Please check the file setup. [" + dir_ / "fw.mot"
                         + "] (result 54, exit code 13)"),
               std::string::npos)
-        << ReadAll(dir_ / "run.log");
+        << Said();
 }
 
 } // namespace

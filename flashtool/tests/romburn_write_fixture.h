@@ -94,7 +94,6 @@ protected:
             return -2;
         return child.Wait(limit);
     }
-    std::string Said() const { return ReadAll(dir_ / "run.log"); }
 
     // The history beside the program, each line with its two date fields
     // checked for their form and replaced by "<date>".

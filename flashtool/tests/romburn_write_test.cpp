@@ -289,15 +289,6 @@ TEST_F(RomburnWrite, LinkThatGoesAwayDuringTheTransferEndsTheRunAtOnce)
 class RomburnHeadless : public RomburnWrite {
 protected:
     std::vector<std::string> Env() const override { return WithoutPlatform(RomburnWrite::Env()); }
-
-    std::vector<std::string> Lines() const
-    {
-        std::vector<std::string> lines;
-        std::istringstream in(Said());
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
     bool HasLine(const std::string& part) const
     {
         const auto lines = Lines();
@@ -868,11 +859,7 @@ TEST_F(RomburnArchive, ADefinitionFileFromAnArchiveTakesTheArchivesOwnMembers)
         }
         const std::string zip = Archive("set.zip", c.members);
         EXPECT_EQ(Run({"-c", "1", "-b", "9600", zip}), c.exit) << Said();
-        std::istringstream said(Said());
-        std::string outcome;
-        for (std::string line; std::getline(said, line);)
-            outcome = line;
-        EXPECT_TRUE(std::regex_search(outcome, std::regex(c.outcome))) << Said();
+        EXPECT_TRUE(std::regex_search(LastLine(), std::regex(c.outcome))) << Said();
         if (c.flashed) {
             EXPECT_EQ(Flash(), sim::TestFirmwareData(*c.flashed));
             const std::vector<std::string> history = History();
@@ -959,10 +946,7 @@ TEST_F(RomburnArchive, ADefinitionFilesListIsCheckedBeforeAnyWrite)
             const std::vector<std::string> args =
                 st.options ? std::vector<std::string>{"-c", "1", "-b", "9600", start} : std::vector<std::string>{start};
             EXPECT_EQ(Run(args), 12) << Said();
-            std::istringstream said(Said());
-            std::string outcome;
-            for (std::string line; std::getline(said, line);)
-                outcome = line;
+            const std::string outcome = LastLine();
             EXPECT_EQ(outcome.rfind("Romburn: failed: ", 0), 0u) << Said();
             EXPECT_TRUE(std::regex_search(outcome, std::regex(l.outcome))) << Said();
             EXPECT_TRUE(Printer([](sim::BootPrinter& p) { return p.Log().empty(); })); // not a byte reached it
