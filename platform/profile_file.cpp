@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/fresh_file.h"
+#include "platform/own_file.h"
 #include "platform/text_codec.h"
 
 namespace qv {
@@ -124,7 +125,7 @@ std::optional<std::int32_t> ParseProfileInteger(const std::string& raw)
 bool ProfileFile::Load()
 {
     SetText({});
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenOwnFile(path_, O_RDONLY, loadError_);
     if (fd < 0)
         return false;
     std::string bytes;
@@ -136,6 +137,8 @@ bool ProfileFile::Load()
     while ((n = ::read(fd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))
         if (n > 0)
             bytes.append(chunk, static_cast<std::size_t>(n));
+    if (n < 0)
+        loadError_ = errno;
     ::close(fd);
     if (n < 0)
         return false;
@@ -338,8 +341,10 @@ bool WriteFileAtomically(const std::string& target, const std::string& bytes)
         std::free(real);
     }
     // A file made read-only by its owner is not replaced behind their back.
-    if (IsReadOnlyFile(path))
+    if (IsReadOnlyFile(path)) {
+        errno = EACCES;
         return false;
+    }
     std::string tmpl = path + ".XXXXXX";
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0)
@@ -356,10 +361,19 @@ bool WriteFileAtomically(const std::string& target, const std::string& bytes)
     }
     bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes.data(), bytes.size());
     ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(tmpl.c_str(), path.c_str()) == 0;
-    if (!ok)
+    int error = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        error = errno;
+        ok = false;
+    }
+    if (ok && ::rename(tmpl.c_str(), path.c_str()) != 0) {
+        error = errno;
+        ok = false;
+    }
+    if (!ok) {
         ::unlink(tmpl.c_str());
+        errno = error; // the caller names the step's reason, not the clean-up's
+    }
     return ok;
 }
 

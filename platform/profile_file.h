@@ -21,7 +21,11 @@ public:
     explicit ProfileFile(std::string path) : path_(std::move(path)) {}
 
     // Reads the file; a missing or unreadable file reads as empty (answers false).
+    // Anything but a regular file is refused without waiting on it.
     bool Load();
+    // Why the last Load failed: 0 after a good one, else errno (ENOENT: no
+    // such file) or kNotRegularFile; OwnFileErrorText says it.
+    int LoadError() const { return loadError_; }
     // Writes a temporary file beside the target and renames it over the target.
     bool Save() const;
 
@@ -68,6 +72,7 @@ private:
     void IndexSections();
 
     std::string path_;
+    int loadError_ = 0;
     std::vector<Section> sections_ = std::vector<Section>(1);
     std::unordered_map<std::string, std::size_t> firstSection_; // folded name -> index in sections_
     mutable std::vector<std::string> lines_;
@@ -82,7 +87,8 @@ std::optional<std::int32_t> ParseProfileInteger(const std::string& text);
 bool IsReadOnlyFile(const std::string& path);
 
 // Writes bytes to a temporary file in the target's folder and renames it over
-// the target, so readers see the old or the new file, never a part.
+// the target, so readers see the old or the new file, never a part. On failure
+// errno holds the reason (EACCES for a read-only target).
 bool WriteFileAtomically(const std::string& path, const std::string& bytes);
 
 } // namespace qv

@@ -1,0 +1,51 @@
+#include "platform/own_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qv {
+
+int OpenOwnFile(const std::string& path, int flags, int& error, mode_t mode)
+{
+    error = 0;
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
+    if (fd < 0) {
+        error = errno;
+        // ENXIO: a FIFO without a reader (or a device without its unit) opened for writing.
+        struct stat st {};
+        if (error == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            error = kNotRegularFile;
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
+        ::close(fd);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
+        return -1;
+    }
+    // A regular file never blocks; clear the flag so reads and writes behave as usual.
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+        error = errno;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::string OwnFileErrorText(int error)
+{
+    if (error == kNotRegularFile)
+        return "not a regular file";
+    return std::strerror(error);
+}
+
+} // namespace qv

@@ -1,0 +1,26 @@
+#pragma once
+// Opening a file the program keeps for itself (settings, history, log, output)
+// by its name. Whatever stands at that name, the open must not block: a FIFO
+// or a device there would hold the program for ever (a FIFO without a writer
+// blocks even a read-only open), so it is opened without waiting and refused
+// unless it is a regular file.
+#include <string>
+#include <sys/types.h>
+
+namespace qv {
+
+// The error an open gives for something that is no regular file (outside the
+// errno values, which are positive).
+constexpr int kNotRegularFile = -1;
+
+// Opens `path` with `flags` (O_CLOEXEC is added) and, when it creates the
+// file, `mode`. Answers the descriptor, in blocking mode, of a regular file;
+// or -1 with `error` set to errno or kNotRegularFile. A FIFO opened for
+// writing without a reader fails at once with ENXIO, which reads as
+// kNotRegularFile too.
+int OpenOwnFile(const std::string& path, int flags, int& error, mode_t mode = 0666);
+
+// The reason for an error of OpenOwnFile (or any errno value) as a user reads it.
+std::string OwnFileErrorText(int error);
+
+} // namespace qv
