@@ -480,6 +480,45 @@ TEST_F(SequenceTest, RefreshShowsThePrintersOwnStateWhenLateAnswersComeFirst)
     EXPECT_TRUE(sim.Violations().empty());
 }
 
+// The service panel's clock set and journal format begin with their write.
+// When the action before left the printer's clock answer unread, that answer
+// comes first in the next action: the refusal that follows is what the user
+// is told, not a success.
+TEST_F(SequenceTest, SingleClickWriteAfterAnActionLeftWithoutItsAnswerSaysTheRefusal)
+{
+    Serialise();
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        sim::Fault refusal;
+        const char* box;
+    } cases[] = {
+        {"clock set",
+         [this] { SetDateAction(*printer); },
+         {"4001", sim::FaultKind::ErrCode, 2},
+         "İşlem başarısız!\n\nHata 2"},
+        {"journal format",
+         [this] { FormatEJAction(*printer); },
+         {"3097", sim::FaultKind::ErrCode, 31},
+         "İşlem başarısız!\n\nHata 31"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.SetLateFrames(300, "4201");
+        PrinterInfoView v;
+        EXPECT_FALSE(RefreshPrinterInfo(*printer, v));
+        EXPECT_EQ(host.boxes.back().text, "Mali yazıcı erişim hatası!\n\n" + StatusErrorText(-6));
+        sim.AddFault(c.refusal);
+        c.act();
+        EXPECT_EQ(host.boxes.back().text, c.box);
+        const std::string dump = ReadAll((dumpDir / "PRN_DUMP.TXT").string());
+        EXPECT_NE(dump.find("\r\nD ", dump.rfind("\r\nW ")), std::string::npos);
+        EXPECT_FALSE(printer->IsPortOpen());
+    }
+    EXPECT_EQ(sim.State().clock, "0101251200");
+    EXPECT_TRUE(sim.Violations().empty());
+}
+
 TEST_F(SequenceTest, RefreshFailureEmptiesTheFieldsAndSaysWhy)
 {
     sim.AddFault({"1074", sim::FaultKind::NoReply, 0, 1});
