@@ -480,6 +480,36 @@ TEST_F(SequenceTest, RefreshShowsThePrintersOwnStateWhenLateAnswersComeFirst)
     EXPECT_TRUE(sim.Violations().empty());
 }
 
+// A journal read that fails is no working journal: its state says why, and
+// no number, size or fill level is shown. The rest of the refresh stands.
+TEST_F(SequenceTest, RefreshWhoseJournalReadFailsSaysSoAndShowsNoJournalValues)
+{
+    Serialise();
+    const struct {
+        sim::Fault fault;
+        const char* state;
+    } cases[] = {
+        {{"107701", sim::FaultKind::NoReply}, "Yanıt alınamadı. (-6)"},
+        {{"107701", sim::FaultKind::ErrCode, 12}, "Hata 12"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        sim.AddFault(c.fault);
+        host.boxes.clear();
+        PrinterInfoView v;
+        EXPECT_TRUE(RefreshPrinterInfo(*printer, v));
+        EXPECT_TRUE(host.boxes.empty());
+        EXPECT_EQ(v.EJState, c.state);
+        EXPECT_EQ(v.EJNumber, "");
+        EXPECT_EQ(v.EJSize, "");
+        EXPECT_EQ(v.EJFill, "");
+        EXPECT_EQ(v.Serial, "KJ12345678");
+        EXPECT_EQ(v.FiscalMemory, "0 - " + FiscalMemoryStatusName(0));
+        EXPECT_TRUE(v.HeaderFilled);
+        EXPECT_FALSE(printer->IsPortOpen());
+    }
+}
+
 // The service panel's clock set and journal format begin with their write.
 // When the action before left the printer's clock answer unread, that answer
 // comes first in the next action: the refusal that follows is what the user
