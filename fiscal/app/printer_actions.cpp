@@ -62,7 +62,12 @@ bool RefreshPrinterInfo(TOrvexPrinter& printer, PrinterInfoView& view)
     view.SoftwareVersion = printer.SoftwareVersion;
     view.FiscalMemory = StateWithName(printer.FiscalMemoryState, FiscalMemoryStatusName(printer.FiscalMemoryState));
     view.Printer = PrinterStatusName(printer.PrinterState);
-    printer.ReadEJInfo();
+    // A journal that could not be read is no journal in state 0: its state
+    // field says why, and no number, size or fill level is shown.
+    if (printer.ReadEJInfo() != kStatusOk) {
+        view.EJState = printer.GetLastErrorText();
+        return true;
+    }
     view.EJState = StateWithName(printer.EJInfoState, EJStatusName(printer.EJInfoState));
     if (printer.EJInfoState != 2 && printer.EJInfoState != 6 && printer.EJInfoState != 7) {
         view.EJNumber = std::to_string(printer.EJNumber);

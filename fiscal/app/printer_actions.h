@@ -20,7 +20,7 @@ struct PrinterInfoView {
     std::string SoftwareVersion;         // Edit17
     std::string FiscalMemory;            // Edit18
     std::string Printer;                 // Edit1
-    std::string EJState;                 // Edit19
+    std::string EJState;                 // Edit19; after a failed journal read, why
     std::string EJNumber;                // Edit20
     std::string EJSize;                  // Edit21
     std::string EJFill;                  // Edit22
@@ -37,7 +37,8 @@ struct PrinterInfoView {
 };
 
 // The refresh: reads everything into `view` (emptied first); on a failure
-// shows the error and answers false. Closes the port.
+// shows the error and answers false. A journal read that fails leaves the
+// journal's values empty and its state saying why. Closes the port.
 bool RefreshPrinterInfo(TOrvexPrinter& printer, PrinterInfoView& view);
 
 // Repeats the status read while the printer does not answer (-6), at most

@@ -24,8 +24,10 @@ constexpr int kReceiveBufferSize = 2048;
 // Either way, a frame that starts with the text of an exchange that ended
 // without its answer (and not with this request's own) is that late answer.
 enum class ReplyMatch {
-    FirstFrame, // the first whole frame that is no late answer: commands whose reply is not read
-    Echo,       // passes over valid frames that neither start with the command text nor are an error reply
+    // Commands whose reply is not read: the first whole frame that is no late
+    // answer and does not begin with the code of another command of the set.
+    FirstFrame,
+    Echo, // passes over valid frames that neither start with the command text nor are an error reply
 };
 
 class TOrvexPrinter {
@@ -50,8 +52,8 @@ public:
     void Transact(int timeoutSeconds = kReplyTimeoutSeconds, ReplyMatch match = ReplyMatch::FirstFrame);
     // Frames `data` (UTF-8 command text), runs one exchange, answers LastStatus.
     // For commands whose reply is not read: the first whole frame that is no
-    // late answer is taken, so a printer that does not repeat the command
-    // text in such replies is still understood.
+    // late answer and no other command's answer is taken, so a printer that
+    // does not repeat the command text in such replies is still understood.
     int SendCommand(const std::string& data, int timeoutSeconds = kReplyTimeoutSeconds);
     // The same for a command whose reply data is read: the printer answers it
     // with the command text before its fields, so only such a reply (or an
@@ -82,6 +84,8 @@ public:
     // Seconds the current (or last) exchange waits for its reply.
     int ReplyTimeout() const { return replyTimeout_; }
     int CancelState() const { return cancelState_; }
+    // Request texts (as on the wire) whose late answer is still passed over when it comes.
+    const std::vector<std::string>& UnansweredRequests() const { return unanswered_; }
     // Data of the last valid reply: UTF-8, and as it came on the wire.
     const std::string& ReplyData() const { return replyData_; }
     const std::string& ReplyWire() const { return replyWire_; }
@@ -152,6 +156,10 @@ private:
     // Whether the whole frame received is an answer to another command, to be
     // passed over; a late answer recognised is forgotten.
     bool IsForeignFrame(int received, ReplyMatch match);
+    // Forgets the remembered text that `replyData` answers; true when there was one.
+    bool TakeLateAnswer(const std::string& replyData);
+    // The whole frames among bytes taken as drained answer nothing that waits.
+    void ForgetAnsweredIn(const std::string& bytes);
     // The request's data as on the wire.
     std::string RequestText() const;
     // After an exchange that ended without its answer: that answer may still come.
@@ -176,8 +184,9 @@ private:
     int frameSequence_ = 0;
     bool busy_ = false;
     std::string requestFrame_;
-    // Request texts (as on the wire) of the exchanges on this port that ended
-    // without their answer, until that answer has been passed over or the port closes.
+    // Request texts (as on the wire) of the exchanges that ended without their
+    // answer, until that answer has been passed over or drained. Kept across
+    // port closes: the printer is still on the line and may answer later.
     std::vector<std::string> unanswered_;
     std::string replyData_;
     std::string replyWire_;

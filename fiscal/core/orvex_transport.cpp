@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "fiscal/core/code_page_857.h"
+#include "fiscal/core/command_codes.h"
 #include "fiscal/core/fiscal_frame.h"
 #include "fiscal/core/orvex_printer.h"
 #include "fiscal/core/status_texts.h"
@@ -18,6 +19,11 @@ const std::uint8_t kConnectionTest[32] = {
 };
 constexpr int kPollReadMs = 20;
 constexpr int kConnectionTestMs = 1000;
+
+bool BeginsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
 } // namespace
 
 // One exchange at a time: a handler run by a pump must not start another.
@@ -66,7 +72,6 @@ bool TOrvexPrinter::OpenPrinterPort()
     }
     replyTimeout_ = kReplyTimeoutSeconds;
     lastStatus_ = kStatusOk;
-    unanswered_.clear();
     return true;
 }
 
@@ -74,7 +79,6 @@ void TOrvexPrinter::ClosePrinterPort()
 {
     if (line_)
         line_->Close();
-    unanswered_.clear();
     ClearCancel();
     actionActive_ = false;
 }
@@ -128,13 +132,38 @@ const std::string& TOrvexPrinter::BuildFrame(const std::string& data)
 
 void TOrvexPrinter::Drain()
 {
+    std::string drained;
     // Bounded: a line that never stops talking must not hold the exchange.
     for (int i = 0; i < DrainMaxReads; ++i) {
         int n = line_->Read(receiveBuffer_.data(), kReceiveBufferSize, kPollReadMs);
         if (n <= 0)
-            return;
+            break;
         DumpTraffic(receiveBuffer_.data(), n, 'D');
+        drained.append(reinterpret_cast<const char*>(receiveBuffer_.data()), static_cast<std::size_t>(n));
     }
+    ForgetAnsweredIn(drained);
+}
+
+void TOrvexPrinter::ForgetAnsweredIn(const std::string& bytes)
+{
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    std::size_t from = 0;
+    for (std::size_t end = bytes.find(kEtx); end != std::string::npos; end = bytes.find(kEtx, from)) {
+        ReplyCheck check = CheckReply(data + from, static_cast<int>(end + 1 - from));
+        if (check.status == kStatusOk)
+            TakeLateAnswer(check.data);
+        from = end + 1;
+    }
+}
+
+bool TOrvexPrinter::TakeLateAnswer(const std::string& replyData)
+{
+    const auto late = std::find_if(unanswered_.begin(), unanswered_.end(),
+                                   [&replyData](const std::string& text) { return BeginsWith(replyData, text); });
+    if (late == unanswered_.end())
+        return false;
+    unanswered_.erase(late);
+    return true;
 }
 
 std::string TOrvexPrinter::RequestText() const
@@ -154,15 +183,12 @@ bool TOrvexPrinter::IsForeignFrame(int received, ReplyMatch match)
     ReplyCheck check = CheckReply(receiveBuffer_.data(), received);
     if (check.status != kStatusOk)
         return false;
-    const auto startsWith = [&check](const std::string& text) { return check.data.compare(0, text.size(), text) == 0; };
-    if (startsWith(RequestText()))
+    const std::string request = RequestText();
+    if (BeginsWith(check.data, request))
         return false;
-    const auto late = std::find_if(unanswered_.begin(), unanswered_.end(), startsWith);
-    if (late != unanswered_.end()) {
-        unanswered_.erase(late);
+    if (TakeLateAnswer(check.data))
         return true;
-    }
-    return match == ReplyMatch::Echo;
+    return match == ReplyMatch::Echo || AnswersAnotherCommand(check.data, request);
 }
 
 void TOrvexPrinter::Transact(int timeoutSeconds, ReplyMatch match)
@@ -287,18 +313,22 @@ bool TOrvexPrinter::AwaitLateReply(int timeoutMs)
     BusyScope busy(busy_);
     qv::Host& host = qv::CurrentHost();
     const std::int64_t deadline = host.NowMs() + timeoutMs;
-    while (host.NowMs() <= deadline) {
+    std::string drained;
+    bool ended = false;
+    while (!ended && host.NowMs() <= deadline) {
         int n = line_->Read(receiveBuffer_.data(), kReceiveBufferSize, kPollReadMs);
         if (n < 0)
-            return false;
+            break;
         if (n > 0) {
             DumpTraffic(receiveBuffer_.data(), n, 'D');
-            if (receiveBuffer_[n - 1] == static_cast<std::uint8_t>(kEtx))
-                return true;
+            drained.append(reinterpret_cast<const char*>(receiveBuffer_.data()), static_cast<std::size_t>(n));
+            ended = receiveBuffer_[n - 1] == static_cast<std::uint8_t>(kEtx);
         }
-        host.Pump();
+        if (!ended)
+            host.Pump();
     }
-    return false;
+    ForgetAnsweredIn(drained);
+    return ended;
 }
 
 std::string TOrvexPrinter::GetLastErrorText() const

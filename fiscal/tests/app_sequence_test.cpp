@@ -480,6 +480,75 @@ TEST_F(SequenceTest, RefreshShowsThePrintersOwnStateWhenLateAnswersComeFirst)
     EXPECT_TRUE(sim.Violations().empty());
 }
 
+// A journal read that fails is no working journal: its state says why, and
+// no number, size or fill level is shown. The rest of the refresh stands.
+TEST_F(SequenceTest, RefreshWhoseJournalReadFailsSaysSoAndShowsNoJournalValues)
+{
+    Serialise();
+    const struct {
+        sim::Fault fault;
+        const char* state;
+    } cases[] = {
+        {{"107701", sim::FaultKind::NoReply}, "Yanıt alınamadı. (-6)"},
+        {{"107701", sim::FaultKind::ErrCode, 12}, "Hata 12"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        sim.AddFault(c.fault);
+        host.boxes.clear();
+        PrinterInfoView v;
+        EXPECT_TRUE(RefreshPrinterInfo(*printer, v));
+        EXPECT_TRUE(host.boxes.empty());
+        EXPECT_EQ(v.EJState, c.state);
+        EXPECT_EQ(v.EJNumber, "");
+        EXPECT_EQ(v.EJSize, "");
+        EXPECT_EQ(v.EJFill, "");
+        EXPECT_EQ(v.Serial, "KJ12345678");
+        EXPECT_EQ(v.FiscalMemory, "0 - " + FiscalMemoryStatusName(0));
+        EXPECT_TRUE(v.HeaderFilled);
+        EXPECT_FALSE(printer->IsPortOpen());
+    }
+}
+
+// The service panel's clock set and journal format begin with their write.
+// When the action before left the printer's clock answer unread, that answer
+// comes first in the next action: the refusal that follows is what the user
+// is told, not a success.
+TEST_F(SequenceTest, SingleClickWriteAfterAnActionLeftWithoutItsAnswerSaysTheRefusal)
+{
+    Serialise();
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        sim::Fault refusal;
+        const char* box;
+    } cases[] = {
+        {"clock set",
+         [this] { SetDateAction(*printer); },
+         {"4001", sim::FaultKind::ErrCode, 2},
+         "İşlem başarısız!\n\nHata 2"},
+        {"journal format",
+         [this] { FormatEJAction(*printer); },
+         {"3097", sim::FaultKind::ErrCode, 31},
+         "İşlem başarısız!\n\nHata 31"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.SetLateFrames(300, "4201");
+        PrinterInfoView v;
+        EXPECT_FALSE(RefreshPrinterInfo(*printer, v));
+        EXPECT_EQ(host.boxes.back().text, "Mali yazıcı erişim hatası!\n\n" + StatusErrorText(-6));
+        sim.AddFault(c.refusal);
+        c.act();
+        EXPECT_EQ(host.boxes.back().text, c.box);
+        const std::string dump = ReadAll((dumpDir / "PRN_DUMP.TXT").string());
+        EXPECT_NE(dump.find("\r\nD ", dump.rfind("\r\nW ")), std::string::npos);
+        EXPECT_FALSE(printer->IsPortOpen());
+    }
+    EXPECT_EQ(sim.State().clock, "0101251200");
+    EXPECT_TRUE(sim.Violations().empty());
+}
+
 TEST_F(SequenceTest, RefreshFailureEmptiesTheFieldsAndSaysWhy)
 {
     sim.AddFault({"1074", sim::FaultKind::NoReply, 0, 1});

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
+#include "fiscal/core/command_codes.h"
 #include "fiscal/core/status_texts.h"
 #include "fiscal/tests/sim_fixture.h"
 
@@ -189,6 +191,42 @@ TEST_F(FiscalCommands, ClockJournalTrainingDrawer)
     EXPECT_EQ(printer->EndLogoTest(), 0);
     EXPECT_EQ(sim.State().logoTestFlag, 0);
     EXPECT_TRUE(sim.Violations().empty());
+}
+
+// A write tells another command's answer from its own by the code it begins
+// with: a command whose code the set lacks would have its late answer taken by
+// a write. Every frame the client sends begins with a code of the set.
+TEST_F(FiscalCommands, EveryCommandBeginsWithACodeOfTheSet)
+{
+    kv::FiscalDateTime d;
+    std::int64_t first = 0, second = 0;
+    bool on = false;
+    ASSERT_EQ(printer->ReadAllInfo(), 0);
+    ASSERT_EQ(printer->QueryCounterPair(26, 0, first, second), 0);
+    ASSERT_EQ(printer->GetDateTime(d), 0);
+    ASSERT_EQ(printer->GetTrainingMode(on), 0);
+    ASSERT_EQ(printer->ReadEJInfo(), 0);
+    ASSERT_EQ(printer->SendCommand1088(), 0);
+    ASSERT_EQ(printer->SetDateTime(), 0);
+    ASSERT_EQ(printer->SetFiscalSerial("KJ12345678"), 0);
+    ASSERT_EQ(printer->FormatEJ(), 0);
+    ASSERT_EQ(printer->PrintEJReport(), 0);
+    ASSERT_EQ(printer->WriteHeader(), 0);
+    ASSERT_EQ(printer->WriteVatRates(), 0);
+    ASSERT_EQ(printer->SetTrainingMode(true), 0);
+    ASSERT_EQ(printer->OpenDrawer(), 0);
+    ASSERT_EQ(printer->DownloadLogo(WriteBytes(dumpDir / "logo.tlg", 100), true), 0);
+    ASSERT_EQ(printer->EndLogoTest(), 0);
+
+    std::set<std::string> codes;
+    const std::string dump = qv::testing_support::ReadAll((dumpDir / "PRN_DUMP.TXT").string());
+    for (std::size_t at = dump.find("W "); at != std::string::npos; at = dump.find("\r\nW ", at + 1)) {
+        const std::string data = dump.substr(dump.find("\\x02", at) + 7, 4);
+        codes.insert(data);
+        EXPECT_TRUE(kv::BeginsWithCommandCode(data)) << data;
+    }
+    // And the set holds no code beside those.
+    EXPECT_EQ(codes.size(), 22u);
 }
 
 TEST_F(FiscalCommands, LogoFileErrorsSendNothing)

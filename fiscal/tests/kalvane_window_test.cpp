@@ -17,6 +17,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
 
 #include "fiscal/core/status_texts.h"
@@ -105,6 +106,68 @@ TEST_F(MainWindowTest, RefreshOfASerialisedUnitFillsEveryField)
     EXPECT_TRUE(w.HeaderFlags[0][1]->isChecked());
     EXPECT_TRUE(w.HeaderFlags[0][2]->isChecked());
     EXPECT_EQ(w.VatEdits[2]->text(), "% 08");
+}
+
+// Every refresh shows only what it read from the printer behind the port:
+// nothing of the printer refreshed before, after a refresh that failed, nor a
+// journal that did not answer as a working one.
+TEST_F(MainWindowTest, RefreshShowsOnlyWhatThisPrinterGave)
+{
+    sim::FiscalState first = Serialised();
+    first.header[0] = "FIRMA BIR" + std::string(31, ' ');
+    StartFiscal(first);
+    TfrmMain w(ctx);
+    w.show();
+    w.bHeader->click();
+    const auto panelIsEmpty = [&w] {
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(w.HeaderEdits[i]->text(), "") << i;
+            EXPECT_EQ(w.VatEdits[i]->text(), "") << i;
+            for (QCheckBox* b : w.HeaderFlags[i])
+                EXPECT_FALSE(b->isChecked()) << b->objectName().toStdString();
+        }
+    };
+    const struct {
+        const char* name;
+        sim::FiscalState state; // the printer behind the port
+        std::optional<sim::Fault> fault;
+        bool headerShown;
+    } cases[] = {
+        {"first printer", first, std::nullopt, true},
+        {"a fresh second printer", sim::FiscalState{}, std::nullopt, false},
+        {"first printer again", first, std::nullopt, true},
+        {"a refresh that failed", first, sim::Fault{"1074", sim::FaultKind::ErrCode, 12}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.SetState(c.state);
+        if (c.fault)
+            sim.AddFault(*c.fault);
+        host.boxes.clear();
+        w.bRefresh->click();
+        EXPECT_EQ(host.boxes.empty(), !c.fault.has_value()) << LastBox();
+        if (c.headerShown) {
+            EXPECT_EQ(w.HeaderEdits[0]->text(), "FIRMA BIR" + QString(31, ' '));
+            EXPECT_TRUE(w.HeaderFlags[0][1]->isChecked());
+            EXPECT_EQ(w.VatEdits[3]->text(), "% 18");
+        } else {
+            panelIsEmpty();
+        }
+    }
+
+    // The journal does not answer: it is said, and no journal value is shown.
+    sim.SetState(first);
+    sim.AddFault({"107701", sim::FaultKind::NoReply});
+    host.boxes.clear();
+    w.bRefresh->click();
+    EXPECT_TRUE(host.boxes.empty()) << LastBox();
+    EXPECT_EQ(w.Edit19->text().toStdString(), "Yanıt alınamadı. (-6)");
+    for (QLineEdit* e : {w.Edit20, w.Edit21, w.Edit22})
+        EXPECT_EQ(e->text(), "") << e->objectName().toStdString();
+    EXPECT_EQ(w.Edit15->text(), "KJ12345678");
+    EXPECT_EQ(w.HeaderEdits[0]->text(), "FIRMA BIR" + QString(31, ' '));
+    EXPECT_TRUE(w.bDrawer->isEnabled());
+    EXPECT_TRUE(sim.Violations().empty());
 }
 
 TEST_F(MainWindowTest, DatesAndTimesFollowTheLocale)

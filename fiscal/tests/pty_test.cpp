@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 
+#include "fiscal/core/fiscal_frame.h"
 #include "fiscal/core/orvex_printer.h"
 #include "fiscal/core/status_texts.h"
 #include "platform/host.h"
@@ -275,25 +276,36 @@ TEST_F(FiscalOnPty, LateAnswerBeforeEachReplyIsPassedOver)
     ExpectNoViolations();
 }
 
+using Step = std::function<int(kv::TOrvexPrinter&)>;
+const Step endLogoTest = [](kv::TOrvexPrinter& p) { return p.EndLogoTest(); };
+const Step readTraining = [](kv::TOrvexPrinter& p) {
+    bool on = false;
+    return p.GetTrainingMode(on);
+};
+const Step readClock = [](kv::TOrvexPrinter& p) {
+    kv::FiscalDateTime clock;
+    return p.GetDateTime(clock);
+};
+const Step readStatus = [](kv::TOrvexPrinter& p) { return p.ReadStatus(); };
+const Step startTraining = [](kv::TOrvexPrinter& p) { return p.SetTrainingMode(true); };
+const Step stopTraining = [](kv::TOrvexPrinter& p) { return p.SetTrainingMode(false); };
+const Step setSerial = [](kv::TOrvexPrinter& p) { return p.SetFiscalSerial("KJ12345678"); };
+const Step writeHeader = [](kv::TOrvexPrinter& p) { return p.WriteHeader(); };
+const Step writeVatRates = [](kv::TOrvexPrinter& p) { return p.WriteVatRates(); };
+
 // A write's result is the printer's own answer to it. The answer to an
 // earlier command that came after its time-out reaches the next exchange
-// first: it is passed over as drained, whether that exchange reads its reply
-// or not, and the printer's answer that follows is taken.
+// first, also when the port was closed in between (two actions): it is passed
+// over as drained, whether that exchange reads its reply or not, and the
+// printer's answer that follows is taken.
 TEST_F(FiscalOnPty, WriteTakesItsOwnAnswerNotAnotherCommandsLateOne)
 {
-    using Step = std::function<int(kv::TOrvexPrinter&)>;
-    const Step endLogoTest = [](kv::TOrvexPrinter& p) { return p.EndLogoTest(); };
-    const Step readTraining = [](kv::TOrvexPrinter& p) {
-        bool on = false;
-        return p.GetTrainingMode(on);
-    };
-    const Step startTraining = [](kv::TOrvexPrinter& p) { return p.SetTrainingMode(true); };
-    const Step writeHeader = [](kv::TOrvexPrinter& p) { return p.WriteHeader(); };
     const sim::Fault trainingRefused{"401401", sim::FaultKind::ErrCode, 7};
     const struct {
         const char* name;
         const char* late; // the command whose answer comes after its time-out
         Step before;      // the exchange left without that answer (none: the write's own)
+        bool closed;      // the port is closed after it: the write is the next action's
         Step write;
         std::optional<sim::Fault> refusal;
         bool ownNumbers;
@@ -301,16 +313,23 @@ TEST_F(FiscalOnPty, WriteTakesItsOwnAnswerNotAnotherCommandsLateOne)
         const char* reply; // in the write's reply line
         bool trained;      // training mode read back afterwards
     } cases[] = {
-        {"header attribute late, header commit refused", "401660", nullptr, writeHeader,
+        {"header attribute late, header commit refused", "401660", nullptr, false, writeHeader,
          sim::Fault{"301699", sim::FaultKind::ErrCode, 5}, false, 5, "ERR--05", false},
-        {"logo test end late, training mode refused", "401509000", endLogoTest, startTraining, trainingRefused, false,
-         7, "ERR--07", false},
-        {"training mode read late, training mode refused", "421401", readTraining, startTraining, trainingRefused,
+        {"logo test end late, training mode refused", "401509000", endLogoTest, false, startTraining, trainingRefused,
          false, 7, "ERR--07", false},
-        {"late answer alone, the write done", "401509000", endLogoTest, startTraining, std::nullopt, false, 0,
+        {"training mode read late, training mode refused", "421401", readTraining, false, startTraining,
+         trainingRefused, false, 7, "ERR--07", false},
+        {"late answer alone, the write done", "401509000", endLogoTest, false, startTraining, std::nullopt, false, 0,
          "E4014011", true},
-        {"replies numbered by the printer", "401509000", endLogoTest, startTraining, std::nullopt, true, 0, "E4014011",
-         true},
+        {"replies numbered by the printer", "401509000", endLogoTest, false, startTraining, std::nullopt, true, 0,
+         "E4014011", true},
+        {"clock read late, next action's training mode refused", "4201", readClock, true, startTraining,
+         trainingRefused, false, 7, "ERR--07", false},
+        {"status read late, next action's serial number refused", "107401", readStatus, true, setSerial,
+         sim::Fault{"301701", sim::FaultKind::ErrCode, 11}, false, 11, "ERR--11", false},
+        // The same command code: only the remembered text tells the late answer apart.
+        {"training on late, next action's training off refused", "4014011", startTraining, true, stopTraining,
+         sim::Fault{"4014010", sim::FaultKind::ErrCode, 7}, false, 7, "ERR--07", true},
     };
     auto& p = Start();
     for (const auto& c : cases) {
@@ -326,6 +345,8 @@ TEST_F(FiscalOnPty, WriteTakesItsOwnAnswerNotAnotherCommandsLateOne)
         if (c.before) {
             EXPECT_EQ(c.before(p), kv::kStatusNoReply);
         }
+        if (c.closed)
+            p.ClosePrinterPort();
         EXPECT_EQ(c.write(p), c.status) << p.GetLastErrorText();
 
         const std::vector<std::string> replies = DumpLines('R');
@@ -337,11 +358,57 @@ TEST_F(FiscalOnPty, WriteTakesItsOwnAnswerNotAnotherCommandsLateOne)
         EXPECT_NE(drained.find("E"s + c.late), std::string::npos) << drained;
         EXPECT_EQ(drained.find("ERR"), std::string::npos) << drained;
 
+        // Passed over, the late answer is awaited no more.
+        EXPECT_TRUE(p.UnansweredRequests().empty());
+
         bool on = !c.trained;
         EXPECT_EQ(p.GetTrainingMode(on), 0) << p.GetLastErrorText();
         EXPECT_EQ(on, c.trained);
         p.ClosePrinterPort();
     }
+    ExpectNoViolations();
+}
+
+// A whole, valid frame of another command (another sequence number, a clock
+// reply's data) that comes just before the printer's refusal is no answer to
+// the write: it is passed over and the refusal is the result.
+TEST_F(FiscalOnPty, WriteTakesItsOwnAnswerNotAStaleFrameOfAnotherCommand)
+{
+    const std::string stale = "42010101251200";
+    const struct {
+        const char* name;
+        Step write;
+        const char* refused; // the command the printer refuses, the stale frame before its answer
+        int code;
+    } cases[] = {
+        {"training mode", startTraining, "401401", 7},
+        {"fiscal serial number", setSerial, "301701", 11},
+        {"VAT table commit", writeVatRates, "4005999999", 21},
+        {"header commit", writeHeader, "301699", 5},
+    };
+    auto& p = Start();
+    p.Fiscal.VatToWrite = {0, 1, 8, 18, 99, 99};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir_ / "PRN_DUMP.TXT");
+        sim_.SetStaleFrame(stale, 200, c.refused);
+        sim_.AddFault({c.refused, sim::FaultKind::ErrCode, c.code});
+        EXPECT_EQ(c.write(p), c.code) << p.GetLastErrorText();
+        const std::vector<std::string> replies = DumpLines('R');
+        ASSERT_FALSE(replies.empty());
+        EXPECT_NE(replies.back().find("ERR--" + kv::TwoDigits(c.code)), std::string::npos) << replies.back();
+        const std::vector<std::string> drained = DumpLines('D');
+        ASSERT_EQ(drained.size(), 1u);
+        EXPECT_NE(drained[0].find("E" + stale), std::string::npos) << drained[0];
+        p.ClosePrinterPort();
+    }
+    // Before every reply, and the printer does the write: its own answer is taken.
+    sim_.SetStaleFrame(stale, 100);
+    EXPECT_EQ(p.SetTrainingMode(true), 0) << p.GetLastErrorText();
+    EXPECT_TRUE(sim_.State().trainingMode);
+    EXPECT_EQ(p.SetFiscalSerial("KJ12345678"), 0) << p.GetLastErrorText();
+    EXPECT_EQ(sim_.State().serial, "KJ12345678");
+    p.ClosePrinterPort();
     ExpectNoViolations();
 }
 

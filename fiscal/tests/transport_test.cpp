@@ -160,15 +160,66 @@ TEST_F(FiscalTransport, CancelEndsTheWaitingExchangeOnly)
 
 TEST_F(FiscalTransport, LateReplyIsDrainedBeforeTheNextFrame)
 {
+    const std::vector<std::string> awaited{"421401"};
     sim.AddFault({"421401", sim::FaultKind::LateReply, 3300, 1});
     EXPECT_EQ(printer->SendCommand("421401"), -6);
-    host.Advance(500); // the late reply arrives between two exchanges
+    // The printer is still on the line: its answer is awaited also after the port closed.
+    printer->ClosePrinterPort();
+    EXPECT_EQ(printer->UnansweredRequests(), awaited);
+    host.Advance(500); // the late reply arrives between two actions
     EXPECT_EQ(printer->SendCommand("4201"), 0);
     EXPECT_EQ(printer->ReplyData(), "42010101251200");
     std::string dump = ReadFile(dumpDir / "PRN_DUMP.TXT");
     const std::size_t drained = dump.find("\r\nD ");
     ASSERT_NE(drained, std::string::npos);
     EXPECT_NE(dump.find("4214010", drained), std::string::npos);
+    // Drained, it is awaited no more.
+    EXPECT_TRUE(printer->UnansweredRequests().empty());
+
+    // The same when the wait for a late reply takes it.
+    sim.AddFault({"421401", sim::FaultKind::LateReply, 3300, 1});
+    EXPECT_EQ(printer->SendCommand("421401"), -6);
+    EXPECT_EQ(printer->UnansweredRequests(), awaited);
+    EXPECT_TRUE(printer->AwaitLateReply(1000));
+    EXPECT_TRUE(printer->UnansweredRequests().empty());
+}
+
+// A write's answer is a frame that begins with its own command's code, an
+// error, or no command code at all (a printer whose write replies carry no
+// command text). A whole frame of another command that comes first is passed
+// over, and the wait goes on to the same deadline.
+TEST_F(FiscalTransport, WritePassesOverAnotherCommandsFrame)
+{
+    const struct {
+        const char* name;
+        const char* stale; // the frame that comes before the printer's own answer
+        std::optional<sim::Fault> fault;
+        int status;
+        bool trained;
+    } cases[] = {
+        {"clock reply, then the refusal", "42010101251200", sim::Fault{"401401", sim::FaultKind::ErrCode, 7}, 7, false},
+        {"status reply, then the answer", "107401R1.074B30400010", std::nullopt, 0, true},
+        {"clock reply alone", "42010101251200", sim::Fault{"401401", sim::FaultKind::NoReply}, -6, true},
+        {"no command text: the answer", "000000", sim::Fault{"401401", sim::FaultKind::NoReply}, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::FiscalState s = sim.State();
+        s.trainingMode = false;
+        sim.SetState(s);
+        sim.SetStaleFrame(c.stale, 400, "401401");
+        if (c.fault)
+            sim.AddFault(*c.fault);
+        const std::int64_t start = host.NowMs();
+        EXPECT_EQ(printer->SetTrainingMode(true), c.status);
+        if (c.status == kv::kStatusNoReply) {
+            EXPECT_GE(host.NowMs() - start, 3000);
+            EXPECT_LT(host.NowMs() - start, 3200);
+        }
+        EXPECT_EQ(sim.State().trainingMode, c.trained);
+        printer->ClosePrinterPort();
+    }
+    EXPECT_TRUE(sim.Violations().empty());
 }
 
 TEST_F(FiscalTransport, ReadCommandPassesOverAnAnswerThatCameLateForAnother)

@@ -334,8 +334,13 @@ void TfrmMain::UpdateButtons()
 
 void TfrmMain::ClearInfoFields()
 {
-    for (QLineEdit* e : Panel3->findChildren<QLineEdit*>())
-        e->clear();
+    // The header and VAT panel too: what it shows belongs to the printer of the last refresh.
+    for (QWidget* panel : {Panel3, Panel5}) {
+        for (QLineEdit* e : panel->findChildren<QLineEdit*>())
+            e->clear();
+        for (QCheckBox* b : panel->findChildren<QCheckBox*>())
+            b->setChecked(false);
+    }
 }
 
 void TfrmMain::ShowInfo(const PrinterInfoView& v)
@@ -348,8 +353,7 @@ void TfrmMain::ShowInfo(const PrinterInfoView& v)
     };
     for (const auto& [edit, text] : fields)
         edit->setText(QString::fromStdString(*text));
-    if (!v.HeaderFilled)
-        return;
+    // An unfilled panel shows its empty lines: never a line of an earlier view.
     for (int i = 0; i < 6; ++i) {
         HeaderEdits[i]->setText(QString::fromStdString(v.Header[i].Text));
         HeaderFlags[i][0]->setChecked(v.Header[i].CG);

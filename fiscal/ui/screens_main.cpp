@@ -109,6 +109,13 @@ int main(int argc, char** argv)
             t->stop();
         w.ShowClock(QDateTime(QDate(2026, 12, 17), QTime(9, 31, 5)));
         ok &= Save(w, out, "kalvane-main.png");
+        // A refresh whose journal read got no answer: the journal says why and shows no values.
+        kv::PrinterInfoView unread = SampleInfo();
+        unread.EJState = "Yanıt alınamadı. (-6)";
+        unread.EJNumber = unread.EJSize = unread.EJFill = {};
+        w.ShowInfo(unread);
+        ok &= Save(w, out, "kalvane-main-journal-unread.png");
+        w.ShowInfo(SampleInfo());
         w.Panel4->show();
         w.Panel5->show();
         ok &= Save(w, out, "kalvane-main-service-header.png");

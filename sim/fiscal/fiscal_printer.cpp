@@ -31,6 +31,22 @@ std::string Checksum(const std::uint8_t* p, std::size_t n)
     return std::string{static_cast<char>('0' + sum / 10), static_cast<char>('0' + sum % 10)};
 }
 
+// A whole frame: STX, the two-digit number, 'E', the data, its checksum, ETX.
+std::vector<std::uint8_t> WholeFrame(int number, const std::string& data)
+{
+    std::vector<std::uint8_t> frame;
+    frame.push_back(kStx);
+    frame.push_back(static_cast<std::uint8_t>('0' + number / 10 % 10));
+    frame.push_back(static_cast<std::uint8_t>('0' + number % 10));
+    frame.push_back('E');
+    frame.insert(frame.end(), data.begin(), data.end());
+    std::string cs = Checksum(frame.data() + 1, frame.size() - 1);
+    frame.push_back(static_cast<std::uint8_t>(cs[0]));
+    frame.push_back(static_cast<std::uint8_t>(cs[1]));
+    frame.push_back(kEtx);
+    return frame;
+}
+
 } // namespace
 
 void FiscalPrinter::Receive(const std::uint8_t* bytes, int count, std::int64_t nowMs)
@@ -221,25 +237,23 @@ void FiscalPrinter::FrameDone(std::int64_t now)
         lateReplyPending_ = true;
         due += lateFrameGapMs_;
     }
+    const bool stale = !staleData_.empty()
+        && (staleCommand_.empty() ? staleData_.compare(0, data.size(), data) != 0
+                                  : data.compare(0, staleCommand_.size(), staleCommand_) == 0);
+    if (stale) {
+        Queue(now + kAnswerMs, WholeFrame(sequence > 1 ? sequence - 1 : 99, staleData_));
+        lateReplyPending_ = true;
+        due += staleGapMs_;
+    }
     if (reply.empty() || (faulty && fault.kind == FaultKind::NoReply))
         return;
 
-    std::uint8_t number[2] = {body[0], body[1]};
+    int number = sequence;
     if (ownReplyNumbers_) {
         ownReplyNumber_ = ownReplyNumber_ % 99 + 1;
-        number[0] = static_cast<std::uint8_t>('0' + ownReplyNumber_ / 10);
-        number[1] = static_cast<std::uint8_t>('0' + ownReplyNumber_ % 10);
+        number = ownReplyNumber_;
     }
-    std::vector<std::uint8_t> frame;
-    frame.push_back(kStx);
-    frame.push_back(number[0]);
-    frame.push_back(number[1]);
-    frame.push_back('E');
-    frame.insert(frame.end(), reply.begin(), reply.end());
-    std::string cs = Checksum(frame.data() + 1, frame.size() - 1);
-    frame.push_back(static_cast<std::uint8_t>(cs[0]));
-    frame.push_back(static_cast<std::uint8_t>(cs[1]));
-    frame.push_back(kEtx);
+    std::vector<std::uint8_t> frame = WholeFrame(number, reply);
     if (reply.rfind("ERR", 0) != 0) {
         lastAnswerData_ = reply;
         lastAnswer_ = frame;
@@ -377,6 +391,14 @@ void FiscalPrinter::SetLateFrames(int gapMs, const std::string& command)
     lateCommand_ = gapMs >= 0 ? command : std::string();
     lateCommandHeld_ = false;
     heldAnswer_.clear();
+}
+
+void FiscalPrinter::SetStaleFrame(const std::string& data, int gapMs, const std::string& command)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    staleData_ = data;
+    staleGapMs_ = gapMs;
+    staleCommand_ = data.empty() ? std::string() : command;
 }
 
 void FiscalPrinter::SetCts(bool on)

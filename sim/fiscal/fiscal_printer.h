@@ -67,6 +67,11 @@ public:
     // the host's time-out, it goes out when the next frame arrives, `gapMs`
     // before that frame's reply.
     void SetLateFrames(int gapMs, const std::string& command = {});
+    // Before the reply to each command whose data starts with `command`
+    // (empty: each command that `data` does not answer), a stale frame of
+    // another command comes: a whole, valid frame with `data` and another
+    // sequence number, `gapMs` before the reply. Empty `data`: off.
+    void SetStaleFrame(const std::string& data, int gapMs, const std::string& command = {});
     // CTS as the in-process line reports it (a pseudo-terminal has none).
     void SetCts(bool on);
     bool Cts() const;
@@ -138,6 +143,9 @@ private:
     std::vector<std::uint8_t> heldAnswer_; // and waits for the next frame
     std::string lastAnswerData_;           // data of the last plain answer (no error)
     std::vector<std::uint8_t> lastAnswer_; // and that answer as it went out
+    std::string staleData_;                // the stale frame's data; empty: none
+    std::string staleCommand_;             // before whose replies it comes; empty: any other's
+    int staleGapMs_ = 0;
     int framesReceived_ = 0;
     std::int64_t lastDue_ = 0;
     bool lateReplyPending_ = false;

@@ -9,12 +9,14 @@
 #include "sim/fiscal/fiscal_pty.h"
 
 namespace {
+constexpr int kStaleFrameGapMs = 100;
+
 void Usage()
 {
     std::fprintf(stderr,
                  "usage: qvsim-fiscal [--loader] [--serial XXnnnnnnnn] [--long-delay-ms N]\n"
-                 "                    [--own-numbers] [--late-frames MS [--late-command CMD]] [--link PATH]\n"
-                 "                    [--violations]\n"
+                 "                    [--own-numbers] [--late-frames MS [--late-command CMD]]\n"
+                 "                    [--stale-frame DATA [--stale-command CMD]] [--link PATH] [--violations]\n"
                  "  --loader          answer as a printer in firmware-loading mode\n"
                  "  --serial S        start as a unit that already has its fiscal serial number\n"
                  "  --long-delay-ms N serial number, journal format and report take N ms\n"
@@ -24,8 +26,15 @@ void Usage()
                  "  --late-command CMD\n"
                  "                    with --late-frames: only the first answer to a command starting with CMD\n"
                  "                    comes late: held back until the next command, sent MS ms before its reply\n"
+                 "  --stale-frame DATA\n"
+                 "                    before each reply to a command that DATA does not answer, a stale frame\n"
+                 "                    of another command: a valid frame with DATA and another sequence number,\n"
+                 "                    %d ms before the reply (e.g. 42010101251200, a clock reply)\n"
+                 "  --stale-command CMD\n"
+                 "                    with --stale-frame: only before the replies to commands starting with CMD\n"
                  "  --link PATH       also make PATH a symbolic link to the device (e.g. a COM7 map entry)\n"
-                 "  --violations      print the protocol-violation log at the end\n");
+                 "  --violations      print the protocol-violation log at the end\n",
+                 kStaleFrameGapMs);
 }
 } // namespace
 
@@ -38,6 +47,8 @@ int main(int argc, char** argv)
     bool ownNumbers = false;
     int lateFrameGap = -1;
     std::string lateCommand;
+    std::string staleData;
+    std::string staleCommand;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -70,6 +81,10 @@ int main(int argc, char** argv)
             }
         } else if (a == "--late-command") {
             lateCommand = value();
+        } else if (a == "--stale-frame") {
+            staleData = value();
+        } else if (a == "--stale-command") {
+            staleCommand = value();
         } else if (a == "--link") {
             link = value();
         } else if (a == "--violations") {
@@ -84,6 +99,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "qvsim-fiscal: --late-command needs --late-frames\n");
         return 2;
     }
+    if (!staleCommand.empty() && staleData.empty()) {
+        std::fprintf(stderr, "qvsim-fiscal: --stale-command needs --stale-frame\n");
+        return 2;
+    }
 
     sim::SignalWait signals; // before the printer's thread starts
     sim::FiscalPrinter printer(state);
@@ -91,6 +110,7 @@ int main(int argc, char** argv)
         printer.SetLongCommandDelayMs(longDelay);
     printer.SetOwnReplyNumbers(ownNumbers);
     printer.SetLateFrames(lateFrameGap, lateCommand);
+    printer.SetStaleFrame(staleData, kStaleFrameGapMs, staleCommand);
     sim::FiscalPty pty(printer);
     std::string error;
     if (!pty.Start(&error)) {

@@ -88,6 +88,33 @@ TEST(SimFiscalPrinter, LateFramesForOneNamedCommandHoldItsAnswerUntilTheNextFram
     EXPECT_TRUE(p.Violations().empty());
 }
 
+TEST(SimFiscalPrinter, StaleFrameOfAnotherCommandComesBeforeTheReply)
+{
+    sim::FiscalPrinter p;
+    p.SetStaleFrame("42010101251200", 500);
+    // Another sequence number than the request's, before a refusal as before any reply.
+    p.AddFault({"401401", sim::FaultKind::ErrCode, 7});
+    Send(p, Frame(1, "4014011"), 0);
+    EXPECT_EQ(Take(p, 100), Frame(99, "42010101251200"));
+    EXPECT_EQ(Take(p, 600), Frame(1, "ERR--07"));
+    Send(p, Frame(2, "105001"), 700);
+    EXPECT_EQ(Take(p, 800), Frame(1, "42010101251200"));
+    EXPECT_EQ(Take(p, 1300), Frame(2, "105001"));
+    // Not before the reply of the command that the stale data answers: it would read as that reply.
+    Send(p, Frame(3, "4201"), 1400);
+    EXPECT_EQ(Take(p, 1500), Frame(3, "42010101251200"));
+    // Named: only before that command's replies.
+    p.SetStaleFrame("42010101251200", 500, "4005");
+    Send(p, Frame(4, "421401"), 1600);
+    EXPECT_EQ(Take(p, 1700), Frame(4, "4214010"));
+    Send(p, Frame(5, "4005999999"), 1800);
+    EXPECT_EQ(Take(p, 2400), Frame(4, "42010101251200") + Frame(5, "4005999999"));
+    p.SetStaleFrame({}, 0);
+    Send(p, Frame(6, "105001"), 2500);
+    EXPECT_EQ(Take(p, 2600), Frame(6, "105001"));
+    EXPECT_TRUE(p.Violations().empty());
+}
+
 TEST(SimFiscalPrinter, LogsWhatTheHostDoesWrong)
 {
     struct Case {
