@@ -66,7 +66,7 @@ TEST(KalvaneSettingsTest, SavedValuesReadBackTrimmedAndAMissingFileGivesDefaults
     s.BaudRate = 1;
     s.Parity = 2;
     s.LastSNPfx = "KL";
-    ASSERT_TRUE(SaveRegistrySettings(s, path));
+    ASSERT_EQ(SaveRegistrySettings(s, path).error, 0);
     EXPECT_NE(ReadAll(path).find("ComPort=12\r\n"), std::string::npos);
     KalvaneSettings r;
     LoadRegistrySettings(r, path);
@@ -286,7 +286,7 @@ TEST_F(StartUpTest, EmbeddedRomburnIsWrittenAndUsedForThisRunOnly)
 {
     KalvaneSettings saved;
     saved.FNRomburn = "/opt/tools/Romburn";
-    ASSERT_TRUE(SaveRegistrySettings(saved, dir / "cfg/Kalvane.ini"));
+    ASSERT_EQ(SaveRegistrySettings(saved, dir / "cfg/Kalvane.ini").error, 0);
 
     KalvaneApp app;
     app.AppStartup(Options({"zorak"},
@@ -319,7 +319,7 @@ TEST_F(StartUpTest, WithoutAnEmbeddedCopyTheSavedPathStays)
 {
     KalvaneSettings saved;
     saved.FNRomburn = "/opt/tools/Romburn";
-    ASSERT_TRUE(SaveRegistrySettings(saved, dir / "cfg/Kalvane.ini"));
+    ASSERT_EQ(SaveRegistrySettings(saved, dir / "cfg/Kalvane.ini").error, 0);
     KalvaneApp app;
     app.AppStartup(Options({"service"}, {}));
     EXPECT_FALSE(app.ServiceMode);
