@@ -1,15 +1,18 @@
 // Kalvane's own files on a disk that fails or holds odd files: the settings
-// file is never cut to our six values, nothing waits on a FIFO, and every
-// failure names the file and why.
+// file is never cut to our six values, the log and the dump never keep half a
+// line, nothing waits on a FIFO, and every failure names the file and why.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "fiscal/app/kalvane_settings.h"
+#include "fiscal/app/program_log.h"
+#include "fiscal/core/traffic_dump.h"
 #include "fiscal/tests/disk_faults.h"
 #include "platform/own_file.h"
 #include "platform/temp_dir.h"
@@ -104,6 +107,81 @@ TEST_F(OwnFilesTest, ASettingsSaveOnAFullDiskSaysWhyAndKeepsTheOldFile)
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(fs::path(path).parent_path()))
         ++files;
     EXPECT_EQ(files, 1u);
+}
+
+// The program log and the traffic dump: a line goes in whole or not at all,
+// and the first failure of a run is reported once with the file and why.
+struct Appender {
+    const char* name;
+    std::function<void(const std::string& path)> setUp;
+    std::function<void()> append;
+    const char* report; // the report's text before the file's name
+};
+
+class AppenderTest : public OwnFilesTest {
+protected:
+    AppenderTest()
+    {
+        appenders = {
+            {"KALVANE.LOG",
+             [this](const std::string& path) {
+                 log.SetPath(path);
+                 log.OnFailure = [this](const std::string& t) { reports.push_back(t); };
+             },
+             [this] { log.WriteLog(std::string(300, 'L'), 7); }, "Kayıt dosyasına yazılamadı: "},
+            {"PRN_DUMP.TXT",
+             [this](const std::string& path) {
+                 dump.SetPath(path);
+                 dump.OnFailure = [this](const std::string& t) { reports.push_back(t); };
+             },
+             [this] {
+                 const std::string frame(300, 'D');
+                 dump.Write(reinterpret_cast<const std::uint8_t*>(frame.data()), static_cast<int>(frame.size()), 'W');
+             },
+             "İletişim kayıt dosyasına yazılamadı: "},
+        };
+    }
+
+    ProgramLog log;
+    TrafficDump dump;
+    std::vector<Appender> appenders;
+    std::vector<std::string> reports;
+};
+
+TEST_F(AppenderTest, AFifoInTheFilesPlaceIsRefusedAtOnceAndReportedOnce)
+{
+    for (const Appender& a : appenders) {
+        SCOPED_TRACE(a.name);
+        reports.clear();
+        const std::string path = dir / a.name;
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        a.setUp(path);
+        a.append();
+        a.append();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0], a.report + path + " (normal bir dosya değil)");
+        EXPECT_TRUE(fs::is_fifo(path));
+    }
+}
+
+TEST_F(AppenderTest, OnAFullDiskALineGoesInWholeOrNotAtAll)
+{
+    for (const Appender& a : appenders) {
+        SCOPED_TRACE(a.name);
+        SmallDisk disk(dir / a.name);
+        if (!disk.Mounted())
+            GTEST_SKIP() << "needs root to mount a small file system";
+        reports.clear();
+        // What is there ends short of a page, so the next line only partly fits.
+        const std::string before(4000, 'x');
+        const std::string path = dir.Write(a.name + std::string("/") + a.name, before);
+        disk.Fill();
+        a.setUp(path);
+        a.append();
+        EXPECT_TRUE(ReadAll(path) == before) << fs::file_size(path) << " bytes";
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0], a.report + path + " (diskte yer kalmadı)");
+    }
 }
 
 } // namespace

@@ -155,22 +155,46 @@ TEST(KalvaneProcessTest, WithoutADisplayItEndsAtOnceAndSaysWhy)
     }
 }
 
-// Where no window can be seen, a box would wait for an answer nobody can
-// give: its text goes to standard error once, and the start goes on.
-TEST(KalvaneProcessTest, OnAnInvisiblePlatformALogThatCannotBeWrittenIsReportedAndTheStartGoesOn)
+// Odd things where Kalvane keeps its own files: nothing blocks the start (a
+// FIFO is never waited on), nothing is taken over, and each is said with its
+// name and why. Where no window can be seen, a box would wait for an answer
+// nobody can give: its text goes to standard error once, and the start goes on.
+TEST(KalvaneProcessTest, OddFilesInItsPlacesAreSaidAndTheStartGoesOn)
 {
-    for (const std::string platform : {"offscreen", "minimal"}) {
-        SCOPED_TRACE(platform);
+    const struct {
+        const char* name;
+        const char* file; // below the start folder
+        bool fifo;        // else a folder
+        const char* platform;
+        const char* said; // on standard error; {dir}: the test's folder
+    } rows[] = {
+        {"the log's name taken by a folder", "KALVANE.LOG", false, "offscreen",
+         "Kalvane: Kayıt dosyasına yazılamadı: KALVANE.LOG (bir klasör)\n"},
+        {"the log's name taken by a folder", "KALVANE.LOG", false, "minimal",
+         "Kalvane: Kayıt dosyasına yazılamadı: KALVANE.LOG (bir klasör)\n"},
+        {"a FIFO as the log", "KALVANE.LOG", true, "offscreen",
+         "Kalvane: Kayıt dosyasına yazılamadı: KALVANE.LOG (normal bir dosya değil)\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + " on " + row.platform);
         TempDir dir;
-        fs::create_directories(dir / "KALVANE.LOG"); // the log's name is taken by a folder
+        const std::string odd = dir / row.file;
+        fs::create_directories(row.fifo ? fs::path(odd).parent_path() : fs::path(odd));
+        if (row.fifo) {
+            ASSERT_EQ(::mkfifo(odd.c_str(), 0600), 0);
+        }
         Child child;
-        ASSERT_TRUE(
-            child.Start(KALVANE_PATH, {}, dir.Path(), Env(dir, {"QT_QPA_PLATFORM=" + platform}), dir / "stderr.txt"));
+        ASSERT_TRUE(child.Start(KALVANE_PATH, {}, dir.Path(),
+                                Env(dir, {std::string("QT_QPA_PLATFORM=") + row.platform}), dir / "stderr.txt"));
         const std::string work = StartedWorkFolder(dir);
         ASSERT_FALSE(work.empty()) << ReadAll(dir / "stderr.txt");
         child.Signal(SIGTERM);
         EXPECT_EQ(child.Wait(std::chrono::seconds(60)), 0);
-        EXPECT_EQ(ReadAll(dir / "stderr.txt"), "Kalvane: Kayıt dosyasına yazılamadı: KALVANE.LOG\n");
+        std::string said = row.said;
+        if (const auto at = said.find("{dir}"); at != std::string::npos)
+            said.replace(at, 5, dir.Path());
+        EXPECT_EQ(ReadAll(dir / "stderr.txt"), said);
+        EXPECT_TRUE(row.fifo ? fs::is_fifo(odd) : fs::is_directory(odd)) << "taken over";
         EXPECT_FALSE(fs::exists(work));
     }
 }
