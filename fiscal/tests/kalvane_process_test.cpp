@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "fiscal/tests/disk_faults.h"
 #include "flashtool/tests/process_runner.h"
 #include "platform/temp_dir.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 using qv::testing_support::Child;
 using qv::testing_support::ReadAll;
+using qv::testing_support::SmallDisk;
 using qv::testing_support::TempDir;
 namespace fs = std::filesystem;
 
@@ -174,6 +176,9 @@ TEST(KalvaneProcessTest, OddFilesInItsPlacesAreSaidAndTheStartGoesOn)
          "Kalvane: Kayıt dosyasına yazılamadı: KALVANE.LOG (bir klasör)\n"},
         {"a FIFO as the log", "KALVANE.LOG", true, "offscreen",
          "Kalvane: Kayıt dosyasına yazılamadı: KALVANE.LOG (normal bir dosya değil)\n"},
+        {"a FIFO as the settings file", "cfg/ZAVO/Kalvane.ini", true, "offscreen",
+         "Kalvane: Ayar dosyası okunamadı, varsayılan ayarlar kullanılıyor: {dir}/cfg/ZAVO/Kalvane.ini "
+         "(normal bir dosya değil)\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.name) + " on " + row.platform);
@@ -197,6 +202,39 @@ TEST(KalvaneProcessTest, OddFilesInItsPlacesAreSaidAndTheStartGoesOn)
         EXPECT_TRUE(row.fifo ? fs::is_fifo(odd) : fs::is_directory(odd)) << "taken over";
         EXPECT_FALSE(fs::exists(work));
     }
+}
+
+// A full temporary folder: the start says which of its files it could not
+// write and why, on standard error and in the log, and goes on.
+TEST(KalvaneProcessTest, AFullTemporaryFolderIsSaidAtStart)
+{
+    TempDir dir;
+    SmallDisk disk(dir / "tmp");
+    if (!disk.Mounted())
+        GTEST_SKIP() << "needs root to mount a small file system";
+    disk.Fill();
+    Child child;
+    std::vector<std::string> env = Env(dir);
+    env.push_back("KALVANE_PAUSE_AT=windows");
+    ASSERT_TRUE(child.Start(KALVANE_PAUSED_PATH, {}, dir.Path(), env, dir / "stderr.txt"));
+    ASSERT_TRUE(child.WaitStopped()) << ReadAll(dir / "stderr.txt");
+    const std::string work = WorkFolderIn(dir / "tmp") + "/";
+    const std::string said[] = {
+        "Gömülü Romburn yazılamadı: " + work + "Romburn (diskte yer kalmadı)",
+        "Yardım sayfası yazılamadı: " + work + "InitHelp.html (diskte yer kalmadı)",
+        "Test logosu yazılamadı: " + work + "TestLogo.tlg (diskte yer kalmadı)",
+    };
+    EXPECT_EQ(ReadAll(dir / "stderr.txt"),
+              "Kalvane: " + said[0] + "\nKalvane: " + said[1] + "\nKalvane: " + said[2] + "\npaused at windows\n");
+    const std::string log = ReadAll(dir / "KALVANE.LOG");
+    for (const std::string& line : said)
+        EXPECT_NE(log.find(" " + line + "\r\n"), std::string::npos) << line;
+
+    child.Signal(SIGTERM);
+    child.Signal(SIGCONT);
+    EXPECT_EQ(child.Wait(std::chrono::seconds(60)), 0);
+    EXPECT_FALSE(fs::exists(work));
+    ExpectLogEnded(dir);
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include "fiscal/ui/message_window.h"
 #include "fiscal/ui/settings_dialog.h"
 #include "fiscal/ui/system_texts.h"
+#include "fiscal/ui/upload_dialog.h"
 #include "platform/qt/close_signals.h"
 #include "platform/qt/invisible_platform.h"
 #include "platform/scoped_current_folder.h"
@@ -278,6 +279,26 @@ TEST_F(MainWindowTest, SignalClosesTheWindowAsACloseDoes)
     for (int i = 0; i < 50 && w.isVisible(); ++i)
         QTest::qWait(20);
     EXPECT_FALSE(w.isVisible());
+}
+
+// The embedded Romburn could not be written at start and the saved path
+// names none: the upload says so, on the main window's button and in the
+// upload dialog, instead of sending the user to the settings.
+TEST_F(MainWindowTest, UploadWithoutTheEmbeddedRomburnSaysItCouldNotBeWritten)
+{
+    app.Settings.FNFirmware = dir.Write("fw/main.mot", "S0");
+    app.Settings.FNRomburn = dir / "gone/Romburn";
+    app.RomburnFault = dir / "work/Romburn (diskte yer kalmadı)";
+    const std::string said = "Gömülü Romburn uygulaması yazılamadı!\n\n" + app.RomburnFault;
+    TfrmMain w(ctx);
+    w.show();
+    w.bUpload->click();
+    EXPECT_EQ(LastBox(), said);
+    TfrmUpload d(ctx);
+    d.show();
+    d.bStart->click();
+    EXPECT_EQ(LastBox(), said);
+    EXPECT_EQ(host.boxes.size(), 2u);
 }
 
 class SettingsDialogTest : public MainWindowTest {};
