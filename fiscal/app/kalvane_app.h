@@ -27,11 +27,17 @@ public:
         std::function<void(const char* stage)> reached;
     };
 
+    // A work folder, settings file or embedded Romburn that cannot be made,
+    // read or written is said (log and standard error), and the start goes on.
     void AppStartup(const Options& options);
+    // The help page and the test logo, written into the work folder once the
+    // main window is made; a file that cannot be written is said as above.
+    void WriteHelpAndTestLogo(std::string_view helpPage);
     void AppShutdown();
 
     // Writes bytes to `file`, replacing it; `executable` gives it mode 0700.
-    static bool ExtractResourceToFile(std::string_view bytes, const std::string& file, bool executable = false);
+    // Answers 0, or the errno (qv::kNotRegularFile) of the failing step.
+    static int ExtractResourceToFile(std::string_view bytes, const std::string& file, bool executable = false);
 
     bool ServiceMode = false;
     std::string Caption = kBaseCaption;
@@ -42,9 +48,13 @@ public:
     KalvaneSettings Settings;
     // FNRomburn as saved, while the embedded copy is used for this run.
     std::string SavedFNRomburn;
+    // Why the embedded Romburn could not be written at this start (empty
+    // when it was, or when there is none), for the upload to say.
+    std::string RomburnFault;
     std::string SettingsPath;
-    std::string HelpFile;     // written by the main window
-    std::string TestLogoFile; // written by the main window
+    // Written by WriteHelpAndTestLogo; empty without a work folder.
+    std::string HelpFile;
+    std::string TestLogoFile;
 };
 
 } // namespace kv

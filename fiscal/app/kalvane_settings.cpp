@@ -1,5 +1,6 @@
 #include "fiscal/app/kalvane_settings.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -46,7 +47,7 @@ void ApplySettingChecks(KalvaneSettings& s)
     s.Parity = Checked(s.Parity, 0, kParityCount - 1, 0);
 }
 
-void LoadRegistrySettings(KalvaneSettings& s, const std::string& path)
+int LoadRegistrySettings(KalvaneSettings& s, const std::string& path)
 {
     qv::ProfileFile f(path);
     if (f.Load()) {
@@ -58,21 +59,26 @@ void LoadRegistrySettings(KalvaneSettings& s, const std::string& path)
         s.LastSNPfx = Trim(f.ReadString(kSection, "LastSNPfx", ""));
     }
     ApplySettingChecks(s);
+    return f.LoadError() == ENOENT ? 0 : f.LoadError();
 }
 
-bool SaveRegistrySettings(const KalvaneSettings& s, const std::string& path)
+SettingsSave SaveRegistrySettings(const KalvaneSettings& s, const std::string& path)
 {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    // Read first, so that the lines of others stay.
     qv::ProfileFile f(path);
-    f.Load(); // keeps lines of others
+    if (!f.Load() && f.LoadError() != ENOENT)
+        return {f.LoadError(), true};
     f.WriteString(kSection, "FNFirmware", s.FNFirmware);
     f.WriteString(kSection, "FNRomburn", s.FNRomburn);
     f.WriteInteger(kSection, "ComPort", s.ComPort);
     f.WriteInteger(kSection, "BaudRate", s.BaudRate);
     f.WriteInteger(kSection, "Parity", s.Parity);
     f.WriteString(kSection, "LastSNPfx", s.LastSNPfx);
-    return f.Save();
+    if (!f.Save())
+        return {errno != 0 ? errno : EIO, false};
+    return {};
 }
 
 } // namespace kv

@@ -25,10 +25,20 @@ std::string SettingsFilePath();
 // Missing file: defaults stay. A missing or unreadable integer keeps its
 // current value; every integer is then range-checked (unsigned, so a
 // negative value is out of range) and replaced by its default when outside.
-void LoadRegistrySettings(KalvaneSettings& s, const std::string& path = SettingsFilePath());
-// Writes the six values (the folder is created when missing); false when
-// the file could not be written.
-bool SaveRegistrySettings(const KalvaneSettings& s, const std::string& path = SettingsFilePath());
+// Answers 0, or why a file that is there could not be read (errno or
+// qv::kNotRegularFile); the defaults stay then too.
+int LoadRegistrySettings(KalvaneSettings& s, const std::string& path = SettingsFilePath());
+
+// How a save ended: error 0 when saved; else the errno (or qv::kNotRegularFile)
+// of the step that failed. A file that is there but cannot be read back is
+// left as it was: writing only our six values would drop everything else in it.
+struct SettingsSave {
+    int error = 0;
+    bool whileReading = false;
+};
+// Writes the six values (the folder is created when missing), keeping every
+// other line of the file.
+SettingsSave SaveRegistrySettings(const KalvaneSettings& s, const std::string& path = SettingsFilePath());
 // The checks of the load alone.
 void ApplySettingChecks(KalvaneSettings& s);
 

@@ -1,11 +1,9 @@
 #include "fiscal/app/program_log.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 
-#include "platform/fresh_file.h"
+#include "fiscal/core/append_line.h"
+#include "fiscal/core/file_error_text.h"
 
 namespace kv {
 
@@ -25,17 +23,13 @@ void ProgramLog::WriteLog(const std::string& text, int code)
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     ::localtime_r(&now, &local);
-    const std::string line = FormatLine(local, text, code) + "\r\n";
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    bool ok = fd >= 0 && qv::WriteAll(fd, line.data(), line.size());
-    if (fd >= 0 && ::close(fd) != 0)
-        ok = false;
-    if (ok) {
+    const int error = AppendToOwnFile(path_, FormatLine(local, text, code) + "\r\n");
+    if (error == 0) {
         failureReported_ = false;
         return;
     }
     if (!failureReported_ && OnFailure)
-        OnFailure("Kayıt dosyasına yazılamadı: " + path_);
+        OnFailure("Kayıt dosyasına yazılamadı: " + FileAndReason(path_, error));
     failureReported_ = true;
 }
 

@@ -22,10 +22,14 @@ bool CheckPortSettings(const KalvaneSettings& s)
     return true;
 }
 
-bool CheckFiles(const KalvaneSettings& s)
+bool CheckFiles(const KalvaneSettings& s, const std::string& romburnFault)
 {
     if (!FileExists(s.FNFirmware)) {
         ShowErrorMessage("Firmware dosyası bulunamadı!\r\n Lütfen seçenekleri kontrol edin!");
+        return false;
+    }
+    if (!FileExists(s.FNRomburn) && !romburnFault.empty()) {
+        ShowErrorMessage("Gömülü Romburn uygulaması yazılamadı!||" + romburnFault);
         return false;
     }
     if (!FileExists(s.FNRomburn)) {

@@ -1,9 +1,14 @@
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <vector>
 
 #include "fiscal/core/orvex_printer.h"
 #include "fiscal/core/status_texts.h"
 #include "platform/host.h"
+#include "platform/own_file.h"
 
 namespace kv {
 
@@ -14,6 +19,21 @@ constexpr int kChunk = 256;
 constexpr int kCtsPollMs = 5;
 // FS p 1 0 (print stored image 1, normal size), GS V 'B'.
 const std::uint8_t kPrintLogo[7] = {0x1C, 0x70, 0x01, 0x00, 0x1D, 0x56, 0x42};
+
+// Reads up to `size` bytes; fewer only at the end of the file or on an error.
+std::int64_t ReadUpTo(int fd, std::uint8_t* data, std::int64_t size)
+{
+    std::int64_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, data + done, static_cast<std::size_t>(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    return done;
+}
 
 std::string SixDigits(std::int64_t n)
 {
@@ -31,17 +51,21 @@ int TOrvexPrinter::DownloadLogo(const std::string& file, bool print)
         lastStatus_ = result;
         return result;
     };
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    // Opened by name without waiting: a FIFO or device there would hold the program.
+    int error = 0;
+    const int fd = qv::OpenOwnFile(file, O_RDONLY, error);
+    if (fd < 0)
         return finish(kLogoFileNotOpened);
-    in.seekg(0, std::ios::end);
-    std::int64_t size = static_cast<std::int64_t>(in.tellg());
-    in.seekg(0, std::ios::beg);
-    if (size < kLogoMinSize || size > kLogoMaxSize)
+    struct stat st {};
+    const std::int64_t size = ::fstat(fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
+    if (size < kLogoMinSize || size > kLogoMaxSize) {
+        ::close(fd);
         return finish(kLogoBadSize);
+    }
     std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(data.data()), size);
-    if (in.gcount() != size)
+    const std::int64_t got = ReadUpTo(fd, data.data(), size);
+    ::close(fd);
+    if (got != size)
         return finish(kLogoShortRead);
 
     if (SendCommand("109901" + SixDigits(size) + "00000") != kStatusOk)

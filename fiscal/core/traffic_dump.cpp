@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "fiscal/core/append_line.h"
+#include "fiscal/core/file_error_text.h"
 #include "platform/host.h"
 
 namespace kv {
@@ -46,20 +48,14 @@ std::string TrafficDump::FormatLine(const std::uint8_t* bytes, int count, char d
 
 bool TrafficDump::Write(const std::uint8_t* bytes, int count, char direction)
 {
-    std::string line = FormatLine(bytes, count, direction, TimeStamp());
-    std::FILE* f = std::fopen(path_.c_str(), "ab");
-    bool ok = f != nullptr;
-    if (f) {
-        ok = std::fwrite(line.data(), 1, line.size(), f) == line.size();
-        ok = (std::fclose(f) == 0) && ok;
-    }
-    if (ok) {
+    const int error = AppendToOwnFile(path_, FormatLine(bytes, count, direction, TimeStamp()));
+    if (error == 0) {
         failureReported_ = false;
         return true;
     }
     if (!failureReported_) {
         failureReported_ = true;
-        std::string text = "İletişim kayıt dosyasına yazılamadı: " + path_;
+        std::string text = "İletişim kayıt dosyasına yazılamadı: " + FileAndReason(path_, error);
         if (OnFailure)
             OnFailure(text);
         else

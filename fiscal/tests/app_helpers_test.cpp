@@ -14,7 +14,9 @@
 #include "fiscal/app/port_list.h"
 #include "fiscal/app/program_log.h"
 #include "fiscal/app/setting_checks.h"
+#include "fiscal/tests/disk_faults.h"
 #include "platform/fake_host.h"
+#include "platform/scoped_current_folder.h"
 #include "platform/scoped_port_map.h"
 #include "platform/temp_dir.h"
 
@@ -22,6 +24,7 @@ namespace kv {
 namespace {
 
 using qv::testing_support::ReadAll;
+using qv::testing_support::SmallDisk;
 using qv::testing_support::TempDir;
 namespace fs = std::filesystem;
 
@@ -66,7 +69,7 @@ TEST(KalvaneSettingsTest, SavedValuesReadBackTrimmedAndAMissingFileGivesDefaults
     s.BaudRate = 1;
     s.Parity = 2;
     s.LastSNPfx = "KL";
-    ASSERT_TRUE(SaveRegistrySettings(s, path));
+    ASSERT_EQ(SaveRegistrySettings(s, path).error, 0);
     EXPECT_NE(ReadAll(path).find("ComPort=12\r\n"), std::string::npos);
     KalvaneSettings r;
     LoadRegistrySettings(r, path);
@@ -268,6 +271,21 @@ protected:
     StartUpTest() { Log().SetPath(dir / "KALVANE.LOG"); }
     ~StartUpTest() override { Log().SetPath("KALVANE.LOG"); }
 
+    // The log's lines without their time stamps.
+    std::vector<std::string> LogLines() const
+    {
+        std::vector<std::string> lines;
+        const std::string text = ReadAll(dir / "KALVANE.LOG");
+        for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+            lines.push_back(text.substr(at + 16, end - at - 16));
+        return lines;
+    }
+    bool Logged(const std::string& line) const
+    {
+        const auto lines = LogLines();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+
     KalvaneApp::Options Options(std::vector<std::string> args, std::string_view romburn)
     {
         KalvaneApp::Options o;
@@ -280,13 +298,15 @@ protected:
     }
 
     TempDir dir;
+    qv::FakeHost host;
+    qv::ScopedHost scope{host};
 };
 
 TEST_F(StartUpTest, EmbeddedRomburnIsWrittenAndUsedForThisRunOnly)
 {
     KalvaneSettings saved;
     saved.FNRomburn = "/opt/tools/Romburn";
-    ASSERT_TRUE(SaveRegistrySettings(saved, dir / "cfg/Kalvane.ini"));
+    ASSERT_EQ(SaveRegistrySettings(saved, dir / "cfg/Kalvane.ini").error, 0);
 
     KalvaneApp app;
     app.AppStartup(Options({"zorak"},
@@ -319,12 +339,85 @@ TEST_F(StartUpTest, WithoutAnEmbeddedCopyTheSavedPathStays)
 {
     KalvaneSettings saved;
     saved.FNRomburn = "/opt/tools/Romburn";
-    ASSERT_TRUE(SaveRegistrySettings(saved, dir / "cfg/Kalvane.ini"));
+    ASSERT_EQ(SaveRegistrySettings(saved, dir / "cfg/Kalvane.ini").error, 0);
     KalvaneApp app;
     app.AppStartup(Options({"service"}, {}));
     EXPECT_FALSE(app.ServiceMode);
     EXPECT_EQ(app.EmbeddedFolder, "");
     EXPECT_EQ(app.Settings.FNRomburn, "/opt/tools/Romburn");
+    app.AppShutdown();
+}
+
+// A full temporary folder: the start says which file it could not write and
+// why, goes on with the saved Romburn path, and an upload that then finds no
+// Romburn says the embedded copy could not be written instead of blaming the
+// settings.
+TEST_F(StartUpTest, AFullTemporaryFolderIsSaidAndTheUploadBlamesItNotTheSettings)
+{
+    SmallDisk disk(dir / "tmp");
+    if (!disk.Mounted())
+        GTEST_SKIP() << "needs root to mount a small file system";
+    KalvaneSettings saved;
+    saved.FNFirmware = dir.Write("fw/main.mot", "S0");
+    saved.FNRomburn = dir / "gone/Romburn";
+    ASSERT_EQ(SaveRegistrySettings(saved, dir / "cfg/Kalvane.ini").error, 0);
+    disk.Fill();
+
+    const std::string romburn(128 * 1024, 'R'); // more than the disk holds
+    KalvaneApp app;
+    KalvaneApp::Options o = Options({}, romburn);
+    o.tempFolder = dir / "tmp";
+    app.AppStartup(o);
+    app.WriteHelpAndTestLogo("<html></html>");
+    const std::string work = app.Work.Path();
+    ASSERT_EQ(work.rfind(dir / "tmp/KALVANE-", 0), 0u);
+    EXPECT_EQ(app.EmbeddedFolder, "");
+    EXPECT_EQ(app.Settings.FNRomburn, saved.FNRomburn);
+    EXPECT_EQ(app.RomburnFault, work + "Romburn (diskte yer kalmadı)");
+    EXPECT_TRUE(Logged("Gömülü Romburn yazılamadı: " + work + "Romburn (diskte yer kalmadı)"));
+    EXPECT_TRUE(Logged("Yardım sayfası yazılamadı: " + work + "InitHelp.html (diskte yer kalmadı)"));
+    EXPECT_TRUE(Logged("Test logosu yazılamadı: " + work + "TestLogo.tlg (diskte yer kalmadı)"));
+    EXPECT_TRUE(fs::is_empty(work)); // nothing half written
+
+    EXPECT_FALSE(CheckFiles(app.Settings, app.RomburnFault));
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].text, "Gömülü Romburn uygulaması yazılamadı!\n\n" + work + "Romburn (diskte yer kalmadı)");
+    app.AppShutdown();
+}
+
+TEST_F(StartUpTest, WithoutAWorkFolderItSaysWhereItTriedAndWritesNothingElsewhere)
+{
+    const std::string notAFolder = dir.Write("tmp", "");
+    fs::create_directories(dir / "start");
+    qv::testing_support::ScopedCurrentFolder start(dir / "start");
+    KalvaneApp app;
+    KalvaneApp::Options o = Options({}, "ELF");
+    o.tempFolder = notAFolder;
+    o.exePath = dir / "gone/Kalvane";
+    app.AppStartup(o);
+    app.WriteHelpAndTestLogo("<html></html>");
+    const std::string said = "Çalışma klasörü oluşturulamadı: " + notAFolder + " (klasör değil), " + dir.Path()
+        + "/gone/ (böyle bir dosya ya da klasör yok)";
+    EXPECT_TRUE(Logged(said));
+    EXPECT_EQ(app.RomburnFault, said);
+    EXPECT_EQ(app.HelpFile, "");
+    EXPECT_EQ(app.TestLogoFile, "");
+    EXPECT_TRUE(fs::is_empty(dir / "start"));
+    app.AppShutdown();
+}
+
+TEST_F(StartUpTest, ASettingsFileThatCannotBeReadIsSaidAndTheDefaultsStay)
+{
+    fs::create_directories(dir / "cfg");
+    ASSERT_EQ(::mkfifo((dir / "cfg/Kalvane.ini").c_str(), 0600), 0);
+    ::alarm(60); // a load that waited on the FIFO would hang here
+    KalvaneApp app;
+    app.AppStartup(Options({}, {}));
+    ::alarm(0);
+    EXPECT_TRUE(Logged("Ayar dosyası okunamadı, varsayılan ayarlar kullanılıyor: " + dir.Path()
+                       + "/cfg/Kalvane.ini (normal bir dosya değil)"));
+    EXPECT_EQ(app.Settings.ComPort, 1);
+    EXPECT_EQ(app.Settings.BaudRate, 3);
     app.AppShutdown();
 }
 

@@ -146,6 +146,29 @@ TEST_F(UploadRunTest, ProgramThatCannotStartIsLoggedWithCode1)
     EXPECT_FALSE(fs::exists(dir / "rb/Upload.ini"));
 }
 
+// Upload.ini is Kalvane's to write, but something else in its place is not
+// Kalvane's to take over (nor to wait on): the upload stops and says why.
+TEST_F(UploadRunTest, SomethingElseInUploadInisPlaceIsRefused)
+{
+    Program("rb", "exit 0");
+    const std::string ini = dir / "rb/Upload.ini";
+    const std::pair<const char*, const char*> rows[] = {{"fifo", "normal bir dosya değil"}, {"folder", "bir klasör"}};
+    for (const auto& [kind, reason] : rows) {
+        SCOPED_TRACE(kind);
+        fs::remove(ini);
+        if (std::string(kind) == "fifo")
+            ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0);
+        else
+            fs::create_directory(ini);
+        EXPECT_FALSE(RunFirmwareUpload(settings, printer));
+        EXPECT_EQ(LastBox(), "Upload.ini yazılamadı!\n\n" + ini + " (" + reason + ")");
+        EXPECT_EQ(host.boxes.back().kind, qv::BoxKind::Error);
+        EXPECT_NE(ReadAll(dir / "KALVANE.LOG").find(" Başarısız! (1)\r\n"), std::string::npos);
+        EXPECT_TRUE(std::string(kind) == "fifo" ? fs::is_fifo(ini) : fs::is_directory(ini));
+    }
+    EXPECT_FALSE(fs::exists(dir / "args")); // never started
+}
+
 TEST_F(UploadRunTest, FirmwarePathWithALineBreakIsRefused)
 {
     Program("rb", "exit 0");

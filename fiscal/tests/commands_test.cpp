@@ -2,6 +2,8 @@
 // in-process: what each sends, how replies become state, and the bounds.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <set>
 
@@ -232,14 +234,17 @@ TEST_F(FiscalCommands, EveryCommandBeginsWithACodeOfTheSet)
 TEST_F(FiscalCommands, LogoFileErrorsSendNothing)
 {
     struct Case {
-        std::size_t size; // 0: no file at all
+        long size; // 0: no file at all; -1: a FIFO, refused at once rather than waited on
         int result;
-    } cases[] = {{0, -90}, {19, -91}, {10497, -91}};
+    } cases[] = {{0, -90}, {-1, -90}, {19, -91}, {10497, -91}};
     for (const auto& c : cases) {
         std::string path = (dumpDir / "logo.tlg").string();
         std::filesystem::remove(path);
-        if (c.size)
-            WriteBytes(path, c.size);
+        if (c.size > 0) {
+            WriteBytes(path, static_cast<std::size_t>(c.size));
+        } else if (c.size < 0) {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        }
         EXPECT_EQ(printer->DownloadLogo(path, true), c.result) << c.size;
         EXPECT_EQ(printer->LastStatus(), c.result);
         EXPECT_EQ(sim.FramesReceived(), 0);

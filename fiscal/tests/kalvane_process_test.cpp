@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "fiscal/tests/disk_faults.h"
 #include "flashtool/tests/process_runner.h"
 #include "platform/temp_dir.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 using qv::testing_support::Child;
 using qv::testing_support::ReadAll;
+using qv::testing_support::SmallDisk;
 using qv::testing_support::TempDir;
 namespace fs = std::filesystem;
 
@@ -155,24 +157,84 @@ TEST(KalvaneProcessTest, WithoutADisplayItEndsAtOnceAndSaysWhy)
     }
 }
 
-// Where no window can be seen, a box would wait for an answer nobody can
-// give: its text goes to standard error once, and the start goes on.
-TEST(KalvaneProcessTest, OnAnInvisiblePlatformALogThatCannotBeWrittenIsReportedAndTheStartGoesOn)
+// Odd things where Kalvane keeps its own files: nothing blocks the start (a
+// FIFO is never waited on), nothing is taken over, and each is said with its
+// name and why. Where no window can be seen, a box would wait for an answer
+// nobody can give: its text goes to standard error once, and the start goes on.
+TEST(KalvaneProcessTest, OddFilesInItsPlacesAreSaidAndTheStartGoesOn)
 {
-    for (const std::string platform : {"offscreen", "minimal"}) {
-        SCOPED_TRACE(platform);
+    const struct {
+        const char* name;
+        const char* file; // below the start folder
+        bool fifo;        // else a folder
+        const char* platform;
+        const char* said; // on standard error; {dir}: the test's folder
+    } rows[] = {
+        {"the log's name taken by a folder", "KALVANE.LOG", false, "offscreen",
+         "Kalvane: Kayıt dosyasına yazılamadı: KALVANE.LOG (bir klasör)\n"},
+        {"the log's name taken by a folder", "KALVANE.LOG", false, "minimal",
+         "Kalvane: Kayıt dosyasına yazılamadı: KALVANE.LOG (bir klasör)\n"},
+        {"a FIFO as the log", "KALVANE.LOG", true, "offscreen",
+         "Kalvane: Kayıt dosyasına yazılamadı: KALVANE.LOG (normal bir dosya değil)\n"},
+        {"a FIFO as the settings file", "cfg/ZAVO/Kalvane.ini", true, "offscreen",
+         "Kalvane: Ayar dosyası okunamadı, varsayılan ayarlar kullanılıyor: {dir}/cfg/ZAVO/Kalvane.ini "
+         "(normal bir dosya değil)\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + " on " + row.platform);
         TempDir dir;
-        fs::create_directories(dir / "KALVANE.LOG"); // the log's name is taken by a folder
+        const std::string odd = dir / row.file;
+        fs::create_directories(row.fifo ? fs::path(odd).parent_path() : fs::path(odd));
+        if (row.fifo) {
+            ASSERT_EQ(::mkfifo(odd.c_str(), 0600), 0);
+        }
         Child child;
-        ASSERT_TRUE(
-            child.Start(KALVANE_PATH, {}, dir.Path(), Env(dir, {"QT_QPA_PLATFORM=" + platform}), dir / "stderr.txt"));
+        ASSERT_TRUE(child.Start(KALVANE_PATH, {}, dir.Path(),
+                                Env(dir, {std::string("QT_QPA_PLATFORM=") + row.platform}), dir / "stderr.txt"));
         const std::string work = StartedWorkFolder(dir);
         ASSERT_FALSE(work.empty()) << ReadAll(dir / "stderr.txt");
         child.Signal(SIGTERM);
         EXPECT_EQ(child.Wait(std::chrono::seconds(60)), 0);
-        EXPECT_EQ(ReadAll(dir / "stderr.txt"), "Kalvane: Kayıt dosyasına yazılamadı: KALVANE.LOG\n");
+        std::string said = row.said;
+        if (const auto at = said.find("{dir}"); at != std::string::npos)
+            said.replace(at, 5, dir.Path());
+        EXPECT_EQ(ReadAll(dir / "stderr.txt"), said);
+        EXPECT_TRUE(row.fifo ? fs::is_fifo(odd) : fs::is_directory(odd)) << "taken over";
         EXPECT_FALSE(fs::exists(work));
     }
+}
+
+// A full temporary folder: the start says which of its files it could not
+// write and why, on standard error and in the log, and goes on.
+TEST(KalvaneProcessTest, AFullTemporaryFolderIsSaidAtStart)
+{
+    TempDir dir;
+    SmallDisk disk(dir / "tmp");
+    if (!disk.Mounted())
+        GTEST_SKIP() << "needs root to mount a small file system";
+    disk.Fill();
+    Child child;
+    std::vector<std::string> env = Env(dir);
+    env.push_back("KALVANE_PAUSE_AT=windows");
+    ASSERT_TRUE(child.Start(KALVANE_PAUSED_PATH, {}, dir.Path(), env, dir / "stderr.txt"));
+    ASSERT_TRUE(child.WaitStopped()) << ReadAll(dir / "stderr.txt");
+    const std::string work = WorkFolderIn(dir / "tmp") + "/";
+    const std::string said[] = {
+        "Gömülü Romburn yazılamadı: " + work + "Romburn (diskte yer kalmadı)",
+        "Yardım sayfası yazılamadı: " + work + "InitHelp.html (diskte yer kalmadı)",
+        "Test logosu yazılamadı: " + work + "TestLogo.tlg (diskte yer kalmadı)",
+    };
+    EXPECT_EQ(ReadAll(dir / "stderr.txt"),
+              "Kalvane: " + said[0] + "\nKalvane: " + said[1] + "\nKalvane: " + said[2] + "\npaused at windows\n");
+    const std::string log = ReadAll(dir / "KALVANE.LOG");
+    for (const std::string& line : said)
+        EXPECT_NE(log.find(" " + line + "\r\n"), std::string::npos) << line;
+
+    child.Signal(SIGTERM);
+    child.Signal(SIGCONT);
+    EXPECT_EQ(child.Wait(std::chrono::seconds(60)), 0);
+    EXPECT_FALSE(fs::exists(work));
+    ExpectLogEnded(dir);
 }
 
 } // namespace

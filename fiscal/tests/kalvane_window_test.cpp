@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 
 #include "fiscal/core/status_texts.h"
+#include "fiscal/tests/disk_faults.h"
 #include "fiscal/tests/window_fixture.h"
 #include "fiscal/ui/init_dialog.h"
 #include "fiscal/ui/kalvane_host.h"
@@ -28,6 +29,7 @@
 #include "fiscal/ui/message_window.h"
 #include "fiscal/ui/settings_dialog.h"
 #include "fiscal/ui/system_texts.h"
+#include "fiscal/ui/upload_dialog.h"
 #include "platform/qt/close_signals.h"
 #include "platform/qt/invisible_platform.h"
 #include "platform/scoped_current_folder.h"
@@ -341,6 +343,26 @@ TEST_F(MainWindowTest, SignalClosesTheWindowAsACloseDoes)
     EXPECT_FALSE(w.isVisible());
 }
 
+// The embedded Romburn could not be written at start and the saved path
+// names none: the upload says so, on the main window's button and in the
+// upload dialog, instead of sending the user to the settings.
+TEST_F(MainWindowTest, UploadWithoutTheEmbeddedRomburnSaysItCouldNotBeWritten)
+{
+    app.Settings.FNFirmware = dir.Write("fw/main.mot", "S0");
+    app.Settings.FNRomburn = dir / "gone/Romburn";
+    app.RomburnFault = dir / "work/Romburn (diskte yer kalmadı)";
+    const std::string said = "Gömülü Romburn uygulaması yazılamadı!\n\n" + app.RomburnFault;
+    TfrmMain w(ctx);
+    w.show();
+    w.bUpload->click();
+    EXPECT_EQ(LastBox(), said);
+    TfrmUpload d(ctx);
+    d.show();
+    d.bStart->click();
+    EXPECT_EQ(LastBox(), said);
+    EXPECT_EQ(host.boxes.size(), 2u);
+}
+
 class SettingsDialogTest : public MainWindowTest {};
 
 TEST_F(SettingsDialogTest, ChoosersFillTheEditsAndSaveChecksInOrder)
@@ -416,6 +438,47 @@ TEST_F(SettingsDialogTest, EmbeddedRomburnIsHiddenAndTheSavedPathKept)
     LoadRegistrySettings(saved, app.SettingsPath);
     EXPECT_EQ(saved.FNRomburn, "/opt/tools/Romburn");
     EXPECT_EQ(app.Settings.FNRomburn, app.EmbeddedFolder + "Romburn"); // this run keeps the embedded copy
+}
+
+// A settings file that is there but cannot be read back is not replaced by
+// the dialog's six values: the save changes nothing and says which file and why.
+TEST_F(SettingsDialogTest, ASaveThatCannotReadTheFileBackLeavesItAndSaysWhy)
+{
+    std::filesystem::create_symlink("/dev/null", ports + "/COM5");
+    app.Settings.FNFirmware = dir.Write("fw/main.mot", "S0");
+    app.Settings.FNRomburn = dir.Write("rb/Romburn", "x");
+    const std::string kept = "[Kalvane]\r\nComPort=3\r\n; istasyon 4\r\n[Hat]\r\nNo=4\r\n";
+    const struct {
+        const char* name;
+        const char* reason;
+    } rows[] = {{"a FIFO", "normal bir dosya değil"}, {"a file we may write but not read", "erişim izni yok"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove(app.SettingsPath);
+        std::filesystem::create_directories(std::filesystem::path(app.SettingsPath).parent_path());
+        const bool fifo = std::string(row.reason) == "normal bir dosya değil";
+        if (fifo)
+            ASSERT_EQ(::mkfifo(app.SettingsPath.c_str(), 0600), 0);
+        else
+            ASSERT_TRUE(qv::testing_support::MakeWriteOnly(dir.Path(), dir.Write("cfg/Kalvane.ini", kept)));
+        TfrmSettings d(ctx);
+        d.FormShow();
+        {
+            std::optional<qv::testing_support::AsAnotherUser> user;
+            if (!fifo)
+                user.emplace();
+            d.bSaveClick();
+        }
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_EQ(LastBox(),
+                  "Ayarlar kaydedilemedi!\n\nAyar dosyası okunamadığı için değiştirilmedi:\n\n" + app.SettingsPath
+                      + " (" + row.reason + ")");
+        EXPECT_EQ(host.boxes.back().kind, qv::BoxKind::Error);
+        if (fifo)
+            EXPECT_TRUE(std::filesystem::is_fifo(app.SettingsPath));
+        else
+            EXPECT_EQ(ReadAll(app.SettingsPath), kept);
+    }
 }
 
 TEST_F(SettingsDialogTest, SystemBoxesSpeakTurkishAndTheParityListStaysAsItIs)

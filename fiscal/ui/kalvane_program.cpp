@@ -9,7 +9,6 @@
 
 #include "fiscal/app/message_functions.h"
 #include "fiscal/app/program_log.h"
-#include "fiscal/app/test_logo.h"
 #include "fiscal/ui/kalvane_host.h"
 #include "fiscal/ui/main_window.h"
 #include "fiscal/ui/system_texts.h"
@@ -98,12 +97,8 @@ int RunKalvane(int argc, char** argv, std::string_view romburn, const StartStage
         TfrmMain main(ctx);
         mainWindow = &main;
         host.owner = [&main] { return &main; };
-        // The help page and the test logo; their results are ignored.
-        app.HelpFile = app.Work.Path() + "InitHelp.html";
-        app.TestLogoFile = app.Work.Path() + "TestLogo.tlg";
         const QByteArray help = Resource(":/kalvane/InitHelp.html");
-        KalvaneApp::ExtractResourceToFile(std::string_view(help.constData(), help.size()), app.HelpFile);
-        KalvaneApp::ExtractResourceToFile(TestLogoBytes(), app.TestLogoFile);
+        app.WriteHelpAndTestLogo(std::string_view(help.constData(), static_cast<std::size_t>(help.size())));
         stage("windows");
         if (!closeOnSignal.Received()) {
             main.show();

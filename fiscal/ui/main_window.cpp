@@ -382,7 +382,7 @@ void TfrmMain::bUploadClick()
 {
     if (ctx_.gate.Busy())
         return;
-    if (!CheckFiles(ctx_.app.Settings) || !CheckPortSettings(ctx_.app.Settings))
+    if (!CheckFiles(ctx_.app.Settings, ctx_.app.RomburnFault) || !CheckPortSettings(ctx_.app.Settings))
         return;
     TfrmUpload dlg(ctx_, this);
     dlg.exec();

@@ -12,6 +12,7 @@
 #include "fiscal/app/common.h"
 #include "fiscal/app/message_functions.h"
 #include "fiscal/app/port_list.h"
+#include "fiscal/core/file_error_text.h"
 #include "fiscal/ui/dialog_panels.h"
 #include "fiscal/ui/file_chooser.h"
 #include "platform/absolute_path.h"
@@ -163,8 +164,11 @@ void TfrmSettings::done(int r)
             saved.FNRomburn = app.SavedFNRomburn;
         else
             app.SavedFNRomburn = s.FNRomburn;
-        if (!SaveRegistrySettings(saved, app.SettingsPath))
-            ShowErrorMessage("Ayarlar kaydedilemedi!||" + app.SettingsPath);
+        const SettingsSave save = SaveRegistrySettings(saved, app.SettingsPath);
+        if (save.error != 0)
+            ShowErrorMessage(std::string("Ayarlar kaydedilemedi!||")
+                             + (save.whileReading ? "Ayar dosyası okunamadığı için değiştirilmedi:||" : "")
+                             + FileAndReason(app.SettingsPath, save.error));
     }
     QDialog::done(r);
 }

@@ -78,7 +78,7 @@ void TfrmUpload::bStartClick()
     if (!action.Entered())
         return;
     const KalvaneSettings& s = ctx_.app.Settings;
-    if (!CheckFiles(s) || !CheckPortSettings(s))
+    if (!CheckFiles(s, ctx_.app.RomburnFault) || !CheckPortSettings(s))
         return;
     if (RunFirmwareUpload(s, ctx_.printer, [this](bool r) { SetRunning(r); }) && isVisible())
         accept();
