@@ -41,6 +41,26 @@ int OpenOwnFile(const std::string& path, int flags, int& error, mode_t mode)
     return fd;
 }
 
+bool ReadOwnFile(const std::string& path, std::string& bytes, int& error)
+{
+    bytes.clear();
+    const int fd = OpenOwnFile(path, O_RDONLY, error);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    char chunk[65536];
+    ssize_t n;
+    while ((n = ::read(fd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            bytes.append(chunk, static_cast<std::size_t>(n));
+    if (n < 0)
+        error = errno;
+    ::close(fd);
+    return n == 0;
+}
+
 std::string OwnFileErrorText(int error)
 {
     if (error == kNotRegularFile)

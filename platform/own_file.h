@@ -20,6 +20,10 @@ constexpr int kNotRegularFile = -1;
 // kNotRegularFile too.
 int OpenOwnFile(const std::string& path, int flags, int& error, mode_t mode = 0666);
 
+// Reads the whole of such a file into `bytes`; false with `error` set as
+// OpenOwnFile sets it, or to the read's errno.
+bool ReadOwnFile(const std::string& path, std::string& bytes, int& error);
+
 // The reason for an error of OpenOwnFile (or any errno value) as a user reads it.
 std::string OwnFileErrorText(int error);
 

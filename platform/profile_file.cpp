@@ -125,22 +125,8 @@ std::optional<std::int32_t> ParseProfileInteger(const std::string& raw)
 bool ProfileFile::Load()
 {
     SetText({});
-    const int fd = OpenOwnFile(path_, O_RDONLY, loadError_);
-    if (fd < 0)
-        return false;
     std::string bytes;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char chunk[65536];
-    ssize_t n;
-    while ((n = ::read(fd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))
-        if (n > 0)
-            bytes.append(chunk, static_cast<std::size_t>(n));
-    if (n < 0)
-        loadError_ = errno;
-    ::close(fd);
-    if (n < 0)
+    if (!ReadOwnFile(path_, bytes, loadError_))
         return false;
     SetText(DecodeFileText(bytes));
     return true;

@@ -5,16 +5,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "flashtool/core/message_table.h"
 #include "platform/fresh_file.h"
+#include "platform/own_file.h"
 #include "platform/profile_file.h"
 #include "platform/text_codec.h"
 
@@ -109,36 +107,49 @@ namespace {
 
 enum class AppendResult { Ok, ReadOnly, Failed };
 
-// `error` gets errno of a failure.
+// `error` gets errno (or kNotRegularFile) of a failure. A line is appended
+// whole or not at all: a write that stops part-way (a full disk) is cut off
+// again, so the file keeps its old size and no half row reads as a record.
 AppendResult AppendTo(const std::string& path, const std::string& line, int& error)
 {
     error = 0;
     if (IsReadOnlyFile(path))
         return AppendResult::ReadOnly;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = errno;
+    int fd = OpenOwnFile(path, O_WRONLY | O_APPEND, error);
+    // A file this append makes is removed again when the line fails: no empty file is left behind.
+    const bool created = fd < 0 && error == ENOENT;
+    if (created)
+        fd = OpenOwnFile(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, error, 0666);
+    if (fd < 0)
         return error == EACCES && ::access(path.c_str(), F_OK) == 0 ? AppendResult::ReadOnly : AppendResult::Failed;
-    }
     std::string bytes = line + "\r\n";
-    // A file that does not end with a line end gets one first, so no line is glued to another.
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+    bool ok = ::fstat(fd, &st) == 0;
+    if (!ok)
+        error = errno;
+    // A file that does not end with a line end gets one first, so no line is glued to another.
+    if (ok && st.st_size > 0) {
+        int readError = 0;
+        const int rd = OpenOwnFile(path, O_RDONLY, readError);
         char last = 0;
-        const int rd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (rd >= 0) {
             if (::pread(rd, &last, 1, st.st_size - 1) == 1 && last != '\n')
                 bytes = "\r\n" + bytes;
             ::close(rd);
         }
     }
-    bool ok = WriteAll(fd, bytes.data(), bytes.size());
-    if (!ok)
+    if (ok && !WriteAll(fd, bytes.data(), bytes.size())) {
         error = errno;
+        ok = false;
+        if (!created && ::ftruncate(fd, st.st_size) != 0)
+            error = errno; // the part written stays: the reason for that is the one to tell
+    }
     if (::close(fd) != 0 && ok) {
         error = errno;
         ok = false;
     }
+    if (!ok && created)
+        ::unlink(path.c_str());
     return ok ? AppendResult::Ok : AppendResult::Failed;
 }
 
@@ -176,7 +187,7 @@ HistoryWriteResult AppendHistoryLine(const std::string& fileName, const std::str
     }
     r.outcome = HistoryWrite::Failed;
     r.file = target;
-    r.reason = std::strerror(error);
+    r.reason = OwnFileErrorText(error);
     if (target == defaultName)
         return r;
     int fallbackError = 0;
@@ -188,7 +199,7 @@ HistoryWriteResult AppendHistoryLine(const std::string& fileName, const std::str
         return r;
     case AppendResult::ReadOnly: r.reason += "; the default file " + defaultName + ": " + kReadOnlyReason; break;
     case AppendResult::Failed:
-        r.reason += "; the default file " + defaultName + ": " + std::strerror(fallbackError);
+        r.reason += "; the default file " + defaultName + ": " + OwnFileErrorText(fallbackError);
         break;
     }
     return r;
@@ -208,20 +219,23 @@ std::string HistoryFallbackText(const HistoryWriteResult& r)
     return "The history file could not be opened: " + r.reason + "; the line went to the default file " + r.file + ".";
 }
 
-bool ReadHistoryLines(const std::string& path, std::vector<std::string>& lines)
+bool ReadHistoryLines(const std::string& path, std::vector<std::string>& lines, int* error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string text;
+    int readError = 0;
+    const bool read = ReadOwnFile(path, text, readError);
+    if (error)
+        *error = readError;
+    if (!read)
         return false;
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    std::string text = buf.str();
-    // A byte-order mark from an editor would stick to the first row's result flag.
-    text.erase(0, LeadingByteOrderMarks(text));
     lines.clear();
-    // Lines are judged one by one: older lines may be in the Japanese code page.
-    for (std::string& line : SplitLines(text))
+    for (std::string& line : SplitLines(text)) {
+        // A byte-order mark from an editor (or from a file appended to another)
+        // would stick to the row's result flag: a row reads the same wherever it stands.
+        line.erase(0, LeadingByteOrderMarks(line));
+        // Lines are judged one by one: older lines may be in the Japanese code page.
         lines.push_back(IsValidUtf8(line) ? std::move(line) : DecodeFileText(line));
+    }
     return true;
 }
 

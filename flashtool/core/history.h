@@ -72,8 +72,10 @@ std::string HistoryLineLostText(const HistoryWriteResult& result);
 // the default file did; empty otherwise.
 std::string HistoryFallbackText(const HistoryWriteResult& result);
 
-// The lines of a history file (each UTF-8, or cp932 when a line is not UTF-8).
-bool ReadHistoryLines(const std::string& path, std::vector<std::string>& lines);
+// The lines of a history file (each UTF-8, or cp932 when a line is not UTF-8),
+// each without a leading byte-order mark. Anything but a regular file is
+// refused without waiting on it; `error` gets the reason (as OpenOwnFile gives it).
+bool ReadHistoryLines(const std::string& path, std::vector<std::string>& lines, int* error = nullptr);
 // Writes the page's lines back (after the operator deleted some), atomically.
 bool WriteHistoryLines(const std::string& path, const std::vector<std::string>& lines);
 

@@ -197,6 +197,16 @@ std::string GetOwnText(OwnText which, std::int32_t language)
         return language == kLangJapanese
             ? "設定ファイルを保存できませんでした。\nファイルのパスと書き込み権限を確認してください。"
             : "Can't save the setup file.\nPlease check the file path and its permissions.";
+    case OwnText::SettingsNotReadBack:
+        return language == kLangJapanese ? "ファイルを読み込めなかったため ({1})、変更していません。"
+                                         : "It could not be read ({1}), so it was left as it was.";
+    case OwnText::SettingsNotWritten:
+        return language == kLangJapanese ? "ファイルに書き込めなかったため ({1})、変更していません。"
+                                         : "It could not be written ({1}) and was left as it was.";
+    case OwnText::AutoWriteNotReset:
+        return language == kLangJapanese
+            ? "設定ファイルの AutoWrite=2 を 0 に戻せませんでした。次回の起動でもプリンタへの書き込みを行います。"
+            : "AutoWrite=2 could not be reset to 0 in the setup file: the next start will write the printer again.";
     case OwnText::AddressInvalid:
         return language == kLangJapanese
             ? "IPアドレスが正しくありません。\n各欄に 0 から 255 の数を入力してください。"

@@ -25,6 +25,10 @@ std::string DefaultMessageText(std::int32_t language);
 // Texts of our own that are shown through the box function but have no id.
 enum class OwnText {
     SettingsNotSaved,
+    // Why a settings file was left as it was: {1} the system's reason.
+    SettingsNotReadBack, // the file could not be read, so a save would have lost its other keys
+    SettingsNotWritten,
+    AutoWriteNotReset, // the one-shot AutoWrite=2 stays in the own settings file
     AddressInvalid,
     ArchiveUnsafe,         // an archive member would be written outside the unpack folder
     ArchiveUnreadable,     // an archive that cannot be listed or unpacked

@@ -1,8 +1,10 @@
 #include "flashtool/core/read_back.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/image/hex_digits.h"
@@ -11,6 +13,7 @@
 #include "flashtool/core/check_texts.h"
 #include "platform/fresh_file.h"
 #include "platform/host.h"
+#include "platform/own_file.h"
 #include "ports/qvccc.h"
 
 namespace qv {
@@ -25,7 +28,8 @@ constexpr std::uint8_t kRefuse = 0x01;
 
 // The output file: written beside the chosen path under a name of its own and
 // renamed over it only when the read-back succeeded, so a failure leaves
-// neither a partial file nor a damaged earlier one.
+// neither a partial file nor a damaged earlier one. Something at the chosen
+// name that is no regular file (a FIFO, a device) is never replaced.
 class PendingFile {
 public:
     ~PendingFile() { Discard(); }
@@ -33,8 +37,13 @@ public:
     bool Create(const std::string& path)
     {
         path_ = path;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            error_ = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
+            return false;
+        }
         fd_ = CreateFreshFile(AT_FDCWD, path + ".tmp", "_", temp_);
-        return fd_ >= 0;
+        return Keep(fd_ >= 0);
     }
     bool Line(const std::string& text)
     {
@@ -44,10 +53,10 @@ public:
     }
     bool Commit()
     {
-        bool ok = Flush() && ::fsync(fd_) == 0;
-        ok = ::close(fd_) == 0 && ok;
+        bool ok = Flush() && Keep(::fsync(fd_) == 0);
+        ok = Keep(::close(fd_) == 0) && ok;
         fd_ = -1;
-        ok = ok && ::rename(temp_.c_str(), path_.c_str()) == 0;
+        ok = ok && Keep(::rename(temp_.c_str(), path_.c_str()) == 0);
         if (ok)
             temp_.clear();
         Discard();
@@ -62,14 +71,23 @@ public:
             ::unlink(temp_.c_str());
         temp_.clear();
     }
+    // The file and why it could not be made, for the text that says so.
+    std::string Failure() const { return path_ + "\n" + OwnFileErrorText(error_); }
 
 private:
     static constexpr std::size_t kFlushAt = 64 * 1024;
 
     bool Flush()
     {
-        const bool ok = fd_ >= 0 && WriteAll(fd_, buffer_.data(), buffer_.size());
+        const bool ok = fd_ >= 0 && Keep(WriteAll(fd_, buffer_.data(), buffer_.size()));
         buffer_.clear();
+        return ok;
+    }
+    // The first failure's reason is the one told.
+    bool Keep(bool ok)
+    {
+        if (!ok && error_ == 0)
+            error_ = errno;
         return ok;
     }
 
@@ -77,6 +95,7 @@ private:
     std::string temp_;
     std::string buffer_;
     int fd_ = -1;
+    int error_ = 0;
 };
 
 // The count of a record in `held` when it begins "S2" and a hexadecimal count; else -1.
@@ -131,6 +150,11 @@ private:
     std::string Text(CheckText which) const { return GetCheckText(which, boxes_.Language); }
     void Plain(CheckText which, const char* caption = kPlainCaption) { host_.PlainBox(Text(which), caption); }
     void Caution(CheckText which) { ShowMessageBox(Text(which), BoxKind::Caution, boxes_); }
+    // The file and the system's reason after the fixed text: a full disk and a wrong folder differ.
+    void CantMakeFile()
+    {
+        ShowMessageBox(Text(CheckText::CantMakeFile) + "\n" + file_.Failure(), BoxKind::Caution, boxes_);
+    }
 
     // An end before the printer is touched.
     ReadBackResult Refuse(ReadBackResult result)
@@ -325,7 +349,7 @@ std::optional<ReadBackResult> ReadBack::OpenFile()
     if (!view_.ChooseFile(proposal, path) || path.empty())
         return Refuse(ReadBackResult::Cancelled);
     if (!file_.Create(path)) {
-        Caution(CheckText::CantMakeFile);
+        CantMakeFile();
         return Refuse(ReadBackResult::FileError);
     }
     return std::nullopt;
@@ -359,7 +383,7 @@ std::optional<ReadBackResult> ReadBack::CheckHeader()
         return End(ReadBackResult::HeaderRefused);
     }
     if (!file_.Line(HeaderRecordLine(fields_.printerId, fields_.headerAddress, fields_.title))) {
-        Caution(CheckText::CantMakeFile);
+        CantMakeFile();
         return End(ReadBackResult::FileError);
     }
     return std::nullopt;
@@ -442,7 +466,7 @@ std::optional<ReadBackResult> ReadBack::TakeRecord(const std::string& record)
 
     if (!file_.Line(record)) {
         SendByte(kRefuse);
-        Caution(CheckText::CantMakeFile);
+        CantMakeFile();
         return End(ReadBackResult::FileError);
     }
     if (!SendByte(kAck)) {
@@ -477,7 +501,7 @@ ReadBackResult ReadBack::Finish()
     if (!file_.Line(kReadBackTerminator) || !file_.Commit()) {
         file_.Discard();
         EndCheckOperation();
-        Caution(CheckText::CantMakeFile);
+        CantMakeFile();
         return ReadBackResult::FileError;
     }
     EndCheckOperation();

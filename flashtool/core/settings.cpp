@@ -1,6 +1,7 @@
 #include "flashtool/core/settings.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
@@ -8,6 +9,7 @@
 #include <system_error>
 
 #include "flashtool/core/message_sink.h"
+#include "platform/own_file.h"
 #include "platform/profile_file.h"
 
 namespace qv {
@@ -525,12 +527,34 @@ void WriteMessageSlots(ProfileFile& f, const MainState& s, int n)
     f.WriteInteger("MesDialog", "Count", n);
 }
 
+// A save rewrites the whole file from what it read, so a file that is there
+// but could not be read would come back holding only the keys written: it is
+// left as it was. A missing file is made.
+bool ReloadForSave(ProfileFile& f, SettingsSaveFailure* failure)
+{
+    if (f.Load() || f.LoadError() == ENOENT)
+        return true;
+    if (failure)
+        *failure = SettingsSaveFailure{true, f.LoadError()};
+    return false;
+}
+
+bool SaveReloaded(const ProfileFile& f, SettingsSaveFailure* failure)
+{
+    if (f.Save())
+        return true;
+    if (failure)
+        *failure = SettingsSaveFailure{false, errno};
+    return false;
+}
+
 } // namespace
 
-bool SaveSettings(const MainState& s, const std::string& path)
+bool SaveSettings(const MainState& s, const std::string& path, SettingsSaveFailure* failure)
 {
     ProfileFile f(path);
-    f.Load();
+    if (!ReloadForSave(f, failure))
+        return false;
     f.WriteInteger(kApp, "Language", s.Language);
     f.WriteInteger(kApp, "WindowState", s.WindowState);
     f.WriteInteger(kApp, "UserLevel", s.UserLevel);
@@ -562,22 +586,31 @@ bool SaveSettings(const MainState& s, const std::string& path)
     f.WriteInteger(kApp, "LPTItem", (s.LPTItem || r.IF == kIfParallel) ? 1 : 0);
     f.WriteInteger(kApp, "USBItem", (s.USBItem || r.IF == kIfUsb) ? 1 : 0);
     f.WriteInteger(kApp, "EthernetItem", (s.EthernetItem || r.IF == kIfEthernet) ? 1 : 0);
-    return f.Save();
+    return SaveReloaded(f, failure);
 }
 
-bool ReadMutexSetting(const std::string& ownSettingsPath)
+bool ReadMutexSetting(const std::string& ownSettingsPath, int* loadError)
 {
     ProfileFile f(ownSettingsPath);
     f.Load();
+    if (loadError)
+        *loadError = f.LoadError();
     return f.ReadBool(kApp, "Mutex", 1) != 0;
 }
 
-bool ResetOneShotAutoWrite(const std::string& ownSettingsPath)
+bool ResetOneShotAutoWrite(const std::string& ownSettingsPath, SettingsSaveFailure* failure)
 {
     ProfileFile f(ownSettingsPath);
-    f.Load();
+    if (!ReloadForSave(f, failure))
+        return false;
     f.WriteInteger(kApp, "AutoWrite", 0);
-    return f.Save();
+    return SaveReloaded(f, failure);
+}
+
+std::string SettingsSaveFailureText(const SettingsSaveFailure& failure, std::int32_t language)
+{
+    return FillText(GetOwnText(failure.readBack ? OwnText::SettingsNotReadBack : OwnText::SettingsNotWritten, language),
+                    {OwnFileErrorText(failure.error)});
 }
 
 } // namespace qv

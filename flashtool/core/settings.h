@@ -30,8 +30,20 @@ struct LoadOutcome {
 };
 
 LoadOutcome LoadSettings(MainState& state, const std::string& path, bool startupFile, const SettingsEnv& env);
-// Answers false when the file could not be written (nothing partial is left).
-bool SaveSettings(const MainState& state, const std::string& path);
+
+// Why a save left a settings file as it was.
+struct SettingsSaveFailure {
+    bool readBack = false; // the file is there but could not be read, so nothing was written
+    int error = 0;         // errno, or kNotRegularFile (platform/own_file.h)
+};
+// The reason as a box or a line gives it.
+std::string SettingsSaveFailureText(const SettingsSaveFailure& failure, std::int32_t language);
+
+// A save changes only the keys it writes: it reads the file first and keeps
+// every other line. Answers false when the file was left as it was: it is
+// there but could not be read back (only a missing file is made), or it could
+// not be written (nothing partial is left); `failure` then says why.
+bool SaveSettings(const MainState& state, const std::string& path, SettingsSaveFailure* failure = nullptr);
 
 // Hands `add` the absolute path of each named file the firmware list may
 // take: one that exists, with a firmware extension (".mox" only in debug
@@ -61,10 +73,12 @@ bool BootIDCheckUsable(const TBootIDCheck& check, int fileCount);
 std::string UnescapeMessage(const std::string& stored);
 std::string EscapeMessage(const std::string& text);
 
-// Mutex of the program's own settings file (default 1).
-bool ReadMutexSetting(const std::string& ownSettingsPath);
-// Writes only AutoWrite=0 into the own settings file (created when missing).
-bool ResetOneShotAutoWrite(const std::string& ownSettingsPath);
+// Mutex of the program's own settings file (default 1); `loadError` gets
+// ProfileFile::LoadError of the read.
+bool ReadMutexSetting(const std::string& ownSettingsPath, int* loadError = nullptr);
+// Writes only AutoWrite=0 into the own settings file (created when missing),
+// under the same rule as SaveSettings.
+bool ResetOneShotAutoWrite(const std::string& ownSettingsPath, SettingsSaveFailure* failure = nullptr);
 
 std::string FilePart(const std::string& path);
 std::string FolderPart(const std::string& path);

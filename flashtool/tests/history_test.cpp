@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "flashtool/core/history.h"
 #include "flashtool/core/message_table.h"
+#include "platform/own_file.h"
+#include "platform/small_disk.h"
 #include "platform/temp_dir.h"
 
 namespace qv {
 namespace {
 
 using testing_support::ReadAll;
+using testing_support::SmallDisk;
 using testing_support::TempDir;
 
 std::tm At(int year, int month, int day, int hour, int minute)
@@ -158,6 +163,91 @@ TEST(History, LostOrMovedLineSaysWhy)
     }
 }
 
+// A disk that fills up in the middle of a row: the row is not left cut, with
+// its first field reading as a record (the file keeps its old bytes), and the
+// next append, with room again, lands whole on the old last line end.
+TEST(History, ARowThatDoesNotFitLeavesTheFileAsItWas)
+{
+    TempDir dir;
+    SmallDisk disk(dir / "disk");
+    if (!disk.Mounted())
+        GTEST_SKIP() << "needs a tmpfs mount: " << disk.Failure();
+    const std::string row =
+        "1,SIM-PRINTER,SIM0000001,fw.mot,COM1,2024/05/06 07:08,05/06/2024 07:08,0,1.00,3,B1.00,16,,";
+    // 8150 bytes: the next row's first 42 bytes still fit in the last block.
+    std::string old;
+    while (old.size() < 8000)
+        old += row + "\r\n";
+    old += "0," + std::string(8150 - old.size() - 4, 'x') + "\r\n";
+    ASSERT_EQ(old.size(), 8150u);
+    const std::string roomy = dir / "Romburn.csv";
+    // Thousands of bytes would drown a failure: its size and its end tell it.
+    const auto same = [](const std::string& path, const std::string& expected) {
+        const std::string now = ReadAll(path);
+        if (now == expected)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+            << now.size() << " bytes, not " << expected.size() << "; they end "
+            << ::testing::PrintToString(now.substr(now.size() > 60 ? now.size() - 60 : 0));
+    };
+    const struct {
+        const char* name;
+        std::string file, defaultFile;
+        HistoryWrite outcome;
+        std::string said;
+    } cases[] = {
+        {"the default file", "", disk / "Romburn.csv", HistoryWrite::Failed,
+         "The history line was not recorded: No space left on device."},
+        {"a named file, the default on another disk", disk / "Romburn.csv", roomy, HistoryWrite::AppendedFallback, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string full = disk.Write("Romburn.csv", old);
+        ASSERT_TRUE(disk.Fill());
+        const HistoryWriteResult r = AppendHistoryLine(c.file, c.defaultFile, row);
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(HistoryLineLostText(r), c.said);
+        EXPECT_TRUE(same(full, old));
+
+        disk.Free();
+        EXPECT_EQ(AppendHistoryLine(full, roomy, row).outcome, HistoryWrite::Appended);
+        EXPECT_TRUE(same(full, old + row + "\r\n"));
+        ::unlink(roomy.c_str());
+    }
+    // A file the append would make: not left behind empty.
+    ASSERT_TRUE(disk.Fill());
+    EXPECT_EQ(AppendHistoryLine("", disk / "new.csv", row).outcome, HistoryWrite::Failed);
+    EXPECT_FALSE(std::filesystem::exists(disk / "new.csv"));
+}
+
+// A FIFO, a device or a folder where the history file should be: refused at
+// once (an open of a FIFO would wait for a reader for ever), never replaced.
+TEST(History, AHistoryFileThatIsNoRegularFileIsRefusedWithoutWaiting)
+{
+    ::alarm(20); // a wait ends the test as a failure instead of hanging it
+    TempDir dir;
+    const std::string fifo = dir / "Romburn.csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    HistoryWriteResult r = AppendHistoryLine("", fifo, "x,");
+    EXPECT_EQ(r.outcome, HistoryWrite::Failed);
+    EXPECT_EQ(HistoryLineLostText(r), "The history line was not recorded: not a regular file.");
+    r = AppendHistoryLine("/dev/null", fifo, "x,");
+    EXPECT_EQ(r.outcome, HistoryWrite::Failed);
+    EXPECT_EQ(r.reason, "not a regular file; the default file " + fifo + ": not a regular file");
+    struct stat st {};
+    ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    std::vector<std::string> lines{"kept,"};
+    int error = 0;
+    EXPECT_FALSE(ReadHistoryLines(fifo, lines, &error));
+    EXPECT_EQ(error, kNotRegularFile);
+    EXPECT_FALSE(ReadHistoryLines(dir.Path(), lines, &error));
+    EXPECT_EQ(error, EISDIR);
+    EXPECT_EQ(lines, std::vector<std::string>{"kept,"});
+    ::alarm(0);
+}
+
 TEST(History, DefaultPathIsAbsolute)
 {
     EXPECT_EQ(DefaultHistoryPath("/opt/bench/Romburn"), "/opt/bench/Romburn.csv");
@@ -206,6 +296,8 @@ TEST(History, MarksAndStrayLineEndsFromEditors)
         {"byte-order mark", "\xEF\xBB\xBF" + line + "\r\n" + line + "\r\n"},
         {"two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF" + line + "\r\n" + line + "\r\n"},
         {"byte-order mark and a cp932 line", "\xEF\xBB\xBF" + line + "\r\n" + line + "\r\n0,\x8F\x91\x8D\x9E,\r\n"},
+        {"byte-order mark at the start of a later row", line + "\r\n\xEF\xBB\xBF" + line + "\r\n"},
+        {"byte-order marks on both rows", "\xEF\xBB\xBF" + line + "\r\n\xEF\xBB\xBF" + line + "\r\n"},
         {"stray CR before CR LF", line + "\r\r\n" + line + "\r\r\n"},
         {"CR alone", line + "\r" + line + "\r"},
     };

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <sys/stat.h>
 
 #include "flashtool/core/message_sink.h"
 #include "flashtool/tests/scripted_engine.h"
@@ -141,6 +142,37 @@ TEST_F(MainWindowTest, CloseWhileBusyAsksAndAFailedSaveIsShown)
     EXPECT_TRUE(w.close());
     ASSERT_EQ(host_.boxes.size(), 2u);
     EXPECT_EQ(host_.boxes[1].kind, BoxKind::Caution); // the save failed and says so
+}
+
+// An own settings file that cannot be read back at close is left as it was (a
+// save would cut it to the keys it writes), and that is said: in a box, or on
+// standard error where no box shows.
+TEST_F(MainWindowTest, CloseLeavesAnOwnFileItCannotReadBackAndSaysWhy)
+{
+    const std::string own = dir_ / "Romburn.ini";
+    ASSERT_EQ(::mkfifo(own.c_str(), 0644), 0);
+    std::vector<UnshownMessage> lines;
+    ScopedMessageSink sink([&lines](const UnshownMessage& m) { lines.push_back(m); });
+    for (const int userLevel : {0, 2}) {
+        MainState s = state_;
+        s.SaveOnExit = 1;
+        s.UserLevel = userLevel;
+        MainWindow w(s);
+        w.SetOwnSettings(own, true);
+        w.show();
+        w.CloseWindow();
+        EXPECT_TRUE(w.Closing());
+    }
+    const std::string notSaved = GetOwnText(OwnText::SettingsNotSaved, state_.Language);
+    const std::string why = "It could not be read (not a regular file), so it was left as it was.";
+    ASSERT_EQ(host_.boxes.size(), 1u);
+    EXPECT_EQ(host_.boxes[0].text, notSaved + "\n" + own + "\n" + why);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, notSaved + " " + why);
+    EXPECT_EQ(lines[0].about, own);
+    struct stat st {};
+    ASSERT_EQ(::stat(own.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(MainWindowTest, UnattendedCloseBeforeTheWriteIsAStop)

@@ -7,7 +7,9 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "flashtool/core/message_sink.h"
 #include "flashtool/ui/history_page.h"
 #include "flashtool/ui/write_page.h"
 #include "platform/fake_host.h"
@@ -163,6 +165,53 @@ TEST_F(Pages, HistoryPageColumnsDropAndDelete)
     ::chmod(ro.c_str(), 0444);
     page.LoadHistory(ro);
     EXPECT_EQ(list->topLevelItemCount(), 0);
+}
+
+// A row's result does not depend on where it stands: a byte-order mark at the
+// start of a later row (an editor's, or a file appended to another) reads as
+// at the top, before and after the rows above it are deleted.
+TEST_F(Pages, ARowWithAByteOrderMarkReadsTheSameWhereverItStands)
+{
+    HistoryPage page(state_);
+    page.SetDefaultPath(dir_ / "Romburn.csv");
+    const std::string row = "1,QV-C,-,c.mot,COM3,2008/01/01 00:00,01/01/2008 00:00,0,,";
+    const std::string path = dir_.Write("h.csv",
+                                        "0,QV-A,-,a.mot,COM1,a,b,0,,\r\n0,QV-B,-,b.mot,COM2,a,b,0,,\r\n"
+                                        "\xEF\xBB\xBF"
+                                            + row + "\r\n");
+    page.LoadHistory(path);
+    QTreeWidget* list = page.List();
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(list->topLevelItem(2)->toolTip(0), "OK");
+    EXPECT_EQ(list->topLevelItem(2)->text(1), "QV-C");
+
+    list->topLevelItem(0)->setSelected(true);
+    list->topLevelItem(1)->setSelected(true);
+    page.DeleteSelected();
+    EXPECT_EQ(ReadAll(path), row + "\r\n");
+    page.LoadHistory(path);
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->toolTip(0), "OK");
+}
+
+// A FIFO where the history file should be: the page does not wait for a
+// writer that never comes; it keeps what it showed and says why.
+TEST_F(Pages, AHistoryFileThatIsNoRegularFileIsRefusedAndSaid)
+{
+    ::alarm(20); // a wait ends the test as a failure instead of hanging it
+    std::vector<UnshownMessage> lines;
+    ScopedMessageSink sink([&lines](const UnshownMessage& m) { lines.push_back(m); });
+    HistoryPage page(state_);
+    page.SetDefaultPath(dir_ / "Romburn.csv");
+    page.LoadHistory(dir_.Write("h.csv", "1,QV-A,-,a.mot,COM1,a,b,0,,\r\n"));
+    const std::string fifo = dir_ / "fifo.csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    page.LoadHistory(fifo);
+    EXPECT_EQ(page.List()->topLevelItemCount(), 1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "The history file could not be read: not a regular file.");
+    EXPECT_EQ(lines[0].about, fifo);
+    ::alarm(0);
 }
 
 } // namespace

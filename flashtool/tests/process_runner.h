@@ -4,7 +4,9 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -14,6 +16,10 @@ namespace qv::testing_support {
 
 class Child {
 public:
+    // The program, run by root, may not read or write past a file's
+    // permission bits (as a test of an unreadable file needs). Set before Start.
+    bool boundByFilePermissions = false;
+
     // Never leaves a process behind: a child still running is ended and reaped.
     ~Child()
     {
@@ -48,6 +54,11 @@ public:
             }
             if (::chdir(cwd.c_str()) != 0)
                 ::_exit(126);
+            // Root that file permissions bind, as they bind every other user.
+            if (boundByFilePermissions
+                && (::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE) != 0
+                    || ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH) != 0))
+                ::_exit(125);
             ::execve(program.c_str(), argv.data(), envp.data());
             ::_exit(127);
         }

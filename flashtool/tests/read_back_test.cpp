@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/stat.h>
 
 #include "engine/writer/tests/pty_rig.h"
 #include "flashtool/core/check_fields.h"
 #include "flashtool/core/check_texts.h"
 #include "flashtool/core/self_test.h"
 #include "flashtool/tests/read_back_rig.h"
+#include "platform/small_disk.h"
 #include "sim/bootloader/test_firmware.h"
 
 namespace qv {
@@ -16,6 +18,8 @@ namespace {
 
 using testing_support::CompareRange;
 using testing_support::ReadBackRig;
+using testing_support::SmallDisk;
+using testing_support::TempDir;
 
 TEST(ReadBack, RangeLandsInFileAsReceivedBetweenHeaderAndTerminator)
 {
@@ -316,14 +320,43 @@ TEST(ReadBack, CancelledDialogTouchesNothing)
     EXPECT_FALSE(rig.view.busy);
 }
 
-TEST(ReadBack, UnwritableFolderIsRefusedBeforeThePrinter)
+// The file and the system's reason follow the fixed text: a wrong folder, a
+// FIFO at the name (refused, never replaced, before the printer is touched)
+// and a disk that fills up during the read-back each say what it was.
+TEST(ReadBack, AFileThatCannotBeMadeIsNamedWithItsReason)
 {
-    ReadBackRig rig;
-    rig.view.chosen = rig.dir / "missing/out.mot";
-    EXPECT_EQ(rig.Run(), ReadBackResult::FileError);
-    ASSERT_EQ(rig.host.boxes.size(), 1u);
-    EXPECT_EQ(rig.host.boxes[0].text, "Can't make file.");
-    EXPECT_TRUE(rig.printer.Log().empty());
+    TempDir dir;
+    SmallDisk disk(dir / "disk");
+    ASSERT_EQ(::mkfifo((dir / "fifo.mot").c_str(), 0644), 0);
+    const struct {
+        const char* name;
+        std::string chosen;
+        const char* reason;
+        bool printerTouched;
+    } cases[] = {
+        {"missing folder", dir / "missing/out.mot", "No such file or directory", false},
+        {"FIFO", dir / "fifo.mot", "not a regular file", false},
+        {"full disk", disk / "out.mot", "No space left on device", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "full disk") {
+            if (!disk.Mounted())
+                GTEST_SKIP() << "needs a tmpfs mount: " << disk.Failure();
+            ASSERT_TRUE(disk.Fill());
+        }
+        ReadBackRig rig;
+        rig.view.chosen = c.chosen;
+        EXPECT_EQ(rig.Run(), ReadBackResult::FileError);
+        EXPECT_EQ(rig.Texts(), std::vector<std::string>{"Can't make file.\n" + c.chosen + "\n" + c.reason});
+        EXPECT_EQ(rig.printer.Log().empty(), !c.printerTouched);
+        EXPECT_FALSE(rig.port.GetIsOpen());
+        EXPECT_FALSE(rig.view.busy);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "fifo.mot").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(testing_support::FilesInOrZero(disk.Path()), 1u) << "the filler only: no part of a file";
 }
 
 TEST(SelfTest, SendsTheTestPageCommandAndClosesThePort)

@@ -1,17 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "flashtool/core/settings.h"
 #include "platform/fake_host.h"
+#include "platform/own_file.h"
 #include "platform/profile_file.h"
+#include "platform/small_disk.h"
 #include "platform/temp_dir.h"
 
 namespace qv {
 namespace {
 
 using testing_support::ReadAll;
+using testing_support::SmallDisk;
 using testing_support::TempDir;
 
 class Settings : public ::testing::Test {
@@ -389,6 +395,91 @@ TEST(OneShotAutoWrite, ResetWritesOnlyAutoWrite)
     const std::string fresh = dir / "fresh.ini";
     ASSERT_TRUE(ResetOneShotAutoWrite(fresh));
     EXPECT_EQ(ReadAll(fresh), "[Application]\r\nAutoWrite=0\r\n");
+}
+
+// Both saves read the file first and write back every line they do not set.
+// A file that is there but cannot be read would come back as only the keys
+// written; one that cannot be written must not be left half written. Either
+// way the file stays as it was, and the save says why.
+TEST(SettingsSave, AFileThatCannotBeReadBackOrWrittenIsLeftAsItWas)
+{
+    TempDir dir;
+    const std::string kept = "; bench 3\r\n[Application]\r\nAutoWrite=2\r\n[Communication]\r\nCOMPort=2\r\n"
+                             "[File]\r\nSheet=1\r\nFile0=/fw/main.mot\r\n[Custom]\r\nOperator=ayse\r\n";
+    // What stands at the file's name, as `ls -l` would show it.
+    const auto seen = [](const std::string& path) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0)
+            return std::string("missing");
+        if (S_ISLNK(st.st_mode))
+            return "link to " + std::filesystem::read_symlink(path).string();
+        if (S_ISFIFO(st.st_mode))
+            return std::string("FIFO");
+        if (S_ISDIR(st.st_mode))
+            return std::string("folder");
+        return ReadAll(path);
+    };
+    SmallDisk disk(dir / "disk");
+    const struct {
+        const char* name;
+        std::function<std::string()> make; // the settings file's path
+        SettingsSaveFailure failure;
+        const char* said;
+    } cases[] = {
+        {"FIFO",
+         [&] {
+             ::mkfifo((dir / "fifo.ini").c_str(), 0644);
+             return dir / "fifo.ini";
+         },
+         {true, kNotRegularFile},
+         "It could not be read (not a regular file), so it was left as it was."},
+        {"link to itself",
+         [&] {
+             ::symlink("loop.ini", (dir / "loop.ini").c_str());
+             return dir / "loop.ini";
+         },
+         {true, ELOOP},
+         "It could not be read (Too many levels of symbolic links), so it was left as it was."},
+        {"folder",
+         [&] {
+             std::filesystem::create_directory(dir / "folder.ini");
+             return dir / "folder.ini";
+         },
+         {true, EISDIR},
+         "It could not be read (Is a directory), so it was left as it was."},
+        {"full disk",
+         [&] {
+             const std::string path = disk.Write("Romburn.ini", kept);
+             disk.Fill();
+             return path;
+         },
+         {false, ENOSPC},
+         "It could not be written (No space left on device) and was left as it was."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "full disk" && !disk.Mounted())
+            GTEST_SKIP() << "needs a tmpfs mount: " << disk.Failure();
+        const std::string path = c.make();
+        const std::string before = seen(path);
+        const std::string folder = std::filesystem::path(path).parent_path();
+        const auto files = std::distance(std::filesystem::directory_iterator(folder), {});
+
+        MainState s;
+        s.Language = kLangJapanese;
+        SettingsSaveFailure failure;
+        EXPECT_FALSE(SaveSettings(s, path, &failure));
+        EXPECT_EQ(failure.readBack, c.failure.readBack);
+        EXPECT_EQ(failure.error, c.failure.error);
+        EXPECT_EQ(SettingsSaveFailureText(failure, kLangEnglish), c.said);
+        failure = {};
+        EXPECT_FALSE(ResetOneShotAutoWrite(path, &failure));
+        EXPECT_EQ(failure.error, c.failure.error);
+
+        EXPECT_EQ(seen(path), before);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), files) << "nothing left over";
+    }
+    EXPECT_EQ(ReadAll(disk / "Romburn.ini"), kept);
 }
 
 } // namespace

@@ -10,12 +10,14 @@
 #include <filesystem>
 
 #include "flashtool/core/history.h"
+#include "flashtool/core/message_sink.h"
 #include "flashtool/core/message_table.h"
 #include "flashtool/core/settings.h"
 #include "flashtool/ui/apply_language.h"
 #include "flashtool/ui/pictures.h"
 #include "flashtool/ui/text_fit.h"
 #include "platform/host.h"
+#include "platform/own_file.h"
 #include "platform/profile_file.h"
 
 namespace qv {
@@ -115,8 +117,15 @@ void HistoryPage::LoadHistory(const std::string& name)
         if (IsReadOnlyFile(file))
             return;
         std::vector<std::string> lines;
-        if (ReadHistoryLines(file, lines))
+        int error = 0;
+        if (ReadHistoryLines(file, lines, &error))
             lines_ = std::move(lines);
+        else // the page keeps what it showed; that the file was refused is still said
+            ReportUnshown(UnshownMessage{{},
+                                         "The history file could not be read: " + OwnFileErrorText(error) + ".",
+                                         BoxKind::Caution,
+                                         MessageConcern::File,
+                                         file});
     }
     FillHistoryList();
 }

@@ -24,6 +24,7 @@
 #include "engine/writer/comm_test.h"
 #include "flashtool/core/debug_lines.h"
 #include "flashtool/core/history.h"
+#include "flashtool/core/message_sink.h"
 #include "flashtool/core/message_table.h"
 #include "flashtool/core/shut_down.h"
 #include "flashtool/ui/apply_language.h"
@@ -837,9 +838,9 @@ void MainWindow::FileSaveScriptItemClick()
     r.defaultExtension = "ini";
     const std::string path = ChooseOne(r);
     TakeSheetSettings(); // saved as the sheet shows it, an address still being typed included when valid
-    if (!path.empty() && !SaveSettings(state_, path))
-        ShowMessageBox(GetOwnText(OwnText::SettingsNotSaved, state_.Language) + "\n" + path, BoxKind::Caution,
-                       state_.Boxes());
+    SettingsSaveFailure failure;
+    if (!path.empty() && !SaveSettings(state_, path, &failure))
+        SaySettingsLeft(GetOwnText(OwnText::SettingsNotSaved, state_.Language), path, failure);
     ApplyOptions(&*before, sheet); // also when the save was cancelled
 }
 
@@ -1105,20 +1106,32 @@ bool MainWindow::FormClose()
         return false;
     if (d.runResult)
         state_.RunResult = *d.runResult;
+    SettingsSaveFailure failure;
     if (d.saveSettings) {
         TakeSheetSettings(); // saved as the sheet shows it, an address still being typed included when valid
-        if (!SaveSettings(state_, ownSettingsPath_))
-            ShowMessageBox(GetOwnText(OwnText::SettingsNotSaved, state_.Language) + "\n" + ownSettingsPath_,
-                           BoxKind::Caution, state_.Boxes());
+        if (!SaveSettings(state_, ownSettingsPath_, &failure))
+            SaySettingsLeft(GetOwnText(OwnText::SettingsNotSaved, state_.Language), ownSettingsPath_, failure);
     }
-    if (d.resetAutoWrite)
-        ResetOneShotAutoWrite(ownSettingsPath_); // a failed reset only means one more write next time
+    // A reset that did not happen means one more write at the next start: whoever runs it must know.
+    if (d.resetAutoWrite && !ResetOneShotAutoWrite(ownSettingsPath_, &failure))
+        SaySettingsLeft(GetOwnText(OwnText::AutoWriteNotReset, state_.Language), ownSettingsPath_, failure);
     closing_ = true;
     state_.CloseRequested = true;
     if (tray_)
         tray_->hide();
     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
     return true;
+}
+
+void MainWindow::SaySettingsLeft(const std::string& what, const std::string& path, const SettingsSaveFailure& failure)
+{
+    const std::string why = SettingsSaveFailureText(failure, state_.Language);
+    const BoxSettings boxes = state_.Boxes();
+    if (BoxIsShown(BoxKind::Caution, boxes))
+        ShowMessageBox(what + "\n" + path + "\n" + why, BoxKind::Caution, boxes);
+    else
+        ReportUnshown(UnshownMessage{BoxCaption(BoxKind::Caution, state_.Language), what + " " + why, BoxKind::Caution,
+                                     MessageConcern::File, path});
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

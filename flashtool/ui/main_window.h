@@ -256,6 +256,9 @@ private:
     std::optional<qv::Options> RunOptionsDialog();
     void PlaceOver(QWidget* dialog);
     bool FormClose();
+    // A settings file left as it was: `what` happened to `path`, and why. In
+    // a box where one shows; else on standard error, so that it is never unsaid.
+    void SaySettingsLeft(const std::string& what, const std::string& path, const SettingsSaveFailure& failure);
     // The caption, or the progress text while a write shows one.
     void ShowCaption();
     // The port sheet's controls into the record, so that the run, the check

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include "flashtool/ui/single_instance.h"
 #include "flashtool/ui/write_page.h"
 #include "platform/display_probe.h"
+#include "platform/own_file.h"
 #include "platform/qt/close_signals.h"
 #include "platform/qt/invisible_platform.h"
 #include "platform/runtime_folder.h"
@@ -80,7 +82,13 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
     const std::string programDir = FolderPart(programPath);
     const std::string ownSettings = OwnSettingsPath(programPath);
 
-    const bool exclusive = ReadMutexSetting(ownSettings);
+    int ownSettingsError = 0;
+    const bool exclusive = ReadMutexSetting(ownSettings, &ownSettingsError);
+    // A settings file that is there but cannot be read (a FIFO, a folder, no
+    // permission) is neither used nor saved over: said once, whatever the start.
+    if (ownSettingsError != 0 && ownSettingsError != ENOENT)
+        std::fprintf(stderr, "Romburn: can't read the settings file %s: %s. It is not used, and left as it is.\n",
+                     EscapeControls(ownSettings).c_str(), OwnFileErrorText(ownSettingsError).c_str());
     const RuntimeFolder runtime = UserRuntimeFolder("romburn-runtime");
     // The toolkit keeps its own files there too, and warns on every start without the variable.
     if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); (!xdg || !*xdg) && !runtime.path.empty())
