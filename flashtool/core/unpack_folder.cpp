@@ -1,11 +1,23 @@
 #include "flashtool/core/unpack_folder.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace qv {
 
 const std::string& UnpackFolder::Path()
 {
-    if (folder_.Path().empty())
-        folder_.Create(TemporaryFolder(), "Romburn-");
+    if (!folder_.Path().empty())
+        return folder_.Path();
+    const std::string parent = TemporaryFolder();
+    errno = 0;
+    if (parent.empty())
+        failure_ = "no temporary folder ($TMPDIR or /tmp) to unpack into";
+    else if (!folder_.Create(parent, "Romburn-"))
+        failure_ =
+            "can't make the unpack folder below " + parent + ": " + (errno != 0 ? std::strerror(errno) : "failed");
+    else
+        failure_.clear();
     return folder_.Path();
 }
 
