@@ -1,7 +1,6 @@
 #include "engine/image/zip_archive.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <iconv.h>
 #include <memory>
@@ -11,6 +10,7 @@
 #include <zip.h>
 
 #include "platform/fresh_file.h"
+#include "platform/own_file.h"
 
 namespace qv {
 
@@ -73,7 +73,7 @@ int Fail(std::string* why, int result, const std::string& text)
 // The system's words for the error of the call that just failed.
 std::string SystemWords()
 {
-    return errno != 0 ? std::strerror(errno) : "failed";
+    return errno != 0 ? OwnFileErrorText(errno) : "failed";
 }
 
 std::string LibraryWords(zip_error_t* error)

@@ -1,7 +1,8 @@
 #include "flashtool/core/unpack_folder.h"
 
 #include <cerrno>
-#include <cstring>
+
+#include "platform/own_file.h"
 
 namespace qv {
 
@@ -10,12 +11,10 @@ const std::string& UnpackFolder::Path()
     if (!folder_.Path().empty())
         return folder_.Path();
     const std::string parent = TemporaryFolder();
-    errno = 0;
     if (parent.empty())
         failure_ = "no temporary folder ($TMPDIR or /tmp) to unpack into";
     else if (!folder_.Create(parent, "Romburn-"))
-        failure_ =
-            "can't make the unpack folder below " + parent + ": " + (errno != 0 ? std::strerror(errno) : "failed");
+        failure_ = "can't make the unpack folder below " + parent + ": " + OwnFileErrorText(errno);
     else
         failure_.clear();
     return folder_.Path();
