@@ -10,6 +10,7 @@
 #include <zip.h>
 
 #include "platform/fresh_file.h"
+#include "platform/own_file.h"
 
 namespace qv {
 
@@ -60,10 +61,48 @@ private:
     int fd_;
 };
 
-Archive OpenArchive(const std::string& path)
+// Answers `result`, with `text` in `why` when the caller asked why.
+int Fail(std::string* why, int result, const std::string& text)
 {
-    int error = 0;
-    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    if (why != nullptr) {
+        *why = text;
+    }
+    return result;
+}
+
+// The system's words for the error of the call that just failed.
+std::string SystemWords()
+{
+    return errno != 0 ? OwnFileErrorText(errno) : "failed";
+}
+
+std::string LibraryWords(zip_error_t* error)
+{
+    const std::string words = zip_error_strerror(error);
+    zip_error_fini(error);
+    return words;
+}
+
+std::string LibraryWords(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    return LibraryWords(&error);
+}
+
+// Opened through a source so that a failure keeps the system's reason (a missing file, no permission).
+Archive OpenArchive(const std::string& path, std::string* why)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_file_create(path.c_str(), 0, -1, &error);
+    zip_t* z = source != nullptr ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    if (z == nullptr) {
+        zip_source_free(source);
+        Fail(why, kZipNotArchive, LibraryWords(&error));
+        return Archive();
+    }
+    zip_error_fini(&error);
     return Archive(z);
 }
 
@@ -72,7 +111,9 @@ std::string ListedName(const char* raw)
     std::string name;
     for (const char* p = raw; *p != '\0'; ++p) {
         const auto c = static_cast<unsigned char>(*p);
-        if (c < 0x20) {
+        if (c == 0x1C) {
+            name += "^x1C"; // its caret form '\' would be taken as a folder separator
+        } else if (c < 0x20) {
             name += '^';
             name += static_cast<char>(c + 0x40);
         } else {
@@ -199,12 +240,12 @@ struct Entry {
 };
 
 // Lists the archive and checks every member before anything is written.
-int Survey(zip_t* z, std::string& list, std::vector<Entry>* entries)
+int Survey(zip_t* z, std::string& list, std::vector<Entry>* entries, std::string* why)
 {
     list.clear();
     const zip_int64_t count = zip_get_num_entries(z, 0);
     if (count < 0) {
-        return kZipNotArchive;
+        return Fail(why, kZipNotArchive, LibraryWords(zip_get_error(z)));
     }
     int result = kZipOk;
     zip_uint64_t total = 0;
@@ -213,16 +254,18 @@ int Survey(zip_t* z, std::string& list, std::vector<Entry>* entries)
         bool named = false;
         const std::string raw = MemberName(z, index, named);
         if (!named) {
-            return kZipReadError;
+            return Fail(why, kZipReadError, "member " + std::to_string(i + 1) + ": " + LibraryWords(zip_get_error(z)));
         }
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(z, index, 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0) {
-            return kZipReadError;
+            return Fail(why, kZipReadError, ListedName(raw.c_str()) + ": " + LibraryWords(zip_get_error(z)));
         }
         // Checked member by member, so no sum can wrap.
         if (st.size > kZipMaxUnpackedBytes - total) {
-            return kZipTooLarge;
+            return Fail(why, kZipTooLarge,
+                        ListedName(raw.c_str()) + " takes the members beyond " + std::to_string(kZipMaxUnpackedBytes)
+                            + " bytes");
         }
         total += st.size;
         Entry e{index, {}, false, st.size};
@@ -236,8 +279,8 @@ int Survey(zip_t* z, std::string& list, std::vector<Entry>* entries)
             if (e.isFolder) {
                 name += '/';
             }
-        } else {
-            result = kZipUnsafeMember;
+        } else if (result == kZipOk) {
+            result = Fail(why, kZipUnsafeMember, name); // the first one is named
         }
         list += '\n';
         list += name;
@@ -257,34 +300,49 @@ Fd OpenFolder(int dir, const std::string& name)
     return Fd(::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-int ExtractMember(zip_t* z, const Entry& e, int root)
+// The member's first `count` components, as listed.
+std::string MemberPath(const Entry& e, std::size_t count)
 {
+    std::string path;
+    for (std::size_t i = 0; i < count && i < e.parts.size(); ++i) {
+        path += (i == 0 ? "" : "/") + e.parts[i];
+    }
+    return path;
+}
+
+int ExtractMember(zip_t* z, const Entry& e, int root, const std::string& folder, std::string* why)
+{
+    const auto writeFailed = [&](std::size_t component) {
+        return Fail(why, kZipWriteError, folder + "/" + MemberPath(e, component + 1) + ": " + SystemWords());
+    };
+    errno = 0;
     Fd dir(::dup(root));
     if (!dir.ok()) {
-        return kZipWriteError;
+        return Fail(why, kZipWriteError, folder + ": " + SystemWords());
     }
     const std::size_t folders = e.isFolder ? e.parts.size() : e.parts.size() - 1;
     for (std::size_t i = 0; i < folders; ++i) {
         Fd next = OpenFolder(dir.get(), e.parts[i]);
         if (!next.ok()) {
-            return kZipWriteError;
+            return writeFailed(i);
         }
         dir = std::move(next);
     }
     if (e.isFolder) {
         return kZipOk;
     }
+    const std::string name = MemberPath(e, e.parts.size());
     Member member(zip_fopen_index(z, e.index, 0));
     if (!member) {
-        return kZipReadError;
+        return Fail(why, kZipReadError, name + ": " + LibraryWords(zip_get_error(z)));
     }
     // Written under a fresh name and renamed over the target: an existing entry of that name
     // (even a link) is replaced, never written through.
-    const std::string& target = e.parts.back();
+    const std::size_t target = e.parts.size() - 1;
     std::string temp;
     Fd out(CreateFreshFile(dir.get(), ".qv-unzip-", "-", temp));
     if (!out.ok()) {
-        return kZipWriteError;
+        return writeFailed(target);
     }
     std::vector<char> buffer(1 << 16);
     int result = kZipOk;
@@ -292,7 +350,7 @@ int ExtractMember(zip_t* z, const Entry& e, int root)
     for (;;) {
         const zip_int64_t n = zip_fread(member.get(), buffer.data(), buffer.size());
         if (n < 0) {
-            result = kZipReadError;
+            result = Fail(why, kZipReadError, name + ": " + zip_file_strerror(member.get()));
             break;
         }
         if (n == 0) {
@@ -300,23 +358,25 @@ int ExtractMember(zip_t* z, const Entry& e, int root)
         }
         // More than the header declared: the member lies about its size.
         if (static_cast<zip_uint64_t>(n) > e.size - written) {
-            result = kZipReadError;
+            result = Fail(why, kZipReadError, name + ": unpacks to more than the archive declares");
             break;
         }
         written += static_cast<zip_uint64_t>(n);
+        errno = 0;
         if (!WriteAll(out.get(), buffer.data(), static_cast<std::size_t>(n))) {
-            result = kZipWriteError;
+            result = writeFailed(target);
             break;
         }
     }
-    if (zip_fclose(member.release()) != 0 && result == kZipOk) {
-        result = kZipReadError; // a CRC mismatch shows here
+    if (const int closed = zip_fclose(member.release()); closed != 0 && result == kZipOk) {
+        result = Fail(why, kZipReadError, name + ": " + LibraryWords(closed)); // a CRC mismatch shows here
     }
+    errno = 0;
     if (!out.Close() && result == kZipOk) {
-        result = kZipWriteError;
+        result = writeFailed(target);
     }
-    if (result == kZipOk && ::renameat(dir.get(), temp.c_str(), dir.get(), target.c_str()) != 0) {
-        result = kZipWriteError;
+    if (result == kZipOk && ::renameat(dir.get(), temp.c_str(), dir.get(), e.parts[target].c_str()) != 0) {
+        result = writeFailed(target);
     }
     if (result != kZipOk) {
         ::unlinkat(dir.get(), temp.c_str(), 0);
@@ -326,39 +386,40 @@ int ExtractMember(zip_t* z, const Entry& e, int root)
 
 } // namespace
 
-int ZipListFiles(const std::string& archive, std::string& list)
+int ZipListFiles(const std::string& archive, std::string& list, std::string* why)
 {
     list.clear();
-    Archive z = OpenArchive(archive);
+    Archive z = OpenArchive(archive, why);
     if (!z) {
         return kZipNotArchive;
     }
-    return Survey(z.get(), list, nullptr);
+    return Survey(z.get(), list, nullptr, why);
 }
 
-int ZipExtractTo(const std::string& archive, const std::string& folder)
+int ZipExtractTo(const std::string& archive, const std::string& folder, std::string* why)
 {
-    Archive z = OpenArchive(archive);
+    Archive z = OpenArchive(archive, why);
     if (!z) {
         return kZipNotArchive;
     }
     std::string list;
     std::vector<Entry> entries;
-    const int surveyed = Survey(z.get(), list, &entries);
+    const int surveyed = Survey(z.get(), list, &entries, why);
     if (surveyed != kZipOk) {
         return surveyed;
     }
+    errno = 0;
     Fd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
     if (!root.ok() || ::fstat(root.get(), &st) != 0) {
-        return kZipWriteError;
+        return Fail(why, kZipWriteError, folder + ": " + SystemWords());
     }
     // Only a folder of our own that nobody else may write into.
     if (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        return kZipWriteError;
+        return Fail(why, kZipWriteError, folder + ": not a folder of this user's own");
     }
     for (const Entry& e : entries) {
-        const int r = ExtractMember(z.get(), e, root.get());
+        const int r = ExtractMember(z.get(), e, root.get(), folder, why);
         if (r != kZipOk) {
             return r;
         }

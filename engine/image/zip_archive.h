@@ -27,15 +27,19 @@ enum : int {
 
 // Fills `list` with a line feed before each member's name, in central-directory order
 // (directory members end in '/'). Control characters in names appear as '^' and the
-// character plus 0x40; these are also the names ZipExtractTo writes. An archive whose
-// members declare more than kZipMaxUnpackedBytes answers kZipTooLarge.
-int ZipListFiles(const std::string& archive, std::string& list);
+// character plus 0x40, except 0x1C, whose '\' would split the name into folders: it appears
+// as "^x1C". These are also the names ZipExtractTo writes. An archive whose members declare
+// more than kZipMaxUnpackedBytes answers kZipTooLarge.
+//
+// Both functions put into `why`, when given and the answer is not kZipOk, what a person needs
+// to know: the member or the path concerned and the system's or the library's words.
+int ZipListFiles(const std::string& archive, std::string& list, std::string* why = nullptr);
 
 // Extracts every member below `folder`, recreating stored sub-folders and replacing files of
 // the same name. A member never unpacks to more than its header declares (a member that
 // would is damaged), so the whole stays within kZipMaxUnpackedBytes. The folder must exist,
 // belong to this user and be writable by nobody else (a shared folder such as /tmp itself is
 // refused with kZipWriteError).
-int ZipExtractTo(const std::string& archive, const std::string& folder);
+int ZipExtractTo(const std::string& archive, const std::string& folder, std::string* why = nullptr);
 
 } // namespace qv

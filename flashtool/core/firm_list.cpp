@@ -123,11 +123,12 @@ bool FirmFileList::NameListed(const std::string& fileName) const
                        [&](const TFirmFile& f) { return EqualsNoCase(f.FileName, fileName); });
 }
 
-void FirmFileList::Refuse(std::int32_t id, const std::string& path, std::string standIn, std::optional<OwnText> why)
+void FirmFileList::Refuse(std::int32_t id, const std::string& path, std::string standIn, std::optional<OwnText> why,
+                          std::string detail)
 {
     // Where someone watches the list the cautions said it; an unattended start must end on it.
     if (state_.AutoWrite != 0)
-        state_.Refused.push_back(ListRefusal{id, AbsolutePath(path), std::move(standIn), why});
+        state_.Refused.push_back(ListRefusal{id, AbsolutePath(path), std::move(standIn), why, std::move(detail)});
 }
 
 SettingsEnv FirmFileList::Env()
@@ -347,36 +348,39 @@ void FirmFileList::AddByExtension(const std::string& path, bool fromDialog)
 void FirmFileList::AddArchive(const std::string& archive)
 {
     Clear();
+    members_.clear();
     const std::string& folder = folder_.Path();
-    std::string list;
-    int r = folder.empty() ? static_cast<int>(kZipWriteError) : ZipListFiles(archive, list);
+    std::string list, why = folder_.Failure();
+    int r = folder.empty() ? static_cast<int>(kZipWriteError) : ZipListFiles(archive, list, &why);
     if (r == kZipOk)
-        r = ZipExtractTo(archive, folder);
-    // Refusals of our own making are named; the library's failures stay as quiet as the list's.
-    if (r == kZipUnsafeMember || r == kZipTooLarge) {
-        const OwnText why = r == kZipUnsafeMember ? OwnText::ArchiveUnsafe : OwnText::ArchiveTooLarge;
-        ShowMessageBox(GetOwnText(why, state_.Language) + "\n" + archive, BoxKind::Caution, state_.Boxes());
-        return Refuse(kIdFileNotFound, archive, {});
-    }
+        r = ZipExtractTo(archive, folder, &why);
     if (r != kZipOk) {
-        // Silent where someone watches the list; an unattended run says why it has nothing to write.
+        // Refusals of our own making are a caution; the library's failures and the disk's stay as quiet as
+        // the list's where someone watches it. An unattended start ends on either, saying why.
+        const OwnText text = r == kZipUnsafeMember ? OwnText::ArchiveUnsafe
+            : r == kZipTooLarge                    ? OwnText::ArchiveTooLarge
+                                                   : OwnText::ArchiveUnreadable;
         const BoxSettings b = state_.Boxes();
-        if (b.AutoWrite != 0)
-            ReportUnshown(UnshownMessage{BoxCaption(BoxKind::Caution, b.Language),
-                                         GetOwnText(OwnText::ArchiveUnreadable, b.Language), BoxKind::Caution,
-                                         MessageConcern::File, archive});
-        return Refuse(kIdFileNotFound, archive, {});
+        if (text != OwnText::ArchiveUnreadable)
+            ShowMessageBox(GetOwnText(text, b.Language) + "\n" + archive + "\n" + why, BoxKind::Caution, b);
+        else if (b.AutoWrite != 0)
+            ReportUnshown(UnshownMessage{BoxCaption(BoxKind::Caution, b.Language), GetOwnText(text, b.Language),
+                                         BoxKind::Caution, MessageConcern::File, archive + ": " + why});
+        return Refuse(kIdFileNotFound, archive, {}, text, why);
     }
-    bool firmware = false;
-    std::size_t at = 0;
-    while (at < list.size()) {
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at < list.size();) {
         std::size_t end = list.find('\n', at + 1);
         if (end == std::string::npos)
             end = list.size();
-        const std::string name = list.substr(at + 1, end - at - 1);
+        std::string name = list.substr(at + 1, end - at - 1);
         at = end;
-        if (name.empty() || name.back() == '/')
-            continue; // folder members
+        if (!name.empty() && name.back() != '/') // folder members hold nothing to list
+            names.push_back(std::move(name));
+    }
+    members_ = names; // what a definition file from the archive finds in it
+    bool firmware = false;
+    for (const std::string& name : names) {
         const std::string path = folder + "/" + name;
         const std::string ext = LowerExtension(path);
         if (ext == ".def") {
@@ -401,7 +405,7 @@ void FirmFileList::AddArchive(const std::string& archive)
         AddFirmFile(path, false);
     }
     if (!firmware)
-        Refuse(kIdFileNotFound, archive, {}); // nothing in it to write
+        Refuse(kIdFileNotFound, archive, {}, OwnText::ArchiveNoFirmware); // nothing in it to write
 }
 
 void FirmFileList::LoadDefinitionFile(const std::string& path)
@@ -410,7 +414,8 @@ void FirmFileList::LoadDefinitionFile(const std::string& path)
     SettingsEnv env = Env();
     // Only archives unpack there, also a definition file that another one from the archive names.
     const std::string& unpacked = folder_.Made();
-    env.fromArchive = !unpacked.empty() && AbsolutePath(path).rfind(AbsolutePath(unpacked) + "/", 0) == 0;
+    if (!unpacked.empty() && AbsolutePath(path).rfind(AbsolutePath(unpacked) + "/", 0) == 0)
+        env.archive = UnpackedArchive{AbsolutePath(unpacked), members_};
     const LoadOutcome loaded = LoadSettings(state_, path, false, env);
     if (hooks_.definitionLoaded)
         hooks_.definitionLoaded(loaded);

@@ -104,12 +104,15 @@ private:
     void SetAddEnabled(bool on);
     bool NameListed(const std::string& fileName) const;
     // Notes a file the list did not take, while an unattended start fills it.
-    void Refuse(std::int32_t id, const std::string& path, std::string standIn, std::optional<OwnText> why = {});
+    void Refuse(std::int32_t id, const std::string& path, std::string standIn, std::optional<OwnText> why = {},
+                std::string detail = {});
 
     MainState& state_;
     SettingsEnv env_;
     FirmListHooks hooks_;
     UnpackFolder folder_;
+    // The members of the archive last unpacked into folder_, as listed.
+    std::vector<std::string> members_;
     bool adding_ = false;
 };
 

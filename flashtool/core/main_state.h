@@ -42,7 +42,16 @@ struct ListRefusal {
     // Why, when the id's own text would not say it (a file that is there but
     // is no firmware file the list takes).
     std::optional<OwnText> why;
+    // The system's or the archive's own words for it (a full disk, a damaged
+    // member), said after the path.
+    std::string detail{};
 };
+
+// What an outcome names for a refusal: the path, and the detail after it.
+inline std::string RefusalAbout(const ListRefusal& r)
+{
+    return r.detail.empty() ? r.path : r.path + ": " + r.detail;
+}
 
 struct TMesDialog {
     std::int32_t DialogFlag = 0;

@@ -223,6 +223,14 @@ std::string GetOwnText(OwnText which, std::int32_t language)
         return language == kLangJapanese
             ? "アーカイブから取り出した設定ファイルは履歴ファイルを指定できません。HistoryFile は無視します。"
             : "A setup file from an archive does not choose the history file: HistoryFile is ignored.";
+    case OwnText::ArchiveNoFirmware:
+        return language == kLangJapanese ? "アーカイブに Romburn で書き込めるファームウェアファイルがありません。"
+                                         : "The archive holds no firmware file that Romburn takes.";
+    case OwnText::ArchiveNameTwice:
+        return language == kLangJapanese
+            ? "設定ファイルが指定する名前のファイルがアーカイブに複数あるため、どれを使うか決められません。\nどのファイルも使いません。"
+            : "The archive holds more than one file of the name the setup file lists, so Romburn can't tell which "
+              "one is meant.\nNone of them is taken.";
     case OwnText::ArchiveTooLarge:
         static_assert(kZipMaxUnpackedBytes == std::uint64_t{256} << 20, "the text names the bound");
         return language == kLangJapanese

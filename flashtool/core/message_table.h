@@ -34,6 +34,8 @@ enum class OwnText {
     ArchiveUnreadable,     // an archive that cannot be listed or unpacked
     ArchiveTooLarge,       // an archive that would unpack to far more than any firmware
     ArchiveHistoryIgnored, // a settings file from an archive names a history file
+    ArchiveNoFirmware,     // an archive that unpacked, with no firmware file in it
+    ArchiveNameTwice,      // a settings file from an archive lists a name two of its members bear
     PortNotFound,          // after a port the record names that its list lacks
     NotFirmwareFile,       // a name that is there but is no firmware file (a folder, a ".txt")
     MoxDebugOnly,          // a ".mox" file outside debug mode

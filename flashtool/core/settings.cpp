@@ -1,14 +1,17 @@
 #include "flashtool/core/settings.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <system_error>
 
 #include "flashtool/core/message_sink.h"
+#include "platform/absolute_path.h"
 #include "platform/own_file.h"
 #include "platform/profile_file.h"
 
@@ -315,67 +318,113 @@ TBootIDCheck ReadBootIDCheck(const ProfileFile& f)
     return b;
 }
 
-// The archive's member that a settings file from it lists: the name as written
-// below the file's folder, else its file part beside the file; empty when the
-// archive holds neither.
-std::string ArchiveMember(const std::string& name, const std::string& fileDir)
+// The i-th listed name with the settings file that lists it, or what says that the file has none.
+std::string ListedName(const std::string& path, const std::vector<std::string>& listed, std::size_t i)
 {
+    const std::string& name = listed[i];
+    const std::string key = "File" + std::to_string(i);
+    return name.empty() ? NormalPath(path) + " has no " + key : name + " (" + key + " of " + NormalPath(path) + ")";
+}
+
+// The members of the archive that a name listed by a settings file from it
+// means: the member at the name as written, relative to the file's folder
+// (".." allowed while it stays inside the archive), else each member of that
+// file name anywhere in it. Letter case counts only to tell two paths apart,
+// as the list compares names without it. None: the archive lacks the name.
+std::vector<std::string> ArchiveMembers(const std::string& name, const std::string& fileDir,
+                                        const UnpackedArchive& archive)
+{
+    const std::vector<std::string>& members = archive.members;
+    const auto matching = [&members](const auto& same) {
+        std::vector<std::string> found;
+        std::copy_if(members.begin(), members.end(), std::back_inserter(found), same);
+        return found;
+    };
     std::string written = name;
     std::replace(written.begin(), written.end(), '\\', '/'); // a file written on Windows
-    const fs::path folder = fs::path(fileDir).lexically_normal();
-    const fs::path below = (folder / written).lexically_normal();
-    const fs::path inside = below.lexically_relative(folder);
-    std::vector<fs::path> places;
-    if (fs::path(written).is_relative() && !inside.empty() && *inside.begin() != "..")
-        places.push_back(below);
-    places.push_back(folder / FilePart(name));
-    for (const fs::path& place : places) {
-        std::error_code ec;
-        if (fs::exists(place, ec))
-            return place.string();
+    if (fs::path(written).is_relative()) {
+        const fs::path here = fs::path(AbsolutePath(fileDir)).lexically_relative(archive.folder);
+        const std::string asWritten = (here / written).lexically_normal().generic_string();
+        if (std::find(members.begin(), members.end(), asWritten) != members.end())
+            return {asWritten};
+        const auto held = matching([&](const std::string& m) { return EqualsNoCase(m, asWritten); });
+        if (held.size() == 1)
+            return held;
     }
-    return {};
+    const std::string part = FilePart(name);
+    return matching([&](const std::string& m) { return EqualsNoCase(FilePart(m), part); });
+}
+
+// A name two members of the archive bear: neither is guessed at.
+void RefuseNameTwice(MainState& s, const std::string& path, const std::vector<std::string>& listed, std::size_t i,
+                     const std::vector<std::string>& members)
+{
+    std::string which;
+    for (const std::string& m : members)
+        which += (which.empty() ? "" : ", ") + m;
+    const std::string about = ListedName(path, listed, i);
+    ShowMessageBox(GetOwnText(OwnText::ArchiveNameTwice, s.Language) + "\n" + about + ": " + which, BoxKind::Caution,
+                   s.Boxes());
+    if (s.AutoWrite != 0)
+        s.Refused.push_back(
+            ListRefusal{kIdFileUnreadable, about, FilePart(listed[i]), OwnText::ArchiveNameTwice, which});
+}
+
+// A refusal of a file that was there (a format error, no firmware file), not of one missing.
+bool FoundThere(const ListRefusal& r)
+{
+    return r.id != kIdFileNotFound || r.why;
 }
 
 // A file is found where the file says, else beside the program, else beside
-// the settings file. A settings file from an archive takes a name the archive
-// holds from the archive alone: a namesake elsewhere (a stale file beside the
-// program) is not the firmware that was delivered, and must not stand in for
-// a member that does not load.
+// the settings file. An unattended start takes no namesake from a later
+// place for a file a place found but refused: the file named is the one
+// meant, and another of its name is not it. A settings file from an archive
+// takes a name the archive holds from the archive alone, for the same reason
+// (a stale file beside the program is not the firmware delivered).
 void AddNamedFiles(MainState& s, const std::vector<std::string>& listed, bool asListed, const std::string& path,
                    const SettingsEnv& env)
 {
     const AddFilesFn add = env.addFiles ? env.addFiles : AddFilesFn(AddFirmFiles);
-    std::vector<std::string> first, besideProgram, besideFile;
     const std::string fileDir = FolderPart(path);
-    for (const auto& name : listed) {
+    constexpr std::size_t kPlaces = 3; // as written, beside the program, beside the file
+    std::vector<std::array<std::string, kPlaces>> places(listed.size());
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        const std::string& name = listed[i];
         const std::string part = FilePart(name);
-        if (env.fromArchive && !part.empty())
-            if (std::string member = ArchiveMember(name, fileDir); !member.empty()) {
-                first.push_back(std::move(member));
+        if (env.archive && !part.empty()) {
+            const std::vector<std::string> members = ArchiveMembers(name, fileDir, *env.archive);
+            if (members.size() == 1)
+                places[i][0] = (fs::path(env.archive->folder) / members[0]).string();
+            else if (members.size() > 1)
+                RefuseNameTwice(s, path, listed, i, members);
+            if (!members.empty())
                 continue;
-            }
+        }
         if (asListed)
-            first.push_back(name);
+            places[i][0] = name;
         if (part.empty())
             continue;
-        besideProgram.push_back((fs::path(env.programDir) / part).string());
-        besideFile.push_back((fs::path(fileDir) / part).string());
+        places[i][1] = (fs::path(env.programDir) / part).string();
+        places[i][2] = (fs::path(fileDir) / part).string();
     }
-    if (!first.empty())
-        add(s, first);
-    if (!besideProgram.empty()) {
-        add(s, besideProgram);
-        add(s, besideFile);
+    for (std::size_t p = 0; p < kPlaces; ++p) {
+        std::vector<std::string> names;
+        for (const auto& at : places)
+            if (!at[p].empty())
+                names.push_back(at[p]);
+        if (names.empty())
+            continue;
+        const std::size_t before = s.Refused.size();
+        add(s, names);
+        for (std::size_t r = before; r < s.Refused.size(); ++r) {
+            if (!FoundThere(s.Refused[r]) || s.Refused[r].fileName.empty())
+                continue;
+            for (std::size_t i = 0; i < listed.size(); ++i)
+                if (EqualsNoCase(FilePart(listed[i]), s.Refused[r].fileName))
+                    std::fill(places[i].begin() + static_cast<std::ptrdiff_t>(p) + 1, places[i].end(), std::string());
+        }
     }
-}
-
-// The i-th listed name with the settings file that lists it, or what says that the file has none.
-std::string ListedName(const std::string& path, const std::vector<std::string>& listed, int i)
-{
-    const std::string& name = listed[static_cast<std::size_t>(i)];
-    const std::string key = "File" + std::to_string(i);
-    return name.empty() ? NormalPath(path) + " has no " + key : name + " (" + key + " of " + NormalPath(path) + ")";
 }
 
 // The list's refusal of a file of this name that it found but did not take
@@ -385,7 +434,7 @@ const ListRefusal* FoundButRefused(const MainState& s, const std::string& fileNa
     if (fileName.empty())
         return nullptr;
     const auto at = std::find_if(s.Refused.begin(), s.Refused.end(), [&](const ListRefusal& r) {
-        return (r.id != kIdFileNotFound || r.why) && EqualsNoCase(r.fileName, fileName);
+        return FoundThere(r) && EqualsNoCase(r.fileName, fileName);
     });
     return at == s.Refused.end() ? nullptr : &*at;
 }
@@ -404,7 +453,7 @@ std::vector<int> CheckDefinitionList(MainState& s, const std::string& path, cons
         }
         const ListRefusal* r = FoundButRefused(s, FilePart(listed[static_cast<std::size_t>(i)]));
         s.RunResult = kIdFileUnreadable;
-        s.RunResultAbout = r ? r->path : ListedName(path, listed, i);
+        s.RunResultAbout = r ? RefusalAbout(*r) : ListedName(path, listed, static_cast<std::size_t>(i));
         s.RunResultWhy = r ? r->why : std::nullopt;
         s.RunResultWhyId = r && !r->why ? r->id : 0;
         s.CloseRequested = true;
@@ -418,8 +467,8 @@ void RefuseEmptyNames(MainState& s, const std::string& path, const std::vector<s
 {
     if (s.AutoWrite == 0)
         return;
-    for (int i = 0; i < static_cast<int>(listed.size()); ++i)
-        if (listed[static_cast<std::size_t>(i)].empty())
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        if (listed[i].empty())
             s.Refused.push_back(ListRefusal{kIdFileNotFound, ListedName(path, listed, i), {}, {}});
 }
 
@@ -478,7 +527,7 @@ LoadOutcome LoadSettings(MainState& s, const std::string& path, bool startupFile
 
     const bool block = startupFile || f.ReadBool(kApp, "Default", 1) != 0;
     if (block)
-        ReadStartupBlock(s, f, path, env.fromArchive);
+        ReadStartupBlock(s, f, path, env.archive.has_value());
     out.startupBlockRead = block;
 
     const int sheet = f.ReadRange("File", "Sheet", 0, 0, 254);

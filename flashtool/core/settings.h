@@ -3,6 +3,7 @@
 // program, other ".ini" files and ".def" definition files).
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,13 +14,21 @@ namespace qv {
 // Adds named files to the firmware list as if dropped on it.
 using AddFilesFn = std::function<void(MainState&, const std::vector<std::string>&)>;
 
+// An archive unpacked into a folder: the folder and the members' names
+// below it ('/' between folders), folder members left out.
+struct UnpackedArchive {
+    std::string folder;
+    std::vector<std::string> members;
+};
+
 struct SettingsEnv {
     std::string programDir;
     // The firmware list's adder; when empty, AddFirmFiles below.
     AddFilesFn addFiles;
-    // The file came out of an archive: whoever made the archive does not
-    // choose where the program appends its history (HistoryFile is ignored).
-    bool fromArchive = false;
+    // The archive the file came out of. Whoever made the archive does not
+    // choose where the program appends its history (HistoryFile is ignored),
+    // and a name the file lists is the archive's own member when it has one.
+    std::optional<UnpackedArchive> archive{};
 };
 
 struct LoadOutcome {

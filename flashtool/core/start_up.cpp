@@ -198,7 +198,7 @@ StartOutcome ParseCommandLine(MainState& s, const std::string& text, const Start
     if (s.AutoWrite != 0 && !s.CloseRequested)
         if (const ListRefusal* lost = LostFile(s)) {
             s.RunResult = lost->id;
-            s.RunResultAbout = lost->path;
+            s.RunResultAbout = RefusalAbout(*lost);
             s.RunResultWhy = lost->why;
             s.CloseRequested = true;
         }

@@ -17,6 +17,8 @@ public:
 
     // The folder, made on the first call; empty when it cannot be made.
     const std::string& Path();
+    // Why the last Path() could not make the folder: where, and the system's words.
+    const std::string& Failure() const { return failure_; }
     // The folder as made so far (empty before the first Path()).
     const std::string& Made() const { return folder_.Path(); }
     // Removes the folder and everything in it; links inside are removed, never followed.
@@ -24,6 +26,7 @@ public:
 
 private:
     PrivateFolder folder_;
+    std::string failure_;
 };
 
 } // namespace qv

@@ -387,7 +387,8 @@ TEST_F(FirmListTest, AnArchiveReachingOutsideIsRefusedWithAMessage)
         list_.DropFiles({zip});
         EXPECT_TRUE(s_.FirmFiles.empty());
         ASSERT_EQ(host_.boxes.size(), 1u);
-        EXPECT_EQ(host_.boxes[0].text, GetOwnText(OwnText::ArchiveUnsafe, kLangEnglish) + "\n" + zip);
+        // The box names the member, so the person can tell the archive's maker which one.
+        EXPECT_EQ(host_.boxes[0].text, GetOwnText(OwnText::ArchiveUnsafe, kLangEnglish) + "\n" + zip + "\n" + evil);
         EXPECT_TRUE(fs::is_empty(list_.Folder().Made())); // not even the good member was written
         EXPECT_FALSE(fs::exists(dir_ / "evil.mot"));
         EXPECT_TRUE(fs::is_empty(outside.Path()));
@@ -412,6 +413,110 @@ TEST_F(FirmListTest, ADefinitionFileInsideAnArchiveDecidesTheList)
     EXPECT_EQ(Names(s_), (std::vector<std::string>{"boot.mot", "main.mot"}));
     EXPECT_EQ(loaded, 1);
     EXPECT_TRUE(host_.boxes.empty()); // the definition check found its list
+}
+
+// A definition file from an archive finds each name it lists in the archive
+// first, wherever the member lies: at the name as written from the file's
+// folder (".." too, inside the archive), else as the one member of that file
+// name. A namesake beside the program (the stale file a bench keeps) is never
+// taken for it, and of two members of the name neither is guessed at.
+TEST_F(FirmListTest, ADefinitionFileFromAnArchiveFindsTheArchivesMemberWhereverItLies)
+{
+    const std::string fresh = sim::MakeTestFirmware(Fw('M', "2.00"));
+    File("a.mot", Fw('M', "1.50")); // beside the program
+    const struct {
+        const char* name;
+        std::string listed; // File0 of sub/set.def
+        std::vector<testing_support::ZipMember> members;
+        std::string taken; // the member listed, below the unpack folder; empty: none
+    } cases[] = {
+        {"below the file's folder", "a.mot", {{"sub/a.mot", fresh}, {"a.mot", fresh}}, "sub/a.mot"},
+        {"at the archive's root", "a.mot", {{"a.mot", fresh}}, "a.mot"},
+        {"in another folder", "a.mot", {{"other/a.mot", fresh}}, "other/a.mot"},
+        {"up from the file's folder", "../a.mot", {{"a.mot", fresh}}, "a.mot"},
+        {"as written on Windows", "..\\other\\A.MOT", {{"other/a.mot", fresh}, {"x/a.mot", fresh}}, "other/a.mot"},
+        {"above the archive: by its file name", "../../a.mot", {{"x/a.mot", fresh}}, "x/a.mot"},
+        {"two members of the name", "a.mot", {{"other/a.mot", fresh}, {"x/A.MOT", fresh}}, ""},
+    };
+    for (const bool unattended : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (unattended ? ", unattended" : ", attended"));
+            host_.boxes.clear();
+            s_.RunResult = 0;
+            s_.CloseRequested = false;
+            s_.AutoWrite = unattended ? 1 : 0;
+            std::vector<testing_support::ZipMember> members = c.members;
+            members.insert(members.begin(),
+                           {"sub/set.def",
+                            (unattended ? "[Application]\r\nAutoWrite=1\r\n" : std::string())
+                                + "[File]\r\nSheet=1\r\nFile0=" + c.listed + "\r\n"});
+            list_.DropFiles({dir_.Write("set.zip", MakeZip(members))});
+            const std::string folder = list_.Folder().Made();
+            if (!c.taken.empty()) {
+                EXPECT_EQ(ListedPaths(s_), (std::vector<std::string>{folder + "/" + c.taken}));
+                EXPECT_TRUE(host_.boxes.empty());
+                EXPECT_EQ(s_.RunResult, 0);
+                continue;
+            }
+            EXPECT_TRUE(s_.FirmFiles.empty());
+            const std::string about = "a.mot (File0 of " + folder + "/sub/set.def): other/a.mot, x/A.MOT";
+            if (unattended) {
+                EXPECT_EQ(s_.RunResult, 12);
+                EXPECT_EQ(s_.RunResultWhy, OwnText::ArchiveNameTwice);
+                EXPECT_EQ(s_.RunResultAbout, about);
+            } else {
+                EXPECT_EQ(BoxTexts(),
+                          (std::vector<std::string>{GetOwnText(OwnText::ArchiveNameTwice, kLangEnglish) + "\n" + about,
+                                                    Text(58)}));
+            }
+        }
+}
+
+// A settings file's name found at one place but refused there (a damaged
+// file) is not filled from a later place in an unattended start: the file
+// named is the one meant. Attended, the later place fills it as the list has
+// always done; a name no place finds still falls back to the later places.
+TEST_F(FirmListTest, ANameFoundButRefusedIsNotFilledFromALaterPlace)
+{
+    std::string damaged = sim::MakeTestFirmware(Fw('M', "2.00"));
+    damaged[damaged.find("\nS2") + 10] ^= 1; // its checksum no longer fits
+    File("a.mot", Fw('M', "1.50"));          // beside the program
+    File("job/b.mot", Fw('F', "1.00"));      // beside the definition file only
+    dir_.Write("job/a.mot", damaged);
+    const std::string files = "[File]\r\nSheet=2\r\nFile0=" + dir_ / "job/a.mot" + "\r\nFile1=b.mot\r\n";
+    std::vector<UnshownMessage> said;
+    ScopedMessageSink sink([&said](const UnshownMessage& m) { said.push_back(m); });
+
+    for (const std::string& name : {std::string("job/set.def"), std::string("job/set.ini")}) {
+        SCOPED_TRACE(name);
+        said.clear();
+        s_.RunResult = 0;
+        s_.CloseRequested = false;
+        s_.AutoWrite = 1;
+        list_.Clear();
+        LoadSettings(s_, dir_.Write(name, "[Application]\r\nAutoWrite=1\r\n" + files), false, list_.Env());
+        EXPECT_EQ(ListedPaths(s_), (std::vector<std::string>{dir_ / "job/b.mot"}));
+        ASSERT_EQ(said.size(), 1u); // the refusal, naming the damaged file
+        EXPECT_EQ(said[0].about, dir_ / "job/a.mot");
+        if (name == "job/set.def") { // the definition file's check ends the start
+            EXPECT_EQ(s_.RunResult, 12);
+            EXPECT_EQ(s_.RunResultWhyId, 54);
+            EXPECT_EQ(s_.RunResultAbout, dir_ / "job/a.mot");
+        } else { // any other settings file: the start ends on the refusal
+            const ListRefusal* lost = LostFile(s_);
+            ASSERT_NE(lost, nullptr);
+            EXPECT_EQ(lost->id, 54);
+            EXPECT_EQ(lost->path, dir_ / "job/a.mot");
+        }
+    }
+
+    s_.AutoWrite = 0;
+    s_.RunResult = 0;
+    host_.boxes.clear();
+    list_.DropFiles({dir_.Write("job/look.def", files)});
+    EXPECT_EQ(ListedPaths(s_), (std::vector<std::string>{dir_ / "a.mot", dir_ / "job/b.mot"}));
+    EXPECT_TRUE(host_.boxes.empty());
+    EXPECT_EQ(s_.RunResult, 0);
 }
 
 TEST_F(FirmListTest, DefinitionFileIsCheckedAgainstTheListAsItIsKept)

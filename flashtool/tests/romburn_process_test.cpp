@@ -295,7 +295,7 @@ TEST_F(RomburnProcess, AFileTheListRefusesEndsTheStartNamingIt)
         {"name with a line break", [&] { return dir_.Write("in/two\nlines.mot", "x"); }, 13,
          [&] { return dir_ / "in/two\\nlines.mot"; }, "File format is incorrect. Please check the file setup."},
         {"empty archive", [&] { return dir_.Write("in/empty.zip", testing_support::MakeZip({})); }, 12,
-         [&] { return dir_ / "in/empty.zip"; }, "File not found."},
+         [&] { return dir_ / "in/empty.zip"; }, "The archive holds no firmware file that Romburn takes."},
         {"archive with one name in two folders",
          [&] {
              return dir_.Write("in/two.zip", testing_support::MakeZip({{"a/fw.mot", fw}, {"b/fw.mot", otherFw}}));

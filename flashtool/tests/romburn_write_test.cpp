@@ -15,6 +15,7 @@
 #include "engine/image/tests/zip_fixture.h"
 #include "flashtool/tests/romburn_write_fixture.h"
 #include "flashtool/tests/unshown_line_rows.h"
+#include "platform/scoped_tmpfs.h"
 
 namespace qv {
 namespace {
@@ -604,7 +605,7 @@ protected:
     std::vector<std::string> Env() const override
     {
         std::vector<std::string> env = RomburnWrite::Env();
-        env.push_back("TMPDIR=" + tmp_.Path());
+        env.push_back("TMPDIR=" + (tmpDir_.empty() ? tmp_.Path() : tmpDir_));
         return env;
     }
     std::string Archive(const std::string& name, const std::vector<testing_support::ZipMember>& members,
@@ -615,6 +616,7 @@ protected:
     bool Unpacked() const { return !fs::is_empty(tmp_.Path()); }
 
     TempDir tmp_;
+    std::string tmpDir_; // TMPDIR when not tmp_
 };
 
 TEST_F(RomburnArchive, ZipAndSelfExtractingArchiveWriteTheFirmwareTheyHold)
@@ -633,34 +635,127 @@ TEST_F(RomburnArchive, ZipAndSelfExtractingArchiveWriteTheFirmwareTheyHold)
     }
 }
 
-// Archives refused as a whole, before anything is unpacked: nothing to write,
-// the run ends as an empty list does, and says why.
+// Archives refused as a whole, or that cannot be unpacked: nothing to write,
+// the run ends as an empty list does, and its outcome says why (what the
+// refusal or the failure concerns, and the system's or the archive's words),
+// never that the archive is not there.
 TEST_F(RomburnArchive, AnArchiveRefusedWholeUnpacksNothing)
 {
     const std::string main = sim::MakeTestFirmware(Firmware('M', "2.00"));
     testing_support::ZipMember bomb{"bomb.mot", ""};
     bomb.zeros = 300u << 20; // some 300 KB packed
+    const std::string cantUnpack = "Can't unpack the archive\\. ";
     const struct {
         const char* name;
-        std::vector<testing_support::ZipMember> members;
-        std::string said;
+        std::vector<testing_support::ZipMember> members; // the archive, unless `bytes`
+        std::string bytes;
+        bool damaged;        // a byte of the first member's data changed: its CRC no longer fits
+        std::string outcome; // after "failed: ", up to the archive's path
+        std::string why;     // after the archive's path
     } cases[] = {
         {"a member outside the folder",
          {{"main.mot", main}, {"../evil.mot", main}},
-         "points outside the unpack folder"},
-        {"unpacks beyond any firmware", {{"main.mot", main}, bomb}, "would unpack to more than 256 MiB"},
+         "",
+         false,
+         "The archive holds a member that points outside the unpack folder .* Nothing was unpacked from it\\. ",
+         "\\.\\./evil\\.mot"},
+        {"a link",
+         {{"main.mot", main}, {"link.mot", "/etc/passwd", S_IFLNK | 0777}},
+         "",
+         false,
+         ".*points outside.* ",
+         "link\\.mot"},
+        {"unpacks beyond any firmware",
+         {{"main.mot", main}, bomb},
+         "",
+         false,
+         "The archive would unpack to more than 256 MiB, far more than any firmware\\. Nothing was unpacked from it\\. ",
+         "bomb\\.mot takes the members beyond 268435456 bytes"},
+        {"a damaged member", {{"main.mot", main}}, "", true, cantUnpack, "main\\.mot: CRC error"},
+        {"no archive at all", {}, "PK but nothing more", false, cantUnpack, "Not a zip archive"},
     };
     StartPrinter({});
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string archive = Archive("refused.zip", c.members);
-        EXPECT_EQ(Run({"-c", "1", "-b", "9600", archive}), 12) << Said();
-        EXPECT_NE(Said().find(c.said), std::string::npos) << Said();
-        EXPECT_FALSE(fs::exists(dir_ / "evil.mot"));
-        EXPECT_FALSE(fs::exists(tmp_ / "evil.mot"));
-        EXPECT_FALSE(Unpacked());
-        EXPECT_TRUE(Flash().empty());
-    }
+    for (const auto& c : cases)
+        for (const std::string name : {"refused.zip", "refused.exe"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + name);
+            const std::string stub = name == "refused.exe" ? "MZ" + std::string(3000, '\x90') : "";
+            std::string bytes = c.bytes.empty() ? testing_support::MakeZip(c.members, stub) : stub + c.bytes;
+            if (c.damaged)
+                bytes[stub.size() + 30 + c.members[0].name.size() + 100] ^= 0x01;
+            const std::string archive = dir_.Write("fw/" + name, bytes);
+            EXPECT_EQ(Run({"-c", "1", "-b", "9600", archive}), 12) << Said();
+            EXPECT_TRUE(std::regex_search(LastLine(),
+                                          std::regex("^Romburn: failed: " + c.outcome + "\\[/.*/" + name + ": " + c.why
+                                                     + "\\] \\(result 40, exit code 12\\)$")))
+                << Said();
+            EXPECT_FALSE(fs::exists(dir_ / "evil.mot"));
+            EXPECT_FALSE(fs::exists(tmp_ / "evil.mot"));
+            EXPECT_FALSE(Unpacked());
+            EXPECT_TRUE(Printer([](sim::BootPrinter& p) { return p.Log().empty(); })); // not a byte reached it
+        }
+}
+
+// A temporary folder that is full or read-only: the archive is there, so the
+// outcome says why it could not be unpacked, where, in the system's words.
+TEST_F(RomburnArchive, AnArchiveThatCannotBeUnpackedSaysWhereAndWhy)
+{
+    testing_support::ScopedTmpfs full("size=64k");
+    testing_support::ScopedTmpfs readOnly("size=64k", true);
+    if (!full.Mounted() || !readOnly.Mounted())
+        GTEST_SKIP() << "needs root to mount a small file system";
+    auto large = Firmware('M', "2.00");
+    large.size = 0x10000; // some 150 KB of S-records
+    const std::string main = sim::MakeTestFirmware(large);
+    ASSERT_GT(main.size(), 64u << 10);
+    const struct {
+        const char* name;
+        const testing_support::ScopedTmpfs& tmp;
+        std::string why; // after the archive's path
+    } cases[] = {
+        {"full", full, "/.*/Romburn-[^/]*/main\\.mot: No space left on device"},
+        {"read-only", readOnly, "can't make the unpack folder below /.*: Read-only file system"},
+    };
+    StartPrinter({});
+    for (const auto& c : cases)
+        for (const std::string name : {"fw.zip", "fw.exe"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + name);
+            tmpDir_ = c.tmp.Path();
+            const std::string archive =
+                Archive(name, {{"main.mot", main}}, name == "fw.exe" ? "MZ" + std::string(3000, '\x90') : "");
+            EXPECT_EQ(Run({"-c", "1", "-b", "9600", archive}), 12) << Said();
+            EXPECT_TRUE(std::regex_search(LastLine(),
+                                          std::regex("^Romburn: failed: Can't unpack the archive\\. \\[/.*/" + name
+                                                     + ": " + c.why + "\\] \\(result 40, exit code 12\\)$")))
+                << Said();
+            EXPECT_TRUE(fs::is_empty(c.tmp.Path())); // the unpack folder went with the program
+            EXPECT_TRUE(Printer([](sim::BootPrinter& p) { return p.Log().empty(); }));
+        }
+}
+
+// A member's name with a control character is shown escaped and keeps its
+// bytes: 0x1C, whose caret form would be a folder separator, included.
+TEST_F(RomburnArchive, AMemberNamedWithAControlCharacterKeepsItsBytes)
+{
+    const auto fw = Firmware('M', "2.00");
+    StartPrinter({});
+    EXPECT_EQ(Run({"-c", "1", "-b", "9600", Archive("fw.zip", {{"fw\x1C.mot", sim::MakeTestFirmware(fw)}})}), 0)
+        << Said();
+    EXPECT_EQ(Flash(), sim::TestFirmwareData(fw));
+    const std::vector<std::string> history = History();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].substr(0, 29), "1,QV-T100,S0000001,fw^x1C.mot");
+    EndRun();
+
+    // Unpacked as the file "fw.mot^x1C" (no folder of that name), which is no firmware file by its name.
+    StartPrinter({});
+    EXPECT_EQ(Run({"-c", "1", "-b", "9600", Archive("fw.zip", {{"fw.mot\x1C", sim::MakeTestFirmware(fw)}})}), 12)
+        << Said();
+    EXPECT_TRUE(std::regex_search(LastLine(),
+                                  std::regex(R"(^Romburn: failed: The archive holds no firmware file )"
+                                             R"(that Romburn takes\. \[/.*/fw\.zip\] )"
+                                             R"(\(result 40, exit code 12\)$)")))
+        << Said();
+    EXPECT_TRUE(Printer([](sim::BootPrinter& p) { return p.Log().empty(); }));
 }
 
 // What a caller does to end a run: a service manager's SIGTERM, or the SIGHUP
@@ -850,6 +945,32 @@ TEST_F(RomburnArchive, ADefinitionFileFromAnArchiveTakesTheArchivesOwnMembers)
          0,
          &stale,
          R"(done: .* \(exit code 0\)$)"},
+        {"definition file in a folder, its member at the archive's root",
+         {{"sub/set.def", def + "main.mot\r\n"}, {"main.mot", fresh}},
+         true,
+         0,
+         &delivered,
+         R"(done: .* \(exit code 0\)$)"},
+        {"definition file in a folder, its member in another",
+         {{"sub/set.def", def + "main.mot\r\n"}, {"other/main.mot", fresh}},
+         true,
+         0,
+         &delivered,
+         R"(done: .* \(exit code 0\)$)"},
+        {"definition file in a folder, its member named up from it",
+         {{"sub/set.def", def + "../main.mot\r\n"}, {"main.mot", fresh}},
+         true,
+         0,
+         &delivered,
+         R"(done: .* \(exit code 0\)$)"},
+        {"two members of the name",
+         {{"sub/set.def", def + "main.mot\r\n"}, {"other/main.mot", fresh}, {"x/main.mot", fresh}},
+         true,
+         12,
+         nullptr,
+         R"(failed: The archive holds more than one file of the name the setup file lists, .* None of them is )"
+         R"(taken\. \[main\.mot \(File0 of /.*/sub/set\.def\): other/main\.mot, x/main\.mot\] )"
+         R"(\(result 12, exit code 12\)$)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -873,6 +994,64 @@ TEST_F(RomburnArchive, ADefinitionFileFromAnArchiveTakesTheArchivesOwnMembers)
         EndRun();
         fs::remove(dir_ / "main.mot");
         fs::remove_all(dir_ / "fw");
+    }
+}
+
+// A listed file that is there but does not load is the file the settings file
+// means: no file of its name from a later place (beside the program, beside
+// the settings file) is written in its place. The start ends before any write,
+// naming the file and why. A name no earlier place finds still falls back.
+TEST_F(RomburnWrite, AListedFileThatDoesNotLoadIsNotReplacedByANamesake)
+{
+    auto good = Firmware('M', "1.50");
+    good.verId = 255; // no version to compare afterwards: the run does not wait out the restart
+    std::string damaged = sim::MakeTestFirmware(Firmware('M', "2.00"));
+    damaged[damaged.find("\nS2") + 10] ^= 1; // a data digit of the first data record: its checksum no longer fits
+    const std::string ini = "[Application]\r\nAutoWrite=1\r\n[Communication]\r\nCOMPort=0\r\nBaudRate=6\r\n";
+    const struct {
+        const char* name;
+        std::string file; // below the program's folder, which is the current folder
+        std::string listed;
+        std::string damagedAt, goodAt; // below the program's folder; empty: none there
+        int exit;
+        std::string outcome; // the end of the outcome line
+    } cases[] = {
+        {"found as written, a namesake beside the program", "job/set.def", "job/main.mot", "job/main.mot", "main.mot",
+         12, R"(: File format is incorrect\. .* \[/.*/job/main\.mot\] \(result 12, exit code 12\)$)"},
+        {"found beside the program, a namesake beside the definition file", "job/set.def", "main.mot", "main.mot",
+         "job/main.mot", 12,
+         R"(: File format is incorrect\. .* \[/[^\[]*[^b]/main\.mot\] \(result 12, exit code 12\)$)"},
+        {"a settings file, found as written, a namesake beside the program", "job/set.ini", "job/main.mot",
+         "job/main.mot", "main.mot", 13,
+         R"(: File format is incorrect\. .* \[/.*/job/main\.mot\] \(result 54, exit code 13\)$)"},
+        {"found beside the definition file only", "job/set.def", "main.mot", "", "job/main.mot", 0,
+         R"(done: .* \(exit code 0\)$)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartPrinter({});
+        if (!c.damagedAt.empty())
+            dir_.Write(c.damagedAt, damaged);
+        if (!c.goodAt.empty()) {
+            fs::create_directories(dir_ / "job");
+            ASSERT_TRUE(sim::WriteTestFirmware(dir_ / c.goodAt, good));
+        }
+        const std::string file = dir_.Write(c.file, ini + "[File]\r\nSheet=1\r\nFile0=" + c.listed + "\r\n");
+        const bool options = c.file.ends_with(".def");
+        EXPECT_EQ(
+            Run(options ? std::vector<std::string>{"-c", "1", "-b", "9600", file} : std::vector<std::string>{file}),
+            c.exit)
+            << Said();
+        EXPECT_TRUE(std::regex_search(LastLine(), std::regex(c.outcome))) << Said();
+        if (c.exit == 0) {
+            EXPECT_EQ(Flash(), sim::TestFirmwareData(good));
+        } else {
+            EXPECT_TRUE(Printer([](sim::BootPrinter& p) { return p.Log().empty(); })); // not a byte reached it
+            EXPECT_FALSE(fs::exists(dir_ / "Romburn.csv"));
+        }
+        EndRun();
+        fs::remove_all(dir_ / "job");
+        fs::remove(dir_ / "main.mot");
     }
 }
 

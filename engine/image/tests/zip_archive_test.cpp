@@ -1,6 +1,8 @@
 #include "engine/image/zip_archive.h"
 
+#include <algorithm>
 #include <dirent.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 
 #include "engine/image/tests/srec_fixture.h"
 #include "engine/image/tests/zip_fixture.h"
+#include "platform/scoped_tmpfs.h"
 
 namespace qv {
 namespace {
@@ -96,6 +99,37 @@ TEST(ZipArchiveTest, NamesAsWritten)
     EXPECT_EQ(
         Tree(out),
         (std::vector<std::string>{"a^Ab.mot", "boot/", "boot/c.mot", "x/", "x/y.mot", "\u30D5\u30A1\u30FC\u30E0.mot"}));
+}
+
+// Every control character is shown escaped, and none of them makes a folder: each member
+// keeps its name as one file and its bytes. 0x1C's caret form would be '\', a separator.
+TEST(ZipArchiveTest, ControlCharactersInNamesNeverMakeAFolder)
+{
+    std::vector<ZipMember> members;
+    std::vector<std::string> names;
+    for (int c = 0x01; c < 0x20; ++c) {
+        const std::string shown = c == 0x1C ? "^x1C" : std::string{'^', static_cast<char>(c + 0x40)};
+        members.push_back({"a" + std::string(1, static_cast<char>(c)) + "b.mot", "data " + std::to_string(c)});
+        names.push_back("a" + shown + "b.mot");
+    }
+    members.push_back({"fw.mot\x1C", "last"});
+    names.push_back("fw.mot^x1C");
+    TempDir dir;
+    const std::string archive = dir.Write("ctl.zip", MakeZip(members));
+    std::string list;
+    ASSERT_EQ(ZipListFiles(archive, list), kZipOk);
+    std::string expected;
+    for (const std::string& name : names)
+        expected += "\n" + name;
+    EXPECT_EQ(list, expected);
+    const std::string out = dir.Path() + "/out";
+    ASSERT_EQ(::mkdir(out.c_str(), 0700), 0);
+    ASSERT_EQ(ZipExtractTo(archive, out), kZipOk);
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(Tree(out), sorted);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(testing_support::ReadAll(out + "/" + names[i]), members[i].content) << names[i];
 }
 
 TEST(ZipArchiveTest, LongListsAreNotCut)
@@ -236,6 +270,81 @@ TEST(ZipArchiveTest, BrokenArchivesAreRejected)
     ASSERT_EQ(::mkdir(out.c_str(), 0700), 0);
     EXPECT_EQ(ZipExtractTo(dir.Write("damaged.zip", damaged), out), kZipReadError);
     EXPECT_EQ(ZipExtractTo(dir.Write("ok.zip", good), dir.Path() + "/no-such-folder"), kZipWriteError);
+}
+
+// Whatever stops a listing or an extraction is said: the member or the path it concerns and
+// the system's or the library's words, so a person can mend it.
+TEST(ZipArchiveTest, EveryFailureSaysWhatAndWhy)
+{
+    TempDir dir;
+    const std::string good = MakeZip(kFirmware);
+    std::string damaged = good;
+    damaged[30 + 6] ^= 0x55; // first byte of fw.mot's content
+    ZipMember liar{"liar.mot", ""};
+    liar.zeros = 4u << 20;
+    liar.declaredSize = 1000;
+    ZipMember big{"big.mot", ""};
+    big.zeros = static_cast<std::uint32_t>(kZipMaxUnpackedBytes) + 1;
+    const std::string shared = dir.Path() + "/shared";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const struct {
+        const char* name;
+        std::string archive;
+        std::string folder; // empty: only listed
+        int result;
+        std::string why;
+    } cases[] = {
+        {"no such file", dir.Path() + "/missing.zip", "", kZipNotArchive, "No such file"},
+        {"not an archive", dir.Write("text.zip", std::string("not an archive")), "", kZipNotArchive,
+         "Not a zip archive"},
+        {"damaged member", dir.Write("damaged.zip", damaged), "out", kZipReadError, "fw.mot: CRC error"},
+        {"member larger than declared", dir.Write("liar.zip", MakeZip({liar})), "out", kZipReadError,
+         "liar.mot: unpacks to more than the archive declares"},
+        {"member outside the folder", dir.Write("evil.zip", MakeZip({{"good.mot", "x"}, {"../evil.mot", "x"}})), "",
+         kZipUnsafeMember, "../evil.mot"},
+        {"beyond the unpack bound", dir.Write("bomb.zip", MakeZip({{"good.mot", "x"}, big})), "", kZipTooLarge,
+         "big.mot takes the members beyond 268435456 bytes"},
+        {"a folder where a file is", dir.Write("clash.zip", MakeZip({{"fw.mot", "x"}, {"fw.mot/b.mot", "y"}})), "out",
+         kZipWriteError, "/fw.mot: Not a directory"},
+        {"no folder", dir.Write("ok.zip", good), "no-such-folder", kZipWriteError,
+         "/no-such-folder: No such file or directory"},
+        {"shared folder", dir.Path() + "/ok.zip", "shared", kZipWriteError, "/shared: not a folder of this user's own"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        if (c.folder.empty()) {
+            std::string list;
+            EXPECT_EQ(ZipListFiles(c.archive, list, &why), c.result);
+        } else {
+            const std::string out = dir.Path() + "/" + c.folder;
+            if (c.folder == "out") {
+                std::filesystem::remove_all(out);
+                ASSERT_EQ(::mkdir(out.c_str(), 0700), 0);
+            }
+            EXPECT_EQ(ZipExtractTo(c.archive, out, &why), c.result);
+        }
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    }
+}
+
+// A disk that fills up, or is read-only, where the members go: the path and the system's reason.
+TEST(ZipArchiveTest, AFullOrReadOnlyDiskSaysWhereAndWhy)
+{
+    testing_support::ScopedTmpfs full("size=64k,mode=0700");
+    testing_support::ScopedTmpfs readOnly("size=64k,mode=0700", true);
+    if (!full.Mounted() || !readOnly.Mounted())
+        GTEST_SKIP() << "needs root to mount a small file system";
+    TempDir dir;
+    const std::string archive =
+        dir.Write("fw.zip", MakeZip({{"fw.mot", "S2 data"}, {"boot/b.mot", std::string(256 << 10, 'S')}}));
+    std::string why;
+    EXPECT_EQ(ZipExtractTo(archive, full.Path(), &why), kZipWriteError);
+    EXPECT_EQ(why, full.Path() + "/boot/b.mot: No space left on device");
+    EXPECT_EQ(Tree(full.Path()), (std::vector<std::string>{"boot/", "fw.mot"})); // no half-written member
+    EXPECT_EQ(ZipExtractTo(archive, readOnly.Path(), &why), kZipWriteError);
+    EXPECT_EQ(why, readOnly.Path() + "/fw.mot: Read-only file system");
 }
 
 TEST(ZipArchiveTest, OnlyIntoAPrivateFolder)
