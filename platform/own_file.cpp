@@ -8,9 +8,23 @@
 
 namespace qv {
 
+namespace {
+int NotRegular(const struct stat& st)
+{
+    return S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
+}
+} // namespace
+
 int OpenOwnFile(const std::string& path, int flags, int& error, mode_t mode)
 {
     error = 0;
+    // Looked at before it is opened: opening a device at all may act on it (a
+    // serial line's modem lines). The check after the open covers a swap between.
+    struct stat before {};
+    if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+        error = NotRegular(before);
+        return -1;
+    }
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
     if (fd < 0) {
         error = errno;
@@ -28,7 +42,7 @@ int OpenOwnFile(const std::string& path, int flags, int& error, mode_t mode)
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        error = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
+        error = NotRegular(st);
         return -1;
     }
     // A regular file never blocks; clear the flag so reads and writes behave as usual.

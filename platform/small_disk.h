@@ -1,6 +1,6 @@
 #pragma once
-// A small file system of a test's own (tmpfs) that the test can fill: how a
-// program meets a full disk. Mounting needs root (or the right to mount); a
+// A small file system of a test's own (tmpfs) that the test can fill, or
+// mount read-only: how a program meets a full or read-only disk. Mounting needs root (or the right to mount); a
 // test asks Mounted() and skips without it.
 #include <cerrno>
 #include <cstring>
@@ -15,13 +15,18 @@ namespace qv::testing_support {
 
 class SmallDisk {
 public:
-    // Mounts `bytes` of tmpfs on `folder` (made when missing).
-    explicit SmallDisk(const std::string& folder, std::size_t bytes = 64 * 1024) : path_(folder)
+    enum class Access { Writable, ReadOnly };
+
+    // Mounts `bytes` of tmpfs on `folder` (made when missing); a read-only
+    // one is a disk the program may not write at all.
+    explicit SmallDisk(const std::string& folder, std::size_t bytes = 64 * 1024, Access access = Access::Writable)
+        : path_(folder)
     {
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
         const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
-        if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0)
+        const unsigned long flags = access == Access::ReadOnly ? static_cast<unsigned long>(MS_RDONLY) : 0UL;
+        if (::mount("tmpfs", folder.c_str(), "tmpfs", flags, options.c_str()) == 0)
             mounted_ = true;
         else
             failure_ = std::strerror(errno);

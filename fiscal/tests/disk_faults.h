@@ -1,11 +1,10 @@
 #pragma once
-// Disks as a user may meet them: a small file system that fills up (a tmpfs
-// of its own, mounted as root; a test skips when it cannot mount one), and a
-// file the program may write but not read (for root, by acting as another
-// user for file access, since root reads whatever it likes).
+// Disks as a user may meet them: a small file system that fills up
+// (platform/small_disk.h), and a file the program may write but not read (for
+// root, by acting as another user for file access, since root reads whatever
+// it likes).
 #include <fcntl.h>
 #include <sys/fsuid.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,44 +12,9 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/small_disk.h"
+
 namespace qv::testing_support {
-
-class SmallDisk {
-public:
-    // Mounts a tmpfs of `bytes` on `path`, made when missing.
-    explicit SmallDisk(const std::string& path, std::size_t bytes = 64 * 1024) : path_(path)
-    {
-        std::error_code ec;
-        std::filesystem::create_directories(path, ec);
-        const std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
-        mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) == 0;
-    }
-    ~SmallDisk()
-    {
-        if (mounted_)
-            ::umount2(path_.c_str(), MNT_DETACH);
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-
-    bool Mounted() const { return mounted_; }
-
-    // Takes every byte still free with a file of that name.
-    void Fill(const std::string& name = "fill") const
-    {
-        const int fd = ::open((path_ + "/" + name).c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        if (fd < 0)
-            return;
-        static const char block[4096] = {};
-        while (::write(fd, block, sizeof block) > 0) {}
-        while (::write(fd, block, 1) > 0) {}
-        ::close(fd);
-    }
-
-private:
-    std::string path_;
-    bool mounted_ = false;
-};
 
 // A user other than the test's own.
 constexpr uid_t kOtherUser = 65534;

@@ -15,7 +15,7 @@
 #include "engine/image/tests/zip_fixture.h"
 #include "flashtool/tests/romburn_write_fixture.h"
 #include "flashtool/tests/unshown_line_rows.h"
-#include "platform/scoped_tmpfs.h"
+#include "platform/small_disk.h"
 
 namespace qv {
 namespace {
@@ -699,8 +699,10 @@ TEST_F(RomburnArchive, AnArchiveRefusedWholeUnpacksNothing)
 // outcome says why it could not be unpacked, where, in the system's words.
 TEST_F(RomburnArchive, AnArchiveThatCannotBeUnpackedSaysWhereAndWhy)
 {
-    testing_support::ScopedTmpfs full("size=64k");
-    testing_support::ScopedTmpfs readOnly("size=64k", true);
+    using testing_support::SmallDisk;
+    TempDir disks;
+    SmallDisk full(disks / "full");
+    SmallDisk readOnly(disks / "read-only", 64 * 1024, SmallDisk::Access::ReadOnly);
     if (!full.Mounted() || !readOnly.Mounted())
         GTEST_SKIP() << "needs root to mount a small file system";
     auto large = Firmware('M', "2.00");
@@ -709,7 +711,7 @@ TEST_F(RomburnArchive, AnArchiveThatCannotBeUnpackedSaysWhereAndWhy)
     ASSERT_GT(main.size(), 64u << 10);
     const struct {
         const char* name;
-        const testing_support::ScopedTmpfs& tmp;
+        const SmallDisk& tmp;
         std::string why; // after the archive's path
     } cases[] = {
         {"full", full, "/.*/Romburn-[^/]*/main\\.mot: No space left on device"},

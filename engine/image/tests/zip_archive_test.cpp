@@ -10,7 +10,7 @@
 
 #include "engine/image/tests/srec_fixture.h"
 #include "engine/image/tests/zip_fixture.h"
-#include "platform/scoped_tmpfs.h"
+#include "platform/small_disk.h"
 
 namespace qv {
 namespace {
@@ -332,11 +332,12 @@ TEST(ZipArchiveTest, EveryFailureSaysWhatAndWhy)
 // A disk that fills up, or is read-only, where the members go: the path and the system's reason.
 TEST(ZipArchiveTest, AFullOrReadOnlyDiskSaysWhereAndWhy)
 {
-    testing_support::ScopedTmpfs full("size=64k,mode=0700");
-    testing_support::ScopedTmpfs readOnly("size=64k,mode=0700", true);
+    TempDir dir;
+    using testing_support::SmallDisk;
+    SmallDisk full(dir / "full");
+    SmallDisk readOnly(dir / "read-only", 64 * 1024, SmallDisk::Access::ReadOnly);
     if (!full.Mounted() || !readOnly.Mounted())
         GTEST_SKIP() << "needs root to mount a small file system";
-    TempDir dir;
     const std::string archive =
         dir.Write("fw.zip", MakeZip({{"fw.mot", "S2 data"}, {"boot/b.mot", std::string(256 << 10, 'S')}}));
     std::string why;
