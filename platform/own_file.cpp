@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/profile_file.h"
+
 namespace qv {
 
 namespace {
@@ -73,6 +75,16 @@ bool ReadOwnFile(const std::string& path, std::string& bytes, int& error)
         error = errno;
     ::close(fd);
     return n == 0;
+}
+
+int ReplaceOwnFile(const std::string& path, std::string_view bytes)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return NotRegular(st);
+    if (!WriteFileAtomically(path, std::string(bytes)))
+        return errno != 0 ? errno : EIO;
+    return 0;
 }
 
 std::string OwnFileErrorText(int error)

@@ -5,6 +5,7 @@
 // blocks even a read-only open), so it is opened without waiting and refused
 // unless it is a regular file.
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 namespace qv {
@@ -23,6 +24,12 @@ int OpenOwnFile(const std::string& path, int flags, int& error, mode_t mode = 06
 // Reads the whole of such a file into `bytes`; false with `error` set as
 // OpenOwnFile sets it, or to the read's errno.
 bool ReadOwnFile(const std::string& path, std::string& bytes, int& error);
+
+// Replaces the file at `path` whole with `bytes` (WriteFileAtomically), but
+// only when what stands there is a regular file or nothing: a FIFO, a device
+// or a link to one is never taken over. Answers 0, or the errno of the
+// failing step (kNotRegularFile when the name holds no regular file).
+int ReplaceOwnFile(const std::string& path, std::string_view bytes);
 
 // The reason for an error of OpenOwnFile (or any errno value) as a user reads it.
 std::string OwnFileErrorText(int error);

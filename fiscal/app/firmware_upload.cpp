@@ -11,11 +11,11 @@
 #include "fiscal/app/common.h"
 #include "fiscal/app/message_functions.h"
 #include "fiscal/app/program_log.h"
-#include "fiscal/app/replace_file.h"
 #include "fiscal/core/file_error_text.h"
 #include "fiscal/core/orvex_printer.h"
 #include "platform/absolute_path.h"
 #include "platform/host.h"
+#include "platform/own_file.h"
 
 extern char** environ;
 
@@ -193,7 +193,7 @@ bool RunFirmwareUpload(const KalvaneSettings& settings, TOrvexPrinter& printer,
 
     const std::string folder = FolderOf(s.FNRomburn);
     const std::string ini = folder + "Upload.ini";
-    if (const int error = ReplaceOwnFile(ini, UploadIniText(s))) {
+    if (const int error = qv::ReplaceOwnFile(ini, UploadIniText(s))) {
         WriteLog("Başarısız!", 1);
         ShowErrorMessage("Upload.ini yazılamadı!||" + FileAndReason(ini, error));
         return false;

@@ -7,11 +7,11 @@
 
 #include "fiscal/app/common.h"
 #include "fiscal/app/program_log.h"
-#include "fiscal/app/replace_file.h"
 #include "fiscal/app/test_logo.h"
 #include "fiscal/core/file_error_text.h"
 #include "platform/letter_case.h"
 #include "platform/one_line.h"
+#include "platform/own_file.h"
 
 namespace kv {
 
@@ -39,7 +39,7 @@ std::string WorkFolderFault(const WorkFolder& work)
 
 int KalvaneApp::ExtractResourceToFile(std::string_view bytes, const std::string& file, bool executable)
 {
-    if (const int error = ReplaceOwnFile(file, bytes))
+    if (const int error = qv::ReplaceOwnFile(file, bytes))
         return error;
     return ::chmod(file.c_str(), executable ? 0700 : 0600) == 0 ? 0 : errno;
 }

@@ -244,7 +244,7 @@ bool WriteHistoryLines(const std::string& path, const std::vector<std::string>& 
     std::string text;
     for (const auto& l : lines)
         text += l + "\r\n";
-    return WriteFileAtomically(path, text);
+    return ReplaceOwnFile(path, text) == 0;
 }
 
 HistoryRow ParseHistoryRow(const std::string& line, std::int32_t language, bool compatibilityCaptions)

@@ -74,6 +74,36 @@ TEST_F(NoWait, FifoWithAWriterIsRefusedToo)
     ::close(reader);
 }
 
+TEST_F(NoWait, AWholeReplaceTakesOverOnlyARegularFileOrNothing)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/null", (dir / "device").c_str()), 0);
+    dir.Write("old.csv", "old\r\n");
+    const struct {
+        std::string path;
+        int error;
+    } rows[] = {
+        {dir / "fifo", kNotRegularFile},
+        {dir / "device", kNotRegularFile},
+        {dir.Path(), EISDIR},
+        {dir / "old.csv", 0},
+        {dir / "new.csv", 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.path);
+        EXPECT_EQ(ReplaceOwnFile(r.path, "new\r\n"), r.error);
+        if (r.error == 0) {
+            EXPECT_EQ(testing_support::ReadAll(r.path), "new\r\n");
+        }
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(::lstat((dir / "device").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
 TEST_F(NoWait, ProfileLoadSaysWhyItFailed)
 {
     TempDir dir;
