@@ -662,4 +662,10 @@ std::string SettingsSaveFailureText(const SettingsSaveFailure& failure, std::int
                     {OwnFileErrorText(failure.error)});
 }
 
+std::string SettingsLeftBoxText(const std::string& what, const std::string& path, const SettingsSaveFailure& failure,
+                                std::int32_t language)
+{
+    return what + "\n" + path + "\n" + SettingsSaveFailureText(failure, language);
+}
+
 } // namespace qv

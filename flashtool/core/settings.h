@@ -47,6 +47,9 @@ struct SettingsSaveFailure {
 };
 // The reason as a box or a line gives it.
 std::string SettingsSaveFailureText(const SettingsSaveFailure& failure, std::int32_t language);
+// A box's text for a settings file left as it was: what happened, the file, why.
+std::string SettingsLeftBoxText(const std::string& what, const std::string& path, const SettingsSaveFailure& failure,
+                                std::int32_t language);
 
 // A save changes only the keys it writes: it reads the file first and keeps
 // every other line. Answers false when the file was left as it was: it is

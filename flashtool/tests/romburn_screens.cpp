@@ -16,6 +16,7 @@
 #include <QThread>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -25,6 +26,7 @@
 #include "flashtool/core/firm_writer_engine.h"
 #include "flashtool/core/message_table.h"
 #include "flashtool/core/run_driver.h"
+#include "flashtool/core/settings.h"
 #include "flashtool/ui/check_page.h"
 #include "flashtool/ui/comm_setup_frame.h"
 #include "flashtool/ui/debug_form.h"
@@ -345,6 +347,16 @@ void ShootLanguage(Shooter& shots, std::int32_t language, const testing_support:
                                         BoxCaption(BoxKind::Caution, language), BoxKind::Caution);
         box->show();
         shots.Save(box.get(), lang + QStringLiteral("-box-other-printer"));
+    }
+    // The caution at an attended close when the settings file could not be read back, so it was left as it was.
+    {
+        const auto box = MakeMessageBox(&w,
+                                        SettingsLeftBoxText(GetOwnText(OwnText::SettingsNotSaved, language),
+                                                            "/home/bench/romburn/Romburn.ini",
+                                                            SettingsSaveFailure{true, EACCES}, language),
+                                        BoxCaption(BoxKind::Caution, language), BoxKind::Caution);
+        box->show();
+        shots.Save(box.get(), lang + QStringLiteral("-box-settings-left"));
     }
 
     TFirmFile shown = state.FirmFiles.front();

@@ -1125,12 +1125,12 @@ bool MainWindow::FormClose()
 
 void MainWindow::SaySettingsLeft(const std::string& what, const std::string& path, const SettingsSaveFailure& failure)
 {
-    const std::string why = SettingsSaveFailureText(failure, state_.Language);
     const BoxSettings boxes = state_.Boxes();
     if (BoxIsShown(BoxKind::Caution, boxes))
-        ShowMessageBox(what + "\n" + path + "\n" + why, BoxKind::Caution, boxes);
+        ShowMessageBox(SettingsLeftBoxText(what, path, failure, state_.Language), BoxKind::Caution, boxes);
     else
-        ReportUnshown(UnshownMessage{BoxCaption(BoxKind::Caution, state_.Language), what + " " + why, BoxKind::Caution,
+        ReportUnshown(UnshownMessage{BoxCaption(BoxKind::Caution, state_.Language),
+                                     what + " " + SettingsSaveFailureText(failure, state_.Language), BoxKind::Caution,
                                      MessageConcern::File, path});
 }
 
