@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/fresh_file.h"
 #include "platform/profile_file.h"
 
 namespace qv {
@@ -75,6 +76,52 @@ bool ReadOwnFile(const std::string& path, std::string& bytes, int& error)
         error = errno;
     ::close(fd);
     return n == 0;
+}
+
+namespace {
+// Whether the file's last byte (of `size`) is a line feed; true when it cannot be read.
+bool EndsWithLineFeed(const std::string& path, off_t size)
+{
+    int error = 0;
+    const int fd = OpenOwnFile(path, O_RDONLY, error);
+    if (fd < 0)
+        return true;
+    char last = '\n';
+    const bool read = ::pread(fd, &last, 1, size - 1) == 1;
+    ::close(fd);
+    return !read || last == '\n';
+}
+} // namespace
+
+int AppendToOwnFile(const std::string& path, std::string_view bytes, mode_t mode, std::string_view beforeUnended)
+{
+    int error = 0;
+    int fd = OpenOwnFile(path, O_WRONLY | O_APPEND, error);
+    const bool created = fd < 0 && error == ENOENT;
+    if (created)
+        fd = OpenOwnFile(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, error, mode);
+    if (fd < 0)
+        return error;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (!ok)
+        error = errno;
+    std::string data(bytes);
+    if (ok && st.st_size > 0 && !beforeUnended.empty() && !EndsWithLineFeed(path, st.st_size))
+        data.insert(0, beforeUnended);
+    if (ok && !WriteAll(fd, data.data(), data.size())) {
+        error = errno;
+        ok = false;
+        if (!created && ::ftruncate(fd, st.st_size) != 0)
+            error = errno; // the part written stays: the reason for that is the one to tell
+    }
+    if (::close(fd) != 0 && ok) {
+        error = errno;
+        ok = false;
+    }
+    if (!ok && created)
+        ::unlink(path.c_str());
+    return ok ? 0 : error;
 }
 
 int ReplaceOwnFile(const std::string& path, std::string_view bytes)

@@ -25,6 +25,14 @@ int OpenOwnFile(const std::string& path, int flags, int& error, mode_t mode = 06
 // OpenOwnFile sets it, or to the read's errno.
 bool ReadOwnFile(const std::string& path, std::string& bytes, int& error);
 
+// Appends `bytes` to the file at `path` (made with `mode` when missing) whole
+// or not at all: a write that stops part-way (a full disk) is cut back, and a
+// file this call made is removed again, so no half line is ever left. When
+// the file holds something that does not end with a line feed,
+// `beforeUnended` goes first. Answers 0, or the error as OpenOwnFile gives it.
+int AppendToOwnFile(const std::string& path, std::string_view bytes, mode_t mode = 0666,
+                    std::string_view beforeUnended = {});
+
 // Replaces the file at `path` whole with `bytes` (WriteFileAtomically), but
 // only when what stands there is a regular file or nothing: a FIFO, a device
 // or a link to one is never taken over. Answers 0, or the errno of the

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "fiscal/core/append_line.h"
 #include "fiscal/core/file_error_text.h"
+#include "platform/own_file.h"
 
 namespace kv {
 
@@ -23,7 +23,7 @@ void ProgramLog::WriteLog(const std::string& text, int code)
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     ::localtime_r(&now, &local);
-    const int error = AppendToOwnFile(path_, FormatLine(local, text, code) + "\r\n");
+    const int error = qv::AppendToOwnFile(path_, FormatLine(local, text, code) + "\r\n", 0644);
     if (error == 0) {
         failureReported_ = false;
         return;

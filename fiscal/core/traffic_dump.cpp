@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <ctime>
 
-#include "fiscal/core/append_line.h"
 #include "fiscal/core/file_error_text.h"
 #include "platform/host.h"
+#include "platform/own_file.h"
 
 namespace kv {
 
@@ -48,7 +48,7 @@ std::string TrafficDump::FormatLine(const std::uint8_t* bytes, int count, char d
 
 bool TrafficDump::Write(const std::uint8_t* bytes, int count, char direction)
 {
-    const int error = AppendToOwnFile(path_, FormatLine(bytes, count, direction, TimeStamp()));
+    const int error = qv::AppendToOwnFile(path_, FormatLine(bytes, count, direction, TimeStamp()));
     if (error == 0) {
         failureReported_ = false;
         return true;

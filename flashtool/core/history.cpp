@@ -5,13 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "flashtool/core/message_table.h"
-#include "platform/fresh_file.h"
 #include "platform/own_file.h"
 #include "platform/profile_file.h"
 #include "platform/text_codec.h"
@@ -108,49 +105,17 @@ namespace {
 enum class AppendResult { Ok, ReadOnly, Failed };
 
 // `error` gets errno (or kNotRegularFile) of a failure. A line is appended
-// whole or not at all: a write that stops part-way (a full disk) is cut off
-// again, so the file keeps its old size and no half row reads as a record.
+// whole or not at all, so no half row reads as a record; a file that does not
+// end with a line end gets one first, so no line is glued to another.
 AppendResult AppendTo(const std::string& path, const std::string& line, int& error)
 {
     error = 0;
     if (IsReadOnlyFile(path))
         return AppendResult::ReadOnly;
-    int fd = OpenOwnFile(path, O_WRONLY | O_APPEND, error);
-    // A file this append makes is removed again when the line fails: no empty file is left behind.
-    const bool created = fd < 0 && error == ENOENT;
-    if (created)
-        fd = OpenOwnFile(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, error, 0666);
-    if (fd < 0)
-        return error == EACCES && ::access(path.c_str(), F_OK) == 0 ? AppendResult::ReadOnly : AppendResult::Failed;
-    std::string bytes = line + "\r\n";
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0;
-    if (!ok)
-        error = errno;
-    // A file that does not end with a line end gets one first, so no line is glued to another.
-    if (ok && st.st_size > 0) {
-        int readError = 0;
-        const int rd = OpenOwnFile(path, O_RDONLY, readError);
-        char last = 0;
-        if (rd >= 0) {
-            if (::pread(rd, &last, 1, st.st_size - 1) == 1 && last != '\n')
-                bytes = "\r\n" + bytes;
-            ::close(rd);
-        }
-    }
-    if (ok && !WriteAll(fd, bytes.data(), bytes.size())) {
-        error = errno;
-        ok = false;
-        if (!created && ::ftruncate(fd, st.st_size) != 0)
-            error = errno; // the part written stays: the reason for that is the one to tell
-    }
-    if (::close(fd) != 0 && ok) {
-        error = errno;
-        ok = false;
-    }
-    if (!ok && created)
-        ::unlink(path.c_str());
-    return ok ? AppendResult::Ok : AppendResult::Failed;
+    error = AppendToOwnFile(path, line + "\r\n", 0666, "\r\n");
+    if (error == 0)
+        return AppendResult::Ok;
+    return error == EACCES && ::access(path.c_str(), F_OK) == 0 ? AppendResult::ReadOnly : AppendResult::Failed;
 }
 
 constexpr const char* kReadOnlyReason = "the file is read-only";
