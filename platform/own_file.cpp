@@ -16,24 +16,39 @@ int NotRegular(const struct stat& st)
 {
     return S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
 }
+
+// Whether the file's last byte (of `size`) is a line feed; true when it cannot be read.
+bool EndsWithLineFeed(const std::string& path, off_t size)
+{
+    int error = 0;
+    const int fd = OpenOwnFile(path, O_RDONLY, error);
+    if (fd < 0)
+        return true;
+    char last = '\n';
+    const bool read = ::pread(fd, &last, 1, size - 1) == 1;
+    ::close(fd);
+    return !read || last == '\n';
+}
 } // namespace
+
+int NotRegularFileAt(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) ? NotRegular(st) : 0;
+}
 
 int OpenOwnFile(const std::string& path, int flags, int& error, mode_t mode)
 {
-    error = 0;
     // Looked at before it is opened: opening a device at all may act on it (a
     // serial line's modem lines). The check after the open covers a swap between.
-    struct stat before {};
-    if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
-        error = NotRegular(before);
+    error = NotRegularFileAt(path);
+    if (error != 0)
         return -1;
-    }
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
     if (fd < 0) {
         error = errno;
         // ENXIO: a FIFO without a reader (or a device without its unit) opened for writing.
-        struct stat st {};
-        if (error == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        if (error == ENXIO && NotRegularFileAt(path) != 0)
             error = kNotRegularFile;
         return -1;
     }
@@ -78,21 +93,6 @@ bool ReadOwnFile(const std::string& path, std::string& bytes, int& error)
     return n == 0;
 }
 
-namespace {
-// Whether the file's last byte (of `size`) is a line feed; true when it cannot be read.
-bool EndsWithLineFeed(const std::string& path, off_t size)
-{
-    int error = 0;
-    const int fd = OpenOwnFile(path, O_RDONLY, error);
-    if (fd < 0)
-        return true;
-    char last = '\n';
-    const bool read = ::pread(fd, &last, 1, size - 1) == 1;
-    ::close(fd);
-    return !read || last == '\n';
-}
-} // namespace
-
 int AppendToOwnFile(const std::string& path, std::string_view bytes, mode_t mode, std::string_view beforeUnended)
 {
     int error = 0;
@@ -126,9 +126,8 @@ int AppendToOwnFile(const std::string& path, std::string_view bytes, mode_t mode
 
 int ReplaceOwnFile(const std::string& path, std::string_view bytes)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return NotRegular(st);
+    if (const int error = NotRegularFileAt(path))
+        return error;
     if (!WriteFileAtomically(path, std::string(bytes)))
         return errno != 0 ? errno : EIO;
     return 0;

@@ -14,6 +14,10 @@ namespace qv {
 // errno values, which are positive).
 constexpr int kNotRegularFile = -1;
 
+// EISDIR or kNotRegularFile when something other than a regular file stands
+// at `path` (a link is followed); 0 when a regular file or nothing does.
+int NotRegularFileAt(const std::string& path);
+
 // Opens `path` with `flags` (O_CLOEXEC is added) and, when it creates the
 // file, `mode`. Answers the descriptor, in blocking mode, of a regular file;
 // or -1 with `error` set to errno or kNotRegularFile. A FIFO opened for

@@ -2,6 +2,7 @@
 // Our INI ("profile") file: sections in square brackets, key=value entries,
 // names compared without regard to case, every other line kept as it was.
 // Reads CR LF or LF, UTF-8 or cp932; writes UTF-8 with CR LF, atomically.
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,6 +27,9 @@ public:
     // Why the last Load failed: 0 after a good one, else errno (ENOENT: no
     // such file) or kNotRegularFile; OwnFileErrorText says it.
     int LoadError() const { return loadError_; }
+    // The last Load found a file that is there but could not be read: a save
+    // would replace it with only the keys written. A missing file is not that.
+    bool Unreadable() const { return loadError_ != 0 && loadError_ != ENOENT; }
     // Writes a temporary file beside the target and renames it over the target.
     bool Save() const;
 

@@ -59,7 +59,7 @@ int LoadRegistrySettings(KalvaneSettings& s, const std::string& path)
         s.LastSNPfx = Trim(f.ReadString(kSection, "LastSNPfx", ""));
     }
     ApplySettingChecks(s);
-    return f.LoadError() == ENOENT ? 0 : f.LoadError();
+    return f.Unreadable() ? f.LoadError() : 0;
 }
 
 SettingsSave SaveRegistrySettings(const KalvaneSettings& s, const std::string& path)
@@ -68,7 +68,8 @@ SettingsSave SaveRegistrySettings(const KalvaneSettings& s, const std::string& p
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     // Read first, so that the lines of others stay.
     qv::ProfileFile f(path);
-    if (!f.Load() && f.LoadError() != ENOENT)
+    f.Load();
+    if (f.Unreadable())
         return {f.LoadError(), true};
     f.WriteString(kSection, "FNFirmware", s.FNFirmware);
     f.WriteString(kSection, "FNRomburn", s.FNRomburn);

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/image/hex_digits.h"
@@ -37,11 +36,9 @@ public:
     bool Create(const std::string& path)
     {
         path_ = path;
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-            error_ = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
+        error_ = NotRegularFileAt(path);
+        if (error_ != 0)
             return false;
-        }
         fd_ = CreateFreshFile(AT_FDCWD, path + ".tmp", "_", temp_);
         return Keep(fd_ >= 0);
     }

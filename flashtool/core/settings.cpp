@@ -577,11 +577,11 @@ void WriteMessageSlots(ProfileFile& f, const MainState& s, int n)
 }
 
 // A save rewrites the whole file from what it read, so a file that is there
-// but could not be read would come back holding only the keys written: it is
-// left as it was. A missing file is made.
+// but could not be read is left as it was. A missing file is made.
 bool ReloadForSave(ProfileFile& f, SettingsSaveFailure* failure)
 {
-    if (f.Load() || f.LoadError() == ENOENT)
+    f.Load();
+    if (!f.Unreadable())
         return true;
     if (failure)
         *failure = SettingsSaveFailure{true, f.LoadError()};
@@ -638,12 +638,12 @@ bool SaveSettings(const MainState& s, const std::string& path, SettingsSaveFailu
     return SaveReloaded(f, failure);
 }
 
-bool ReadMutexSetting(const std::string& ownSettingsPath, int* loadError)
+bool ReadMutexSetting(const std::string& ownSettingsPath, int* unreadable)
 {
     ProfileFile f(ownSettingsPath);
     f.Load();
-    if (loadError)
-        *loadError = f.LoadError();
+    if (unreadable)
+        *unreadable = f.Unreadable() ? f.LoadError() : 0;
     return f.ReadBool(kApp, "Mutex", 1) != 0;
 }
 

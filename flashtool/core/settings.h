@@ -85,9 +85,9 @@ bool BootIDCheckUsable(const TBootIDCheck& check, int fileCount);
 std::string UnescapeMessage(const std::string& stored);
 std::string EscapeMessage(const std::string& text);
 
-// Mutex of the program's own settings file (default 1); `loadError` gets
-// ProfileFile::LoadError of the read.
-bool ReadMutexSetting(const std::string& ownSettingsPath, int* loadError = nullptr);
+// Mutex of the program's own settings file (default 1); `unreadable` gets why
+// a file that is there could not be read (ProfileFile::LoadError), else 0.
+bool ReadMutexSetting(const std::string& ownSettingsPath, int* unreadable = nullptr);
 // Writes only AutoWrite=0 into the own settings file (created when missing),
 // under the same rule as SaveSettings.
 bool ResetOneShotAutoWrite(const std::string& ownSettingsPath, SettingsSaveFailure* failure = nullptr);

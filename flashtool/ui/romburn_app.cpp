@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -86,7 +85,7 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
     const bool exclusive = ReadMutexSetting(ownSettings, &ownSettingsError);
     // A settings file that is there but cannot be read (a FIFO, a folder, no
     // permission) is neither used nor saved over: said once, whatever the start.
-    if (ownSettingsError != 0 && ownSettingsError != ENOENT)
+    if (ownSettingsError != 0)
         std::fprintf(stderr, "Romburn: can't read the settings file %s: %s. It is not used, and left as it is.\n",
                      EscapeControls(ownSettings).c_str(), OwnFileErrorText(ownSettingsError).c_str());
     const RuntimeFolder runtime = UserRuntimeFolder("romburn-runtime");
