@@ -13,6 +13,7 @@ constexpr int kMaxFrame = 2048;
 constexpr int kFrameGapMs = 1000;       // a frame's bytes come together
 constexpr int kPassThroughGapMs = 2000; // so do the announced raw bytes
 constexpr int kAnswerMs = 2;            // the printer's own reaction time
+constexpr int kCutLineAfterMs = 100;    // a cut reply's bytes reach the host before the line goes
 const std::uint8_t kPrintLogo[7] = {0x1C, 0x70, 0x01, 0x00, 0x1D, 0x56, 0x42};
 
 std::string Hex(std::uint8_t b)
@@ -182,6 +183,8 @@ void FiscalPrinter::FrameDone(std::int64_t now)
     std::vector<std::uint8_t> body;
     body.swap(pending_);
     input_ = Input::Idle;
+    if (TakeLostFrame(body))
+        return;
     ++framesReceived_;
     if (state_.loaderMode)
         return; // the boot loader does not speak the fiscal protocol
@@ -288,6 +291,12 @@ void FiscalPrinter::FrameDone(std::int64_t now)
             Queue(due, std::move(frame));
             lateReplyPending_ = true;
             return;
+        case FaultKind::CutLine:
+            frame.resize(std::min<std::size_t>(frame.size(), static_cast<std::size_t>(std::max(fault.value, 0))));
+            Queue(due, std::move(frame));
+            Queue(due + kCutLineAfterMs, {});
+            outputs_.back().closesLine = true;
+            return;
         default: break;
         }
     }
@@ -331,6 +340,11 @@ std::vector<std::uint8_t> FiscalPrinter::TakeDue(std::int64_t nowMs)
     std::vector<std::uint8_t> out;
     while (!outputs_.empty() && outputs_.front().due <= nowMs) {
         auto& o = outputs_.front();
+        if (o.closesLine) {
+            closed_ = true;
+            outputs_.clear();
+            break;
+        }
         out.insert(out.end(), o.bytes.begin(), o.bytes.end());
         outputs_.pop_front();
     }
@@ -345,10 +359,25 @@ std::int64_t FiscalPrinter::NextDueMs() const
     return outputs_.empty() ? -1 : outputs_.front().due;
 }
 
+bool FiscalPrinter::TakeLostFrame(const std::vector<std::uint8_t>& body)
+{
+    if (body.size() < 5)
+        return false;
+    const std::string data(body.begin() + 3, body.end() - 2);
+    for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+        if (it->kind != FaultKind::Lost || data.compare(0, it->command.size(), it->command) != 0)
+            continue;
+        if (--it->times <= 0)
+            faults_.erase(it);
+        return true;
+    }
+    return false;
+}
+
 bool FiscalPrinter::TakeFault(const std::string& data, Fault& out)
 {
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
-        if (data.compare(0, it->command.size(), it->command) != 0)
+        if (it->kind == FaultKind::Lost || data.compare(0, it->command.size(), it->command) != 0)
             continue;
         out = *it;
         if (--it->times <= 0)

@@ -26,6 +26,8 @@ enum class FaultKind {
     Noise,       // noise with a stray STX and an old frame's tail comes first
     LateReply,   // the reply comes after `value` ms, later replies queue behind it
     CloseLine,   // the line goes away when the command arrives
+    Lost,        // the frame never reaches the printer: nothing done, nothing answered
+    CutLine,     // the command is done; `value` bytes of its reply go out, then the line goes away
 };
 
 // A fault applied to the next `times` commands whose data starts with
@@ -95,6 +97,7 @@ private:
     struct Output {
         std::int64_t due;
         std::vector<std::uint8_t> bytes;
+        bool closesLine = false; // the line goes away when it is due
     };
 
     // Abandons a frame or pass-through whose bytes stopped too long ago (lock held).
@@ -103,6 +106,8 @@ private:
     void IdleByte(std::uint8_t b, std::int64_t now);
     void RawQuery(std::int64_t now);
     void FrameDone(std::int64_t now);
+    // Whether a Lost fault takes the frame of this body (sequence, 'E', data, checksum).
+    bool TakeLostFrame(const std::vector<std::uint8_t>& body);
     void PassThroughDone(std::int64_t now);
     // Answers one valid frame's data; returns the reply data (empty: no reply).
     std::string Execute(const std::string& data, std::int64_t now, int& workMs);
