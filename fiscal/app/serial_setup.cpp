@@ -13,10 +13,38 @@ namespace {
 const char* const kStepNames[] = {"| - EKÜ formatlama", "| - Başlık yükleme", "| - KDV tablosu yükleme",
                                   "| - Eğitim modunu başlatma"};
 
-// Without its answer a command may have run all the same: only the printer's state can tell.
-bool NoAnswer(int status)
+// The printer's own answer refused the command.
+bool Refused(int status)
+{
+    return status > 0;
+}
+
+// The port could not be opened or set up: the frame never left.
+bool NeverSent(int status)
+{
+    return status == kStatusOpenFailed || status == kStatusLineSettings || status == kStatusTimeouts;
+}
+
+// Any other end without the printer's own answer (none, late, damaged, cut by
+// the line, cancelled) may follow a command done all the same: only the
+// printer's state can tell.
+bool JudgedByReadBack(int status)
+{
+    return status != kStatusOk && !Refused(status) && !NeverSent(status);
+}
+
+// The answer of a command that got none in time may still come.
+bool AnswerMayCome(int status)
 {
     return status == kStatusNoReply || status == kStatusCancelled;
+}
+
+std::string AllStepNames()
+{
+    std::string names;
+    for (const char* name : kStepNames)
+        names += name;
+    return names;
 }
 } // namespace
 
@@ -107,40 +135,83 @@ bool SerialSetup::CheckPrinterReady()
     return ok;
 }
 
-int SerialSetup::ReadBack()
+std::optional<int> SerialSetup::ReadBack(int commandStatus)
 {
     const bool cancelled = Cancelled();
     printer_.ClearCancel();
-    if (cancelled)
-        Progress("Yazıcının iptal edilen komuta yanıtı bekleniyor...||Lütfen bekleyin...");
-    // The printer may still be at work on it: no status frame goes out before it is done.
-    printer_.AwaitLateReply(LateReplyWaitMs);
-    const int status = WaitForPrinter();
+    bool mayAsk = true;
+    if (AnswerMayCome(commandStatus)) {
+        if (cancelled)
+            Progress("Yazıcının iptal edilen komuta yanıtı bekleniyor...||Lütfen bekleyin...");
+        // The printer may still be at work on it: no status frame goes out before it is done.
+        const bool answered = printer_.AwaitLateReply(LateReplyWaitMs);
+        // After a cancel a printer still at work on it is asked nothing: the sequence ends.
+        mayAsk = answered || !cancelled;
+    } else if (commandStatus == kStatusReceiveFailed) {
+        // The line failed under the reply: the state is read over a line opened afresh.
+        printer_.ClosePrinterPort();
+        printer_.BeginAction();
+    }
+    std::optional<int> status;
+    if (mayAsk)
+        status = WaitForPrinter();
     if (cancelled)
         printer_.bCancelClick();
     return status;
 }
 
-bool SerialSetup::SetSerial(const std::string& serial)
+SerialSetup::Outcome SerialSetup::SetSerial(const std::string& serial)
 {
     const int status = printer_.SetFiscalSerial(serial);
     if (status == kStatusOk)
-        return true;
+        return Outcome::Ok;
     const std::string error = printer_.GetLastErrorText();
-    if (NoAnswer(status) && ReadBack() == kStatusOk && printer_.Fiscal.FiscalSerial == serial)
-        return true;
+    if (JudgedByReadBack(status)) {
+        const std::optional<int> read = ReadBack(status);
+        if (read == kStatusOk && printer_.Fiscal.FiscalSerial == serial)
+            return Outcome::Ok;
+        // Only a printer that says it holds no serial number has not taken this one.
+        if (read != kStatusOk || printer_.FiscalMemoryState != 4 || !printer_.Fiscal.FiscalSerial.empty()) {
+            ReportUnconfirmedSerial(status, error, read);
+            return Outcome::Unconfirmed;
+        }
+    }
     WriteLog("Başarısız! " + error, 2000 + status);
     ShowErrorMessage("Seri numarası ayarlama işlemi başarısız oldu!||" + error);
-    return false;
+    return Outcome::Failed;
+}
+
+void SerialSetup::ReportUnconfirmedSerial(int commandStatus, const std::string& commandError,
+                                          std::optional<int> readStatus)
+{
+    std::string readText;
+    if (!readStatus)
+        readText = "Durum okunmadı, yazıcı komutu hâlâ işliyor.";
+    else if (*readStatus == kStatusOk)
+        readText = "Durum okuma: " + printer_.GetFiscalMemoryStatusText();
+    else
+        readText = "Durum okuma: " + StatusErrorText(*readStatus);
+    const std::string commandText = "Seri numarası komutu: " + commandError;
+    const std::string advice = "Bu işlemi tekrarlamayın. Yazıcının seri numarasını ana penceredeki \"Bilgileri "
+                               "Güncelle\" düğmesiyle kontrol edin.";
+    WriteLog("Doğrulanamadı! Seri numarası yazıcıya verilmiş olabilir. " + advice + " " + commandText + " " + readText,
+             2000 + commandStatus);
+    const bool cancelled = Cancelled();
+    if (cancelled)
+        WriteLog("İşlem iptal edildi.");
+    ShowErrorMessage(std::string(cancelled ? "İşlem kullanıcı tarafından iptal edildi.||" : "")
+                     + "Seri numarası yazıcıya verilmiş olabilir, ancak doğrulanamadı!||" + advice + "||" + commandText
+                     + "|" + readText + "||Aşağıdaki işlemler yapılmadı:|" + AllStepNames());
 }
 
 SerialSetup::Outcome SerialSetup::FormatJournal()
 {
     const int status = printer_.FormatEJ();
     Outcome outcome = status == kStatusOk ? Outcome::Ok : Outcome::Failed;
-    if (NoAnswer(status)) {
+    if (JudgedByReadBack(status)) {
         // A formatted journal is one in working order.
-        if (ReadBack() != kStatusOk)
+        const std::optional<int> read = ReadBack(status);
+        if (read != kStatusOk)
             outcome = Outcome::Unconfirmed;
         else if (printer_.EJState == 0)
             outcome = Outcome::Ok;
@@ -223,7 +294,9 @@ SerialSetup::Result SerialSetup::Start(const std::string& prefix, const std::str
         WriteLog("İşlem iptal edildi.");
         ShowErrorMessage("İşlem iptal edildi.||Seri numarası ayarlanmadı.");
         result = Result::Cancelled;
-    } else if (SetSerial(serial)) {
+    } else if (const Outcome given = SetSerial(serial); given != Outcome::Ok) {
+        result = given == Outcome::Unconfirmed ? Result::Unconfirmed : Result::Failed;
+    } else {
         WriteLog("Seri no ayarlandı.");
         bool cancelled = Cancelled();
         if (!cancelled) {

@@ -4,7 +4,12 @@
 // default header and VAT table, two journal reports, logo test, training
 // mode). Every step is logged; the steps after the serial number do not stop
 // the sequence, they are listed in the final message when they fail.
+// A step that ended without the printer's own answer is judged by the
+// printer's state read back: only the printer's refusal, or a state showing
+// the step not done, is a failure; a state that cannot be read leaves the
+// step unconfirmed.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +21,8 @@ class TOrvexPrinter;
 
 class SerialSetup {
 public:
-    enum class Result { Invalid, NotReady, Declined, Failed, Cancelled, Done };
+    // Unconfirmed: the serial number may have been given, the printer's state could not tell.
+    enum class Result { Invalid, NotReady, Declined, Failed, Unconfirmed, Cancelled, Done };
 
     SerialSetup(TOrvexPrinter& printer, const KalvaneSettings& settings, std::string testLogoFile);
 
@@ -42,19 +48,19 @@ public:
     std::function<void(bool running)> OnRunning;
 
     // Bounds of the wait for the printer after a journal report or a
-    // serial command without its answer: status reads while it does not
-    // answer, with a pause between them.
+    // command without its answer: status reads while it does not answer,
+    // with a pause between them.
     int PrinterWaitTries = 10;
     int PrinterWaitPauseMs = 1000;
     int ReportSettleMs = 4000;
-    // The wait for the serial command's own answer after a time-out or a
+    // The wait for a long command's own answer after a time-out or a
     // cancel, before its outcome is read back.
     int LateReplyWaitMs = 30000;
     int TrainingPauseMs = 1000;
 
 private:
     enum Step { kFormat, kHeader, kVat, kTraining, kStepCount };
-    // Unconfirmed: the command got no answer and the printer's state could not be read back.
+    // Unconfirmed: the command got no answer of its own and the printer's state could not tell.
     enum class Outcome { NotDone, Ok, Failed, Unconfirmed };
     void Progress(const std::string& text);
     // Waits while pumping; false when a cancel came meanwhile.
@@ -62,13 +68,18 @@ private:
     // Repeats the status read while the printer does not answer, bounded.
     int WaitForPrinter();
     bool Cancelled() const;
-    // After a command that ended without its answer (time-out or cancel):
-    // waits for that late answer, then reads the status. A cancel stays
-    // with the sequence, which still ends at its next step.
-    int ReadBack();
-    // The serial-number command and, after a time-out or a cancel, the read-back.
-    bool SetSerial(const std::string& serial);
-    // The journal format and, after a time-out or a cancel, the journal state read back.
+    // The printer's state after a command that ended with `commandStatus`,
+    // without its own answer: the status read's result, or nothing when the
+    // printer was not asked (the command was cancelled and the printer still
+    // works on it). A cancel stays with the sequence, which still ends at
+    // its next step.
+    std::optional<int> ReadBack(int commandStatus);
+    // The serial-number command, judged by the state read back when it
+    // ended without the printer's own answer; says why when it is not Ok.
+    Outcome SetSerial(const std::string& serial);
+    void ReportUnconfirmedSerial(int commandStatus, const std::string& commandError, std::optional<int> readStatus);
+    // The journal format, judged by the journal state read back when it
+    // ended without the printer's own answer.
     Outcome FormatJournal();
     Result Finish(const Outcome outcome[kStepCount], bool cancelled);
 

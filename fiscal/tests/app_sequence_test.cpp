@@ -205,14 +205,115 @@ TEST_F(SequenceTest, SerialCommandWithoutAnswerIsReadBack)
     EXPECT_TRUE(sim.State().trainingMode);
 }
 
-TEST_F(SequenceTest, SerialCommandWithoutAnswerOrEffectFailsWith1994)
+// The line went away with the command: nothing can tell whether the printer
+// took the serial number, so the set-up says so and goes no further.
+TEST_F(SequenceTest, SerialCommandOnALineThatWentAwayIsNotConfirmed)
 {
     sim.AddFault({"301701", sim::FaultKind::CloseLine, 0, 1});
-    EXPECT_EQ(setup->Start("KJ", "00012345"), SerialSetup::Result::Failed);
+    EXPECT_EQ(setup->Start("KJ", "00012345"), SerialSetup::Result::Unconfirmed);
     EXPECT_EQ(sim.State().serial, "");
     const std::string last = LogLines().back();
-    EXPECT_EQ(last.rfind("Başarısız! ", 0), 0u) << last;
+    EXPECT_EQ(last.rfind("Doğrulanamadı! ", 0), 0u) << last;
     EXPECT_EQ(last.substr(last.size() - 6), "(1995)") << last; // the read failed: -5
+    EXPECT_EQ(host.boxes.back().text.rfind("Seri numarası yazıcıya verilmiş olabilir, ancak doğrulanamadı!", 0), 0u)
+        << host.boxes.back().text;
+    EXPECT_FALSE(sim.State().trainingMode);
+    EXPECT_FALSE(printer->IsPortOpen());
+}
+
+// The printer takes the serial number, its answer does not come back whole
+// (or in time, or the user cancels) and its state then cannot be read: the
+// user is told the serial number may have been given, not that it failed,
+// and the later steps are not run.
+TEST_F(SequenceTest, SerialGivenButStateUnreadableIsNotConfirmed)
+{
+    const std::string advice = "Seri numarası yazıcıya verilmiş olabilir, ancak doğrulanamadı!\n\nBu işlemi "
+                               "tekrarlamayın. Yazıcının seri numarasını ana penceredeki \"Bilgileri Güncelle\" "
+                               "düğmesiyle kontrol edin.\n\nSeri numarası komutu: ";
+    const std::string notDone = "\n\nAşağıdaki işlemler yapılmadı:\n\n - EKÜ formatlama\n - Başlık yükleme\n - KDV "
+                                "tablosu yükleme\n - Eğitim modunu başlatma";
+    const struct {
+        const char* name;
+        sim::Fault serial;   // the printer takes the serial number in every case
+        sim::Fault readBack; // on the status command, from when the serial command is out
+        bool cancel;         // while the serial command waits
+        std::string box;
+        int code;
+    } cases[] = {
+        {"no answer, status unanswered",
+         {"301701", sim::FaultKind::NoReply},
+         {"107401", sim::FaultKind::NoReply, 0, 10},
+         false,
+         advice + "Yanıt alınamadı. (-6)\nDurum okuma: Yanıt alınamadı. (-6)" + notDone,
+         1994},
+        {"wrong checksum, status garbled",
+         {"301701", sim::FaultKind::BadChecksum},
+         {"107401", sim::FaultKind::BadChecksum},
+         false,
+         advice + "Geçersiz yanıt alındı 2. (-8)\nDurum okuma: Geçersiz yanıt alındı 2. (-8)" + notDone,
+         1992},
+        {"cut short, status refused",
+         {"301701", sim::FaultKind::ShortReply, 10},
+         {"107401", sim::FaultKind::ErrCode, 12},
+         false,
+         advice + "Geçersiz yanıt alındı 1. (-7)\nDurum okuma: Hata 12" + notDone,
+         1993},
+        // Busy for two minutes after taking it, and the user closes the
+        // dialog: no frame goes to the printer at work, and the outcome is
+        // told once the wait for its answer is over.
+        {"cancelled, printer at work for two minutes",
+         {"301701", sim::FaultKind::Delay, 120000},
+         {},
+         true,
+         "İşlem kullanıcı tarafından iptal edildi.\n\n" + advice
+             + "Kullanıcı iptal etti. (-9)\nDurum okunmadı, yazıcı komutu hâlâ işliyor." + notDone,
+         1991},
+    };
+    printer->LongReplyTimeoutSeconds = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.SetState(sim::FiscalState{});
+        sim.ClearViolations();
+        std::filesystem::remove(dumpDir / "KALVANE.LOG");
+        host.boxes.clear();
+        sim.AddFault(c.serial);
+        bool serialSent = false;
+        std::int64_t cancelledAt = -1;
+        host.onPump = [&] {
+            if (serialSent || !printer->Busy() || printer->RequestFrame().find("E301701") == std::string::npos)
+                return;
+            serialSent = true;
+            if (!c.readBack.command.empty())
+                sim.AddFault(c.readBack);
+            if (c.cancel) {
+                cancelledAt = host.NowMs();
+                printer->bCancelClick();
+            }
+        };
+        EXPECT_EQ(setup->Start("KJ", "00012345"), SerialSetup::Result::Unconfirmed);
+        host.onPump = nullptr;
+        if (c.cancel) {
+            EXPECT_LE(host.NowMs() - cancelledAt, setup->LateReplyWaitMs + 1000);
+        }
+        const sim::FiscalState s = sim.State();
+        EXPECT_EQ(s.serial, "KJ00012345");
+        EXPECT_EQ(s.ejState, 2);
+        EXPECT_EQ(s.headerCommits, 0);
+        EXPECT_FALSE(s.trainingMode);
+        ASSERT_FALSE(host.boxes.empty());
+        EXPECT_EQ(host.boxes.back().kind, qv::BoxKind::Error);
+        EXPECT_EQ(host.boxes.back().text, c.box);
+        const std::vector<std::string> log = LogLines();
+        const std::string& logged = log.at(c.cancel ? log.size() - 2 : log.size() - 1);
+        EXPECT_EQ(logged.rfind("Doğrulanamadı! Seri numarası yazıcıya verilmiş olabilir. Bu işlemi tekrarlamayın.", 0),
+                  0u)
+            << logged;
+        EXPECT_EQ(logged.substr(logged.size() - 6), "(" + std::to_string(c.code) + ")") << logged;
+        EXPECT_EQ(log.back(), c.cancel ? "İşlem iptal edildi." : logged);
+        const auto v = sim.Violations();
+        EXPECT_TRUE(v.empty()) << v.front();
+        EXPECT_FALSE(printer->IsPortOpen());
+    }
 }
 
 TEST_F(SequenceTest, SerialCommandStillAtWorkIsAwaitedBeforeTheReadBack)
@@ -335,6 +436,21 @@ TEST_F(SequenceTest, FormatWithoutItsAnswerIsJudgedByTheJournalStateReadBack)
          "EKÜ formatlandı."},
         {"answer lost, state unreadable",
          {"309701", sim::FaultKind::NoReply},
+         10,
+         false,
+         SerialSetup::Result::Done,
+         "Seri numarası ayarlama işlemi başarıyla tamamlandı.\n\nAşağıdaki işlemlerin sonucu doğrulanamadı:\n\n - "
+         "EKÜ formatlama",
+         "EKÜ formatlama sonucu doğrulanamadı!"},
+        {"answer cut short",
+         {"309701", sim::FaultKind::ShortReply, 10},
+         0,
+         false,
+         SerialSetup::Result::Done,
+         "Seri numarası ayarlama işlemi başarıyla tamamlandı.",
+         "EKÜ formatlandı."},
+        {"answer with a wrong checksum, state unreadable",
+         {"309701", sim::FaultKind::BadChecksum},
          10,
          false,
          SerialSetup::Result::Done,

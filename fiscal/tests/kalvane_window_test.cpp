@@ -779,6 +779,137 @@ TEST_F(InitDialogTest, AfterACancelTheDialogSaysWhatItAwaitsUntilTheOutcome)
     EXPECT_FALSE(printer.IsPortOpen());
 }
 
+// The serial command's answer comes back damaged, late or not at all: the
+// printer's state read back decides. Each case on a fresh unit on its own
+// pseudo-terminal (a line failure takes the line for good).
+TEST_F(InitDialogTest, SerialCommandWithoutItsOwnAnswerIsJudgedByThePrinterState)
+{
+    const std::string done = "Seri numarası ayarlama işlemi başarıyla tamamlandı.";
+    const std::string failed = "Seri numarası ayarlama işlemi başarısız oldu!\n\n";
+    const std::string notConfirmed =
+        "Seri numarası yazıcıya verilmiş olabilir, ancak doğrulanamadı!\n\nBu işlemi tekrarlamayın. Yazıcının seri "
+        "numarasını ana penceredeki \"Bilgileri Güncelle\" düğmesiyle kontrol edin.\n\nSeri numarası komutu: ";
+    const std::string notDone = "\n\nAşağıdaki işlemler yapılmadı:\n\n - EKÜ formatlama\n - Başlık yükleme\n - KDV "
+                                "tablosu yükleme\n - Eğitim modunu başlatma";
+    const struct {
+        const char* name;
+        sim::Fault fault;
+        std::optional<sim::Fault> readBack; // on the status command, from when the serial command is out
+        bool taken;                         // the printer holds the serial number afterwards
+        std::string box;
+        const char* logged; // the serial step's line
+    } cases[] = {
+        {"answer with a wrong checksum",
+         {"301701", sim::FaultKind::BadChecksum},
+         std::nullopt,
+         true,
+         done,
+         "Seri no ayarlandı."},
+        {"answer cut short",
+         {"301701", sim::FaultKind::ShortReply, 10},
+         std::nullopt,
+         true,
+         done,
+         "Seri no ayarlandı."},
+        {"answer later than the read-back",
+         {"301701", sim::FaultKind::LateReply, 1500},
+         std::nullopt,
+         true,
+         done,
+         "Seri no ayarlandı."},
+        {"answer cut by a line failure",
+         {"301701", sim::FaultKind::CutLine, 10},
+         std::nullopt,
+         true,
+         notConfirmed + "Alma hatası. (-5)\nDurum okuma: Seri port açılamadı. (-1)" + notDone,
+         "Doğrulanamadı! Seri numarası yazıcıya verilmiş olabilir."},
+        {"answer with a wrong checksum, status unanswered",
+         {"301701", sim::FaultKind::BadChecksum},
+         sim::Fault{"107401", sim::FaultKind::NoReply, 0, 2},
+         true,
+         notConfirmed + "Geçersiz yanıt alındı 2. (-8)\nDurum okuma: Yanıt alınamadı. (-6)" + notDone,
+         "Doğrulanamadı! Seri numarası yazıcıya verilmiş olabilir."},
+        {"refused by the printer",
+         {"301701", sim::FaultKind::ErrCode, 13},
+         std::nullopt,
+         false,
+         failed + "Hata 13",
+         "Başarısız! Hata 13"},
+        {"frame lost on the way",
+         {"301701", sim::FaultKind::Lost},
+         std::nullopt,
+         false,
+         failed + "Yanıt alınamadı. (-6)",
+         "Başarısız! Yanıt alınamadı. (-6)"},
+        {"journal format answer with a wrong checksum",
+         {"309701", sim::FaultKind::BadChecksum},
+         std::nullopt,
+         true,
+         done,
+         "Seri no ayarlandı."},
+    };
+    printer.LongReplyTimeoutSeconds = 1;
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::FiscalPrinter unit;
+        sim::FiscalPty line(unit);
+        std::string error;
+        ASSERT_TRUE(line.Start(&error)) << error;
+        std::filesystem::remove(ports + "/COM5");
+        std::filesystem::create_symlink(line.SlavePath(), ports + "/COM5");
+        std::filesystem::remove(dir / "KALVANE.LOG");
+        host.boxes.clear();
+        unit.AddFault(c.fault);
+        if (c.readBack)
+            unit.SetLongCommandDelayMs(300); // the read-back's fault goes in while the serial command waits
+        bool serialSent = false;
+        host.onPump = [&] {
+            if (c.readBack && !serialSent && printer.Busy()
+                && printer.RequestFrame().find("E301701") != std::string::npos) {
+                serialSent = true;
+                unit.AddFault(*c.readBack);
+            }
+        };
+        // Another number each time: a late answer to the last case's command is no answer to this one's.
+        const std::string digits = "1000000" + std::to_string(++row);
+        TfrmInit d(ctx);
+        Prepare(d);
+        d.Setup().LateReplyWaitMs = 100;
+        d.Setup().PrinterWaitTries = 2;
+        d.show();
+        d.Edit2->setText(QString::fromStdString(digits));
+        d.bStart->click();
+        host.onPump = nullptr;
+
+        const sim::FiscalState s = unit.State();
+        EXPECT_EQ(s.serial, c.taken ? "KJ" + digits : "");
+        EXPECT_EQ(LastBox(), c.box);
+        const std::vector<std::string> log = LogLines();
+        ASSERT_GE(log.size(), 3u);
+        EXPECT_EQ(log[2].rfind(c.logged, 0), 0u) << log[2];
+        const bool wentOn = c.box == done;
+        EXPECT_EQ(d.result(), wentOn ? QDialog::Accepted : QDialog::Rejected);
+        EXPECT_EQ(d.isVisible(), !wentOn);
+        EXPECT_EQ(s.ejState, wentOn ? 0 : 2);
+        if (wentOn) {
+            EXPECT_EQ(log.at(3), "EKÜ formatlandı.");
+        }
+        EXPECT_EQ(s.trainingMode, wentOn);
+        // Never "failed" while the printer holds the serial number it was given.
+        if (c.taken) {
+            for (const auto& box : host.boxes)
+                EXPECT_EQ(box.text.find("başarısız"), std::string::npos) << box.text;
+            for (const auto& entry : log)
+                EXPECT_EQ(entry.find("Başarısız"), std::string::npos) << entry;
+        }
+        const auto v = unit.Violations();
+        EXPECT_TRUE(v.empty()) << v.front();
+        EXPECT_FALSE(printer.IsPortOpen());
+        line.Stop();
+    }
+}
+
 // Where no window can be seen, nobody can answer the question before the
 // serial number, which cannot be undone, is written: it answers No, says so
 // on standard error, and the printer gets no write.
