@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "sim/common/signal_wait.h"
 #include "sim/common/slave_link.h"
@@ -11,12 +12,48 @@
 namespace {
 constexpr int kStaleFrameGapMs = 100;
 
+struct FaultName {
+    const char* name;
+    sim::FaultKind kind;
+};
+const FaultName kFaultNames[] = {
+    {"no-reply", sim::FaultKind::NoReply},
+    {"short", sim::FaultKind::ShortReply},
+    {"bad-checksum", sim::FaultKind::BadChecksum},
+    {"err", sim::FaultKind::ErrCode},
+    {"delay", sim::FaultKind::Delay},
+    {"late", sim::FaultKind::LateReply},
+    {"lost", sim::FaultKind::Lost},
+    {"cut-line", sim::FaultKind::CutLine},
+};
+
+// CMD:KIND[:VALUE], e.g. 301701:bad-checksum or 301701:delay:120000.
+bool ParseFault(const std::string& text, sim::Fault& fault)
+{
+    const std::size_t first = text.find(':');
+    if (first == std::string::npos || first == 0)
+        return false;
+    const std::size_t second = text.find(':', first + 1);
+    const std::string kind =
+        text.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+    fault.command = text.substr(0, first);
+    fault.value = second == std::string::npos ? 0 : std::atoi(text.c_str() + second + 1);
+    for (const auto& f : kFaultNames) {
+        if (kind == f.name) {
+            fault.kind = f.kind;
+            return true;
+        }
+    }
+    return false;
+}
+
 void Usage()
 {
     std::fprintf(stderr,
                  "usage: qvsim-fiscal [--loader] [--serial XXnnnnnnnn] [--long-delay-ms N]\n"
                  "                    [--own-numbers] [--late-frames MS [--late-command CMD]]\n"
-                 "                    [--stale-frame DATA [--stale-command CMD]] [--link PATH] [--violations]\n"
+                 "                    [--stale-frame DATA [--stale-command CMD]] [--fault CMD:KIND[:N]]...\n"
+                 "                    [--link PATH] [--violations]\n"
                  "  --loader          answer as a printer in firmware-loading mode\n"
                  "  --serial S        start as a unit that already has its fiscal serial number\n"
                  "  --long-delay-ms N serial number, journal format and report take N ms\n"
@@ -32,6 +69,13 @@ void Usage()
                  "                    %d ms before the reply (e.g. 42010101251200, a clock reply)\n"
                  "  --stale-command CMD\n"
                  "                    with --stale-frame: only before the replies to commands starting with CMD\n"
+                 "  --fault CMD:KIND[:N]\n"
+                 "                    the next command starting with CMD meets a fault (repeatable):\n"
+                 "                    no-reply (done, not answered), short:N (answer cut to N bytes),\n"
+                 "                    bad-checksum, err:N (refused with code N), delay:N (answer N ms late),\n"
+                 "                    late:N (answer N ms late, later answers behind it), lost (never\n"
+                 "                    reaches the printer), cut-line:N (done, N bytes of the answer, then\n"
+                 "                    the line goes away)\n"
                  "  --link PATH       also make PATH a symbolic link to the device (e.g. a COM7 map entry)\n"
                  "  --violations      print the protocol-violation log at the end\n",
                  kStaleFrameGapMs);
@@ -49,6 +93,7 @@ int main(int argc, char** argv)
     std::string lateCommand;
     std::string staleData;
     std::string staleCommand;
+    std::vector<sim::Fault> faults;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -85,6 +130,14 @@ int main(int argc, char** argv)
             staleData = value();
         } else if (a == "--stale-command") {
             staleCommand = value();
+        } else if (a == "--fault") {
+            sim::Fault fault;
+            const std::string text = value();
+            if (!ParseFault(text, fault)) {
+                std::fprintf(stderr, "qvsim-fiscal: --fault takes CMD:KIND[:N], not %s\n", text.c_str());
+                return 2;
+            }
+            faults.push_back(fault);
         } else if (a == "--link") {
             link = value();
         } else if (a == "--violations") {
@@ -111,6 +164,8 @@ int main(int argc, char** argv)
     printer.SetOwnReplyNumbers(ownNumbers);
     printer.SetLateFrames(lateFrameGap, lateCommand);
     printer.SetStaleFrame(staleData, kStaleFrameGapMs, staleCommand);
+    for (const auto& fault : faults)
+        printer.AddFault(fault);
     sim::FiscalPty pty(printer);
     std::string error;
     if (!pty.Start(&error)) {
