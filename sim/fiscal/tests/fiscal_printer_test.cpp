@@ -115,6 +115,27 @@ TEST(SimFiscalPrinter, StaleFrameOfAnotherCommandComesBeforeTheReply)
     EXPECT_TRUE(p.Violations().empty());
 }
 
+// A lost frame leaves no trace in the printer; a line cut under an answer
+// leaves the command done, the answer's first bytes sent and the line gone.
+TEST(SimFiscalPrinter, LostFrameAndLineCutUnderTheAnswer)
+{
+    sim::FiscalPrinter p;
+    p.AddFault({"301701", sim::FaultKind::Lost});
+    Send(p, Frame(1, "301701345678KJ12"), 0);
+    EXPECT_EQ(Take(p, 60000), "");
+    EXPECT_EQ(p.State().serial, "");
+    EXPECT_EQ(p.FramesReceived(), 0);
+    // The same number again is no repeat: the printer never saw the first.
+    p.AddFault({"301701", sim::FaultKind::CutLine, 10});
+    Send(p, Frame(1, "301701345678KJ12"), 60000);
+    EXPECT_EQ(p.State().serial, "KJ12345678");
+    EXPECT_EQ(Take(p, 60050), Frame(1, "301701345678KJ12").substr(0, 10));
+    EXPECT_FALSE(p.LineClosed());
+    EXPECT_EQ(Take(p, 60200), "");
+    EXPECT_TRUE(p.LineClosed());
+    EXPECT_TRUE(p.Violations().empty());
+}
+
 TEST(SimFiscalPrinter, LogsWhatTheHostDoesWrong)
 {
     struct Case {
