@@ -145,7 +145,7 @@ std::optional<int> SerialSetup::ReadBack(int commandStatus)
             Progress("Yazıcının iptal edilen komuta yanıtı bekleniyor...||Lütfen bekleyin...");
         // The printer may still be at work on it: no status frame goes out before it is done.
         const bool answered = printer_.AwaitLateReply(LateReplyWaitMs);
-        // After a cancel a printer still at work on it is asked nothing: the sequence ends.
+        // After a cancel a printer that may still be at work on it is asked nothing: the sequence ends.
         mayAsk = answered || !cancelled;
     } else if (commandStatus == kStatusReceiveFailed) {
         // The line failed under the reply: the state is read over a line opened afresh.
@@ -186,7 +186,7 @@ void SerialSetup::ReportUnconfirmedSerial(int commandStatus, const std::string& 
 {
     std::string readText;
     if (!readStatus)
-        readText = "Durum okunmadı, yazıcı komutu hâlâ işliyor.";
+        readText = "Durum okunmadı: yazıcı komuta henüz yanıt vermedi.";
     else if (*readStatus == kStatusOk)
         readText = "Durum okuma: " + printer_.GetFiscalMemoryStatusText();
     else

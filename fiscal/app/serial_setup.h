@@ -70,9 +70,9 @@ private:
     bool Cancelled() const;
     // The printer's state after a command that ended with `commandStatus`,
     // without its own answer: the status read's result, or nothing when the
-    // printer was not asked (the command was cancelled and the printer still
-    // works on it). A cancel stays with the sequence, which still ends at
-    // its next step.
+    // printer was not asked (the command was cancelled and its answer did
+    // not come in the wait for it). A cancel stays with the sequence, which
+    // still ends at its next step.
     std::optional<int> ReadBack(int commandStatus);
     // The serial-number command, judged by the state read back when it
     // ended without the printer's own answer; says why when it is not Ok.

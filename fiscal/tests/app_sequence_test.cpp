@@ -266,7 +266,7 @@ TEST_F(SequenceTest, SerialGivenButStateUnreadableIsNotConfirmed)
          {},
          true,
          "İşlem kullanıcı tarafından iptal edildi.\n\n" + advice
-             + "Kullanıcı iptal etti. (-9)\nDurum okunmadı, yazıcı komutu hâlâ işliyor." + notDone,
+             + "Kullanıcı iptal etti. (-9)\nDurum okunmadı: yazıcı komuta henüz yanıt vermedi." + notDone,
          1991},
     };
     printer->LongReplyTimeoutSeconds = 20;
