@@ -367,7 +367,8 @@ class SettingsDialogTest : public MainWindowTest {};
 
 TEST_F(SettingsDialogTest, ChoosersFillTheEditsAndSaveChecksInOrder)
 {
-    std::filesystem::create_symlink("/dev/null", ports + "/COM7");
+    // Only listed, never opened: a file of the test's own stands for the device.
+    std::filesystem::create_symlink(dir.Write("dev/ttyS6", ""), ports + "/COM7");
     const std::string fw = dir.Write("fw/main.mot", "S0");
     const std::string rb = dir.Write("rb/Romburn", "x");
     app.Settings.ComPort = 42; // not in the list
@@ -401,7 +402,8 @@ TEST_F(SettingsDialogTest, ChoosersFillTheEditsAndSaveChecksInOrder)
 
 TEST_F(SettingsDialogTest, RelativePathsAreSavedFromTheRoot)
 {
-    std::filesystem::create_symlink("/dev/null", ports + "/COM7");
+    // Only listed, never opened: a file of the test's own stands for the device.
+    std::filesystem::create_symlink(dir.Write("dev/ttyS6", ""), ports + "/COM7");
     const std::string fw = dir.Write("fw/main.mot", "S0");
     const std::string rb = dir.Write("rb/Romburn", "x");
     qv::testing_support::ScopedCurrentFolder start(dir.Path());
@@ -422,7 +424,8 @@ TEST_F(SettingsDialogTest, RelativePathsAreSavedFromTheRoot)
 
 TEST_F(SettingsDialogTest, EmbeddedRomburnIsHiddenAndTheSavedPathKept)
 {
-    std::filesystem::create_symlink("/dev/null", ports + "/COM5");
+    // Only listed, never opened: a file of the test's own stands for the device.
+    std::filesystem::create_symlink(dir.Write("dev/ttyS4", ""), ports + "/COM5");
     app.Settings.FNFirmware = dir.Write("fw/main.mot", "S0");
     app.Settings.FNRomburn = dir.Write("work/Romburn", "x");
     app.EmbeddedFolder = dir / "work/";
@@ -444,7 +447,8 @@ TEST_F(SettingsDialogTest, EmbeddedRomburnIsHiddenAndTheSavedPathKept)
 // the dialog's six values: the save changes nothing and says which file and why.
 TEST_F(SettingsDialogTest, ASaveThatCannotReadTheFileBackLeavesItAndSaysWhy)
 {
-    std::filesystem::create_symlink("/dev/null", ports + "/COM5");
+    // Only listed, never opened: a file of the test's own stands for the device.
+    std::filesystem::create_symlink(dir.Write("dev/ttyS4", ""), ports + "/COM5");
     app.Settings.FNFirmware = dir.Write("fw/main.mot", "S0");
     app.Settings.FNRomburn = dir.Write("rb/Romburn", "x");
     const std::string kept = "[Kalvane]\r\nComPort=3\r\n; istasyon 4\r\n[Hat]\r\nNo=4\r\n";

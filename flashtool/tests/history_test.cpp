@@ -6,6 +6,7 @@
 
 #include "flashtool/core/history.h"
 #include "flashtool/core/message_table.h"
+#include "platform/device_node.h"
 #include "platform/own_file.h"
 #include "platform/small_disk.h"
 #include "platform/temp_dir.h"
@@ -231,7 +232,12 @@ TEST(History, AHistoryFileThatIsNoRegularFileIsRefusedWithoutWaiting)
     HistoryWriteResult r = AppendHistoryLine("", fifo, "x,");
     EXPECT_EQ(r.outcome, HistoryWrite::Failed);
     EXPECT_EQ(HistoryLineLostText(r), "The history line was not recorded: not a regular file.");
-    r = AppendHistoryLine("/dev/null", fifo, "x,");
+    // A device of the test's own (or, where none can be made, a second FIFO) as the named file.
+    const std::string device = dir / "null";
+    if (!testing_support::MakeDeviceNode(device)) {
+        ASSERT_EQ(::mkfifo(device.c_str(), 0644), 0);
+    }
+    r = AppendHistoryLine(device, fifo, "x,");
     EXPECT_EQ(r.outcome, HistoryWrite::Failed);
     EXPECT_EQ(r.reason, "not a regular file; the default file " + fifo + ": not a regular file");
     struct stat st {};
