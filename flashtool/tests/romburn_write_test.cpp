@@ -1154,9 +1154,10 @@ TEST_F(RomburnWrite, AListedFileThatDoesNotLoadIsNotReplacedByANamesake)
         const char* name;
         std::string file; // below the program's folder, which is the current folder
         std::string listed;
-        std::string damagedAt, goodAt; // below the program's folder; empty: none there
+        std::string refusedAt, goodAt; // below the program's folder; empty: none there
         int exit;
         std::string outcome; // the end of the outcome line
+        char refused = 'D';  // at refusedAt: a damaged firmware file, a folder ('F') or a text file ('T')
     } cases[] = {
         {"found as written, a namesake beside the program", "job/set.def", "job/main.mot", "job/main.mot", "main.mot",
          12, R"(: File format is incorrect\. .* \[/.*/job/main\.mot\] \(result 12, exit code 12\)$)"},
@@ -1168,12 +1169,22 @@ TEST_F(RomburnWrite, AListedFileThatDoesNotLoadIsNotReplacedByANamesake)
          R"(: File format is incorrect\. .* \[/.*/job/main\.mot\] \(result 54, exit code 13\)$)"},
         {"found beside the definition file only", "job/set.def", "main.mot", "", "job/main.mot", 0,
          R"(done: .* \(exit code 0\)$)"},
+        // There, but no firmware file: refused as such, naming it.
+        {"a folder found as written, a namesake beside the program", "job/set.def", "job/main.mot", "job/main.mot",
+         "main.mot", 12, R"(not a firmware file .* \[(/.*/)?job/main\.mot\] \(result 12, exit code 12\)$)", 'F'},
+        {"a folder found beside the program, a namesake beside the definition file", "job/set.def", "main.mot",
+         "main.mot", "job/main.mot", 12, R"(not a firmware file .* \[(/.*/)?main\.mot\] \(result 12, exit code 12\)$)",
+         'F'},
+        {"a text file found as written", "job/set.def", "job/notes.txt", "job/notes.txt", "", 12,
+         R"(not a firmware file .* \[(/.*/)?job/notes\.txt\] \(result 12, exit code 12\)$)", 'T'},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         StartPrinter({});
-        if (!c.damagedAt.empty())
-            dir_.Write(c.damagedAt, damaged);
+        if (c.refused == 'F')
+            fs::create_directories(dir_ / c.refusedAt);
+        else if (!c.refusedAt.empty())
+            dir_.Write(c.refusedAt, c.refused == 'T' ? "bench 4: load the main program first\r\n" : damaged);
         if (!c.goodAt.empty()) {
             fs::create_directories(dir_ / "job");
             ASSERT_TRUE(sim::WriteTestFirmware(dir_ / c.goodAt, good));
