@@ -1,7 +1,7 @@
 #pragma once
 // The parts of a path of this file system. Only '/' ends a folder here: a
-// '\' is a character of a file's name like any other, so a name the shell,
-// the program's own path or a drop gives is never cut at it.
+// backslash is a character of a file's name like any other, so a name the
+// shell, the program's own path or a drop gives is never cut at it.
 #include <string>
 
 namespace qv {

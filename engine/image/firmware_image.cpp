@@ -88,7 +88,7 @@ const std::uint8_t* TFile::GetData(const std::uint8_t* record)
 void TFile::SetNames(const std::string& path)
 {
     FilePath = path;
-    // The name is what follows the last '/' (a '\\' is part of a name here); the extension
+    // The name is what follows the last '/' (a backslash is part of a name here); the extension
     // comes from the name, so a '.' in a folder name never counts. A leading '.' (hidden
     // file) is no extension.
     FileName = PathFileName(path);

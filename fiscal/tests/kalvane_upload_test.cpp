@@ -137,8 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A firmware path that Upload.ini cannot carry unchanged would hand Romburn a
 // namesake: the path trimmed, cut to what the settings reader keeps, or read
 // in another code page. Each is refused before anything reaches the printer;
-// a path the file carries (a '\\' and a blank in its name, a namesake beside
-// Romburn) is written as named.
+// a path the file carries (a backslash and a blank in its name, a namesake
+// beside Romburn) is written as named.
 TEST_F(UploadDialogTest, OnlyTheFileNamedIsUploaded)
 {
     sim::TestFirmware namesake = fw;

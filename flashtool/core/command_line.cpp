@@ -57,7 +57,7 @@ int GetOpt(TOption& opt, const std::vector<std::string>& args, const std::string
         }
     };
     // The option string's blanks only mark letters without an argument: an
-    // argument may hold blanks now, and none of them is an option.
+    // argument comes whole from the shell and may hold blanks, none an option.
     if (c == ':' || c == ' ' || c == '\t' || where == std::string::npos) {
         stepInToken();
         return c;

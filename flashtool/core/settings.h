@@ -92,7 +92,7 @@ bool ReadMutexSetting(const std::string& ownSettingsPath, int* unreadable = null
 // under the same rule as SaveSettings.
 bool ResetOneShotAutoWrite(const std::string& ownSettingsPath, SettingsSaveFailure* failure = nullptr);
 
-// The file part of a name as a settings file lists it: '/' and '\\' both end
+// The file part of a name as a settings file lists it: '/' and a backslash both end
 // a folder there (files written on Windows rely on it). Names of the list are
 // compared by it, so a listed name and the file it found stay one name.
 std::string FilePart(const std::string& name);

@@ -519,11 +519,12 @@ TEST_F(FirmListTest, ANameFoundButRefusedIsNotFilledFromALaterPlace)
     EXPECT_EQ(s_.RunResult, 0);
 }
 
-// A '\\' in a file's name is part of it: the file is listed, shown and
-// recorded by its whole name. A settings file's names keep reading '\\' as the
-// end of a folder (files written on Windows), so the file a listed name found
-// at its written path stays that name's: no namesake from a later place
-// (beside the program, beside the settings file) joins it or takes its place.
+// A backslash in a file's name is part of it: the file is listed, shown and
+// recorded by its whole name. A settings file's names keep reading a
+// backslash as the end of a folder (files written on Windows), so the file a
+// listed name found at its written path stays that name's: no namesake from a
+// later place (beside the program, beside the settings file) joins it or
+// takes its place.
 TEST_F(FirmListTest, ABackslashIsPartOfAFilesName)
 {
     std::string damaged = sim::MakeTestFirmware(Fw('M', "2.00"));

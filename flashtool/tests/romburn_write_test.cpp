@@ -601,9 +601,9 @@ TEST_F(RomburnWrite, ArgumentsAfterTheFirmwareFileEndTheStartBeforeAnyWrite)
 // Each argument is a file's whole name, as the shell gave it; only '/' ends a
 // folder in the names of the file system (the command line, the program's own
 // path, the folder a settings file lies in). Beside each file stands a
-// namesake (the name trimmed, or read at a '\\'): the start writes the file
-// named, or ends naming it, and never the namesake. The history records the
-// name as the file system gives it, with no '"' that would break its row.
+// namesake (the name trimmed, or read at a backslash): the start writes the
+// file named, or ends naming it, and never the namesake. The history records
+// the name as the file system gives it, with no '"' that would break its row.
 TEST_F(RomburnWrite, AFileIsFoundWrittenAndRecordedByTheNameGiven)
 {
     auto a = Firmware('M', "2.00"); // the namesake, never to be written
