@@ -11,6 +11,7 @@
 #include "engine/image/hex_digits.h"
 #include "engine/image/mox_scramble.h"
 #include "platform/letter_case.h"
+#include "platform/path_parts.h"
 
 #ifndef QV_MOX_KEY_PREFIX
 #define QV_MOX_KEY_PREFIX "QvRbK"
@@ -24,15 +25,6 @@ std::string DefaultMoxKeyPrefix()
 {
     return QV_MOX_KEY_PREFIX;
 }
-
-namespace {
-
-bool IsSeparator(char c)
-{
-    return c == '/' || c == '\\';
-}
-
-} // namespace
 
 TFile::TFile() : KeyPrefix(DefaultMoxKeyPrefix())
 {
@@ -96,13 +88,10 @@ const std::uint8_t* TFile::GetData(const std::uint8_t* record)
 void TFile::SetNames(const std::string& path)
 {
     FilePath = path;
-    // The name is what follows the last separator; the extension comes from the name, so a
-    // '.' in a folder name never counts. A leading '.' (hidden file) is no extension.
-    std::size_t sep = path.size();
-    while (sep > 0 && !IsSeparator(path[sep - 1])) {
-        --sep;
-    }
-    FileName = path.substr(sep);
+    // The name is what follows the last '/' (a backslash is part of a name here); the extension
+    // comes from the name, so a '.' in a folder name never counts. A leading '.' (hidden
+    // file) is no extension.
+    FileName = PathFileName(path);
     const std::size_t dot = FileName.rfind('.');
     FileExt = (dot == std::string::npos || dot == 0) ? std::string() : FileName.substr(dot + 1);
 }

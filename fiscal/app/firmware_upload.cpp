@@ -11,6 +11,7 @@
 #include "fiscal/app/common.h"
 #include "fiscal/app/message_functions.h"
 #include "fiscal/app/program_log.h"
+#include "fiscal/app/setting_checks.h"
 #include "fiscal/core/file_error_text.h"
 #include "fiscal/core/orvex_printer.h"
 #include "platform/absolute_path.h"
@@ -180,8 +181,13 @@ bool RunFirmwareUpload(const KalvaneSettings& settings, TOrvexPrinter& printer,
     KalvaneSettings s = settings;
     s.FNFirmware = qv::AbsolutePath(s.FNFirmware);
     s.FNRomburn = qv::AbsolutePath(s.FNRomburn);
-    // Upload.ini holds one value a line: a path with a line break would add lines of its own.
-    if (HasLineBreak(s.FNFirmware) || HasLineBreak(s.FNRomburn)) {
+    // Romburn reads the firmware's path back from Upload.ini: one it would read
+    // otherwise (cut, trimmed, decoded, split into lines) names another file.
+    if (const std::string refusal = FirmwarePathRefusal(s.FNFirmware); !refusal.empty()) {
+        ShowErrorMessage(refusal);
+        return false;
+    }
+    if (HasLineBreak(s.FNRomburn)) {
         ShowErrorMessage("Dosya yolu satır sonu içeriyor!\r\n Lütfen seçenekleri kontrol edin!");
         return false;
     }

@@ -2,8 +2,53 @@
 
 #include "fiscal/app/common.h"
 #include "fiscal/app/message_functions.h"
+#include "platform/profile_file.h"
+#include "platform/text_codec.h"
 
 namespace kv {
+
+namespace {
+
+// The path as a message shows it: in quotes, so blanks at its ends show;
+// control characters and bytes that are no UTF-8 written as escapes; a long
+// one as its start and its end.
+std::string ShownPath(const std::string& path)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (std::size_t i = 0; i < path.size();) {
+        const auto c = static_cast<unsigned char>(path[i]);
+        const std::size_t n = c < 0x80 ? 1 : qv::Utf8SequenceLength(path, i);
+        if (c >= 0x80 && n > 0) {
+            text += path.substr(i, n);
+            i += n;
+            continue;
+        }
+        if (c == '\n')
+            text += "\\n";
+        else if (c == '\r')
+            text += "\\r";
+        else if (c == '\t')
+            text += "\\t";
+        else if (c < 0x20 || c >= 0x7F)
+            text += std::string("\\x") + kHex[c >> 4] + kHex[c & 0xF];
+        else
+            text += path[i];
+        ++i;
+    }
+    constexpr std::size_t kEnds = 100;
+    if (text.size() > 2 * kEnds + 3) {
+        std::size_t head = kEnds, tail = text.size() - kEnds;
+        while (head > 0 && (static_cast<unsigned char>(text[head]) & 0xC0) == 0x80)
+            --head; // never half a character
+        while (tail < text.size() && (static_cast<unsigned char>(text[tail]) & 0xC0) == 0x80)
+            ++tail;
+        text = text.substr(0, head) + "..." + text.substr(tail);
+    }
+    return "\"" + text + "\"";
+}
+
+} // namespace
 
 bool CheckPortSettings(const KalvaneSettings& s)
 {
@@ -37,6 +82,30 @@ bool CheckFiles(const KalvaneSettings& s, const std::string& romburnFault)
         return false;
     }
     return true;
+}
+
+std::string PathNotCarried(const std::string& path)
+{
+    if (path.find_first_of("\r\n") != std::string::npos)
+        return "Yol satır sonu içeriyor; ayar dosyasında satırı böler.";
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    if (!path.empty() && (blank(path.front()) || blank(path.back())))
+        return "Yolun başında ya da sonunda boşluk veya sekme var; ayar dosyası okurken bunları siler.";
+    if (path.size() > qv::ProfileFile::kMaxValue)
+        return "Yol " + std::to_string(path.size()) + " bayt; ayar dosyası en çok "
+            + std::to_string(qv::ProfileFile::kMaxValue) + " baytını okur.";
+    if (!qv::IsValidUtf8(path))
+        return "Yol geçerli bir UTF-8 metni değil; ayar dosyası onu başka bir yol olarak okur.";
+    return {};
+}
+
+std::string FirmwarePathRefusal(const std::string& path)
+{
+    const std::string why = PathNotCarried(path);
+    if (why.empty())
+        return {};
+    return "Firmware dosyasının yolu ayarlara olduğu gibi yazılamıyor!||" + ShownPath(path) + "||" + why
+        + "||Lütfen dosyayı yeniden adlandırın ya da taşıyın.";
 }
 
 } // namespace kv

@@ -11,8 +11,10 @@
 
 #include "fiscal/app/firmware_upload.h"
 #include "fiscal/app/program_log.h"
+#include "fiscal/app/setting_checks.h"
 #include "fiscal/core/orvex_printer.h"
 #include "platform/fake_host.h"
+#include "platform/profile_file.h"
 #include "platform/temp_dir.h"
 
 namespace kv {
@@ -169,13 +171,78 @@ TEST_F(UploadRunTest, SomethingElseInUploadInisPlaceIsRefused)
     EXPECT_FALSE(fs::exists(dir / "args")); // never started
 }
 
-TEST_F(UploadRunTest, FirmwarePathWithALineBreakIsRefused)
+// A firmware path that Upload.ini (read back by Romburn's reader) or Kalvane's
+// own settings file would give back as another path is refused before
+// anything is written; every path they carry unchanged is taken.
+TEST(FirmwarePathTest, RefusedExactlyWhenTheSettingsFilesWouldChangeIt)
+{
+    TempDir dir;
+    const std::string deep = "/fw/" + std::string(2047 - 10, 'd') + "/a.mot";
+    ASSERT_EQ(deep.size(), qv::ProfileFile::kMaxValue);
+    const struct {
+        std::string path;
+        bool carried;
+    } cases[] = {
+        {"/fw/main.mot", true},
+        {"/fw/ana program.mot", true},
+        {"/fw/çizelge ş.mot", true},
+        {"/fw/x\\y.mot", true},
+        {"/fw/\"q.mot", true},
+        {"/fw/a=b;c[d].mot", true},
+        {deep, true},
+        {deep + "x", false},
+        {"/fw/fw.mot ", false},
+        {"/fw/fw.mot\t", false},
+        {" /fw/fw.mot", false},
+        {"/fw/a\nFile1=/etc/x.mot", false},
+        {"/fw/a\r.mot", false},
+        {"/fw/\xff.mot", false},
+        {"/fw/\x8f\x91.mot", false}, // cp932 bytes: the file would be read in that code page
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.size() > 60 ? c.path.substr(c.path.size() - 20) : c.path);
+        EXPECT_EQ(PathNotCarried(c.path).empty(), c.carried) << PathNotCarried(c.path);
+        EXPECT_EQ(FirmwarePathRefusal(c.path).empty(), c.carried);
+        KalvaneSettings s;
+        s.FNFirmware = c.path;
+        qv::ProfileFile upload(dir.Write("Upload.ini", UploadIniText(s)));
+        ASSERT_TRUE(upload.Load());
+        SaveRegistrySettings(s, dir / "Kalvane.ini");
+        KalvaneSettings back;
+        LoadRegistrySettings(back, dir / "Kalvane.ini");
+        // What the check says is what the readers do.
+        EXPECT_EQ(upload.ReadString("File", "File0", "") == c.path && back.FNFirmware == c.path, c.carried);
+    }
+}
+
+TEST_F(UploadRunTest, AFirmwarePathTheSettingsFilesCannotCarryIsRefusedNamingItAndWhy)
 {
     Program("rb", "exit 0");
-    for (const char* bad : {"/fw/a\nFile1=/etc/x.mot", "/fw/a\r.mot"}) {
-        settings.FNFirmware = bad;
+    const struct {
+        std::string path;
+        std::string said; // the path as named, and why
+    } cases[] = {
+        {"/fw/a\nFile1=/etc/x.mot",
+         "\"/fw/a\\nFile1=/etc/x.mot\"\n\nYol satır sonu içeriyor; ayar dosyasında satırı böler."},
+        {"/fw/a\r.mot", "\"/fw/a\\r.mot\"\n\nYol satır sonu içeriyor; ayar dosyasında satırı böler."},
+        {"/fw/fw.mot ",
+         "\"/fw/fw.mot \"\n\nYolun başında ya da sonunda boşluk veya sekme var; ayar dosyası okurken bunları siler."},
+        {"/fw/fw.mot\t",
+         "\"/fw/fw.mot\\t\"\n\nYolun başında ya da sonunda boşluk veya sekme var; ayar dosyası okurken bunları siler."},
+        {"/fw/" + std::string(2048, 'd') + "/a.mot",
+         "\"/fw/" + std::string(96, 'd') + "..." + std::string(94, 'd')
+             + "/a.mot\"\n\nYol 2058 bayt; ayar dosyası en çok 2047 baytını okur."},
+        {"/fw/\xff.mot",
+         "\"/fw/\\xff.mot\"\n\nYol geçerli bir UTF-8 metni değil; ayar dosyası onu başka bir yol olarak okur."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        settings.FNFirmware = c.path;
         EXPECT_FALSE(RunFirmwareUpload(settings, printer));
-        EXPECT_EQ(LastBox(), "Dosya yolu satır sonu içeriyor!\n Lütfen seçenekleri kontrol edin!");
+        EXPECT_EQ(LastBox(),
+                  "Firmware dosyasının yolu ayarlara olduğu gibi yazılamıyor!\n\n" + c.said
+                      + "\n\nLütfen dosyayı yeniden adlandırın ya da taşıyın.");
+        EXPECT_EQ(host.boxes.back().kind, qv::BoxKind::Error);
     }
     EXPECT_FALSE(fs::exists(dir / "args")); // never started
     EXPECT_FALSE(fs::exists(dir / "rb/Upload.ini"));

@@ -5,9 +5,11 @@
 #include <QPushButton>
 #include <sys/stat.h>
 
+#include "fiscal/app/setting_checks.h"
 #include "fiscal/tests/window_host.h"
 #include "fiscal/ui/upload_dialog.h"
 #include "platform/scoped_current_folder.h"
+#include "platform/text_codec.h"
 #include "sim/bootloader/pty_printer.h"
 #include "sim/bootloader/test_firmware.h"
 
@@ -131,6 +133,67 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PathCase{"relative firmware path", "rb/Romburn", "fw/upload.mot", false, true},
                       PathCase{"relative Romburn path", "rb/Romburn", "fw/upload.mot", true, false},
                       PathCase{"blanks in both paths", "rom burn/Romburn", "fw files/up load.mot", false, false}));
+
+// A firmware path that Upload.ini cannot carry unchanged would hand Romburn a
+// namesake: the path trimmed, cut to what the settings reader keeps, or read
+// in another code page. Each is refused before anything reaches the printer;
+// a path the file carries (a backslash and a blank in its name, a namesake
+// beside Romburn) is written as named.
+TEST_F(UploadDialogTest, OnlyTheFileNamedIsUploaded)
+{
+    sim::TestFirmware namesake = fw;
+    namesake.version = "2.20";
+    namesake.seed = 99;
+    // 2055 bytes whose first 2047 name a file of their own.
+    std::string longPath = dir / "fw";
+    while (2047 - 7 - longPath.size() > 202)
+        longPath += "/" + std::string(200, 'd');
+    longPath += "/" + std::string(2047 - 7 - longPath.size() - 1, 'e') + "/fw.mot";
+    ASSERT_EQ(longPath.size(), 2047u);
+    const std::string cp932 = "\x8f\x91.mot"; // a name that is no UTF-8; read as cp932 it is another one
+    const struct {
+        const char* name;
+        std::string named;    // the firmware file the settings name
+        std::string namesake; // the file the settings file would give back
+        bool written;
+        std::string why; // the refusal's reason
+    } cases[] = {
+        {"blank at the end", dir / "fw/fw.mot ", dir / "fw/fw.mot", false, "boşluk veya sekme var"},
+        {"longer than the reader keeps", longPath + ".new.mot", longPath, false, "Yol 2055 bayt"},
+        {"no UTF-8", dir / ("fw/" + cp932), dir / ("fw/" + qv::Cp932ToUtf8(cp932).value_or("?")), false,
+         "geçerli bir UTF-8 metni değil"},
+        {"backslash and blank", dir / "fw/x\\up load.mot", dir / "rb/up load.mot", true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(PathNotCarried(c.namesake), "");
+        fs::create_directories(fs::path(c.named).parent_path());
+        std::string error;
+        ASSERT_TRUE(sim::WriteTestFirmware(c.named, fw, &error)) << error;
+        ASSERT_TRUE(sim::WriteTestFirmware(c.namesake, namesake, &error)) << error;
+        app.Settings.FNFirmware = c.named;
+        StartBootPrinter();
+        TfrmUpload d(ctx);
+        d.show();
+        d.bStart->click();
+        if (c.written) {
+            EXPECT_EQ(LastBox(), "Firmware başarıyla yüklendi!");
+            EXPECT_EQ(Flash(), sim::TestFirmwareData(fw));
+        } else {
+            EXPECT_EQ(LastBox().rfind("Firmware dosyasının yolu ayarlara olduğu gibi yazılamıyor!\n\n\"", 0), 0u)
+                << LastBox();
+            EXPECT_NE(LastBox().find(c.why), std::string::npos) << LastBox();
+            EXPECT_TRUE(boot->With([](sim::BootPrinter& p) { return p.Log().empty(); })); // not a byte reached it
+            EXPECT_TRUE(d.isVisible());
+        }
+        EXPECT_FALSE(fs::exists(dir / "rb/Upload.ini"));
+        boot->Stop();
+        boot.reset();
+        fs::remove(ports + "/COM2");
+        fs::remove(c.named);
+        fs::remove(c.namesake);
+    }
+}
 
 TEST_F(UploadDialogTest, FailedUploadShowsTheTextOfRomburnsCode)
 {

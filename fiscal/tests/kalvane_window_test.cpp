@@ -367,7 +367,8 @@ class SettingsDialogTest : public MainWindowTest {};
 
 TEST_F(SettingsDialogTest, ChoosersFillTheEditsAndSaveChecksInOrder)
 {
-    std::filesystem::create_symlink("/dev/null", ports + "/COM7");
+    // Only listed, never opened: a file of the test's own stands for the device.
+    std::filesystem::create_symlink(dir.Write("dev/ttyS6", ""), ports + "/COM7");
     const std::string fw = dir.Write("fw/main.mot", "S0");
     const std::string rb = dir.Write("rb/Romburn", "x");
     app.Settings.ComPort = 42; // not in the list
@@ -401,7 +402,8 @@ TEST_F(SettingsDialogTest, ChoosersFillTheEditsAndSaveChecksInOrder)
 
 TEST_F(SettingsDialogTest, RelativePathsAreSavedFromTheRoot)
 {
-    std::filesystem::create_symlink("/dev/null", ports + "/COM7");
+    // Only listed, never opened: a file of the test's own stands for the device.
+    std::filesystem::create_symlink(dir.Write("dev/ttyS6", ""), ports + "/COM7");
     const std::string fw = dir.Write("fw/main.mot", "S0");
     const std::string rb = dir.Write("rb/Romburn", "x");
     qv::testing_support::ScopedCurrentFolder start(dir.Path());
@@ -422,7 +424,8 @@ TEST_F(SettingsDialogTest, RelativePathsAreSavedFromTheRoot)
 
 TEST_F(SettingsDialogTest, EmbeddedRomburnIsHiddenAndTheSavedPathKept)
 {
-    std::filesystem::create_symlink("/dev/null", ports + "/COM5");
+    // Only listed, never opened: a file of the test's own stands for the device.
+    std::filesystem::create_symlink(dir.Write("dev/ttyS4", ""), ports + "/COM5");
     app.Settings.FNFirmware = dir.Write("fw/main.mot", "S0");
     app.Settings.FNRomburn = dir.Write("work/Romburn", "x");
     app.EmbeddedFolder = dir / "work/";
@@ -440,11 +443,54 @@ TEST_F(SettingsDialogTest, EmbeddedRomburnIsHiddenAndTheSavedPathKept)
     EXPECT_EQ(app.Settings.FNRomburn, app.EmbeddedFolder + "Romburn"); // this run keeps the embedded copy
 }
 
+// A firmware path that the settings file would give back as another one (its
+// reader trims blanks and tabs at the ends and keeps 2047 bytes) is not saved:
+// the dialog names it and says why, and stays open for another choice.
+TEST_F(SettingsDialogTest, AFirmwarePathTheSettingsFileCannotCarryIsNotSaved)
+{
+    // Only listed, never opened: a file of the test's own stands for the device.
+    std::filesystem::create_symlink(dir.Write("dev/ttyS4", ""), ports + "/COM5");
+    app.Settings.FNRomburn = dir.Write("rb/Romburn", "x");
+    const std::string good = dir.Write("fw/main.mot", "S0");
+    std::string deep = "fw";
+    while (deep.size() < 2100)
+        deep += "/" + std::string(250, 'd');
+    deep += "/main.mot";
+    const struct {
+        std::string file; // below the test's folder
+        const char* why;
+    } cases[] = {
+        {"fw/main.mot ", "boşluk veya sekme var"},
+        {"fw/main.mot\t", "boşluk veya sekme var"},
+        {deep, "baytını okur"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        app.Settings.FNFirmware = dir.Write(c.file, "S0");
+        TfrmSettings d(ctx);
+        d.FormShow();
+        d.bSaveClick();
+        EXPECT_NE(d.result(), QDialog::Accepted);
+        EXPECT_EQ(LastBox().rfind("Firmware dosyasının yolu ayarlara olduğu gibi yazılamıyor!\n\n\"", 0), 0u)
+            << LastBox();
+        EXPECT_NE(LastBox().find(c.why), std::string::npos) << LastBox();
+        EXPECT_FALSE(std::filesystem::exists(app.SettingsPath));
+        d.Edit1->setText(QString::fromStdString(good));
+        d.bSaveClick();
+        EXPECT_EQ(d.result(), QDialog::Accepted) << LastBox();
+        KalvaneSettings saved;
+        LoadRegistrySettings(saved, app.SettingsPath);
+        EXPECT_EQ(saved.FNFirmware, good);
+        std::filesystem::remove(app.SettingsPath);
+    }
+}
+
 // A settings file that is there but cannot be read back is not replaced by
 // the dialog's six values: the save changes nothing and says which file and why.
 TEST_F(SettingsDialogTest, ASaveThatCannotReadTheFileBackLeavesItAndSaysWhy)
 {
-    std::filesystem::create_symlink("/dev/null", ports + "/COM5");
+    // Only listed, never opened: a file of the test's own stands for the device.
+    std::filesystem::create_symlink(dir.Write("dev/ttyS4", ""), ports + "/COM5");
     app.Settings.FNFirmware = dir.Write("fw/main.mot", "S0");
     app.Settings.FNRomburn = dir.Write("rb/Romburn", "x");
     const std::string kept = "[Kalvane]\r\nComPort=3\r\n; istasyon 4\r\n[Hat]\r\nNo=4\r\n";

@@ -12,6 +12,7 @@
 #include "fiscal/app/common.h"
 #include "fiscal/app/message_functions.h"
 #include "fiscal/app/port_list.h"
+#include "fiscal/app/setting_checks.h"
 #include "fiscal/core/file_error_text.h"
 #include "fiscal/ui/dialog_panels.h"
 #include "fiscal/ui/file_chooser.h"
@@ -132,8 +133,11 @@ void TfrmSettings::Button2Click()
 
 void TfrmSettings::bSaveClick()
 {
-    if (!FileExists(Edit1->text().toStdString()))
+    const std::string firmware = Edit1->text().toStdString();
+    if (!FileExists(firmware))
         ShowErrorMessage("Firmware dosyası bulunamadı!");
+    else if (const std::string refusal = FirmwarePathRefusal(qv::AbsolutePath(firmware)); !refusal.empty())
+        ShowErrorMessage(refusal); // as saved: the settings file would give back another path
     else if (!FileExists(Edit2->text().toStdString()))
         ShowErrorMessage("Romburn uygulaması bulunamadı!");
     else if (ComboBox1->currentIndex() < 0)

@@ -6,14 +6,19 @@
 
 namespace qv {
 
-std::string JoinCommandLine(int argc, const char* const* argv)
+std::vector<std::string> CommandLineArguments(int argc, const char* const* argv)
+{
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i] ? argv[i] : "");
+    return args;
+}
+
+std::string JoinCommandLine(const std::vector<std::string>& args)
 {
     std::string text;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1)
-            text += ' ';
-        text += argv[i] ? argv[i] : "";
-    }
+    for (std::size_t i = 0; i < args.size(); ++i)
+        text += (i > 0 ? " " : "") + args[i];
     return text;
 }
 
@@ -24,24 +29,6 @@ void InitGetopt(TOption& opt)
     opt.OptOpt = 0;
     opt.OptArg.reset();
     opt.OptPos = 1;
-}
-
-std::vector<std::string> SplitArgs(const std::string& text)
-{
-    std::vector<std::string> args{std::string()};
-    std::string cur;
-    for (char ch : text) {
-        if (ch == ' ' || ch == '\t') {
-            if (!cur.empty())
-                args.push_back(std::move(cur));
-            cur.clear();
-        } else {
-            cur += ch;
-        }
-    }
-    if (!cur.empty())
-        args.push_back(std::move(cur));
-    return args;
 }
 
 int GetOpt(TOption& opt, const std::vector<std::string>& args, const std::string& optString)
@@ -69,7 +56,9 @@ int GetOpt(TOption& opt, const std::vector<std::string>& args, const std::string
             opt.OptPos = 1;
         }
     };
-    if (c == ':' || where == std::string::npos) {
+    // The option string's blanks only mark letters without an argument: an
+    // argument comes whole from the shell and may hold blanks, none an option.
+    if (c == ':' || c == ' ' || c == '\t' || where == std::string::npos) {
         stepInToken();
         return c;
     }
@@ -242,15 +231,17 @@ void ApplyOption(OptionStart& out, int c, const std::optional<std::string>& arg)
 
 } // namespace
 
-OptionStart ParseOptions(const std::string& text)
+OptionStart ParseOptions(const std::vector<std::string>& arguments)
 {
     OptionStart out;
-    if (text.empty() || text.size() >= kMaxOptionText)
+    const std::size_t length = JoinCommandLine(arguments).size();
+    if (length == 0 || length >= kMaxOptionText)
         return out;
     out.parsed = true;
     TOption opt;
     InitGetopt(opt);
-    const auto args = SplitArgs(text);
+    std::vector<std::string> args{std::string()};
+    args.insert(args.end(), arguments.begin(), arguments.end());
     for (int c;;) {
         const std::int32_t before = opt.OptInd;
         if ((c = GetOpt(opt, args, kOptionString)) == -1)

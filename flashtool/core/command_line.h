@@ -11,9 +11,13 @@
 
 namespace qv {
 
+// The arguments after the program name, each as the shell gave it (blanks,
+// tabs and backslashes in one are part of it). Taken from argv before the GUI
+// toolkit removes its own options.
+std::vector<std::string> CommandLineArguments(int argc, const char* const* argv);
 // The text after the program name: the arguments joined by one blank each.
-// Taken from argv before the GUI toolkit removes its own options.
-std::string JoinCommandLine(int argc, const char* const* argv);
+// The one-file start tries it as one path, so a path with blanks works unquoted.
+std::string JoinCommandLine(const std::vector<std::string>& args);
 
 // Texts of this many characters or more are not parsed as options.
 inline constexpr std::size_t kMaxOptionText = 512;
@@ -30,9 +34,9 @@ struct TOption {
 };
 
 void InitGetopt(TOption& opt);
-// Splits at blanks and tabs; entry 0 is the empty text, tokens follow.
-std::vector<std::string> SplitArgs(const std::string& text);
-// The next option character, or -1 when the options end.
+// The next option character, or -1 when the options end. `args` is the token
+// vector: entry 0 the empty text, the arguments after it. A blank or tab is
+// never an option character, though the option string holds blanks.
 int GetOpt(TOption& opt, const std::vector<std::string>& args, const std::string& optString);
 
 // Decimal as the options read it: optional sign, digits up to the first other
@@ -49,7 +53,7 @@ TCommFile OptionStartRecord();
 
 // What the options of an option start asked for.
 struct OptionStart {
-    bool parsed = false; // false for a text of kMaxOptionText characters or more
+    bool parsed = false; // false for a command-line text of kMaxOptionText characters or more
     TCommFile record = OptionStartRecord();
     bool qvPrinter = false; // -t m
     std::optional<std::string> firmwareToken;
@@ -62,7 +66,9 @@ struct OptionStart {
     std::string lastUsedToken;
     char lastUsedAsArgumentOf = 0;
 };
-OptionStart ParseOptions(const std::string& text);
+// The options of the arguments after the program name, each taken as given:
+// the firmware file is the argument after the options, whole.
+OptionStart ParseOptions(const std::vector<std::string>& args);
 
 enum class StartKind { NoArgument, SingleFile, Options };
 // Empty text: no argument; an existing file or folder at the whole text:

@@ -92,6 +92,14 @@ int DragTarget(int dragRow, int targetRow, int count)
 
 namespace {
 
+// The name the list knows an entry by: its path's file part read as a settings
+// file's name reads, so a listed name and the file it found stay one name.
+// (The entry's own FileName, shown and recorded, is its name in the file system.)
+std::string ListName(const TFirmFile& f)
+{
+    return FilePart(f.FilePath.empty() ? f.FileName : f.FilePath);
+}
+
 // Names the list takes as firmware files; other archive members drop out unnoticed.
 bool FirmwareName(const std::string& path)
 {
@@ -106,7 +114,7 @@ const ListRefusal* LostFile(const MainState& s)
     for (const ListRefusal& r : s.Refused) {
         const bool standIn = !r.fileName.empty()
             && std::any_of(s.FirmFiles.begin(), s.FirmFiles.end(),
-                           [&](const TFirmFile& f) { return EqualsNoCase(f.FileName, r.fileName); });
+                           [&](const TFirmFile& f) { return EqualsNoCase(ListName(f), r.fileName); });
         if (!standIn)
             return &r;
     }
@@ -120,7 +128,7 @@ FirmFileList::FirmFileList(MainState& state, SettingsEnv env) : state_(state), e
 bool FirmFileList::NameListed(const std::string& fileName) const
 {
     return std::any_of(state_.FirmFiles.begin(), state_.FirmFiles.end(),
-                       [&](const TFirmFile& f) { return EqualsNoCase(f.FileName, fileName); });
+                       [&](const TFirmFile& f) { return EqualsNoCase(ListName(f), fileName); });
 }
 
 void FirmFileList::Refuse(std::int32_t id, const std::string& path, std::string standIn, std::optional<OwnText> why,

@@ -31,7 +31,7 @@ std::string HistoryField(const std::string& text)
 {
     std::string out = text;
     for (char& ch : out)
-        if (ch == ',' || ch == '\r' || ch == '\n')
+        if (ch == ',' || ch == '\r' || ch == '\n' || ch == '"')
             ch = ' ';
     return out;
 }

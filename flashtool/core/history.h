@@ -13,7 +13,9 @@ namespace qv {
 // The history file beside the program: its absolute path with ".csv".
 std::string DefaultHistoryPath(const std::string& programPath);
 
-// ',' CR and LF would split a line or shift its fields: they become a blank.
+// ',' CR and LF would split a line or shift its fields, and a '"' would open a
+// quoted field for a CSV reader that runs on into the next rows: each becomes
+// a blank, so every row is one record of its fields, read as it is written.
 std::string HistoryField(const std::string& text);
 
 // "yyyy/mm/dd hh:nn" and "mm/dd/yyyy hh:nn" of one moment.

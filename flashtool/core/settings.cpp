@@ -13,6 +13,7 @@
 #include "flashtool/core/message_sink.h"
 #include "platform/absolute_path.h"
 #include "platform/own_file.h"
+#include "platform/path_parts.h"
 #include "platform/profile_file.h"
 
 namespace qv {
@@ -130,21 +131,20 @@ void ReadStartupBlock(MainState& s, const ProfileFile& f, const std::string& pat
 
 } // namespace
 
-std::string FilePart(const std::string& path)
+std::string FilePart(const std::string& name)
 {
-    const auto at = path.find_last_of("/\\");
-    return at == std::string::npos ? path : path.substr(at + 1);
+    const auto at = name.find_last_of("/\\");
+    return at == std::string::npos ? name : name.substr(at + 1);
 }
 
 std::string FolderPart(const std::string& path)
 {
-    const auto at = path.find_last_of("/\\");
-    return at == std::string::npos ? std::string(".") : path.substr(0, at == 0 ? 1 : at);
+    return PathFolder(path);
 }
 
 std::string LowerExtension(const std::string& path)
 {
-    const std::string name = FilePart(path);
+    const std::string name = PathFileName(path);
     const auto dot = name.find_last_of('.');
     if (dot == std::string::npos)
         return {};
@@ -206,7 +206,7 @@ void AddFirmFiles(MainState& s, const std::vector<std::string>& names)
     ForEachListable(s, names, FullList::Stop, [&s](const std::string& path) {
         TFirmFile e;
         e.FilePath = path;
-        e.FileName = FilePart(path);
+        e.FileName = PathFileName(path);
         s.FirmFiles.push_back(std::move(e));
     });
 }

@@ -92,8 +92,13 @@ bool ReadMutexSetting(const std::string& ownSettingsPath, int* unreadable = null
 // under the same rule as SaveSettings.
 bool ResetOneShotAutoWrite(const std::string& ownSettingsPath, SettingsSaveFailure* failure = nullptr);
 
-std::string FilePart(const std::string& path);
+// The file part of a name as a settings file lists it: '/' and a backslash both end
+// a folder there (files written on Windows rely on it). Names of the list are
+// compared by it, so a listed name and the file it found stay one name.
+std::string FilePart(const std::string& name);
+// The folder of a path of the file system (PathFolder: only '/' ends a folder).
 std::string FolderPart(const std::string& path);
+// The extension of a path of the file system, in lower case, dot included.
 std::string LowerExtension(const std::string& path);
 
 } // namespace qv

@@ -87,15 +87,16 @@ void StartWithFile(MainState& s, const std::string& text, const StartEnv& env)
     }
 }
 
-void StartWithOptions(MainState& s, const std::string& text, const StartEnv& env, StartOutcome& out)
+void StartWithOptions(MainState& s, const std::vector<std::string>& args, const StartEnv& env, StartOutcome& out)
 {
     HideDebugControls(s);
     s.CheckBox12Checked = true;
     s.CheckBox11Visible = false;
     s.NegoItem = false;
-    const OptionStart opts = ParseOptions(text);
+    const OptionStart opts = ParseOptions(args);
     std::string file;
-    if (opts.firmwareToken) {
+    // The argument names the file whole: an empty one names none (not the program's folder).
+    if (opts.firmwareToken && !opts.firmwareToken->empty()) {
         const std::string& token = *opts.firmwareToken;
         if (Exists(token))
             file = token;
@@ -105,7 +106,7 @@ void StartWithOptions(MainState& s, const std::string& text, const StartEnv& env
     if (file.empty()) {
         // Nothing to write: end at once, unattended, and not as success.
         out.optionFileMissing = true;
-        out.missingFileReason = MissingFirmwareReason(opts, text.size(), env.programDir);
+        out.missingFileReason = MissingFirmwareReason(opts, JoinCommandLine(args).size(), env.programDir);
         s.AutoWrite = 1;
         s.UserLevel = 1;
         s.RunResult = kIdFileNotFound;
@@ -181,16 +182,17 @@ std::string RefusedAddressReason(const std::string& option)
     return option + ": no network board address; give four numbers from 0 to 255, as in 192.168.1.20.";
 }
 
-StartOutcome ParseCommandLine(MainState& s, const std::string& text, const StartEnv& env)
+StartOutcome ParseCommandLine(MainState& s, const std::vector<std::string>& args, const StartEnv& env)
 {
     StartOutcome out;
     s.IsNT = 0; // the print spooler steps have no counterpart here
+    const std::string text = JoinCommandLine(args);
     out.kind = ChooseStart(text, Exists);
 
     switch (out.kind) {
     case StartKind::NoArgument: StartWithoutArgument(s, env, out); break;
     case StartKind::SingleFile: StartWithFile(s, text, env); break;
-    case StartKind::Options: StartWithOptions(s, text, env, out); break;
+    case StartKind::Options: StartWithOptions(s, args, env, out); break;
     }
 
     // A start that lost a file on its way into the list must not write the

@@ -2,6 +2,7 @@
 // The start choice of the command line applied to the main window's state:
 // the own settings file, one settings or firmware file, or options.
 #include <string>
+#include <vector>
 
 #include "flashtool/core/command_line.h"
 #include "flashtool/core/main_state.h"
@@ -46,6 +47,9 @@ std::string RefusedAddressReason(const std::string& option);
 // whose firmware file is followed by further arguments (RunResult 40). So does an
 // unattended start whose list lost a file, with the list's refusal as its
 // result and the file in RunResultAbout.
-StartOutcome ParseCommandLine(MainState& state, const std::string& text, const StartEnv& env);
+// `args` are the arguments after the program name, each as the shell gave it:
+// the one-file start tries them joined by blanks as one path, the option start
+// takes each one whole.
+StartOutcome ParseCommandLine(MainState& state, const std::vector<std::string>& args, const StartEnv& env);
 
 } // namespace qv

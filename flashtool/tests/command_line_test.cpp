@@ -5,37 +5,63 @@
 #include <vector>
 
 #include "flashtool/core/command_line.h"
+#include "flashtool/tests/shell_words.h"
 
 namespace qv {
 namespace {
 
+using testing_support::Words;
+
 TEST(CommandLine, JoinsArgumentsWithOneBlank)
 {
     const char* argv[] = {"/opt/Romburn", "/tmp/a b/Upload.ini"};
-    EXPECT_EQ(JoinCommandLine(2, argv), "/tmp/a b/Upload.ini");
+    EXPECT_EQ(CommandLineArguments(2, argv), std::vector<std::string>{"/tmp/a b/Upload.ini"});
+    EXPECT_EQ(JoinCommandLine(CommandLineArguments(2, argv)), "/tmp/a b/Upload.ini");
     const char* argv2[] = {"Romburn", "-c", "3", "fw.mot"};
-    EXPECT_EQ(JoinCommandLine(4, argv2), "-c 3 fw.mot");
+    EXPECT_EQ(JoinCommandLine(CommandLineArguments(4, argv2)), "-c 3 fw.mot");
     const char* argv3[] = {"Romburn"};
-    EXPECT_EQ(JoinCommandLine(1, argv3), "");
+    EXPECT_TRUE(CommandLineArguments(1, argv3).empty());
+    EXPECT_EQ(JoinCommandLine({}), "");
 }
 
-TEST(CommandLine, SplitArgsAtBlanksAndTabs)
+// The shell has split the command line: each argument is taken whole, so a
+// blank, a tab or a backslash in one never makes it name another file, and
+// no blank in an argument reads as an option.
+TEST(CommandLine, ArgumentsAreTakenAsGiven)
 {
-    const auto a = SplitArgs("  -c3\t\t-b 115200  fw.mot ");
-    ASSERT_EQ(a.size(), 5u);
-    EXPECT_EQ(a[0], "");
-    EXPECT_EQ(a[1], "-c3");
-    EXPECT_EQ(a[2], "-b");
-    EXPECT_EQ(a[3], "115200");
-    EXPECT_EQ(a[4], "fw.mot");
-    EXPECT_EQ(SplitArgs("").size(), 1u);
+    const struct {
+        std::vector<std::string> args;
+        std::int32_t COMPort, BaudRate, Negotiation;
+        std::optional<std::string> firmware;
+    } cases[] = {
+        {{"-c1", "-b19200", " fw.mot"}, 0, 8, 0, " fw.mot"},
+        {{"-c1", "-b19200", "fw.mot "}, 0, 8, 0, "fw.mot "},
+        {{"-c1", "-b19200", "fw.mot\t"}, 0, 8, 0, "fw.mot\t"},
+        {{"-c1", "my fw.mot"}, 0, 8, 0, "my fw.mot"},
+        {{"-c", "2", "-b", "9600", "sub\\set.def"}, 1, 6, 0, "sub\\set.def"},
+        {{"-n ", "fw.mot"}, 0, 8, 1, "fw.mot"},         // the blank after n takes no argument
+        {{"-n\t-c2", "fw.mot"}, 1, 8, 1, "fw.mot"},     // one argument: n, a tab, then c with "2"
+        {{"-c 2", "fw.mot"}, 0, 8, 0, "fw.mot"},        // " 2" is no port number
+        {{"-c", "2", ""}, 1, 8, 0, ""},                 // an empty argument is kept, and names no file
+        {{"-c", "2", "fw.mot", ""}, 1, 8, 0, "fw.mot"}, // and is left over after the file
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const OptionStart o = ParseOptions(c.args);
+        EXPECT_TRUE(o.parsed);
+        EXPECT_EQ(o.record.COMPort, c.COMPort);
+        EXPECT_EQ(o.record.BaudRate, c.BaudRate);
+        EXPECT_EQ(o.record.Negotiation, c.Negotiation);
+        EXPECT_EQ(o.firmwareToken, c.firmware);
+    }
+    EXPECT_EQ(ParseOptions({"-c", "2", "fw.mot", ""}).leftoverTokens, std::vector<std::string>{""});
 }
 
 TEST(CommandLine, GetOptGroupedFlagsUnknownAndDoubleDash)
 {
     TOption o;
     InitGetopt(o);
-    const auto a = SplitArgs("-nxN -- -x.mot");
+    const std::vector<std::string> a{"", "-nxN", "--", "-x.mot"};
     std::string seen;
     for (int c; (c = GetOpt(o, a, kOptionString)) != -1;)
         seen += static_cast<char>(c);
@@ -79,7 +105,7 @@ TEST(CommandLine, OptionTable)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const OptionStart o = ParseOptions(c.text);
+        const OptionStart o = ParseOptions(Words(c.text));
         EXPECT_TRUE(o.parsed);
         EXPECT_EQ(o.record.IF, c.IF);
         EXPECT_EQ(o.record.COMPort, c.COMPort);
@@ -111,7 +137,7 @@ TEST(CommandLine, TokensAfterTheFirmwareFileAreKept)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(ParseOptions(c.text).leftoverTokens, c.leftover);
+        EXPECT_EQ(ParseOptions(Words(c.text)).leftoverTokens, c.leftover);
     }
 }
 
@@ -142,7 +168,7 @@ TEST(CommandLine, NetworkAddressIsFourNumbersUpTo255)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(OptionAddress(c.text), c.address);
         // On the command line a refused address is named, and the record keeps its port.
-        const OptionStart o = ParseOptions(std::string("-c 2 -e ") + (*c.text ? c.text : "\"\"") + " fw.mot");
+        const OptionStart o = ParseOptions({"-c", "2", "-e", *c.text ? c.text : "\"\"", "fw.mot"});
         if (c.address) {
             EXPECT_EQ(o.refusedAddress, "");
             EXPECT_EQ(o.record.IF, 3);
@@ -156,14 +182,14 @@ TEST(CommandLine, NetworkAddressIsFourNumbersUpTo255)
 
 TEST(CommandLine, QvPrinterOptionAndOverlongText)
 {
-    EXPECT_TRUE(ParseOptions("-t m fw.mot").qvPrinter);
-    EXPECT_TRUE(ParseOptions("-tMain fw.mot").qvPrinter);
-    EXPECT_FALSE(ParseOptions("-t x fw.mot").qvPrinter);
+    EXPECT_TRUE(ParseOptions(Words("-t m fw.mot")).qvPrinter);
+    EXPECT_TRUE(ParseOptions(Words("-tMain fw.mot")).qvPrinter);
+    EXPECT_FALSE(ParseOptions(Words("-t x fw.mot")).qvPrinter);
 
     const std::string longest = "-c 2 " + std::string(506, 'a'); // 511 characters
     ASSERT_EQ(longest.size(), 511u);
-    EXPECT_TRUE(ParseOptions(longest).parsed);
-    const OptionStart over = ParseOptions(longest + "b");
+    EXPECT_TRUE(ParseOptions(Words(longest)).parsed);
+    const OptionStart over = ParseOptions(Words(longest + "b"));
     EXPECT_FALSE(over.parsed);
     EXPECT_FALSE(over.firmwareToken.has_value());
     EXPECT_EQ(over.record.COMPort, 0);

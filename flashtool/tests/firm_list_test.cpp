@@ -519,6 +519,60 @@ TEST_F(FirmListTest, ANameFoundButRefusedIsNotFilledFromALaterPlace)
     EXPECT_EQ(s_.RunResult, 0);
 }
 
+// A backslash in a file's name is part of it: the file is listed, shown and
+// recorded by its whole name. A settings file's names keep reading a
+// backslash as the end of a folder (files written on Windows), so the file a
+// listed name found at its written path stays that name's: no namesake from a
+// later place (beside the program, beside the settings file) joins it or
+// takes its place.
+TEST_F(FirmListTest, ABackslashIsPartOfAFilesName)
+{
+    std::string damaged = sim::MakeTestFirmware(Fw('M', "2.00"));
+    damaged[damaged.find("\nS2") + 10] ^= 1; // its checksum no longer fits
+    File("fw.mot", Fw('M', "1.50"));         // beside the program
+    File("job/fw.mot", Fw('M', "1.40"));     // beside the settings file
+    const std::string named = dir_ / "job/a\\fw.mot";
+    const struct {
+        const char* settings;
+        bool damaged;
+        std::vector<std::string> listed;
+        std::int32_t result;
+    } cases[] = {
+        {"job/set.ini", false, {named}, 0},
+        {"job/set.def", false, {named}, 0},
+        {"job/set.ini", true, {}, 0},
+        {"job/set.def", true, {}, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.settings) + (c.damaged ? ", damaged" : ""));
+        if (c.damaged)
+            dir_.Write("job/a\\fw.mot", damaged);
+        else
+            File("job/a\\fw.mot", Fw('M', "2.00"));
+        s_.RunResult = 0;
+        s_.CloseRequested = false;
+        s_.AutoWrite = 1;
+        list_.Clear();
+        LoadSettings(
+            s_, dir_.Write(c.settings, "[Application]\r\nAutoWrite=1\r\n[File]\r\nSheet=1\r\nFile0=" + named + "\r\n"),
+            false, list_.Env());
+        EXPECT_EQ(ListedPaths(s_), c.listed);
+        EXPECT_EQ(s_.RunResult, c.result);
+        if (!c.listed.empty()) {
+            EXPECT_EQ(Names(s_), std::vector<std::string>{"a\\fw.mot"});
+        }
+        if (c.damaged) {
+            const ListRefusal* lost = LostFile(s_);
+            ASSERT_NE(lost, nullptr);
+            EXPECT_EQ(lost->path, named);
+        }
+    }
+    File("job/a\\fw.mot", Fw('M', "2.00"));
+    list_.Clear();
+    list_.DropFiles({named, dir_ / "job/fw.mot"});
+    EXPECT_EQ(Names(s_), (std::vector<std::string>{"a\\fw.mot"})); // one name as the list compares names
+}
+
 TEST_F(FirmListTest, DefinitionFileIsCheckedAgainstTheListAsItIsKept)
 {
     File("boot.mot", Fw('B', "B2.00"));

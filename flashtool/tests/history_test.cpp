@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "flashtool/core/history.h"
 #include "flashtool/core/message_table.h"
+#include "platform/device_node.h"
 #include "platform/own_file.h"
 #include "platform/small_disk.h"
 #include "platform/temp_dir.h"
@@ -79,6 +81,64 @@ TEST(History, FieldsAndInterfaceTexts)
     const std::string line = BuildHistoryLine(r, At(2024, 1, 2, 3, 4));
     EXPECT_EQ(std::count(line.begin(), line.end(), ','), 13);
     EXPECT_EQ(line.back(), ',');
+}
+
+// The fields of one line as a CSV reader (RFC 4180) reads them: a '"' that
+// opens a field quotes it up to the next lone '"'. Nothing when that quote
+// does not close within the line (the reader would run on into later rows).
+std::optional<std::vector<std::string>> CsvFields(const std::string& line)
+{
+    std::vector<std::string> fields{std::string()};
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char ch = line[i];
+        if (quoted && ch == '"' && i + 1 < line.size() && line[i + 1] == '"')
+            fields.back() += line[i++];
+        else if (ch == '"' && (quoted || fields.back().empty()))
+            quoted = !quoted;
+        else if (ch == ',' && !quoted)
+            fields.emplace_back();
+        else
+            fields.back() += ch;
+    }
+    if (quoted)
+        return std::nullopt;
+    return fields;
+}
+
+// Texts from file names and from the printer may hold what a CSV reader
+// takes as structure: each row still reads as one record of its 14 fields,
+// the same for a CSV reader as for the history sheet.
+TEST(History, EveryRowIsOneRecordOfItsFields)
+{
+    const struct {
+        const char* name;
+        std::string printer, serial, file;
+        std::string printerField, serialField, fileField;
+    } cases[] = {
+        {"plain", "QV-R30F", "SN1", "main.mot", "QV-R30F", "SN1", "main.mot"},
+        {"quote opening the file name", "QV-R30F", "SN1", "\"q.mot", "QV-R30F", "SN1", " q.mot"},
+        {"quotes in the printer's texts", "\"QV\"", "S\"N1", "main.mot", " QV ", "S N1", "main.mot"},
+        {"quote, comma and line break", "QV", "\"a,b\r\n", "x\",\".mot", "QV", " a b  ", "x   .mot"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HistoryRecord r = SerialRecord();
+        r.printerName = c.printer;
+        r.serialNumber = c.serial;
+        r.fileName = c.file;
+        const std::string line = BuildHistoryLine(r, At(2024, 5, 6, 7, 8));
+        const auto fields = CsvFields(line);
+        ASSERT_TRUE(fields.has_value()) << line;
+        EXPECT_EQ(*fields,
+                  (std::vector<std::string>{"1", c.printerField, c.serialField, c.fileField, "COM1", "2024/05/06 07:08",
+                                            "05/06/2024 07:08", "0", "1.00", "32", "-", "-", "", ""}));
+        const HistoryRow row = ParseHistoryRow(line, kLangEnglish, false);
+        EXPECT_EQ(row.printer, c.printerField);
+        EXPECT_EQ(row.serial, c.serialField);
+        EXPECT_EQ(row.file, c.fileField);
+        EXPECT_EQ(row.date, "05/06/2024 07:08");
+    }
 }
 
 TEST(History, WriterAppendsAndFallsBack)
@@ -231,7 +291,12 @@ TEST(History, AHistoryFileThatIsNoRegularFileIsRefusedWithoutWaiting)
     HistoryWriteResult r = AppendHistoryLine("", fifo, "x,");
     EXPECT_EQ(r.outcome, HistoryWrite::Failed);
     EXPECT_EQ(HistoryLineLostText(r), "The history line was not recorded: not a regular file.");
-    r = AppendHistoryLine("/dev/null", fifo, "x,");
+    // A device of the test's own (or, where none can be made, a second FIFO) as the named file.
+    const std::string device = dir / "null";
+    if (!testing_support::MakeDeviceNode(device)) {
+        ASSERT_EQ(::mkfifo(device.c_str(), 0644), 0);
+    }
+    r = AppendHistoryLine(device, fifo, "x,");
     EXPECT_EQ(r.outcome, HistoryWrite::Failed);
     EXPECT_EQ(r.reason, "not a regular file; the default file " + fifo + ": not a regular file");
     struct stat st {};

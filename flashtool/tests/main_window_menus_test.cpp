@@ -22,6 +22,7 @@
 #include "flashtool/core/comm_setup_page.h"
 #include "flashtool/core/interface_texts.h"
 #include "flashtool/core/start_up.h"
+#include "flashtool/tests/shell_words.h"
 #include "flashtool/ui/apply_language.h"
 #include "flashtool/ui/comm_setup_frame.h"
 #include "flashtool/ui/history_page.h"
@@ -653,7 +654,7 @@ TEST_F(MainWindowMenus, QVPrinterBoxIsOfferedWithoutDebugMode)
     for (const std::string& args : {std::string(), "-t m " + fw}) {
         SCOPED_TRACE(args);
         MainState state;
-        ParseCommandLine(state, args, StartEnv{dir_.Path(), dir_ / "Romburn.ini", false, {}});
+        ParseCommandLine(state, testing_support::Words(args), StartEnv{dir_.Path(), dir_ / "Romburn.ini", false, {}});
         MainWindow w(state);
         w.SyncMenusFromState();
         w.ApplyDebugPages();

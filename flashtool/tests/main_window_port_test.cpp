@@ -199,7 +199,9 @@ TEST_F(MainWindowPort, OpenedSetupFileShowsItsPortInFreshPortLists)
 {
     // COM7 exists only through the port map.
     ScopedPortMap ports;
-    fs::create_symlink("/dev/null", ports.Dir() / "COM7");
+    testing_support::PtyPair device; // the test's own serial line, not one of the machine's
+    ASSERT_TRUE(device.Ok());
+    fs::create_symlink(device.SlavePath(), ports.Dir() / "COM7");
     dir_.Write("setup.ini",
                "[Application]\r\nShowIFInfo=1\r\n"
                "[Communication]\r\nIF=0\r\nCOMPort=6\r\nBaudRate=11\r\nParity=2\r\n");

@@ -598,6 +598,146 @@ TEST_F(RomburnWrite, ArgumentsAfterTheFirmwareFileEndTheStartBeforeAnyWrite)
     }
 }
 
+// Each argument is a file's whole name, as the shell gave it; only '/' ends a
+// folder in the names of the file system (the command line, the program's own
+// path, the folder a settings file lies in). Beside each file stands a
+// namesake (the name trimmed, or read at a backslash): the start writes the
+// file named, or ends naming it, and never the namesake. The history records
+// the name as the file system gives it, with no '"' that would break its row.
+TEST_F(RomburnWrite, AFileIsFoundWrittenAndRecordedByTheNameGiven)
+{
+    auto a = Firmware('M', "2.00"); // the namesake, never to be written
+    auto b = Firmware('M', "3.00"); // the file named
+    a.verId = b.verId = 255;        // no version to compare afterwards: the run does not wait out the restart
+    b.seed = 7;
+    const std::vector<std::string> options = {"-c", "1", "-b", "9600"};
+    const std::string def = "[File]\r\nSheet=1\r\nFile0=fw.mot\r\n";
+    const struct {
+        const char* name;
+        std::string program;                             // the program's link below the test's folder
+        std::string cwd;                                 // the current folder below the test's folder
+        std::vector<std::string> args;                   // after the port options
+        std::vector<std::pair<std::string, char>> files; // below the test's folder: 'A', 'B' or settings text
+        int exit;
+        bool written;        // B reached the printer
+        std::string history; // the file name field of the history row (written runs)
+        std::string outcome; // the end of the outcome line
+    } cases[] = {
+        {"blank before the name",
+         "Romburn",
+         "",
+         {" fw.mot"},
+         {{" fw.mot", 'B'}, {"fw.mot", 'A'}},
+         0,
+         true,
+         " fw.mot",
+         R"(done: .* \(exit code 0\)$)"},
+        {"blank after the name",
+         "Romburn",
+         "",
+         {"fw.mot "},
+         {{"fw.mot ", 'B'}, {"fw.mot", 'A'}},
+         12,
+         false,
+         "",
+         R"(not a firmware file .* \[/.*/fw\.mot \] \(result 40, exit code 12\)$)"},
+        {"tab after the name",
+         "Romburn",
+         "",
+         {"fw.mot\t"},
+         {{"fw.mot\t", 'B'}, {"fw.mot", 'A'}},
+         12,
+         false,
+         "",
+         R"(not a firmware file .* \[/.*/fw\.mot\\t\] \(result 40, exit code 12\)$)"},
+        {"blank inside the name",
+         "Romburn",
+         "",
+         {"my fw.mot"},
+         {{"my fw.mot", 'B'}},
+         0,
+         true,
+         "my fw.mot",
+         R"(done: .* \(exit code 0\)$)"},
+        {"backslash in the firmware file's name",
+         "Romburn",
+         "",
+         {"x\\fw.mot"},
+         {{"x\\fw.mot", 'B'}, {"x/fw.mot", 'A'}},
+         0,
+         true,
+         "x\\fw.mot",
+         R"(done: .* \(exit code 0\)$)"},
+        {"double quote in the firmware file's name",
+         "Romburn",
+         "",
+         {"\"q.mot"},
+         {{"\"q.mot", 'B'}},
+         0,
+         true,
+         " q.mot",
+         R"(done: .* \(exit code 0\)$)"},
+        {"backslash in the definition file's name",
+         "Romburn",
+         "",
+         {"sub\\set.def"},
+         {{"sub\\set.def", 'S'}, {"sub/fw.mot", 'A'}},
+         12,
+         false,
+         "",
+         R"(Can't open this file\. .* \[fw\.mot \(File0 of /.*/sub\\set\.def\)\] \(result 12, exit code 12\)$)"},
+        {"backslash in the program's name",
+         "Rom\\burn",
+         "work",
+         {"fw.mot"},
+         {{"fw.mot", 'B'}, {"Rom/fw.mot", 'A'}},
+         0,
+         true,
+         "fw.mot",
+         R"(done: .* \(exit code 0\)$)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartPrinter({});
+        for (const auto& [name, what] : c.files) {
+            fs::create_directories(fs::path(dir_ / name).parent_path());
+            if (what == 'S')
+                dir_.Write(name, def);
+            else
+                ASSERT_TRUE(sim::WriteTestFirmware(dir_ / name, what == 'B' ? b : a));
+        }
+        const std::string program = dir_ / c.program;
+        if (!fs::exists(program))
+            fs::create_symlink(ROMBURN_PATH, program);
+        const std::string cwd = c.cwd.empty() ? dir_.Path() : dir_ / c.cwd;
+        fs::create_directories(cwd);
+        std::vector<std::string> args = options;
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Child child;
+        ASSERT_TRUE(child.Start(program, args, cwd, Env(), dir_ / "run.log"));
+        EXPECT_EQ(child.Wait(std::chrono::seconds(120)), c.exit) << Said();
+        EXPECT_TRUE(std::regex_search(LastLine(), std::regex(c.outcome))) << Said();
+        const std::string history = ReadAll(fs::path(program).replace_extension(".csv"));
+        if (c.written) {
+            EXPECT_EQ(Flash(), sim::TestFirmwareData(b));
+            EXPECT_EQ(history.find('"'), std::string::npos) << history;
+            const std::string row = history.substr(0, history.find("\r\n"));
+            std::vector<std::string> fields;
+            for (std::size_t at = 0, comma; (comma = row.find(',', at)) != std::string::npos; at = comma + 1)
+                fields.push_back(row.substr(at, comma - at));
+            EXPECT_EQ(fields.size(), 13u) << history;
+            EXPECT_EQ(fields.size() > 3 ? fields[3] : "(no row)", c.history) << history;
+        } else {
+            EXPECT_TRUE(Printer([](sim::BootPrinter& p) { return p.Log().empty(); })); // not a byte reached it
+            EXPECT_EQ(history, "");
+        }
+        EndRun();
+        for (const auto& [name, what] : c.files)
+            fs::remove_all(dir_ / fs::path(name).begin()->string());
+        fs::remove(fs::path(program).replace_extension(".csv"));
+    }
+}
+
 // Archives and definition files named by an unattended start: unpacked into a
 // private folder below TMPDIR that is gone when the program ends.
 class RomburnArchive : public RomburnWrite {
@@ -1014,9 +1154,10 @@ TEST_F(RomburnWrite, AListedFileThatDoesNotLoadIsNotReplacedByANamesake)
         const char* name;
         std::string file; // below the program's folder, which is the current folder
         std::string listed;
-        std::string damagedAt, goodAt; // below the program's folder; empty: none there
+        std::string refusedAt, goodAt; // below the program's folder; empty: none there
         int exit;
         std::string outcome; // the end of the outcome line
+        char refused = 'D';  // at refusedAt: a damaged firmware file, a folder ('F') or a text file ('T')
     } cases[] = {
         {"found as written, a namesake beside the program", "job/set.def", "job/main.mot", "job/main.mot", "main.mot",
          12, R"(: File format is incorrect\. .* \[/.*/job/main\.mot\] \(result 12, exit code 12\)$)"},
@@ -1028,12 +1169,22 @@ TEST_F(RomburnWrite, AListedFileThatDoesNotLoadIsNotReplacedByANamesake)
          R"(: File format is incorrect\. .* \[/.*/job/main\.mot\] \(result 54, exit code 13\)$)"},
         {"found beside the definition file only", "job/set.def", "main.mot", "", "job/main.mot", 0,
          R"(done: .* \(exit code 0\)$)"},
+        // There, but no firmware file: refused as such, naming it.
+        {"a folder found as written, a namesake beside the program", "job/set.def", "job/main.mot", "job/main.mot",
+         "main.mot", 12, R"(not a firmware file .* \[(/.*/)?job/main\.mot\] \(result 12, exit code 12\)$)", 'F'},
+        {"a folder found beside the program, a namesake beside the definition file", "job/set.def", "main.mot",
+         "main.mot", "job/main.mot", 12, R"(not a firmware file .* \[(/.*/)?main\.mot\] \(result 12, exit code 12\)$)",
+         'F'},
+        {"a text file found as written", "job/set.def", "job/notes.txt", "job/notes.txt", "", 12,
+         R"(not a firmware file .* \[(/.*/)?job/notes\.txt\] \(result 12, exit code 12\)$)", 'T'},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         StartPrinter({});
-        if (!c.damagedAt.empty())
-            dir_.Write(c.damagedAt, damaged);
+        if (c.refused == 'F')
+            fs::create_directories(dir_ / c.refusedAt);
+        else if (!c.refusedAt.empty())
+            dir_.Write(c.refusedAt, c.refused == 'T' ? "bench 4: load the main program first\r\n" : damaged);
         if (!c.goodAt.empty()) {
             fs::create_directories(dir_ / "job");
             ASSERT_TRUE(sim::WriteTestFirmware(dir_ / c.goodAt, good));

@@ -3,6 +3,7 @@
 #include "engine/image/tests/srec_fixture.h"
 #include "flashtool/core/firm_list.h"
 #include "flashtool/core/start_up.h"
+#include "flashtool/tests/shell_words.h"
 #include "platform/fake_host.h"
 #include "platform/scoped_current_folder.h"
 #include "platform/temp_dir.h"
@@ -11,6 +12,7 @@ namespace qv {
 namespace {
 
 using testing_support::TempDir;
+using testing_support::Words;
 
 // Runs the start in a current folder of its own, as the program does.
 class StartUp : public ::testing::Test {
@@ -40,7 +42,7 @@ TEST_F(StartUp, NoArgumentLoadsOwnFileAndTheOnlyDefinitionFile)
     program_.Write("fw.mot", "x");
     program_.Write("only.def", "[Application]\nDefault=0\n[File]\nSheet=1\nFile0=fw.mot\n");
     MainState s;
-    const StartOutcome out = ParseCommandLine(s, "", Env());
+    const StartOutcome out = ParseCommandLine(s, {}, Env());
     EXPECT_EQ(out.kind, StartKind::NoArgument);
     EXPECT_TRUE(out.ownSettingsLoaded);
     EXPECT_EQ(out.definitionFile, program_ / "only.def");
@@ -51,7 +53,7 @@ TEST_F(StartUp, NoArgumentLoadsOwnFileAndTheOnlyDefinitionFile)
 
     program_.Write("second.DEF", "[File]\nSheet=0\n");
     MainState t;
-    const StartOutcome two = ParseCommandLine(t, "", Env());
+    const StartOutcome two = ParseCommandLine(t, {}, Env());
     EXPECT_TRUE(two.definitionFile.empty());
     EXPECT_TRUE(t.FirmFiles.empty());
 }
@@ -61,7 +63,7 @@ TEST_F(StartUp, MotFileStartsAttendedWithoutReadingOwnSettings)
     program_.Write("Romburn.ini", "[Application]\nAutoWrite=1\nLanguage=2\n");
     cwd_.Write("fw.mot", "x");
     MainState s;
-    const StartOutcome out = ParseCommandLine(s, "fw.mot", Env(true));
+    const StartOutcome out = ParseCommandLine(s, {"fw.mot"}, Env(true));
     EXPECT_EQ(out.kind, StartKind::SingleFile);
     EXPECT_FALSE(out.ownSettingsLoaded);
     EXPECT_EQ(s.AutoWrite, 0);
@@ -80,7 +82,7 @@ TEST_F(StartUp, SettingsFileNamedOnTheCommandLine)
                                        "ResetMode=1\nShowDebug=1\n[File]\nFile0="
                                            + fw + "\nSheet=1\n");
     MainState s;
-    const StartOutcome out = ParseCommandLine(s, ini, Env());
+    const StartOutcome out = ParseCommandLine(s, {ini}, Env());
     EXPECT_EQ(out.kind, StartKind::SingleFile);
     EXPECT_FALSE(out.ownSettingsLoaded);
     EXPECT_EQ(s.AutoWrite, 2);
@@ -95,7 +97,7 @@ TEST_F(StartUp, OptionStart)
     program_.Write("fw.mot", "x");
     MainState s;
     // The file exists only beside the program: the option start finds it there.
-    const StartOutcome out = ParseCommandLine(s, "-c3 -b115200 -pe -t m fw.mot", Env());
+    const StartOutcome out = ParseCommandLine(s, Words("-c3 -b115200 -pe -t m fw.mot"), Env());
     EXPECT_EQ(out.kind, StartKind::Options);
     EXPECT_FALSE(out.optionFileMissing);
     EXPECT_EQ(s.AutoWrite, 1);
@@ -126,7 +128,7 @@ TEST_F(StartUp, OptionStartWithDefinitionFileStaysUnattended)
         FirmFileList list(s, SettingsEnv{program_.Path(), {}});
         StartEnv env = Env(true);
         env.addFiles = list.Adder();
-        const StartOutcome out = ParseCommandLine(s, "-c 1 -b 9600 job.def", env);
+        const StartOutcome out = ParseCommandLine(s, Words("-c 1 -b 9600 job.def"), env);
         EXPECT_EQ(out.kind, StartKind::Options);
         EXPECT_EQ(s.AutoWrite, 1);
         EXPECT_EQ(s.UserLevel, 1);
@@ -163,7 +165,7 @@ TEST_F(StartUp, OptionStartWithDefinitionFileChecksItsListUnattended)
             FirmFileList list(s, SettingsEnv{program_.Path(), {}});
             StartEnv env = Env();
             env.addFiles = list.Adder();
-            ParseCommandLine(s, "-c 1 job.def", env);
+            ParseCommandLine(s, Words("-c 1 job.def"), env);
             EXPECT_EQ(s.RunResult, 12);
             EXPECT_EQ(s.RunResultAbout, c.about);
             EXPECT_EQ(s.RunResultWhyId, c.whyId);
@@ -179,7 +181,7 @@ TEST_F(StartUp, OptionStartWithoutFirmwareEndsAsFailure)
     for (const char* text : texts) {
         SCOPED_TRACE(text);
         MainState s;
-        const StartOutcome out = ParseCommandLine(s, text, Env());
+        const StartOutcome out = ParseCommandLine(s, Words(text), Env());
         EXPECT_TRUE(out.optionFileMissing);
         EXPECT_EQ(s.RunResult, kIdFileNotFound);
         EXPECT_TRUE(s.CloseRequested);
@@ -189,9 +191,16 @@ TEST_F(StartUp, OptionStartWithoutFirmwareEndsAsFailure)
     }
     MainState s;
     cwd_.Write("fw.mot", "x");
-    ParseCommandLine(s, std::string(600, 'a') + " fw.mot", Env());
+    ParseCommandLine(s, {std::string(600, 'a'), "fw.mot"}, Env());
     EXPECT_EQ(s.RunResult, kIdFileNotFound);
     EXPECT_TRUE(host_.boxes.empty());
+    // An empty argument names no file, not the program's folder.
+    MainState e;
+    const StartOutcome empty = ParseCommandLine(e, {"-c", "2", ""}, Env());
+    EXPECT_TRUE(empty.optionFileMissing);
+    EXPECT_EQ(empty.missingFileReason,
+              "\"\" is no file in the current folder, nor in the program's folder (" + program_.Path() + ").");
+    EXPECT_EQ(e.RunResult, kIdFileNotFound);
 }
 
 TEST_F(StartUp, OptionStartWithAnAddressThatIsNoneEndsWith10)
@@ -200,7 +209,7 @@ TEST_F(StartUp, OptionStartWithAnAddressThatIsNoneEndsWith10)
     for (const char* text : {"-e 300.1.1.1 fw.mot", "-c 2 -E1.2.3 fw.mot"}) {
         SCOPED_TRACE(text);
         MainState s;
-        const StartOutcome out = ParseCommandLine(s, text, Env());
+        const StartOutcome out = ParseCommandLine(s, Words(text), Env());
         EXPECT_EQ(out.refusedAddress, text[1] == 'e' ? "-e 300.1.1.1" : "-E 1.2.3");
         EXPECT_FALSE(out.optionFileMissing);
         EXPECT_EQ(s.RunResult, kIdPortNotOpened);
@@ -212,7 +221,7 @@ TEST_F(StartUp, OptionStartWithAnAddressThatIsNoneEndsWith10)
     }
     // Without a file to write, the missing file is what the start says.
     MainState s;
-    EXPECT_TRUE(ParseCommandLine(s, "-e 300.1.1.1 missing.mot", Env()).optionFileMissing);
+    EXPECT_TRUE(ParseCommandLine(s, Words("-e 300.1.1.1 missing.mot"), Env()).optionFileMissing);
     EXPECT_EQ(s.RunResult, kIdFileNotFound);
     EXPECT_EQ(RefusedAddressReason("-e 300.1.1.1"),
               "-e 300.1.1.1: no network board address; give four numbers from 0 to 255, as in 192.168.1.20.");
@@ -236,7 +245,7 @@ TEST_F(StartUp, OptionStartWithoutFirmwareNamesTheArgumentItCouldNotUse)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         MainState s;
-        const StartOutcome out = ParseCommandLine(s, c.text, Env());
+        const StartOutcome out = ParseCommandLine(s, Words(c.text), Env());
         EXPECT_TRUE(out.optionFileMissing);
         EXPECT_EQ(out.missingFileReason, c.reason);
     }
@@ -263,7 +272,7 @@ TEST_F(StartUp, ArgumentsAfterTheFirmwareFileEndTheStart)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         MainState s;
-        const StartOutcome out = ParseCommandLine(s, c.text, Env());
+        const StartOutcome out = ParseCommandLine(s, Words(c.text), Env());
         EXPECT_EQ(out.kind, StartKind::Options);
         EXPECT_EQ(out.leftoverReason, c.reason);
         EXPECT_EQ(s.RunResult, kIdFileNotFound);
@@ -275,7 +284,7 @@ TEST_F(StartUp, ArgumentsAfterTheFirmwareFileEndTheStart)
     }
     cwd_.Write("a.mot b.mot", "x");
     MainState s;
-    const StartOutcome one = ParseCommandLine(s, "a.mot b.mot", Env());
+    const StartOutcome one = ParseCommandLine(s, Words("a.mot b.mot"), Env());
     EXPECT_EQ(one.kind, StartKind::SingleFile);
     EXPECT_TRUE(one.leftoverReason.empty());
     ASSERT_EQ(s.FirmFiles.size(), 1u);
@@ -295,7 +304,7 @@ TEST_F(StartUp, OptionStartAddsItsFileAsAnUnattendedStart)
         ShowMessageId(54, BoxKind::Caution, s.Boxes());
     };
     MainState s;
-    ParseCommandLine(s, "-c 2 fw.mot", env);
+    ParseCommandLine(s, Words("-c 2 fw.mot"), env);
     EXPECT_EQ(autoWriteSeen, 1);
     EXPECT_TRUE(host_.boxes.empty());
     EXPECT_EQ(s.AutoWrite, 1);
@@ -336,7 +345,7 @@ TEST_F(StartUp, AnUnattendedStartThatLostAFileEndsWithTheRefusal)
             }
         };
         MainState s;
-        ParseCommandLine(s, "-c 2 fw.mot", env);
+        ParseCommandLine(s, Words("-c 2 fw.mot"), env);
         EXPECT_EQ(s.RunResult, c.result);
         EXPECT_EQ(s.CloseRequested, c.result != 0);
         EXPECT_EQ(s.RunResultAbout, c.about);

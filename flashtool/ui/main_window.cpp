@@ -41,6 +41,7 @@
 #include "flashtool/ui/small_dialogs.h"
 #include "flashtool/ui/text_fit.h"
 #include "flashtool/ui/write_page.h"
+#include "platform/path_parts.h"
 
 namespace qv {
 
@@ -659,7 +660,7 @@ FileNodeEntry NodeOf(const MainState& state, const std::string& path)
         if (f.FilePath == path)
             return FileNodeOf(f);
     FileNodeEntry e;
-    e.FileName = FilePart(path);
+    e.FileName = PathFileName(path);
     return e;
 }
 

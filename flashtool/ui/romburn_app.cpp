@@ -25,6 +25,7 @@
 #include "flashtool/ui/write_page.h"
 #include "platform/display_probe.h"
 #include "platform/own_file.h"
+#include "platform/path_parts.h"
 #include "platform/qt/close_signals.h"
 #include "platform/qt/invisible_platform.h"
 #include "platform/runtime_folder.h"
@@ -75,10 +76,10 @@ std::string OutcomeWords(const MainState& s)
 
 int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)>& bind)
 {
-    // The command line as given, taken before Qt removes its own options.
-    const std::string text = JoinCommandLine(argc, argv);
+    // The arguments as given, taken before Qt removes its own options.
+    const std::vector<std::string> args = CommandLineArguments(argc, argv);
     const std::string programPath = ProgramPath(argc > 0 ? argv[0] : nullptr);
-    const std::string programDir = FolderPart(programPath);
+    const std::string programDir = PathFolder(programPath);
     const std::string ownSettings = OwnSettingsPath(programPath);
 
     int ownSettingsError = 0;
@@ -191,7 +192,7 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
                 instance.Listen([&mainForm] { return mainForm.RaiseFromOtherInstance(); });
 
             const StartEnv env{programDir, ownSettings, SystemLocaleIsJapanese(), mainForm.FileList().Adder()};
-            const StartOutcome start = ParseCommandLine(state, text, env);
+            const StartOutcome start = ParseCommandLine(state, args, env);
             mainForm.SetOwnSettings(ownSettings, start.ownSettingsLoaded);
             if (start.optionFileMissing) {
                 report.Line(GetMessageText(kIdFileNotFound, kLangEnglish) + " " + start.missingFileReason);

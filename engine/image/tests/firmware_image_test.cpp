@@ -180,6 +180,12 @@ TEST(LoadFileTest, FileSystemResults)
     EXPECT_EQ(ok.FileDateYMD.size(), 16u);
     EXPECT_EQ(ok.FileDateMDY.size(), 16u);
     EXPECT_EQ(ok.FileDateYMD.substr(0, 4), ok.FileDateMDY.substr(6, 4));
+
+    // Only '/' ends a folder: a '\\' belongs to the file's name, which is what the history records.
+    TFile backslash;
+    ASSERT_EQ(backslash.LoadFile(dir.Write("v1.mot/sub\\fw.mot", Basic().Term().Text())), kLoadOk);
+    EXPECT_EQ(backslash.FileName, "sub\\fw.mot");
+    EXPECT_EQ(backslash.FileExt, "mot");
 }
 
 TEST(LoadFileTest, ScrambledFiles)
