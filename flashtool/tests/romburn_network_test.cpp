@@ -232,9 +232,14 @@ TEST_F(RomburnNetwork, FloodOfDiscoveryRepliesLeavesTheRunItsTime)
         {"quiet", "127.0.79.2", sim::BoardFamily::Wired, "GQ-L40 board", {1, 0x05}, {1, 0x20}, "GQ-L40 board Ver1.20"},
         false, &quiet);
     fs::remove(dir_ / "Romburn.csv");
-    WriteAndCheck(
-        {"flooded", "127.0.79.3", sim::BoardFamily::Wired, "GQ-L40 board", {1, 0x05}, {1, 0x20}, "GQ-L40 board Ver1.20"},
-        true, &flooded);
+    WriteAndCheck({"flooded",
+                   "127.0.79.3",
+                   sim::BoardFamily::Wired,
+                   "GQ-L40 board",
+                   {1, 0x05},
+                   {1, 0x20},
+                   "GQ-L40 board Ver1.20"},
+                  true, &flooded);
     EXPECT_LT(flooded, quiet + std::chrono::seconds(30))
         << std::chrono::duration_cast<std::chrono::seconds>(quiet).count() << " s quiet, "
         << std::chrono::duration_cast<std::chrono::seconds>(flooded).count() << " s flooded";

@@ -86,8 +86,7 @@ TEST(WriteSheetStop, StopButtonEndsAnUnpacedTransferWithinOneBlock)
             EXPECT_LE(p.LogOf(sim::Frame::BlockData).size(), atClick + 1);
             EXPECT_FALSE(p.TransferEnded());
         });
-        EXPECT_NE(std::find(host.boxes.begin(), host.boxes.end(), GetMessageText(61, state.Language)),
-                  host.boxes.end())
+        EXPECT_NE(std::find(host.boxes.begin(), host.boxes.end(), GetMessageText(61, state.Language)), host.boxes.end())
             << "the stop was asked";
         EXPECT_FALSE(stop->isEnabled()); // the run is over
 

@@ -312,7 +312,11 @@ TEST(QvNetFlood, DiscoveryRepliesFromManySendersLeaveEveryRequestItsTimeOut)
             std::function<bool()> run;
         } requests[] = {
             {"identity", [&] { return rig.net.ZelpIsVix(); }},
-            {"interface information", [&] { TNetInfo info; return rig.net.GetIFInfo(&info) == 1; }},
+            {"interface information",
+             [&] {
+                 TNetInfo info;
+                 return rig.net.GetIFInfo(&info) == 1;
+             }},
             {"on-line", [&] { return rig.net.ZelpIsOnLine(); }},
         };
         for (const auto& r : requests) {
