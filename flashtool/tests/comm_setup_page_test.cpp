@@ -117,6 +117,8 @@ TEST(CommSetupPageFind, NetFindListsTwoBoardsAndTakesTheFirstAddress)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_GE(flood.Sent(), 20000u);
     }
+    // The board's answer queues behind what the flood left in the socket.
+    ASSERT_TRUE(net->ZelpIsVix());
 
     // The page waits 1.5 s for the answers; under load one round may miss one.
     for (int round = 0; round < 5; ++round) {

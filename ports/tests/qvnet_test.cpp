@@ -328,6 +328,8 @@ TEST(QvNetFlood, DiscoveryRepliesFromManySendersLeaveEveryRequestItsTimeOut)
         }
         const std::uint64_t sent = flood.Sent();
         flood.Stop();
+        // The board's answer queues behind what the flood left in the socket.
+        EXPECT_TRUE(rig.net.ZelpIsVix());
         list.clear();
         rig.net.Find(list);
         EXPECT_EQ(list.size(), c.listed) << sent << " replies sent";
