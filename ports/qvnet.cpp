@@ -19,6 +19,9 @@ constexpr int kReplyTimeoutMs = 4000;
 constexpr int kResendAfterMs = 1000;
 constexpr int kPollStepMs = 10;
 constexpr int kReceiveChunk = 4096;
+// How long the boards' answers to one discovery are taken; replies at other
+// times answer nothing this program asked.
+constexpr int kDiscoveryAnswerMs = 5000;
 
 bool ParseAddress(const std::string& ip, int port, sockaddr_in& out)
 {
@@ -238,6 +241,7 @@ int TQVNET::Find(std::vector<std::string>& list)
         return 0;
     for (const auto& ip : replies_.Discovered())
         list.push_back(ip);
+    replies_.ExpectDiscovery(MonotonicMs() + kDiscoveryAnswerMs);
     return udp_->Broadcast(Settings.BroadcastAddress, Settings.ZelpPort, ZelpDiscoveryRequest());
 }
 

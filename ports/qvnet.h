@@ -61,7 +61,8 @@ public:
     int GetDeviceType() override { return 0; }
 
     // Appends the addresses found so far, then broadcasts a discovery request;
-    // answers the bytes broadcast (14) or 0. Answers arrive afterwards.
+    // answers the bytes broadcast (14) or 0. Answers arrive afterwards and are
+    // taken for a few seconds; the list keeps at most kZelpDiscoveryLimit.
     int Find(std::vector<std::string>& list);
     // true: collect every board that answers; false: only the two known families.
     void FindType(bool all);

@@ -10,6 +10,10 @@
 
 namespace qv {
 
+namespace {
+constexpr int kBatch = 64;
+} // namespace
+
 TQVUDP::TQVUDP(Handler handler) : handler_(std::move(handler))
 {
     fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -52,18 +56,24 @@ void TQVUDP::Run()
             return;
         if (r <= 0)
             continue;
-        sockaddr_in from{};
-        socklen_t fromLen = sizeof from;
-        const ssize_t n =
-            recvfrom(fd_, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLen);
-        if (stop_)
-            return;
-        if (n <= 0)
-            continue;
-        char ip[INET_ADDRSTRLEN] = {};
-        inet_ntop(AF_INET, &from.sin_addr, ip, sizeof ip);
-        if (handler_)
-            handler_(buffer, static_cast<int>(n), ip, ntohs(from.sin_port));
+        // What is queued is taken without a poll per datagram; a bounded
+        // batch, so a stop is still seen while datagrams keep coming.
+        for (int i = 0; i < kBatch; ++i) {
+            sockaddr_in from{};
+            socklen_t fromLen = sizeof from;
+            const ssize_t n =
+                recvfrom(fd_, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLen);
+            if (stop_)
+                return;
+            if (n < 0)
+                break;
+            if (n == 0)
+                continue;
+            char ip[INET_ADDRSTRLEN] = {};
+            inet_ntop(AF_INET, &from.sin_addr, ip, sizeof ip);
+            if (handler_)
+                handler_(buffer, static_cast<int>(n), ip, ntohs(from.sin_port));
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <cstring>
 
+#include "platform/host.h"
 #include "ports/snmp_descr.h"
 #include "ports/zelp_frames.h"
 
@@ -40,8 +41,12 @@ void ZelpReplies::SetSnmp(int port, const std::string& community)
 
 void ZelpReplies::SetScopeAll(bool all)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
     scopeAll_ = all;
+}
+
+void ZelpReplies::ExpectDiscovery(std::int64_t untilMs)
+{
+    discoveryUntil_ = untilMs;
 }
 
 ZelpSlots ZelpReplies::Snapshot() const
@@ -52,8 +57,21 @@ ZelpSlots ZelpReplies::Snapshot() const
 
 std::vector<std::string> ZelpReplies::Discovered() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return discovered_;
+    std::vector<std::uint32_t> addresses;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        addresses = discovered_;
+    }
+    std::vector<std::string> list;
+    list.reserve(addresses.size());
+    for (const std::uint32_t address : addresses) {
+        in_addr a{};
+        a.s_addr = htonl(address);
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &a, text, sizeof text);
+        list.emplace_back(text);
+    }
+    return list;
 }
 
 void ZelpReplies::ClearDiscovered()
@@ -62,33 +80,42 @@ void ZelpReplies::ClearDiscovered()
     discovered_.clear();
 }
 
-// Under the lock. The list is kept sorted in address order, without repeats.
-void ZelpReplies::Collect(const std::string& ip)
+// A discovery reply: checked and its address read outside the lock; under
+// it, one search and one insert into a list of bounded length.
+void ZelpReplies::TakeDiscoveryReply(std::uint16_t status, const std::uint8_t* data, int available,
+                                     const std::string& fromIp)
 {
-    auto key = [](const std::string& s) {
-        in_addr a{};
-        return inet_pton(AF_INET, s.c_str(), &a) == 1 ? ntohl(a.s_addr) : 0u;
-    };
-    if (std::find(discovered_.begin(), discovered_.end(), ip) != discovered_.end())
+    if (MonotonicMs() > discoveryUntil_.load())
         return;
-    discovered_.push_back(ip);
-    std::stable_sort(discovered_.begin(), discovered_.end(),
-                     [&](const std::string& a, const std::string& b) { return key(a) < key(b); });
+    if (!scopeAll_ && ClassifyBoard(status, data, available) == ZelpFamily::Unknown)
+        return;
+    in_addr a{};
+    if (inet_pton(AF_INET, fromIp.c_str(), &a) != 1)
+        return;
+    const std::uint32_t address = ntohl(a.s_addr);
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto at = std::lower_bound(discovered_.begin(), discovered_.end(), address);
+    if (at != discovered_.end() && *at == address)
+        return;
+    if (discovered_.size() >= kZelpDiscoveryLimit)
+        return;
+    discovered_.insert(at, address);
 }
 
 void ZelpReplies::Parse(const std::uint8_t* data, int n, const std::string& fromIp, int fromPort)
 {
     if (!data || n < 1)
         return;
-    std::lock_guard<std::mutex> lock(mutex_);
     ZelpHeader h;
-    if (ParseZelpHeader(data, n, h)) {
+    const bool zelp = ParseZelpHeader(data, n, h);
+    if (zelp && h.type == 'p') {
+        TakeDiscoveryReply(h.status, h.data, h.available, fromIp);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (zelp) {
         const ZelpFamily family = ClassifyBoard(h.status, h.data, h.available);
         switch (h.type) {
-        case 'p':
-            if (family != ZelpFamily::Unknown || scopeAll_)
-                Collect(fromIp);
-            return;
         case 'q':
             if (fromIp != target_)
                 return;

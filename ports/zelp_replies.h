@@ -2,6 +2,8 @@
 // Reply slots of the management client and the parser that fills them. The
 // parser runs on the client's receive thread; requesters clear a slot, send,
 // and poll it. Every offset is checked against the bytes received.
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -10,6 +12,9 @@
 namespace qv {
 
 inline constexpr int kZelpIdentityStoreSize = 512;
+// Far above the boards of any one network segment: a flood of senders cannot
+// make the list, or the work per reply, grow without end.
+inline constexpr std::size_t kZelpDiscoveryLimit = 1024;
 
 struct ZelpSlots {
     bool identityAnswered = false; // any 'q' from the board
@@ -39,7 +44,11 @@ public:
     // true: discovery and identity take any board of the protocol.
     void SetScopeAll(bool all);
 
-    // One datagram from `fromIp`:`fromPort`.
+    // Discovery replies are taken until `untilMs` (monotonic): the answer
+    // time of the discovery just sent. Replies outside it answer nothing of ours.
+    void ExpectDiscovery(std::int64_t untilMs);
+
+    // One datagram from `fromIp`:`fromPort`; small, bounded work whatever it holds.
     void Parse(const std::uint8_t* data, int n, const std::string& fromIp, int fromPort);
 
     // Runs f on the slots under the lock (clearing before a request, polling).
@@ -51,19 +60,24 @@ public:
     }
     ZelpSlots Snapshot() const;
 
+    // The boards found, in address order, at most kZelpDiscoveryLimit.
     std::vector<std::string> Discovered() const;
     void ClearDiscovered();
 
 private:
-    void Collect(const std::string& ip);
+    void TakeDiscoveryReply(std::uint16_t status, const std::uint8_t* data, int available, const std::string& fromIp);
 
+    // The lock guards only short work: a requester polling its slot must
+    // never wait behind the receive thread.
     mutable std::mutex mutex_;
     ZelpSlots slots_;
     std::string target_;
     int snmpPort_ = 161;
     std::string community_;
-    bool scopeAll_ = false;
-    std::vector<std::string> discovered_;
+    std::atomic<bool> scopeAll_{false};
+    // Read without the lock, so replies nobody asked for cost no lock at all.
+    std::atomic<std::int64_t> discoveryUntil_{0};
+    std::vector<std::uint32_t> discovered_; // addresses in host order, ascending, no repeats
 };
 
 // Family markers of identity and discovery replies.

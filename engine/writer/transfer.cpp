@@ -134,6 +134,10 @@ int TFirmWriter::BlockTransfer(TFile& image)
     const std::uint32_t count = image.BlockCount;
     bool ended = false;
     for (std::uint32_t i = 0; i < count && !ended; ++i) {
+        // A link that answers at once never makes a status wait look at the
+        // stop request, so it is looked at here, between any two blocks.
+        if (StopSeen())
+            return kIdUserStop;
         const int position = int((std::uint64_t(i) + 1) * 1000 / count);
         const int rc = SendBlock(image.Blocks[i], i + 1 == count, position, image.HeaderID, ended);
         if (rc != kStepOk)
@@ -197,6 +201,8 @@ int TFirmWriter::RecordTransfer(TFile& image)
     const std::uint32_t count = image.RecordCount;
     bool ended = false;
     for (std::uint32_t i = image.DataStart; i < count && !ended; ++i) {
+        if (StopSeen())
+            return kIdUserStop;
         const int position = int((std::uint64_t(i) + 1) * 1000 / count);
         const int rc = SendRecord(image.Index[i], i + 1 == count, position, ended);
         if (rc != kStepOk)

@@ -6,7 +6,9 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "engine/writer/firm_writer.h"
 #include "engine/writer/tests/warp_host.h"
@@ -17,6 +19,7 @@
 #include "platform/scoped_port_map.h"
 #include "ports/qvnet.h"
 #include "sim/bootloader/pty_printer.h"
+#include "sim/netboard/discovery_flood.h"
 #include "sim/netboard/net_board.h"
 
 namespace qv {
@@ -101,6 +104,22 @@ TEST(CommSetupPageFind, NetFindListsTwoBoardsAndTakesTheFirstAddress)
     page.Controls.Sheet = kIfEthernet;
     page.NextButtonEnabled = true;
 
+    // Before the search, a peer floods the page's network component with
+    // discovery replies from many senders: they answer nothing it asked, and
+    // the search still lists the two boards and nothing else.
+    net->IPAddress = a.address;
+    ASSERT_TRUE(net->ZelpIsVix()); // the board learns where the component listens
+    {
+        sim::DiscoveryFlood flood([&] { return first.LastClient(); });
+        ASSERT_TRUE(flood.Start(&error)) << error;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (flood.Sent() < 20000 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_GE(flood.Sent(), 20000u);
+    }
+    // The board's answer queues behind what the flood left in the socket.
+    ASSERT_TRUE(net->ZelpIsVix());
+
     // The page waits 1.5 s for the answers; under load one round may miss one.
     for (int round = 0; round < 5; ++round) {
         page.NETFindClick();
@@ -110,8 +129,7 @@ TEST(CommSetupPageFind, NetFindListsTwoBoardsAndTakesTheFirstAddress)
             break;
     }
     const auto& items = page.Controls.NetItems;
-    EXPECT_NE(std::find(items.begin(), items.end(), "127.0.74.2"), items.end());
-    EXPECT_NE(std::find(items.begin(), items.end(), "127.0.74.3"), items.end());
+    EXPECT_EQ(items, (std::vector<std::string>{"127.0.74.2", "127.0.74.3"}));
     ASSERT_FALSE(items.empty());
     EXPECT_EQ(page.Controls.NetIndex, 0);
 

@@ -12,6 +12,7 @@
 #include "flashtool/tests/romburn_folder.h"
 #include "sim/bootloader/boot_printer.h"
 #include "sim/bootloader/test_firmware.h"
+#include "sim/netboard/discovery_flood.h"
 #include "sim/netboard/net_board.h"
 #include "sim/netboard/printer_bridge.h"
 
@@ -112,13 +113,28 @@ protected:
         return lines;
     }
 
-    void WriteAndCheck(const BoardCase& c)
+    // The write of one file and what it must leave; `took`: how long the run
+    // took. `flood`: a peer on the board's network sends Romburn's management
+    // client discovery replies from many senders for the whole run.
+    void WriteAndCheck(const BoardCase& c, bool flood = false, std::chrono::steady_clock::duration* took = nullptr)
     {
         StartBoard(c);
         const std::string file = Firmware("2.00");
+        sim::DiscoveryFlood flooding([this] { return board_->LastClient(); });
+        if (flood) {
+            std::string error;
+            EXPECT_TRUE(flooding.Start(&error)) << error;
+        }
         Child child;
+        const auto start = std::chrono::steady_clock::now();
         ASSERT_TRUE(Start(child, {"-e", c.address, file}));
         const int rc = child.Wait(std::chrono::seconds(150));
+        if (took)
+            *took = std::chrono::steady_clock::now() - start;
+        flooding.Stop();
+        if (flood) {
+            EXPECT_GT(flooding.Sent(), 10000u) << "the flood never reached the program";
+        }
         board_->Stop();
         const std::string said = Said();
         EXPECT_EQ(rc, 0) << said;
@@ -202,6 +218,31 @@ TEST_F(RomburnNetwork, SecondFamilyBoardWriteIdentifiesThePrinterAgain)
 {
     WriteAndCheck(
         {"second family", "127.0.73.2", sim::BoardFamily::Second, "GQ-W52", {1, 0x05}, {1, 0x20}, "GQ-W52 Ver1.20"});
+}
+
+// A peer on the board's network floods Romburn's management client with
+// discovery replies from ever new senders for the whole run. An -e run asks
+// for no discovery: the flood changes nothing, and every management wait
+// still ends within its 4 s, so the run takes about its quiet time (the
+// margin allows for a busy machine, far below a run held up by the flood).
+TEST_F(RomburnNetwork, FloodOfDiscoveryRepliesLeavesTheRunItsTime)
+{
+    std::chrono::steady_clock::duration quiet{}, flooded{};
+    WriteAndCheck(
+        {"quiet", "127.0.79.2", sim::BoardFamily::Wired, "GQ-L40 board", {1, 0x05}, {1, 0x20}, "GQ-L40 board Ver1.20"},
+        false, &quiet);
+    fs::remove(dir_ / "Romburn.csv");
+    WriteAndCheck({"flooded",
+                   "127.0.79.3",
+                   sim::BoardFamily::Wired,
+                   "GQ-L40 board",
+                   {1, 0x05},
+                   {1, 0x20},
+                   "GQ-L40 board Ver1.20"},
+                  true, &flooded);
+    EXPECT_LT(flooded, quiet + std::chrono::seconds(30))
+        << std::chrono::duration_cast<std::chrono::seconds>(quiet).count() << " s quiet, "
+        << std::chrono::duration_cast<std::chrono::seconds>(flooded).count() << " s flooded";
 }
 
 // A board that does not come back after its reset at the end of the write:

@@ -932,6 +932,39 @@ TEST_F(RomburnArchive, TerminationOrHangUpDuringTheTransferStopsWith70)
     }
 }
 
+// A printer that takes every block as fast as it comes (a line without
+// pacing) never makes a status wait block: a termination still ends the
+// transfer at once, with at most the block under way sent after it.
+TEST_F(RomburnWrite, TerminationOfAnUnpacedWriteEndsWithinOneBlock)
+{
+    sim::BootOptions o;
+    o.maxBlockKB = 1;
+    StartPrinter(o);
+    auto fw = Firmware('M', "2.00");
+    fw.size = 0x40000;
+    const std::string file = WriteFirmware("main.mot", fw);
+
+    Child child;
+    ASSERT_TRUE(Start(child, {"-c", "1", "-b", "9600", file}));
+    // Counted and signalled under the printer's lock: no block is taken in between.
+    std::size_t atSignal = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        return Printer([&](sim::BootPrinter& p) {
+            atSignal = p.LogOf(sim::Frame::BlockData).size();
+            if (atSignal < 3)
+                return false;
+            child.Signal(SIGTERM);
+            return true;
+        });
+    }));
+    EXPECT_EQ(child.Wait(std::chrono::seconds(60)), 70) << Said();
+    Printer([&](sim::BootPrinter& p) {
+        EXPECT_LE(p.LogOf(sim::Frame::BlockData).size(), atSignal + 1);
+        EXPECT_FALSE(p.TransferEnded());
+    });
+    EXPECT_EQ(LastLine(), "Romburn: stopped: Stop writing. (result 70, exit code 70)") << Said();
+}
+
 // Every file below a folder with its content (links by their target).
 std::map<std::string, std::string> Snapshot(const std::string& root)
 {

@@ -13,6 +13,7 @@
 #include "platform/host.h"
 #include "ports/qvnet.h"
 #include "ports/tests/net_rig.h"
+#include "sim/netboard/discovery_flood.h"
 #include "sim/netboard/net_board.h"
 
 using namespace qv;
@@ -273,6 +274,66 @@ TEST(QvNetFind, DiscoveryFindsTwoBoardsByBroadcast)
         net.Find(list);
         return has("127.0.8.4");
     }));
+}
+
+// A peer floods the management client with discovery replies of wired
+// boards, each from another sender, about as fast as seen on a real network.
+// Whether or not a discovery of ours is waiting for answers, every request
+// to the board is answered within its time-out while the flood lasts, and
+// the list of boards found stays within its limit.
+TEST(QvNetFlood, DiscoveryRepliesFromManySendersLeaveEveryRequestItsTimeOut)
+{
+    const struct {
+        const char* name;
+        std::string board;
+        bool discoveryAsked;
+        std::size_t listed; // after the flood
+    } cases[] = {
+        {"no discovery asked", "127.0.17.2", false, 0},
+        {"answers to a discovery awaited", "127.0.17.3", true, kZelpDiscoveryLimit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(c.board);
+        rig.Start();
+        rig.net.Settings.BroadcastAddress = "127.255.255.255";
+        ASSERT_TRUE(rig.net.ZelpIsVix()); // the board now knows where the client listens
+        std::vector<std::string> list;
+        if (c.discoveryAsked) {
+            ASSERT_EQ(rig.net.Find(list), 14);
+        }
+        sim::DiscoveryFlood flood([&] { return rig.board->LastClient(); });
+        std::string error;
+        ASSERT_TRUE(flood.Start(&error)) << error;
+        ASSERT_TRUE(WaitUntil([&] { return flood.Sent() >= 20000; }, 30000)) << flood.Sent();
+
+        const struct {
+            const char* request;
+            std::function<bool()> run;
+        } requests[] = {
+            {"identity", [&] { return rig.net.ZelpIsVix(); }},
+            {"interface information",
+             [&] {
+                 TNetInfo info;
+                 return rig.net.GetIFInfo(&info) == 1;
+             }},
+            {"on-line", [&] { return rig.net.ZelpIsOnLine(); }},
+        };
+        for (const auto& r : requests) {
+            SCOPED_TRACE(r.request);
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_TRUE(r.run());
+            // GetIFInfo makes three requests, each with its own 4 s.
+            EXPECT_LT(std::chrono::steady_clock::now() - start, 13s);
+        }
+        const std::uint64_t sent = flood.Sent();
+        flood.Stop();
+        // The board's answer queues behind what the flood left in the socket.
+        EXPECT_TRUE(rig.net.ZelpIsVix());
+        list.clear();
+        rig.net.Find(list);
+        EXPECT_EQ(list.size(), c.listed) << sent << " replies sent";
+    }
 }
 
 TEST(QvNetData, RoundTripThroughASmallRingLosesNothing)

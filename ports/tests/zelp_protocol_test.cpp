@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "ports/net_info.h"
 #include "ports/snmp_descr.h"
 #include "ports/zelp_frames.h"
@@ -222,6 +226,7 @@ TEST(ZelpReplies, DiscoveryCollectsKnownFamiliesOrAllInAddressOrder)
 {
     ZelpReplies r;
     r.SetTarget("10.0.0.5");
+    r.ExpectDiscovery(MonotonicMs() + 60000);
     Feed(r, Reply('p', 0, 0, 0, WiredIdentity(1, 0, 1, 0)), "10.0.0.20");
     Feed(r, Reply('p', 0, 0, 0xE000, SecondIdentity()), "10.0.0.3");
     Feed(r, Reply('p', 0, 0, 0x1234, Bytes(64, 0)), "10.0.0.4");
@@ -231,6 +236,48 @@ TEST(ZelpReplies, DiscoveryCollectsKnownFamiliesOrAllInAddressOrder)
     Feed(r, Reply('p', 0, 0, 0x1234, Bytes(64, 0)), "10.0.0.4");
     EXPECT_EQ(r.Discovered(), (std::vector<std::string>{"10.0.0.3", "10.0.0.4", "10.0.0.20"}));
     r.ClearDiscovered();
+    EXPECT_TRUE(r.Discovered().empty());
+}
+
+// Discovery replies from any sender cost bounded work: only answers to a
+// discovery of ours are taken, and the list stops growing at its limit,
+// keeping the first boards that answered, in address order.
+TEST(ZelpReplies, DiscoveryTakesOnlyRecentAnswersIntoABoundedList)
+{
+    const Bytes wired = Reply('p', 0, 0, 0, WiredIdentity(1, 0, 1, 0));
+    auto address = [](std::uint32_t i) {
+        // Scattered over 10.0.0.0/8 so arrival and address order differ.
+        const std::uint32_t a = (0x0A000000u | ((i * 2654435761u) & 0x00FFFFFFu));
+        return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 0xFF) + "." + std::to_string((a >> 8) & 0xFF)
+            + "." + std::to_string(a & 0xFF);
+    };
+    ZelpReplies r;
+    Feed(r, wired, "10.0.0.7"); // nothing was asked
+    EXPECT_TRUE(r.Discovered().empty());
+
+    r.ExpectDiscovery(MonotonicMs() + 60000);
+    std::set<std::string> first;
+    for (std::uint32_t i = 0; i < kZelpDiscoveryLimit + 500; ++i) {
+        Feed(r, wired, address(i));
+        Feed(r, wired, address(i / 2)); // answered again
+        if (i < kZelpDiscoveryLimit)
+            first.insert(address(i));
+    }
+    const std::vector<std::string> list = r.Discovered();
+    ASSERT_EQ(list.size(), kZelpDiscoveryLimit);
+    EXPECT_EQ(std::set<std::string>(list.begin(), list.end()), first);
+    auto key = [](const std::string& ip) {
+        unsigned a, b, c, d;
+        std::sscanf(ip.c_str(), "%u.%u.%u.%u", &a, &b, &c, &d);
+        return a << 24 | b << 16 | c << 8 | d;
+    };
+    EXPECT_TRUE(std::is_sorted(list.begin(), list.end(),
+                               [&](const std::string& x, const std::string& y) { return key(x) < key(y); }));
+
+    // Once the answer time is over, nothing more comes in, not even after a clear.
+    r.ClearDiscovered();
+    r.ExpectDiscovery(MonotonicMs() - 1);
+    Feed(r, wired, "10.0.0.8");
     EXPECT_TRUE(r.Discovered().empty());
 }
 

@@ -173,6 +173,12 @@ int NetBoard::Requests(char type, std::uint16_t function) const
     return it == requests_.end() ? 0 : it->second;
 }
 
+std::pair<std::string, int> NetBoard::LastClient() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastClient_;
+}
+
 std::vector<std::uint8_t> NetBoard::Received() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -363,6 +369,7 @@ void NetBoard::OnManagement(int fd)
         if (qv::MonotonicMs() < silentUntil_)
             return; // rebooting
         ++requests_[{type, function}];
+        lastClient_ = {ip, port};
     }
     if (faults.silent)
         return;

@@ -84,6 +84,9 @@ public:
 
     // Management requests seen, by type letter and function.
     int Requests(char type, std::uint16_t function) const;
+    // Address and port of the client that sent the last management request;
+    // port 0 before any.
+    std::pair<std::string, int> LastClient() const;
     int Connections() const { return connections_; }
     int Resets() const { return resets_; }
     bool Connected() const { return connected_; }
@@ -126,6 +129,7 @@ private:
     std::function<void()> resetHandler_;
     std::function<void(std::vector<std::uint8_t>&)> pollHandler_;
     std::map<std::pair<char, std::uint16_t>, int> requests_;
+    std::pair<std::string, int> lastClient_{"", 0};
     std::vector<std::uint8_t> received_;
     std::vector<std::uint8_t> outgoing_; // printer bytes waiting for the connection
     std::vector<Pending> pending_;

@@ -7,6 +7,7 @@
 
 #include "sim/bootloader/boot_printer.h"
 #include "sim/common/signal_wait.h"
+#include "sim/netboard/discovery_flood.h"
 #include "sim/netboard/net_board.h"
 #include "sim/netboard/printer_bridge.h"
 
@@ -17,7 +18,10 @@ void Usage()
                  "usage: qvsim-net [--address A] [--zelp-port P] [--snmp-port P] [--tcp-port P]\n"
                  "                 [--broadcast A] [--family wired|second] [--model NAME]\n"
                  "                 [--description TEXT] [--community TEXT] [--version1 M.mm] [--version2 M.mm]\n"
-                 "                 [--reset-silence MS]   (how long the board is gone after a reset)\n");
+                 "                 [--reset-silence MS]   (how long the board is gone after a reset)\n"
+                 "                 [--discovery-flood N]  (a peer sends the last client that asked the board\n"
+                 "                                         N discovery replies a second, each from another\n"
+                 "                                         127.x.y.z address)\n");
 }
 
 bool ParseVersion(const char* s, std::array<std::uint8_t, 2>& out)
@@ -37,6 +41,15 @@ bool ParseMs(const char* s, int& out)
     out = static_cast<int>(ms);
     return true;
 }
+bool ParseRate(const char* s, int& out)
+{
+    char* end = nullptr;
+    const long n = std::strtol(s, &end, 10);
+    if (end == s || *end != '\0' || n < 1 || n > 10000000)
+        return false;
+    out = static_cast<int>(n);
+    return true;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -45,6 +58,7 @@ int main(int argc, char** argv)
     config.zelpPort = 3289;
     config.snmpPort = 16100;
     config.tcpPort = 9100;
+    int floodPerSecond = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) {
@@ -78,6 +92,8 @@ int main(int argc, char** argv)
             ;
         else if (arg == "--version2" && ParseVersion(value, config.version2))
             ;
+        else if (arg == "--discovery-flood" && ParseRate(value, floodPerSecond))
+            ;
         else {
             Usage();
             return 2;
@@ -95,7 +111,16 @@ int main(int argc, char** argv)
     std::printf("management %s:%d snmp %s:%d data %s:%d\n", config.address.c_str(), board.ZelpPort(),
                 config.address.c_str(), board.SnmpPort(), config.address.c_str(), board.TcpPort());
     std::fflush(stdout);
+    sim::DiscoveryFloodConfig flooding;
+    flooding.perSecond = floodPerSecond;
+    sim::DiscoveryFlood flood([&board] { return board.LastClient(); }, flooding);
+    if (floodPerSecond > 0 && !flood.Start(&error)) {
+        std::fprintf(stderr, "qvsim-net: %s\n", error.c_str());
+        board.Stop();
+        return 1;
+    }
     signals.Next();
+    flood.Stop();
     board.Stop();
     return 0;
 }

@@ -281,5 +281,38 @@ TEST(Transfer, StopEndsAtOnceWithoutZeroFill)
     }
 }
 
+// A printer that answers every block at once never lets a status wait look
+// at the stop: the stop, raised by a pump as the window or a signal raises it,
+// still ends the transfer with at most the block under way sent after it.
+TEST(Transfer, StopOnALinkThatAnswersAtOnceEndsWithinOneBlock)
+{
+    const struct {
+        const char* name;
+        sim::HighSpeed highSpeed;
+        sim::Frame counted;
+    } cases[] = {
+        {"blocks", sim::HighSpeed::Offered, sim::Frame::BlockData},
+        {"records", sim::HighSpeed::NotOffered, sim::Frame::Record},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::BootOptions o = BlockOptions(1);
+        o.highSpeed = c.highSpeed;
+        Transfer t(o, 0x8000);
+        std::size_t atStop = 0;
+        t.rig->host.onPump = [&] {
+            if (!t.rig->engine.StopRequest && t.Logged(c.counted) >= 5) {
+                atStop = t.Logged(c.counted);
+                t.rig->engine.SetStopRequest(true);
+            }
+        };
+        EXPECT_EQ(t.Run(), kIdUserStop);
+        ASSERT_GE(atStop, 5u);
+        EXPECT_LE(t.Logged(c.counted), atStop + 1);
+        EXPECT_FALSE(t.rig->printer.TransferEnded());
+        EXPECT_EQ(t.ZeroBytes(), 0u);
+    }
+}
+
 } // namespace
 } // namespace qv

@@ -1,5 +1,6 @@
 // qvsim-net as a process: it prints its endpoints, answers the management
-// client, stays gone after a reset as long as it is told, and ends cleanly on SIGTERM.
+// client, stays gone after a reset as long as it is told, floods the client
+// with discovery replies when told, and ends cleanly on SIGTERM.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -7,8 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 
 #include "ports/qvnet.h"
 
@@ -56,6 +61,60 @@ TEST(QvsimNetCli, ServesASecondFamilyBoardUntilTerminated)
     EXPECT_TRUE(net.Reset());
     EXPECT_NE(net.GetIFInfo(&info), 1);
     EXPECT_NE(net.Open(), 0);
+
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Asked to, the board's network carries a flood of discovery replies to the
+// client that last asked the board, each from another sender.
+TEST(QvsimNetCli, FloodsTheLastClientWithDiscoveryRepliesWhenAsked)
+{
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        execl(QVSIM_NET_PATH, QVSIM_NET_PATH, "--address", "127.0.62.3", "--zelp-port", "0", "--snmp-port", "0",
+              "--tcp-port", "0", "--discovery-flood", "20000", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string line;
+    char c = 0;
+    pollfd p{out[0], POLLIN, 0};
+    while (line.find('\n') == std::string::npos && poll(&p, 1, 5000) > 0 && read(out[0], &c, 1) == 1)
+        line += c;
+    close(out[0]);
+    int zelp = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "management 127.0.62.3:%d", &zelp), 1) << line;
+
+    qv::TQVNET net;
+    net.IPAddress = "127.0.62.3";
+    net.Settings.ZelpPort = zelp;
+    std::mutex mutex;
+    std::set<std::string> senders;
+    net.OnUdpReceived = [&](qv::TQVCCC*, const char* data, int n, const std::string& ip, int) {
+        if (n > 5 && data[5] == 'p') {
+            std::lock_guard<std::mutex> lock(mutex);
+            senders.insert(ip);
+        }
+    };
+    EXPECT_TRUE(net.ZelpIsVix());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto count = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return senders.size();
+    };
+    while (count() < 1000 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(count(), 1000u);
+    EXPECT_TRUE(net.ZelpIsVix());
 
     kill(pid, SIGTERM);
     int status = 0;
