@@ -421,7 +421,8 @@ void FirmFileList::AddArchive(const std::string& archive)
             continue;
         firmware = firmware || FirmwareName(path);
         // Two members of one name (one path, or one file name): the list keeps the first, and the second is
-        // never lost unnoticed. Members that come to one path are never both read: only the first was unpacked.
+        // never lost unnoticed. One that comes to an earlier member's path is refused unread: it may not
+        // even have been unpacked.
         const bool samePath = std::any_of(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(k),
                                           [&](const std::string& earlier) { return EqualsNoCase(earlier, name); });
         if (samePath || NameListed(FilePart(path))) {
