@@ -125,9 +125,11 @@ std::optional<std::int32_t> ParseProfileInteger(const std::string& raw)
 bool ProfileFile::Load()
 {
     SetText({});
+    utf16_ = false;
     std::string bytes;
     if (!ReadOwnFile(path_, bytes, loadError_))
         return false;
+    utf16_ = bytes.rfind("\xFF\xFE", 0) == 0 || bytes.rfind("\xFE\xFF", 0) == 0;
     SetText(DecodeFileText(bytes));
     return true;
 }

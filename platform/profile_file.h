@@ -30,6 +30,9 @@ public:
     // The last Load found a file that is there but could not be read: a save
     // would replace it with only the keys written. A missing file is not that.
     bool Unreadable() const { return loadError_ != 0 && loadError_ != ENOENT; }
+    // The last Load read a file that begins with a UTF-16 byte-order mark: text
+    // this class does not decode, so none of its lines reads as a key.
+    bool MarkedUtf16() const { return utf16_; }
     // Writes a temporary file beside the target and renames it over the target.
     bool Save() const;
 
@@ -77,6 +80,7 @@ private:
 
     std::string path_;
     int loadError_ = 0;
+    bool utf16_ = false;
     std::vector<Section> sections_ = std::vector<Section>(1);
     std::unordered_map<std::string, std::size_t> firstSection_; // folded name -> index in sections_
     mutable std::vector<std::string> lines_;

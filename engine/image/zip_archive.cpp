@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <memory>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -418,7 +419,13 @@ int ZipExtractTo(const std::string& archive, const std::string& folder, std::str
     if (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         return Fail(why, kZipWriteError, folder + ": not a folder of this user's own");
     }
+    // Members whose names come to one path (as written, after "./", after escaping) are two
+    // members of one name: the first keeps its bytes, and the later one is not written over it.
+    std::set<std::string> written;
     for (const Entry& e : entries) {
+        if (!e.isFolder && !written.insert(MemberPath(e, e.parts.size())).second) {
+            continue;
+        }
         const int r = ExtractMember(z.get(), e, root.get(), folder, why);
         if (r != kZipOk) {
             return r;

@@ -36,7 +36,9 @@ enum : int {
 int ZipListFiles(const std::string& archive, std::string& list, std::string* why = nullptr);
 
 // Extracts every member below `folder`, recreating stored sub-folders and replacing files of
-// the same name. A member never unpacks to more than its header declares (a member that
+// the same name that were there before. A member whose path an earlier member of the archive
+// took (the same listed name) is not written: no member's bytes are replaced by another's, and
+// the listing still shows both. A member never unpacks to more than its header declares (a member that
 // would is damaged), so the whole stays within kZipMaxUnpackedBytes. The folder must exist,
 // belong to this user and be writable by nobody else (a shared folder such as /tmp itself is
 // refused with kZipWriteError).

@@ -141,12 +141,23 @@ void FirmFileList::Refuse(std::int32_t id, const std::string& path, std::string 
 
 SettingsEnv FirmFileList::Env()
 {
-    return SettingsEnv{env_.programDir, Adder()};
+    SettingsEnv env{env_.programDir, ListAdder()};
+    env.inUnpackFolder = [this](const std::string& path) { return folder_.Holds(path); };
+    return env;
 }
 
 AddFilesFn FirmFileList::Adder()
 {
     return [this](MainState&, const std::vector<std::string>& names) { DropFiles(names); };
+}
+
+AddFilesFn FirmFileList::ListAdder()
+{
+    return [this](MainState&, const std::vector<std::string>& names) {
+        ++listing_;
+        DropFiles(names);
+        --listing_;
+    };
 }
 
 void FirmFileList::SetAddEnabled(bool on)
@@ -355,14 +366,21 @@ void FirmFileList::AddByExtension(const std::string& path, bool fromDialog)
 
 void FirmFileList::AddArchive(const std::string& archive)
 {
-    Clear();
-    members_.clear();
-    const std::string& folder = folder_.Path();
-    std::string list, why = folder_.Failure();
+    // Dropped alone, an archive replaces the list; named in a settings file's list, it adds to it.
+    if (listing_ == 0)
+        Clear();
+    std::string list, why;
+    const std::string folder = folder_.NewArchiveFolder();
+    if (folder.empty())
+        why = folder_.Failure();
     int r = folder.empty() ? static_cast<int>(kZipWriteError) : ZipListFiles(archive, list, &why);
     if (r == kZipOk)
         r = ZipExtractTo(archive, folder, &why);
     if (r != kZipOk) {
+        if (!folder.empty()) {
+            std::error_code ec;
+            fs::remove_all(folder, ec); // nothing from it is listed; links inside are not followed
+        }
         // Refusals of our own making are a caution; the library's failures and the disk's stay as quiet as
         // the list's where someone watches it. An unattended start ends on either, saying why.
         const OwnText text = r == kZipUnsafeMember ? OwnText::ArchiveUnsafe
@@ -376,19 +394,30 @@ void FirmFileList::AddArchive(const std::string& archive)
                                          BoxKind::Caution, MessageConcern::File, archive + ": " + why});
         return Refuse(kIdFileNotFound, archive, {}, text, why);
     }
-    std::vector<std::string> names;
+    UnpackedArchive unpacked{folder, {}};
     for (std::size_t at = 0; at < list.size();) {
         std::size_t end = list.find('\n', at + 1);
         if (end == std::string::npos)
             end = list.size();
-        std::string name = list.substr(at + 1, end - at - 1);
+        unpacked.members.push_back(list.substr(at + 1, end - at - 1));
         at = end;
-        if (!name.empty() && name.back() != '/') // folder members hold nothing to list
-            names.push_back(std::move(name));
     }
-    members_ = names; // what a definition file from the archive finds in it
+    archives_.push_back(unpacked); // what a definition file from the archive finds in it
+    const std::vector<std::string>& names = unpacked.members;
+    const auto folderMember = [](const std::string& name) { return name.empty() || name.back() == '/'; };
+    if (listing_ != 0) {
+        // The archive's definition file decides what it brings, as it does when the archive is dropped.
+        const auto def = std::find_if(names.begin(), names.end(), [&](const std::string& name) {
+            return !folderMember(name) && LowerExtension(name) == ".def";
+        });
+        if (def != names.end())
+            return LoadDefinitionFile(folder + "/" + *def);
+    }
     bool firmware = false;
-    for (const std::string& name : names) {
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const std::string& name = names[k];
+        if (folderMember(name)) // folder members hold nothing to list
+            continue;
         const std::string path = folder + "/" + name;
         const std::string ext = LowerExtension(path);
         if (ext == ".def") {
@@ -399,9 +428,13 @@ void FirmFileList::AddArchive(const std::string& archive)
         if (ext == ".mox" && state_.DebugPages != 1)
             continue;
         firmware = firmware || FirmwareName(path);
-        // Two members of one name: the list keeps the first, and the second is never lost unnoticed.
-        if (NameListed(FilePart(path))) {
-            const std::string member = AbsolutePath(archive) + ": " + name;
+        // Two members of one name (one path, or one file name): the list keeps the first, and the second is
+        // never lost unnoticed. One that comes to an earlier member's path is refused unread: it may not
+        // even have been unpacked.
+        const bool samePath = std::any_of(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(k),
+                                          [&](const std::string& earlier) { return EqualsNoCase(earlier, name); });
+        if (samePath || NameListed(FilePart(path))) {
+            const std::string member = AbsolutePath(archive) + ": " + MemberLabel(unpacked, k);
             const BoxSettings b = state_.Boxes();
             if (BoxIsShown(BoxKind::Caution, b))
                 ShowMessageBox(GetMessageText(52, b.Language) + "\n" + member, BoxKind::Caution, b);
@@ -418,12 +451,16 @@ void FirmFileList::AddArchive(const std::string& archive)
 
 void FirmFileList::LoadDefinitionFile(const std::string& path)
 {
-    Clear();
+    // Dropped or added alone, a definition file replaces the list; named in a settings file's list, it adds to it.
+    if (listing_ == 0)
+        Clear();
     SettingsEnv env = Env();
-    // Only archives unpack there, also a definition file that another one from the archive names.
-    const std::string& unpacked = folder_.Made();
-    if (!unpacked.empty() && AbsolutePath(path).rfind(AbsolutePath(unpacked) + "/", 0) == 0)
-        env.archive = UnpackedArchive{AbsolutePath(unpacked), members_};
+    // A definition file from an archive, also one that another one from the archive names, takes its names
+    // from that archive.
+    const std::string file = AbsolutePath(path);
+    for (const UnpackedArchive& a : archives_)
+        if (file.rfind(AbsolutePath(a.folder) + "/", 0) == 0)
+            env.archive = UnpackedArchive{AbsolutePath(a.folder), a.members};
     const LoadOutcome loaded = LoadSettings(state_, path, false, env);
     if (hooks_.definitionLoaded)
         hooks_.definitionLoaded(loaded);

@@ -2,10 +2,12 @@
 // The firmware list: each file is read once, when it is listed, into an entry
 // that describes it; the entry is checked for a complete description and
 // placed in kind order (boot rewrite program, boot program, main program,
-// others), moving the after-file messages of the entries it passes. Archives
-// are unpacked into the instance's own folder and their members listed; a
-// definition file replaces the list. The run and the pages read the entries
-// from the state; the file sheet is a view of this list.
+// others), moving the after-file messages of the entries it passes. Each
+// archive is unpacked into a folder of its own inside the instance's own
+// folder and its members listed. An archive or a definition file replaces
+// the list, unless a settings file's list names it: then what it brings is
+// added. The run and the pages read the entries from the state; the file
+// sheet is a view of this list.
 #include <functional>
 #include <optional>
 #include <string>
@@ -91,10 +93,17 @@ public:
     // Moves a row as a drag does; false when the drop is refused.
     bool DragMove(int dragRow, int targetRow);
 
-    // The settings loader's environment with this list as its adder.
+    // The settings loader's environment with this list as its adder of a
+    // settings file's names: what they name is added to the list, and
+    // neither an archive nor a definition file among them empties it.
     SettingsEnv Env();
+    // Files as if dropped (DropFiles).
     AddFilesFn Adder();
+    // A settings file's names (Env's adder).
+    AddFilesFn ListAdder();
     UnpackFolder& Folder() { return folder_; }
+    // The archives unpacked so far, each into a folder of its own, in the order they came.
+    const std::vector<UnpackedArchive>& Archives() const { return archives_; }
     bool Adding() const { return adding_; }
 
 private:
@@ -111,9 +120,9 @@ private:
     SettingsEnv env_;
     FirmListHooks hooks_;
     UnpackFolder folder_;
-    // The members of the archive last unpacked into folder_, as listed.
-    std::vector<std::string> members_;
+    std::vector<UnpackedArchive> archives_;
     bool adding_ = false;
+    int listing_ = 0; // a settings file's names are being added
 };
 
 } // namespace qv

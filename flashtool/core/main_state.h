@@ -106,8 +106,9 @@ struct MainState {
     // ends on the first refusal that left a file out (LostFile, firm_list.h).
     std::vector<ListRefusal> Refused;
 
-    // Set while an option start fills the list: the start is unattended
-    // whatever a settings file it names says.
+    // Set while an unattended start fills the list (an option start's file,
+    // an unattended settings file's names): the start stays unattended
+    // whatever a settings file loaded on the way says.
     bool UnattendedStart = false;
 
     // The application's result (the exit code comes from it) and a close asked for

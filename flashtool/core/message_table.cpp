@@ -263,6 +263,12 @@ std::string GetOwnText(OwnText which, std::int32_t language)
         return language == kLangJapanese
             ? "定義ファイルの Sheet が 1 から 254 の範囲にありません。ファームウェアファイルが指定されていません。"
             : "The definition file's Sheet is not 1 to 254: it lists no firmware file.";
+    case OwnText::SettingsFileUnreadable:
+        return language == kLangJapanese ? "設定ファイルを読み込めません。" : "Can't read the setup file.";
+    case OwnText::SettingsFileUtf16:
+        return language == kLangJapanese
+            ? "設定ファイルが UTF-16 で保存されているため読み込めません。\nUTF-8 で保存してください。"
+            : "The setup file is saved as UTF-16, which Romburn does not read.\nPlease save it as UTF-8.";
     }
     return DefaultMessageText(language);
 }

@@ -45,6 +45,9 @@ enum class OwnText {
     DefinitionNotText, // NUL bytes, as in UTF-16
     DefinitionNoFileSection,
     DefinitionSheetNone, // Sheet outside 1 to 254
+    // A settings file named on the command line that gave nothing to read.
+    SettingsFileUnreadable,
+    SettingsFileUtf16,
 };
 std::string GetOwnText(OwnText which, std::int32_t language);
 

@@ -83,7 +83,7 @@ void ReadStartupBlock(MainState& s, const ProfileFile& f, const std::string& pat
     s.Language = f.ReadRange(kApp, "Language", 0, 0, 2);
     s.WindowState = f.ReadRange(kApp, "WindowState", 0, 0, 2);
     s.UserLevel = f.ReadRange(kApp, "UserLevel", 0, 0, 2);
-    // An option start stays unattended while the file it names loads: no box may wait, no file drop out unnoticed.
+    // An unattended start stays so while the files its list names load: no box may wait, no file drop out unnoticed.
     if (!s.UnattendedStart)
         s.AutoWrite = f.ReadRange(kApp, "AutoWrite", 0, 0, 2);
     s.ResetMode = f.ReadRange(kApp, "ResetMode", 1, 0, 2);
@@ -130,6 +130,16 @@ void ReadStartupBlock(MainState& s, const ProfileFile& f, const std::string& pat
 }
 
 } // namespace
+
+std::string MemberLabel(const UnpackedArchive& archive, std::size_t index)
+{
+    const std::vector<std::string>& members = archive.members;
+    if (index >= members.size())
+        return {};
+    const std::string& name = members[index];
+    const bool alike = std::count(members.begin(), members.end(), name) > 1;
+    return alike ? name + " (member " + std::to_string(index + 1) + ")" : name;
+}
 
 std::string FilePart(const std::string& name)
 {
@@ -326,18 +336,27 @@ std::string ListedName(const std::string& path, const std::vector<std::string>& 
     return name.empty() ? NormalPath(path) + " has no " + key : name + " (" + key + " of " + NormalPath(path) + ")";
 }
 
+bool FolderMember(const std::string& member)
+{
+    return member.empty() || member.back() == '/';
+}
+
 // The members of the archive that a name listed by a settings file from it
-// means: the member at the name as written, relative to the file's folder
-// (".." allowed while it stays inside the archive), else each member of that
-// file name anywhere in it. Letter case counts only to tell two paths apart,
-// as the list compares names without it. None: the archive lacks the name.
-std::vector<std::string> ArchiveMembers(const std::string& name, const std::string& fileDir,
+// means (their places in the archive's listing): the members at the name as
+// written, relative to the file's folder (".." allowed while it stays inside
+// the archive), else each member of that file name anywhere in it. Names are
+// compared without letter case, as the list compares them, so members that
+// differ only in case, or that the listing shows alike, are all found. None:
+// the archive lacks the name.
+std::vector<std::size_t> ArchiveMembers(const std::string& name, const std::string& fileDir,
                                         const UnpackedArchive& archive)
 {
     const std::vector<std::string>& members = archive.members;
     const auto matching = [&members](const auto& same) {
-        std::vector<std::string> found;
-        std::copy_if(members.begin(), members.end(), std::back_inserter(found), same);
+        std::vector<std::size_t> found;
+        for (std::size_t m = 0; m < members.size(); ++m)
+            if (!FolderMember(members[m]) && same(members[m]))
+                found.push_back(m);
         return found;
     };
     std::string written = name;
@@ -345,29 +364,29 @@ std::vector<std::string> ArchiveMembers(const std::string& name, const std::stri
     if (fs::path(written).is_relative()) {
         const fs::path here = fs::path(AbsolutePath(fileDir)).lexically_relative(archive.folder);
         const std::string asWritten = (here / written).lexically_normal().generic_string();
-        if (std::find(members.begin(), members.end(), asWritten) != members.end())
-            return {asWritten};
         const auto held = matching([&](const std::string& m) { return EqualsNoCase(m, asWritten); });
-        if (held.size() == 1)
+        if (!held.empty())
             return held;
     }
     const std::string part = FilePart(name);
     return matching([&](const std::string& m) { return EqualsNoCase(FilePart(m), part); });
 }
 
-// A name two members of the archive bear: neither is guessed at.
-void RefuseNameTwice(MainState& s, const std::string& path, const std::vector<std::string>& listed, std::size_t i,
-                     const std::vector<std::string>& members)
+// A name two members of the archive bear: neither is guessed at. The refusal,
+// which an unattended start also keeps.
+ListRefusal RefuseNameTwice(MainState& s, const std::string& path, const std::vector<std::string>& listed,
+                            std::size_t i, const UnpackedArchive& archive, const std::vector<std::size_t>& members)
 {
     std::string which;
-    for (const std::string& m : members)
-        which += (which.empty() ? "" : ", ") + m;
+    for (const std::size_t m : members)
+        which += (which.empty() ? "" : ", ") + MemberLabel(archive, m);
     const std::string about = ListedName(path, listed, i);
     ShowMessageBox(GetOwnText(OwnText::ArchiveNameTwice, s.Language) + "\n" + about + ": " + which, BoxKind::Caution,
                    s.Boxes());
+    ListRefusal r{kIdFileUnreadable, about, FilePart(listed[i]), OwnText::ArchiveNameTwice, which};
     if (s.AutoWrite != 0)
-        s.Refused.push_back(
-            ListRefusal{kIdFileUnreadable, about, FilePart(listed[i]), OwnText::ArchiveNameTwice, which});
+        s.Refused.push_back(r);
+    return r;
 }
 
 // A refusal of a file that was there (a format error, no firmware file), not of one missing.
@@ -376,55 +395,126 @@ bool FoundThere(const ListRefusal& r)
     return r.id != kIdFileNotFound || r.why;
 }
 
-// A file is found where the file says, else beside the program, else beside
-// the settings file. An unattended start takes no namesake from a later
-// place for a file a place found but refused: the file named is the one
-// meant, and another of its name is not it. A settings file from an archive
-// takes a name the archive holds from the archive alone, for the same reason
-// (a stale file beside the program is not the firmware delivered).
-void AddNamedFiles(MainState& s, const std::vector<std::string>& listed, bool asListed, const std::string& path,
-                   const SettingsEnv& env)
+// Whether the list holds a file of that name (letter case ignored).
+bool Listed(const std::vector<TFirmFile>& files, const std::string& fileName)
 {
-    const AddFilesFn add = env.addFiles ? env.addFiles : AddFilesFn(AddFirmFiles);
+    return std::any_of(files.begin(), files.end(),
+                       [&](const TFirmFile& f) { return EqualsNoCase(FilePart(f.FilePath), fileName); });
+}
+
+// Names the list takes as firmware files, as opposed to the archives and
+// settings files whose own files it takes.
+bool FirmwareFileName(const std::string& path)
+{
+    const std::string ext = LowerExtension(path);
+    return ext == ".mot" || ext == ".mox";
+}
+
+// What one listed name brought the list.
+struct ListedOutcome {
+    std::vector<std::string> added;    // the entries it put into the list (an archive's or a file's: several)
+    std::vector<ListRefusal> refusals; // why it, or a file of it, stayed out (kept by unattended starts only)
+    bool found = false;                // a place held it: no later place is looked at
+    bool nameListed = false;           // a place held it, but a file of its name was listed already
+};
+
+// The places where the list looks for each name: the archive's own member
+// for a settings file from an archive, else as written (when the start-up
+// block was read), beside the program, beside the settings file. A place in
+// an unpack folder is never one of them: another archive's member is not
+// this file's, and a name its own archive lacks is not in its folder either.
+std::vector<std::array<std::string, 3>> ListedPlaces(MainState& s, const std::vector<std::string>& listed,
+                                                     bool asListed, const std::string& path, const SettingsEnv& env,
+                                                     std::vector<ListedOutcome>& outcomes)
+{
     const std::string fileDir = FolderPart(path);
-    constexpr std::size_t kPlaces = 3; // as written, beside the program, beside the file
-    std::vector<std::array<std::string, kPlaces>> places(listed.size());
+    std::vector<std::array<std::string, 3>> places(listed.size());
     for (std::size_t i = 0; i < listed.size(); ++i) {
         const std::string& name = listed[i];
         const std::string part = FilePart(name);
         if (env.archive && !part.empty()) {
-            const std::vector<std::string> members = ArchiveMembers(name, fileDir, *env.archive);
-            if (members.size() == 1)
-                places[i][0] = (fs::path(env.archive->folder) / members[0]).string();
-            else if (members.size() > 1)
-                RefuseNameTwice(s, path, listed, i, members);
-            if (!members.empty())
+            const std::vector<std::size_t> members = ArchiveMembers(name, fileDir, *env.archive);
+            if (members.size() == 1) {
+                places[i][0] = (fs::path(env.archive->folder) / env.archive->members[members[0]]).string();
                 continue;
+            }
+            if (members.size() > 1) {
+                const ListRefusal r = RefuseNameTwice(s, path, listed, i, *env.archive, members);
+                if (s.AutoWrite != 0)
+                    outcomes[i].refusals.push_back(r);
+                outcomes[i].found = true;
+                continue;
+            }
         }
         if (asListed)
             places[i][0] = name;
-        if (part.empty())
-            continue;
-        places[i][1] = (fs::path(env.programDir) / part).string();
-        places[i][2] = (fs::path(fileDir) / part).string();
-    }
-    for (std::size_t p = 0; p < kPlaces; ++p) {
-        std::vector<std::string> names;
-        for (const auto& at : places)
-            if (!at[p].empty())
-                names.push_back(at[p]);
-        if (names.empty())
-            continue;
-        const std::size_t before = s.Refused.size();
-        add(s, names);
-        for (std::size_t r = before; r < s.Refused.size(); ++r) {
-            if (!FoundThere(s.Refused[r]) || s.Refused[r].fileName.empty())
-                continue;
-            for (std::size_t i = 0; i < listed.size(); ++i)
-                if (EqualsNoCase(FilePart(listed[i]), s.Refused[r].fileName))
-                    std::fill(places[i].begin() + static_cast<std::ptrdiff_t>(p) + 1, places[i].end(), std::string());
+        if (!part.empty()) {
+            places[i][1] = (fs::path(env.programDir) / part).string();
+            places[i][2] = (fs::path(fileDir) / part).string();
         }
+        for (std::string& place : places[i])
+            if (env.inUnpackFolder && !place.empty() && env.inUnpackFolder(place))
+                place.clear();
     }
+    return places;
+}
+
+// A settings file's list: each name is looked for at its places in turn,
+// all names at one place before any at the next, and is resolved once, at
+// the first place that holds it. An unattended start takes no namesake from a
+// later place for a file a place held but refused: the file named is the one
+// meant, and another of its name is not it. A settings file from an archive
+// takes a name the archive holds from the archive alone, for the same reason
+// (a stale file beside the program is not the firmware delivered). Answers
+// what each name brought; a name found at last keeps no "not found" from the
+// places before, so the start names the file it found and why it was refused.
+std::vector<ListedOutcome> AddNamedFiles(MainState& s, const std::vector<std::string>& listed, bool asListed,
+                                         const std::string& path, const SettingsEnv& env)
+{
+    const AddFilesFn add = env.addFiles ? env.addFiles : AddFilesFn(AddFirmFiles);
+    std::vector<ListedOutcome> outcomes(listed.size());
+    const std::vector<std::array<std::string, 3>> places = ListedPlaces(s, listed, asListed, path, env, outcomes);
+    // Where each name's refusals stand in s.Refused (later adds only append to
+    // it), and the place that gave each.
+    std::vector<std::vector<std::pair<std::size_t, std::size_t>>> refusedAt(listed.size());
+    std::vector<std::size_t> foundAt(listed.size(), 0); // a name never found keeps every refusal
+    for (std::size_t p = 0; p < 3; ++p)
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            const std::string& place = places[i][p];
+            if (outcomes[i].found || place.empty())
+                continue;
+            const std::vector<std::string> before = ListedPaths(s);
+            const std::size_t refusedBefore = s.Refused.size();
+            add(s, {place});
+            for (const std::string& listedPath : ListedPaths(s))
+                if (std::find(before.begin(), before.end(), listedPath) == before.end())
+                    outcomes[i].added.push_back(listedPath);
+            bool refusedThere = false;
+            for (std::size_t r = refusedBefore; r < s.Refused.size(); ++r) {
+                refusedAt[i].emplace_back(r, p);
+                refusedThere = refusedThere || FoundThere(s.Refused[r]);
+            }
+            std::error_code ec;
+            const bool there = fs::exists(place, ec);
+            // An archive or a settings file is read once, whatever it held; a firmware file that is
+            // there but refused is looked for further only where someone watches the list.
+            outcomes[i].found = !outcomes[i].added.empty() || refusedThere || (there && !FirmwareFileName(place));
+            outcomes[i].nameListed = outcomes[i].nameListed
+                || (there && outcomes[i].added.empty() && !refusedThere && Listed(s.FirmFiles, FilePart(place)));
+            if (outcomes[i].found)
+                foundAt[i] = p;
+        }
+    std::vector<bool> superseded(s.Refused.size(), false);
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        for (const auto& [r, p] : refusedAt[i]) {
+            superseded[r] = p < foundAt[i];
+            if (!superseded[r])
+                outcomes[i].refusals.push_back(s.Refused[r]);
+        }
+    for (std::size_t r = superseded.size(); r-- > 0;)
+        if (superseded[r])
+            s.Refused.erase(s.Refused.begin() + static_cast<std::ptrdiff_t>(r));
+    return outcomes;
 }
 
 // The list's refusal of a file of this name that it found but did not take
@@ -439,27 +529,92 @@ const ListRefusal* FoundButRefused(const MainState& s, const std::string& fileNa
     return at == s.Refused.end() ? nullptr : &*at;
 }
 
+// The first of a name's refusals that no listed file of its name stands in for.
+const ListRefusal* LostRefusal(const MainState& s, const ListedOutcome& o)
+{
+    for (const ListRefusal& r : o.refusals)
+        if (r.fileName.empty() || !Listed(s.FirmFiles, r.fileName))
+            return &r;
+    return nullptr;
+}
+
+// One position the definition file's list asks for: the file name there, the
+// listed name it comes from, and the refusal that leaves it empty.
+struct DefinitionPosition {
+    std::string fileName;
+    std::size_t listedAt = 0;
+    const ListRefusal* lost = nullptr;
+};
+
+// The positions the file's names ask for among the entries it brought, in
+// the list as kept: a firmware file's name one; an archive's or another
+// definition file's, one for each file it brought, in their list order. A
+// name that brought nothing asks for its own file name, which no entry it
+// brought bears: what the list held before (another settings file's names)
+// is not this file's.
+std::vector<DefinitionPosition> DefinitionPositions(const MainState& s, const std::vector<std::string>& listed,
+                                                    int sheet, const std::vector<ListedOutcome>& outcomes)
+{
+    std::vector<DefinitionPosition> positions;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(sheet); ++i) {
+        const ListedOutcome& o = outcomes[i];
+        const ListRefusal* lost = LostRefusal(s, o);
+        if (lost || o.added.empty()) {
+            positions.push_back({FilePart(listed[i]), i, lost});
+            continue;
+        }
+        for (const TFirmFile& f : s.FirmFiles)
+            if (std::find(o.added.begin(), o.added.end(), f.FilePath) != o.added.end())
+                positions.push_back({FilePart(f.FilePath), i, nullptr});
+    }
+    return positions;
+}
+
 // A definition file's list must be the list as kept: each mismatch is a
 // caution, and ends an unattended start with 12 (scripts test for it),
 // naming the listed file, or the file the list found and refused with why.
+// Answers the listed positions that failed.
 std::vector<int> CheckDefinitionList(MainState& s, const std::string& path, const std::vector<std::string>& listed,
-                                     int sheet)
+                                     int sheet, const std::vector<ListedOutcome>& outcomes,
+                                     const std::vector<TFirmFile>& before)
 {
-    const std::vector<int> mismatches = DefinitionFileMismatches(ListedPaths(s), listed, sheet);
-    for (const int i : mismatches) {
+    const std::vector<DefinitionPosition> wanted = DefinitionPositions(s, listed, sheet, outcomes);
+    std::vector<std::string> names, added;
+    for (const DefinitionPosition& w : wanted)
+        names.push_back(w.fileName);
+    for (const TFirmFile& f : s.FirmFiles)
+        if (std::none_of(before.begin(), before.end(), [&](const TFirmFile& b) { return b.FilePath == f.FilePath; }))
+            added.push_back(f.FilePath);
+    std::vector<int> failed;
+    const std::vector<int> off = DefinitionFileMismatches(added, names, static_cast<int>(names.size()));
+    for (std::size_t at = 0; at < wanted.size(); ++at) {
+        const bool bad = wanted[at].lost || outcomes[wanted[at].listedAt].added.empty()
+            || std::find(off.begin(), off.end(), static_cast<int>(at)) != off.end();
+        const int i = static_cast<int>(wanted[at].listedAt);
+        if (bad && std::find(failed.begin(), failed.end(), i) == failed.end())
+            failed.push_back(i);
+    }
+    for (const int i : failed) {
         if (s.AutoWrite == 0) {
             ShowMessageId(kIdDefFileMismatch, BoxKind::Caution, s.Boxes());
             continue;
         }
-        const ListRefusal* r = FoundButRefused(s, FilePart(listed[static_cast<std::size_t>(i)]));
+        if (s.CloseRequested)
+            break; // a file this one lists already ended the start, saying why
+        // A file that is nowhere is named as the file lists it.
+        const ListRefusal* r = LostRefusal(s, outcomes[static_cast<std::size_t>(i)]);
+        if (!r || !FoundThere(*r))
+            r = FoundButRefused(s, FilePart(listed[static_cast<std::size_t>(i)]));
         s.RunResult = kIdFileUnreadable;
         s.RunResultAbout = r ? RefusalAbout(*r) : ListedName(path, listed, static_cast<std::size_t>(i));
         s.RunResultWhy = r ? r->why : std::nullopt;
         s.RunResultWhyId = r && !r->why ? r->id : 0;
+        if (!r && outcomes[static_cast<std::size_t>(i)].nameListed)
+            s.RunResultWhyId = 52; // there, but the list holds a file of its name from elsewhere
         s.CloseRequested = true;
         break;
     }
-    return mismatches;
+    return failed;
 }
 
 // A name the file lists but leaves empty is a file an unattended start lost.
@@ -524,6 +679,8 @@ LoadOutcome LoadSettings(MainState& s, const std::string& path, bool startupFile
 
     ProfileFile f(path);
     out.fileRead = f.Load();
+    out.readError = f.LoadError();
+    out.utf16 = f.MarkedUtf16();
 
     const bool block = startupFile || f.ReadBool(kApp, "Default", 1) != 0;
     if (block)
@@ -534,10 +691,19 @@ LoadOutcome LoadSettings(MainState& s, const std::string& path, bool startupFile
     const std::vector<std::string> listed = ReadListedNames(f, sheet);
     ReadMessageSlots(s, f);
     s.BootIDCheck = ReadBootIDCheck(f);
-    AddNamedFiles(s, listed, block, path, env);
+    const std::vector<TFirmFile> before = s.FirmFiles;
+    std::vector<ListedOutcome> outcomes;
+    {
+        // A file the list loads on its way (a definition file, one in an archive) never turns an
+        // unattended start attended: nobody would be there to answer.
+        const bool wasUnattended = s.UnattendedStart;
+        s.UnattendedStart = wasUnattended || s.AutoWrite != 0;
+        outcomes = AddNamedFiles(s, listed, block, path, env);
+        s.UnattendedStart = wasUnattended;
+    }
     RefuseEmptyNames(s, path, listed);
     if (LowerExtension(path) == ".def") {
-        out.defMismatches = CheckDefinitionList(s, path, listed, sheet);
+        out.defMismatches = CheckDefinitionList(s, path, listed, sheet, outcomes, before);
         if (sheet == 0)
             RefuseEmptyDefinition(s, f, out.fileRead, path);
     }

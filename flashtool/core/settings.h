@@ -14,12 +14,18 @@ namespace qv {
 // Adds named files to the firmware list as if dropped on it.
 using AddFilesFn = std::function<void(MainState&, const std::vector<std::string>&)>;
 
-// An archive unpacked into a folder: the folder and the members' names
-// below it ('/' between folders), folder members left out.
+// An archive unpacked into a folder of its own: the folder and the members'
+// names below it as listed, in the archive's order ('/' between folders;
+// folder members end in '/').
 struct UnpackedArchive {
     std::string folder;
     std::vector<std::string> members;
 };
+
+// The member at `index` as a message names it: its name, and where another
+// member is listed alike (one name written with "./", or with a control
+// character shown as a caret), its place in the archive too.
+std::string MemberLabel(const UnpackedArchive& archive, std::size_t index);
 
 struct SettingsEnv {
     std::string programDir;
@@ -29,11 +35,16 @@ struct SettingsEnv {
     // choose where the program appends its history (HistoryFile is ignored),
     // and a name the file lists is the archive's own member when it has one.
     std::optional<UnpackedArchive> archive{};
+    // Whether a path lies where archives are unpacked: no listed name is
+    // looked for there, except an archive's own member.
+    std::function<bool(const std::string& path)> inUnpackFolder{};
 };
 
 struct LoadOutcome {
     bool loaded = false;   // false when the file was already being loaded (lists that name each other)
     bool fileRead = false; // the file existed and was read
+    int readError = 0;     // why it was not (ProfileFile::LoadError)
+    bool utf16 = false;    // it begins with a UTF-16 byte-order mark, so no line of it reads
     bool startupBlockRead = false;
     std::vector<int> defMismatches; // positions that failed the definition-file check
 };

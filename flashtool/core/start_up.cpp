@@ -4,6 +4,9 @@
 #include <system_error>
 
 #include "flashtool/core/firm_list.h"
+#include "flashtool/core/message_sink.h"
+#include "platform/absolute_path.h"
+#include "platform/own_file.h"
 
 namespace qv {
 
@@ -47,7 +50,40 @@ void AddFiles(MainState& s, const StartEnv& env, const std::vector<std::string>&
 
 SettingsEnv ToSettingsEnv(const StartEnv& env)
 {
-    return SettingsEnv{env.programDir, env.addFiles};
+    SettingsEnv settings = env.listEnv;
+    settings.programDir = env.programDir;
+    if (!settings.addFiles)
+        settings.addFiles = env.addFiles;
+    return settings;
+}
+
+// Why a settings file named on the command line gave nothing to read, if it did not.
+std::optional<UnreadSettings> Unread(const std::string& path, const LoadOutcome& loaded)
+{
+    if (loaded.utf16)
+        return UnreadSettings{AbsolutePath(path), OwnText::SettingsFileUtf16, {}};
+    if (!loaded.fileRead && loaded.readError != 0)
+        return UnreadSettings{AbsolutePath(path), OwnText::SettingsFileUnreadable, OwnFileErrorText(loaded.readError)};
+    return std::nullopt;
+}
+
+// Where a window shows, the start goes on attended with every setting at its
+// default, after a caution. Where none can, nobody could change the settings
+// or start the write: the start ends, not as success.
+void SayUnread(MainState& s, const UnreadSettings& unread, const StartEnv& env)
+{
+    if (env.windowsShown) {
+        BoxSettings b = s.Boxes();
+        b.Language = ResolveLanguage(s.Language, env.systemLocaleJapanese);
+        ShowMessageBox(UnreadSettingsText(unread, b.Language), BoxKind::Caution, b);
+        return;
+    }
+    s.AutoWrite = 1;
+    s.UserLevel = 1;
+    s.RunResult = kIdFileUnreadable;
+    s.RunResultAbout = unread.why.empty() ? unread.file : unread.file + ": " + unread.why;
+    s.RunResultWhy = unread.what;
+    s.CloseRequested = true;
 }
 
 // The own settings file, then the one definition file beside the program.
@@ -71,12 +107,15 @@ void StartWithoutArgument(MainState& s, const StartEnv& env, StartOutcome& out)
     }
 }
 
-void StartWithFile(MainState& s, const std::string& text, const StartEnv& env)
+void StartWithFile(MainState& s, const std::string& text, const StartEnv& env, StartOutcome& out)
 {
     HideDebugControls(s);
     const std::string ext = LowerExtension(text);
     if (ext == ".ini" || ext == ".def") {
-        LoadSettings(s, text, true, ToSettingsEnv(env));
+        const LoadOutcome loaded = LoadSettings(s, text, true, ToSettingsEnv(env));
+        out.unreadSettings = Unread(text, loaded);
+        if (out.unreadSettings)
+            SayUnread(s, *out.unreadSettings, env);
     } else if (ext == ".mot") {
         AddFiles(s, env, {text});
         s.Comm = MotStartRecord();
@@ -177,6 +216,11 @@ std::string LeftoverReason(const OptionStart& o)
         + "\": one start writes one firmware file (a definition file or an archive can list several).";
 }
 
+std::string UnreadSettingsText(const UnreadSettings& unread, std::int32_t language)
+{
+    return GetOwnText(unread.what, language) + "\n" + unread.file + (unread.why.empty() ? "" : "\n" + unread.why);
+}
+
 std::string RefusedAddressReason(const std::string& option)
 {
     return option + ": no network board address; give four numbers from 0 to 255, as in 192.168.1.20.";
@@ -191,7 +235,7 @@ StartOutcome ParseCommandLine(MainState& s, const std::vector<std::string>& args
 
     switch (out.kind) {
     case StartKind::NoArgument: StartWithoutArgument(s, env, out); break;
-    case StartKind::SingleFile: StartWithFile(s, text, env); break;
+    case StartKind::SingleFile: StartWithFile(s, text, env, out); break;
     case StartKind::Options: StartWithOptions(s, args, env, out); break;
     }
 

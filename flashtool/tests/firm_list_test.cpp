@@ -11,7 +11,10 @@
 #include "flashtool/core/message_sink.h"
 #include "flashtool/core/message_table.h"
 #include "flashtool/core/settings.h"
+#include "flashtool/core/start_up.h"
+#include "flashtool/tests/shell_words.h"
 #include "platform/fake_host.h"
+#include "platform/scoped_current_folder.h"
 #include "platform/temp_dir.h"
 #include "sim/bootloader/test_firmware.h"
 
@@ -306,8 +309,12 @@ TEST_F(FirmListTest, ArchivesAreUnpackedIntoAPrivateFolderAndListed)
     EXPECT_EQ(Names(s_), (std::vector<std::string>{"boot.mot", "main.mot"})); // the list was emptied first
     const std::string folder = list_.Folder().Made();
     ASSERT_FALSE(folder.empty());
-    EXPECT_EQ(s_.FirmFiles[0].FilePath, folder + "/sub/boot.mot");
+    ASSERT_EQ(list_.Archives().size(), 1u);
+    const std::string unpacked = list_.Archives()[0].folder; // the archive's own folder inside it
+    EXPECT_EQ(fs::path(unpacked).parent_path(), folder);
+    EXPECT_EQ(s_.FirmFiles[0].FilePath, unpacked + "/sub/boot.mot");
     EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(unpacked).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_TRUE(host_.boxes.empty());
 
     // A self-extracting archive: a program stub in front of the ZIP data.
@@ -451,7 +458,7 @@ TEST_F(FirmListTest, ADefinitionFileFromAnArchiveFindsTheArchivesMemberWhereverI
                             (unattended ? "[Application]\r\nAutoWrite=1\r\n" : std::string())
                                 + "[File]\r\nSheet=1\r\nFile0=" + c.listed + "\r\n"});
             list_.DropFiles({dir_.Write("set.zip", MakeZip(members))});
-            const std::string folder = list_.Folder().Made();
+            const std::string folder = list_.Archives().back().folder;
             if (!c.taken.empty()) {
                 EXPECT_EQ(ListedPaths(s_), (std::vector<std::string>{folder + "/" + c.taken}));
                 EXPECT_TRUE(host_.boxes.empty());
@@ -571,6 +578,175 @@ TEST_F(FirmListTest, ABackslashIsPartOfAFilesName)
     list_.Clear();
     list_.DropFiles({named, dir_ / "job/fw.mot"});
     EXPECT_EQ(Names(s_), (std::vector<std::string>{"a\\fw.mot"})); // one name as the list compares names
+}
+
+// One file of a start's folder: its text, or an archive of these members.
+struct StartFile {
+    std::string path; // below the program's folder
+    std::string text;
+    std::vector<testing_support::ZipMember> members{};
+};
+
+// A start from a settings file (or an option start naming an archive) takes
+// every file the file names, each once and from one place: an archive's
+// members are added to what the list holds, each archive unpacked apart from
+// the others; a definition file from an archive takes a name from that
+// archive alone, and never a member of another; members that come to one
+// path are two members of one name; a definition file on the way never turns
+// the start attended; a name found and refused is named with why, not a
+// missing namesake. In texts, "$" is the program's folder, "@n" the folder of
+// the n-th archive unpacked and "%" the folder all archives unpack into.
+TEST(StartList, EveryNamedFileFromOnePlaceOrTheStartSaysWhichNot)
+{
+    const std::string boot = sim::MakeTestFirmware(Fw('B', "B2.00"));
+    const std::string main = sim::MakeTestFirmware(Fw('M', "2.00"));
+    const std::string later = sim::MakeTestFirmware(Fw('M', "2.10"));
+    const std::string stale = sim::MakeTestFirmware(Fw('M', "1.50"));
+    std::string damaged = main;
+    damaged[damaged.find("\nS2") + 10] ^= 1; // its checksum no longer fits
+    const auto files = [](const std::vector<std::string>& names) {
+        std::string text = "[File]\r\nSheet=" + std::to_string(names.size()) + "\r\n";
+        for (std::size_t i = 0; i < names.size(); ++i)
+            text += "File" + std::to_string(i) + "=" + names[i] + "\r\n";
+        return text;
+    };
+    const std::string unattended = "[Application]\r\nAutoWrite=1\r\n";
+    const std::string alone = "[Application]\r\nUserLevel=0\r\n"; // no AutoWrite of its own
+    const struct {
+        const char* name;
+        std::vector<StartFile> made;
+        std::string start;                // the command line
+        std::string cwd;                  // the current folder below the program's, when not that one
+        std::vector<std::string> listed;  // the list's paths
+        std::vector<std::string> drops{}; // attended drops instead of a start
+        std::int32_t result = 0;          // RunResult
+        std::string about{};              // RunResultAbout
+        std::optional<OwnText> why{};
+        std::vector<std::string> versions{}; // the listed files' versions, when they tell members apart
+    } cases[] = {
+        {"an archive after a file adds its member",
+         {{"set.ini", unattended + files({"boot.mot", "fw.zip"})}, {"boot.mot", boot}, {"fw.zip", "", {{"main.mot", main}}}},
+         "set.ini", "", {"$/boot.mot", "@1/main.mot"}},
+        {"two archives",
+         {{"set.ini", unattended + files({"one.zip", "two.zip"})},
+          {"one.zip", "", {{"boot.mot", boot}}},
+          {"two.zip", "", {{"main.mot", main}}}},
+         "set.ini", "", {"@1/boot.mot", "@2/main.mot"}},
+        {"a definition file that lists an archive",
+         {{"set.def", unattended + files({"boot.mot", "fw.zip"})}, {"boot.mot", boot}, {"fw.zip", "", {{"main.mot", main}}}},
+         "set.def", "", {"$/boot.mot", "@1/main.mot"}},
+        {"a definition file whose archive's member takes another place by kind",
+         {{"set.def", unattended + files({"main.mot", "fw.zip"})}, {"main.mot", main}, {"fw.zip", "", {{"boot.mot", boot}}}},
+         "set.def", "", {"@1/boot.mot", "$/main.mot"}, {}, 12, "main.mot (File0 of $/set.def)"},
+        {"an archive found in two places is unpacked once",
+         {{"s/set.ini", unattended + files({"fw.zip"})},
+          {"s/fw.zip", "", {{"main.mot", main}}},
+          {"fw.zip", "", {{"main.mot", later}}}},
+         "set.ini", "s", {"@1/main.mot"}, {}, 0, "", {}, {"2.00"}},
+        {"a definition file from the second archive lacks what the first holds",
+         {{"set.ini", unattended + files({"one.zip", "two.zip"})},
+          {"one.zip", "", {{"main.mot", main}}},
+          {"two.zip", "", {{"in.def", files({"main.mot"})}}}},
+         "set.ini", "", {"@1/main.mot"}, {}, 12, "main.mot (File0 of @2/in.def)"},
+        {"attended: the second archive's definition file lacks what the first held",
+         {{"one.zip", "", {{"main.mot", main}}}, {"two.zip", "", {{"in.def", files({"main.mot"})}}}},
+         "", "", {}, {"one.zip", "two.zip"}},
+        {"a definition file names a member by its path in another archive's folder",
+         {{"set.ini", unattended + files({"one.zip", "two.zip"})},
+          {"one.zip", "", {{"main.mot", main}}},
+          {"two.zip", "", {{"in.def", files({"%/1/main.mot"})}}}},
+         "set.ini", "", {"@1/main.mot"}, {}, 12, "%/1/main.mot (File0 of @2/in.def)"},
+        {"two members of one name, a definition file's",
+         {{"fw.zip", "", {{"set.def", files({"a.mot"})}, {"a.mot", main}, {"a.mot", later}}}},
+         "-c 1 fw.zip", "", {}, {}, 12, "a.mot (File0 of @1/set.def): a.mot (member 2), a.mot (member 3)",
+         OwnText::ArchiveNameTwice},
+        {"two members of one path after ./",
+         {{"fw.zip", "", {{"set.def", files({"a.mot"})}, {"a.mot", main}, {"./a.mot", later}}}},
+         "-c 1 fw.zip", "", {}, {}, 12, "a.mot (File0 of @1/set.def): a.mot (member 2), a.mot (member 3)",
+         OwnText::ArchiveNameTwice},
+        {"two members shown alike",
+         {{"fw.zip", "", {{"set.def", files({"^A.mot"})}, {"^A.mot", main}, {"\x01.mot", later}}}},
+         "-c 1 fw.zip", "", {}, {}, 12, "^A.mot (File0 of @1/set.def): ^A.mot (member 2), ^A.mot (member 3)",
+         OwnText::ArchiveNameTwice},
+        {"two members of one path by letter case",
+         {{"fw.zip", "", {{"set.def", files({"a.mot"})}, {"A.MOT", main}, {"a.mot", later}}}},
+         "-c 1 fw.zip", "", {}, {}, 12, "a.mot (File0 of @1/set.def): A.MOT, a.mot", OwnText::ArchiveNameTwice},
+        {"two members of one path, no definition file: the first is listed with its own bytes",
+         {{"fw.zip", "", {{"a.mot", main}, {"./a.mot", later}}}},
+         "-c 1 fw.zip", "", {"@1/a.mot"}, {}, 52, "$/fw.zip: a.mot (member 2)", {}, {"2.00"}},
+        {"a definition file lacking AutoWrite keeps the start unattended",
+         {{"set.ini", unattended + files({"in.def"})}, {"in.def", alone + files({"main.mot"})}, {"main.mot", main}},
+         "set.ini", "", {"$/main.mot"}},
+        {"an archive's definition file lacking AutoWrite keeps the start unattended",
+         {{"set.ini", unattended + files({"fw.zip"})},
+          {"fw.zip", "", {{"in.def", alone + files({"main.mot"})}, {"main.mot", main}}}},
+         "set.ini", "", {"@1/main.mot"}},
+        {"a name found and refused is named, not its missing namesake",
+         {{"s/set.ini", unattended + files({"main.mot"})}, {"main.mot", damaged}},
+         "set.ini", "s", {}, {}, 54, "$/main.mot"},
+        {"a definition file from an archive takes its own member, not the one beside the program",
+         {{"set.ini", unattended + files({"fw.zip"})},
+          {"fw.zip", "", {{"in.def", files({"main.mot"})}, {"main.mot", main}}},
+          {"main.mot", stale}},
+         "set.ini", "", {"@1/main.mot"}, {}, 0, "", {}, {"2.00"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir program;
+        FakeHost host;
+        ScopedHost scope(host);
+        MainState s;
+        FirmFileList list(s, SettingsEnv{program.Path(), {}});
+        const std::string root = list.Folder().Path(); // made before the files that name it
+        const auto place = [&](std::string text) {
+            for (std::size_t n = list.Archives().size(); n > 0; --n)
+                for (std::size_t at; (at = text.find("@" + std::to_string(n))) != std::string::npos;)
+                    text.replace(at, 2, list.Archives()[n - 1].folder);
+            for (std::size_t at; (at = text.find('$')) != std::string::npos;)
+                text.replace(at, 1, program.Path());
+            for (std::size_t at; (at = text.find('%')) != std::string::npos;)
+                text.replace(at, 1, root);
+            return text;
+        };
+        for (const StartFile& f : c.made) {
+            if (f.members.empty()) {
+                program.Write(f.path, place(f.text));
+                continue;
+            }
+            std::vector<testing_support::ZipMember> members = f.members;
+            for (auto& m : members)
+                m.content = place(m.content);
+            program.Write(f.path, MakeZip(members));
+        }
+        testing_support::ScopedCurrentFolder in(c.cwd.empty() ? program.Path() : program / c.cwd);
+        if (c.drops.empty()) {
+            StartEnv env{program.Path(), program / "Romburn.ini", false, list.Adder()};
+            env.listEnv = list.Env();
+            ParseCommandLine(s, testing_support::Words(c.start), env);
+            EXPECT_EQ(s.AutoWrite, 1); // nothing turned the start attended
+            EXPECT_TRUE(host.boxes.empty());
+        } else {
+            for (const std::string& drop : c.drops)
+                list.DropFiles({program / drop});
+            // The second archive's definition file finds no main.mot of its own, nor anywhere else.
+            ASSERT_EQ(host.boxes.size(), 1u);
+            EXPECT_EQ(host.boxes[0].text, GetMessageText(58, s.Language));
+        }
+        std::vector<std::string> listed;
+        for (const std::string& p : c.listed)
+            listed.push_back(place(p));
+        EXPECT_EQ(ListedPaths(s), listed);
+        if (!c.versions.empty()) {
+            std::vector<std::string> versions;
+            for (const TFirmFile& f : s.FirmFiles)
+                versions.push_back(f.VerStr);
+            EXPECT_EQ(versions, c.versions);
+        }
+        EXPECT_EQ(s.RunResult, c.result);
+        EXPECT_EQ(s.CloseRequested, c.result != 0);
+        EXPECT_EQ(s.RunResultAbout, place(c.about));
+        EXPECT_EQ(s.RunResultWhy, c.why);
+    }
 }
 
 TEST_F(FirmListTest, DefinitionFileIsCheckedAgainstTheListAsItIsKept)

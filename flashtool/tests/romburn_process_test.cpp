@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -366,9 +367,6 @@ TEST_F(RomburnProcess, AnAttendedStartOnAnInvisiblePlatformEndsAtOnce)
         {"garbage settings file",
          [this] { dir_.Write("s.ini", std::string("\x89PNG\r\n\x1A\n\0\0\xFF", 11)); },
          {"s.ini"}},
-        {"UTF-16 settings file",
-         [this] { dir_.Write("s.ini", std::string("\xFF\xFE[\0A\0p\0p\0]\0\r\0\n\0A\0u\0t\0o\0=\0\x31\0", 26)); },
-         {"s.ini"}},
         {"no arguments", [] {}, {}},
         {"firmware file alone (an attended write)", [] {}, {dir_ / "main.mot"}},
     };
@@ -385,6 +383,59 @@ TEST_F(RomburnProcess, AnAttendedStartOnAnInvisiblePlatformEndsAtOnce)
                       "window, and an attended start needs one. An unattended write runs without one: "
                       "give the port options and the firmware file."});
     }
+    EXPECT_FALSE(fs::exists(OwnSettings())); // nothing saved on the way out
+}
+
+// A settings file named on the command line that cannot be read leaves no
+// choice of start: where no window can show, the start ends at once with 12,
+// naming the file and why (with or without a display), instead of turning
+// attended on a file read as empty. Nothing is saved on the way out.
+TEST_F(RomburnProcess, ASettingsFileThatCannotBeReadIsNamedWithWhy)
+{
+    std::string wide = "\xFF\xFE";
+    for (const char ch : std::string("[Application]\r\nAutoWrite=1\r\n[File]\r\nSheet=1\r\nFile0=main.mot\r\n"))
+        wide += std::string{ch, '\0'};
+    const std::string unreadable = "Romburn: failed: Can't read the setup file. [";
+    const std::string utf16 =
+        "Romburn: failed: The setup file is saved as UTF-16, which Romburn does not read. Please save it as UTF-8. [";
+    const struct {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        bool boundByPermissions;
+        std::string said; // the outcome line, up to the file
+        std::string why;  // after the file
+    } cases[] = {
+        {"a folder", [](const std::string& p) { fs::create_directories(p); }, false, unreadable, ": Is a directory"},
+        {"a FIFO", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }, false, unreadable, ": not a regular file"},
+        {"unreadable for the user",
+         [](const std::string& p) {
+             std::ofstream(p) << "[Application]\r\nAutoWrite=1\r\n";
+             fs::permissions(p, fs::perms::none);
+         },
+         true, unreadable, ": Permission denied"},
+        {"UTF-16 with its byte-order mark", [&wide](const std::string& p) { std::ofstream(p) << wide; }, false, utf16, ""},
+    };
+    const std::vector<std::string> noDisplay = [this] {
+        std::vector<std::string> env{"DISPLAY=:65431", "WAYLAND_DISPLAY=wayland-65431"};
+        for (const std::string& e : Env())
+            if (e.rfind("QT_QPA_PLATFORM=", 0) != 0)
+                env.push_back(e);
+        return env;
+    }();
+    for (const std::string name : {"set.ini", "set.def"})
+        for (const auto& c : cases)
+            for (const bool headless : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + ", " + name + (headless ? ", no display" : ", offscreen"));
+                const std::string path = dir_ / ("in/" + name);
+                fs::create_directories(dir_ / "in");
+                c.make(path);
+                Child child;
+                child.boundByFilePermissions = c.boundByPermissions;
+                ASSERT_TRUE(child.Start(Program(), {path}, dir_.Path(), headless ? noDisplay : Env(), dir_ / "run.log"));
+                EXPECT_EQ(child.Wait(std::chrono::seconds(30)), 12);
+                EXPECT_EQ(Lines(), std::vector<std::string>{c.said + path + c.why + "] (result 12, exit code 12)"});
+                fs::remove_all(dir_ / "in");
+            }
     EXPECT_FALSE(fs::exists(OwnSettings())); // nothing saved on the way out
 }
 

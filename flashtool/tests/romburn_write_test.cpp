@@ -854,7 +854,7 @@ TEST_F(RomburnArchive, AnArchiveThatCannotBeUnpackedSaysWhereAndWhy)
         const SmallDisk& tmp;
         std::string why; // after the archive's path
     } cases[] = {
-        {"full", full, "/.*/Romburn-[^/]*/main\\.mot: No space left on device"},
+        {"full", full, "/.*/Romburn-[^/]*/1/main\\.mot: No space left on device"},
         {"read-only", readOnly, "can't make the unpack folder below /.*: Read-only file system"},
     };
     StartPrinter({});
@@ -1169,6 +1169,137 @@ TEST_F(RomburnArchive, ADefinitionFileFromAnArchiveTakesTheArchivesOwnMembers)
         EndRun();
         fs::remove(dir_ / "main.mot");
         fs::remove_all(dir_ / "fw");
+    }
+}
+
+// One file the test makes below the program's folder: its text, or an archive of these members.
+struct MadeFile {
+    std::string path; // below the program's folder
+    std::string text;
+    std::vector<testing_support::ZipMember> members{};
+};
+
+// A start from a settings file (or an archive) writes every file the file
+// names, each from where the file names it, or ends before any write saying
+// which it could not take: an archive after a file, or after another
+// archive, adds to the list; a definition file from one archive never takes
+// another's member; members that come to one path are two members of one
+// name; a definition file on the way keeps the start unattended; a file found
+// and refused is named with why. In `names`, "$" is the program's folder.
+TEST_F(RomburnArchive, ASettingsFileStartWritesEveryFileItNamesOrSaysWhichNot)
+{
+    auto boot = Firmware('B', "B2.00");
+    auto main = Firmware('M', "2.00");
+    boot.size = main.size = 0x400; // small, fast writes: what matters is which files are written
+    boot.verId = main.verId = 255;  // no version to compare afterwards: the run does not wait out the restart
+    const std::string bootText = sim::MakeTestFirmware(boot);
+    const std::string mainText = sim::MakeTestFirmware(main);
+    std::string damaged = mainText;
+    damaged[damaged.find("\nS2") + 10] ^= 1; // a data record's checksum no longer fits
+    const std::string line = "[Communication]\r\nCOMPort=0\r\nBaudRate=12\r\n";
+    const std::string unattended = "[Application]\r\nAutoWrite=1\r\n" + line;
+    const std::string alone = "[Application]\r\nUserLevel=0\r\n" + line; // no AutoWrite of its own
+    const auto files = [](const std::vector<std::string>& names) {
+        std::string text = "[File]\r\nSheet=" + std::to_string(names.size()) + "\r\n";
+        for (std::size_t i = 0; i < names.size(); ++i)
+            text += "File" + std::to_string(i) + "=" + names[i] + "\r\n";
+        return text;
+    };
+    const std::vector<std::string> withOptions{"-c", "1", "-b", "115200", "fw.zip"};
+    const auto twoOfOneName = [&](const std::string& first, const std::string& second) {
+        return std::vector<testing_support::ZipMember>{
+            {"set.def", alone + files({first})}, {first, mainText}, {second, mainText}};
+    };
+    const struct {
+        const char* name;
+        std::vector<MadeFile> made;
+        std::vector<std::string> args;                   // the options and the file, or the file alone
+        std::string cwd;                                 // below the program's folder; empty: that folder
+        int exit;
+        std::vector<const sim::TestFirmware*> written{}; // in order; none: nothing reached the printer
+        std::string outcome{};                           // the end of the outcome line, when the start failed
+        std::string names{};                             // what the outcome line names
+    } cases[] = {
+        {"an archive after a file",
+         {{"set.ini", unattended + files({"boot.mot", "fw.zip"})},
+          {"boot.mot", bootText},
+          {"fw.zip", "", {{"main.mot", mainText}}}},
+         {"set.ini"}, "", 0, {&boot, &main}},
+        {"an archive after an archive",
+         {{"set.ini", unattended + files({"one.zip", "two.zip"})},
+          {"one.zip", "", {{"boot.mot", bootText}}},
+          {"two.zip", "", {{"main.mot", mainText}}}},
+         {"set.ini"}, "", 0, {&boot, &main}},
+        {"a definition file that lists an archive",
+         {{"set.def", unattended + files({"boot.mot", "fw.zip"})},
+          {"boot.mot", bootText},
+          {"fw.zip", "", {{"main.mot", mainText}}}},
+         {"set.def"}, "", 0, {&boot, &main}},
+        {"the second archive's definition file lacks what the first holds",
+         {{"set.ini", unattended + files({"one.zip", "two.zip"})},
+          {"one.zip", "", {{"main.mot", mainText}}},
+          {"two.zip", "", {{"in.def", alone + files({"main.mot"})}}}},
+         {"set.ini"}, "", 12, {},
+         R"(failed: Can't open this file\. .* \[main\.mot \(File0 of /.*/Romburn-[^/]*/2/in\.def\)\] )"
+         R"(\(result 12, exit code 12\)$)"},
+        {"a definition file's name two members bear, one written with ./",
+         {{"fw.zip", "", twoOfOneName("main.mot", "./main.mot")}}, withOptions, "", 12, {},
+         R"(failed: The archive holds more than one file of the name .* \[main\.mot \(File0 of /.*/set\.def\): )"
+         R"(main\.mot \(member 2\), main\.mot \(member 3\)\] \(result 12, exit code 12\)$)"},
+        {"a definition file's name two members bear, one with a control character",
+         {{"fw.zip", "", twoOfOneName("^A.mot", "\x01.mot")}}, withOptions, "", 12, {},
+         R"(failed: The archive holds more than one file of the name .* \[\^A\.mot \(File0 of /.*/set\.def\): )"
+         R"(\^A\.mot \(member 2\), \^A\.mot \(member 3\)\] \(result 12, exit code 12\)$)"},
+        {"two members of one path without a definition file",
+         {{"fw.zip", "", {{"main.mot", mainText}, {"./main.mot", bootText}}}}, withOptions, "", 13, {},
+         R"(failed: This application already contains this file\. \[/.*/fw\.zip: main\.mot \(member 2\)\] )"
+         R"(\(result 52, exit code 13\)$)"},
+        {"a definition file without AutoWrite",
+         {{"set.ini", unattended + files({"in.def"})}, {"in.def", alone + files({"main.mot"})}, {"main.mot", mainText}},
+         {"set.ini"}, "", 0, {&main}},
+        {"an archive's definition file without AutoWrite",
+         {{"set.ini", unattended + files({"fw.zip"})},
+          {"fw.zip", "", {{"in.def", alone + files({"main.mot"})}, {"main.mot", mainText}}}},
+         {"set.ini"}, "", 0, {&main}},
+        {"a file found beside the program and refused, none as written",
+         {{"s/set.ini", unattended + files({"main.mot"})}, {"main.mot", damaged}}, {"set.ini"}, "s", 13, {},
+         R"(failed: File format is incorrect\. .* \(result 54, exit code 13\)$)", "[$/main.mot]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::BootOptions fast;
+        fast.line = sim::LineParams{115200, 0};
+        StartPrinter(fast);
+        for (const MadeFile& f : c.made)
+            dir_.Write(f.path, f.members.empty() ? f.text : testing_support::MakeZip(f.members));
+        Child child;
+        ASSERT_TRUE(child.Start(Program(), c.args, c.cwd.empty() ? dir_.Path() : dir_ / c.cwd, Env(), dir_ / "run.log"));
+        EXPECT_EQ(child.Wait(std::chrono::seconds(120)), c.exit) << Said();
+        std::map<std::uint32_t, std::uint8_t> flash;
+        std::vector<std::string> history;
+        for (const sim::TestFirmware* fw : c.written) {
+            for (const auto& [address, byte] : sim::TestFirmwareData(*fw))
+                flash[address] = byte;
+            history.push_back(std::string("1,QV-T100,S0000001,") + (fw->kind == 'B' ? "boot.mot" : "main.mot"));
+        }
+        if (c.written.empty()) {
+            EXPECT_TRUE(std::regex_search(LastLine(), std::regex(c.outcome))) << Said();
+            std::string names = c.names;
+            if (const auto at = names.find('$'); at != std::string::npos)
+                names.replace(at, 1, dir_.Path());
+            EXPECT_NE(LastLine().find(names), std::string::npos) << Said();
+            EXPECT_TRUE(Printer([](sim::BootPrinter& p) { return p.Log().empty(); })); // not a byte reached it
+        } else {
+            EXPECT_EQ(Flash(), flash);
+            std::vector<std::string> lines = History();
+            for (std::string& l : lines)
+                l = l.substr(0, l.find(".mot") + 4);
+            EXPECT_EQ(lines, history);
+        }
+        EXPECT_FALSE(Unpacked());
+        EndRun();
+        for (const MadeFile& f : c.made)
+            fs::remove_all(dir_ / f.path.substr(0, f.path.find('/')));
     }
 }
 

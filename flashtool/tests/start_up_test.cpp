@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "engine/image/tests/srec_fixture.h"
 #include "flashtool/core/firm_list.h"
 #include "flashtool/core/start_up.h"
@@ -90,6 +93,64 @@ TEST_F(StartUp, SettingsFileNamedOnTheCommandLine)
     EXPECT_EQ(s.WindowState, 1);
     EXPECT_EQ(s.DebugPages, 1); // the file's debug keys show the controls again
     EXPECT_EQ(s.FirmFiles.size(), 1u);
+}
+
+// A settings file named on the command line that gives nothing to read:
+// where a window shows, a caution names it and why, and the start goes on
+// attended at the defaults; where none can, the start ends with 12, naming it.
+TEST_F(StartUp, ASettingsFileThatCannotBeReadIsNamed)
+{
+    std::string wide = "\xFF\xFE";
+    for (const char ch : std::string("[Application]\r\nAutoWrite=1\r\n"))
+        wide += std::string{ch, '\0'};
+    const struct {
+        const char* name;
+        std::function<std::string()> make;
+        OwnText what;
+        std::string why;
+    } cases[] = {
+        {"a folder",
+         [this] {
+             std::filesystem::create_directories(cwd_ / "folder.ini");
+             return cwd_ / "folder.ini";
+         },
+         OwnText::SettingsFileUnreadable, "Is a directory"},
+        {"UTF-16", [&] { return cwd_.Write("wide.def", wide); }, OwnText::SettingsFileUtf16, ""},
+    };
+    for (const auto& c : cases)
+        for (const bool windows : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (windows ? ", windows show" : ", no window shows"));
+            host_.boxes.clear();
+            const std::string path = c.make();
+            MainState s;
+            StartEnv env = Env();
+            env.windowsShown = windows;
+            const StartOutcome out = ParseCommandLine(s, {path}, env);
+            ASSERT_TRUE(out.unreadSettings);
+            EXPECT_EQ(out.unreadSettings->file, path);
+            EXPECT_EQ(out.unreadSettings->what, c.what);
+            EXPECT_EQ(out.unreadSettings->why, c.why);
+            const std::string text =
+                GetOwnText(c.what, kLangEnglish) + "\n" + path + (c.why.empty() ? "" : "\n" + c.why);
+            if (windows) {
+                ASSERT_EQ(host_.boxes.size(), 1u);
+                EXPECT_EQ(host_.boxes[0].text, text);
+                EXPECT_EQ(host_.boxes[0].kind, BoxKind::Caution);
+                EXPECT_EQ(s.AutoWrite, 0);
+                EXPECT_EQ(s.RunResult, 0);
+                EXPECT_FALSE(s.CloseRequested);
+            } else {
+                EXPECT_TRUE(host_.boxes.empty());
+                EXPECT_NE(s.AutoWrite, 0);
+                EXPECT_EQ(s.RunResult, 12);
+                EXPECT_TRUE(s.CloseRequested);
+                EXPECT_EQ(s.RunResultWhy, c.what);
+                EXPECT_EQ(s.RunResultAbout, c.why.empty() ? path : path + ": " + c.why);
+            }
+        }
+    // A settings file that reads is no such case, nor is one read as empty by right (no keys at all).
+    MainState s;
+    EXPECT_FALSE(ParseCommandLine(s, {cwd_.Write("empty.ini", "")}, Env()).unreadSettings);
 }
 
 TEST_F(StartUp, OptionStart)

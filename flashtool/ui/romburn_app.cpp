@@ -191,7 +191,9 @@ int RunRomburn(int argc, char** argv, const std::function<RunBinding(MainState&)
             if (exclusive)
                 instance.Listen([&mainForm] { return mainForm.RaiseFromOtherInstance(); });
 
-            const StartEnv env{programDir, ownSettings, SystemLocaleIsJapanese(), mainForm.FileList().Adder()};
+            StartEnv env{programDir, ownSettings, SystemLocaleIsJapanese(), mainForm.FileList().Adder()};
+            env.listEnv = mainForm.FileList().Env();
+            env.windowsShown = !invisible;
             const StartOutcome start = ParseCommandLine(state, args, env);
             mainForm.SetOwnSettings(ownSettings, start.ownSettingsLoaded);
             if (start.optionFileMissing) {

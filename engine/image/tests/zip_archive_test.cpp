@@ -101,6 +101,35 @@ TEST(ZipArchiveTest, NamesAsWritten)
         (std::vector<std::string>{"a^Ab.mot", "boot/", "boot/c.mot", "x/", "x/y.mot", "\u30D5\u30A1\u30FC\u30E0.mot"}));
 }
 
+// Members whose names come to one path are two members of one name: the listing shows both,
+// and the first keeps its bytes on disk.
+TEST(ZipArchiveTest, AMemberNeverReplacesAnotherOfItsName)
+{
+    const struct {
+        const char* name;
+        std::string first, second; // member names as stored
+        std::string listed;        // both as listed
+    } cases[] = {
+        {"the same name twice", "a.mot", "a.mot", "a.mot"},
+        {"after ./", "a.mot", "./a.mot", "a.mot"},
+        {"in a folder, after ./ and //", "sub/a.mot", "./sub//a.mot", "sub/a.mot"},
+        {"a caret and a control character", "^A.mot", "\x01.mot", "^A.mot"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string archive = dir.Write("two.zip", MakeZip({{c.first, "first"}, {c.second, "second"}}));
+        std::string list;
+        ASSERT_EQ(ZipListFiles(archive, list), kZipOk);
+        EXPECT_EQ(list, "\n" + c.listed + "\n" + c.listed);
+        const std::string out = dir.Path() + "/out";
+        std::filesystem::remove_all(out);
+        ASSERT_EQ(::mkdir(out.c_str(), 0700), 0);
+        ASSERT_EQ(ZipExtractTo(archive, out), kZipOk);
+        EXPECT_EQ(testing_support::ReadAll(out + "/" + c.listed), "first");
+    }
+}
+
 // Every control character is shown escaped, and none of them makes a folder: each member
 // keeps its name as one file and its bytes. 0x1C's caret form would be '\', a separator.
 TEST(ZipArchiveTest, ControlCharactersInNamesNeverMakeAFolder)
