@@ -214,6 +214,7 @@ std::string GetOwnText(OwnText which, std::int32_t language)
               "again.";
     case OwnText::LinkInUse:
         return language == kLangJapanese ? "別の書き込み{1}が使用中です" : "another run{1} is using it";
+    case OwnText::LinkHolder: return language == kLangJapanese ? " (プロセス {1}) " : " (process {1})";
     case OwnText::LinkNotHeld:
         return language == kLangJapanese ? "ポートを確保できません ({1})" : "it cannot be held for the run ({1})";
     case OwnText::AddressInvalid:
