@@ -134,8 +134,8 @@ std::string LinkLockFileName(const std::string& link)
     for (const unsigned char c : rest) {
         if (c == '/') {
             name += '_';
-        } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.'
-                   || c == '-' || c == '+' || c == ':' || c == '@') {
+        } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-'
+                   || c == '+' || c == ':' || c == '@') {
             name += static_cast<char>(c);
         } else {
             char hex[4];
