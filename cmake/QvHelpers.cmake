@@ -8,8 +8,10 @@ function(qv_add_gtest name)
   endif()
   cmake_parse_arguments(ARG "" "ENVIRONMENT_MODIFICATION" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  # Every test gets the shared test support (virtual-time host, temporary folder).
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} qv_platform_testing GTest::gtest GTest::gtest_main Threads::Threads)
+  # Every test gets the shared test support (virtual-time host, temporary folder)
+  # and its own folder for the link locks.
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} qv_platform_testing qv_test_lock_folder GTest::gtest
+                                        GTest::gtest_main Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set(labels)
   if(ARG_LABELS)

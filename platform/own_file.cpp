@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,15 @@
 namespace qv {
 
 namespace {
+
+// How long a lock taken by another holder is waited for: every holder of ours
+// keeps it for one append or one rewrite; a holder that keeps it longer is
+// not ours, and must not hold a run for ever.
+constexpr int kLockWaitMs = 10000;
+constexpr int kLockPollMs = 5;
+// How often a file replaced or removed under the waiter is opened again.
+constexpr int kLockTries = 100;
+
 int NotRegular(const struct stat& st)
 {
     return S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
@@ -93,34 +104,129 @@ bool ReadOwnFile(const std::string& path, std::string& bytes, int& error)
     return n == 0;
 }
 
+namespace {
+
+// Takes the lock of `fd` within the wait; 0 or the errno. A file system that
+// has no such locks goes on without: the file was usable before there were locks.
+int LockWithin(int fd)
+{
+    for (int waited = 0;; waited += kLockPollMs) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return 0;
+        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL)
+            return 0;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return errno;
+        if (waited >= kLockWaitMs)
+            return EWOULDBLOCK;
+        const timespec pause{0, kLockPollMs * 1000000L};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
+// Whether `path` still leads to the file open at `fd`.
+bool StillNamed(int fd, const std::string& path)
+{
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev
+        && held.st_ino == named.st_ino;
+}
+
+} // namespace
+
+int OwnFileLock::Open(const std::string& path, int flags, bool create, mode_t mode)
+{
+    Close();
+    int error = 0;
+    for (int tries = 0; tries < kLockTries; ++tries) {
+        bool made = false;
+        int fd = OpenOwnFile(path, flags, error);
+        if (fd < 0 && error == ENOENT && create) {
+            fd = OpenOwnFile(path, flags | O_CREAT | O_EXCL, error, mode);
+            made = fd >= 0;
+            if (fd < 0 && error == EEXIST)
+                continue; // another process made it first: open theirs
+        }
+        if (fd < 0)
+            return error;
+        error = LockWithin(fd);
+        if (error != 0) {
+            ::close(fd);
+            return error;
+        }
+        if (StillNamed(fd, path)) {
+            fd_ = fd;
+            created_ = made;
+            return 0;
+        }
+        ::close(fd); // replaced or removed while we waited: the name's file now
+        error = ENOENT;
+        if (!create && ::access(path.c_str(), F_OK) != 0)
+            return ENOENT;
+    }
+    return error != 0 ? error : EBUSY;
+}
+
+int OwnFileLock::Close()
+{
+    if (fd_ < 0)
+        return 0;
+    // Closing the last descriptor of the file releases the lock.
+    const int rc = ::close(fd_);
+    fd_ = -1;
+    created_ = false;
+    return rc == 0 ? 0 : errno;
+}
+
+bool ReadOwnFd(int fd, std::string& bytes, int& error)
+{
+    bytes.clear();
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    char chunk[65536];
+    off_t at = 0;
+    ssize_t n;
+    while ((n = ::pread(fd, chunk, sizeof chunk, at)) > 0 || (n < 0 && errno == EINTR)) {
+        if (n > 0) {
+            bytes.append(chunk, static_cast<std::size_t>(n));
+            at += n;
+        }
+    }
+    if (n < 0)
+        error = errno;
+    return n == 0;
+}
+
 int AppendToOwnFile(const std::string& path, std::string_view bytes, mode_t mode, std::string_view beforeUnended)
 {
-    int error = 0;
-    int fd = OpenOwnFile(path, O_WRONLY | O_APPEND, error);
-    const bool created = fd < 0 && error == ENOENT;
-    if (created)
-        fd = OpenOwnFile(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, error, mode);
-    if (fd < 0)
+    OwnFileLock file;
+    int error = file.Open(path, O_WRONLY | O_APPEND, true, mode);
+    if (error != 0)
         return error;
+    // The size is taken under the lock: what lies past it is this call's alone.
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0;
+    bool ok = ::fstat(file.Fd(), &st) == 0;
     if (!ok)
         error = errno;
     std::string data(bytes);
     if (ok && st.st_size > 0 && !beforeUnended.empty() && !EndsWithLineFeed(path, st.st_size))
         data.insert(0, beforeUnended);
-    if (ok && !WriteAll(fd, data.data(), data.size())) {
+    if (ok && !WriteAll(file.Fd(), data.data(), data.size())) {
         error = errno;
         ok = false;
-        if (!created && ::ftruncate(fd, st.st_size) != 0)
+        // A file this call made is removed (another run may have written to
+        // it before this call had the lock: then it is only cut back).
+        if (file.Created() && st.st_size == 0)
+            ::unlink(path.c_str());
+        else if (::ftruncate(file.Fd(), st.st_size) != 0)
             error = errno; // the part written stays: the reason for that is the one to tell
     }
-    if (::close(fd) != 0 && ok) {
-        error = errno;
+    if (const int closed = file.Close(); closed != 0 && ok) {
+        error = closed;
         ok = false;
     }
-    if (!ok && created)
-        ::unlink(path.c_str());
     return ok ? 0 : error;
 }
 

@@ -29,11 +29,46 @@ int OpenOwnFile(const std::string& path, int flags, int& error, mode_t mode = 06
 // OpenOwnFile sets it, or to the read's errno.
 bool ReadOwnFile(const std::string& path, std::string& bytes, int& error);
 
+// A file of the program's own held under its advisory lock (flock), so that
+// the processes that append to it or rewrite it take turns. The lock is on the
+// file itself: a holder that replaces the file (rename) or removes it leaves
+// the others waiting on a file the name no longer leads to, so each looks,
+// once it holds the lock, whether the name still leads to the file it locked,
+// and opens the name again when not.
+class OwnFileLock {
+public:
+    OwnFileLock() = default;
+    ~OwnFileLock() { Close(); }
+    OwnFileLock(const OwnFileLock&) = delete;
+    OwnFileLock& operator=(const OwnFileLock&) = delete;
+
+    // Opens `path` as OpenOwnFile does (`flags` without O_CREAT; with `create`
+    // a missing file is made with `mode`) and takes its lock, waiting at most
+    // a few seconds for another holder. Answers 0, or the error as
+    // OpenOwnFile gives it (EWOULDBLOCK: the lock stayed taken).
+    int Open(const std::string& path, int flags, bool create = false, mode_t mode = 0666);
+    // Releases the lock and closes the file; answers the close's errno, or 0.
+    int Close();
+    int Fd() const { return fd_; }
+    // The file did not exist before this Open made it.
+    bool Created() const { return created_; }
+
+private:
+    int fd_ = -1;
+    bool created_ = false;
+};
+
+// Reads the whole of an open file from its start into `bytes`; false with
+// `error` set to the read's errno.
+bool ReadOwnFd(int fd, std::string& bytes, int& error);
+
 // Appends `bytes` to the file at `path` (made with `mode` when missing) whole
 // or not at all: a write that stops part-way (a full disk) is cut back, and a
-// file this call made is removed again, so no half line is ever left. When
-// the file holds something that does not end with a line feed,
-// `beforeUnended` goes first. Answers 0, or the error as OpenOwnFile gives it.
+// file this call made is removed again, so no half line is ever left. Appends
+// from several processes take turns under the file's lock, so a cut-back
+// removes only this call's bytes. When the file holds something that does not
+// end with a line feed, `beforeUnended` goes first. Answers 0, or the error as
+// OpenOwnFile gives it.
 int AppendToOwnFile(const std::string& path, std::string_view bytes, mode_t mode = 0666,
                     std::string_view beforeUnended = {});
 

@@ -19,15 +19,22 @@ int SerialFiscalLine::Open(int portNumber)
     if (portNumber < 1 || portNumber > 99)
         return -1;
     auto path = qv::ResolveCom(portNumber);
-    if (!path || !line_.Open(*path))
+    if (!path)
         return -1;
+    // A link that cannot be locked here (no lock folder) is opened as before.
+    if (link_.Take(qv::DeviceLink(*path)) == qv::LinkLock::Result::InUse)
+        return -1;
+    if (!line_.Open(*path)) {
+        link_.Release();
+        return -1;
+    }
     settings_ = qv::LineSettings{};
     settings_.baud = 57600;
     settings_.dataBits = 8;
     settings_.parity = 0;
     settings_.stopBits = 0;
     if (!line_.Apply(settings_)) {
-        line_.Close();
+        Close();
         return -2;
     }
     // A line without modem lines (a pseudo-terminal) refuses these; that is no fault.
@@ -39,6 +46,7 @@ int SerialFiscalLine::Open(int portNumber)
 void SerialFiscalLine::Close()
 {
     line_.Close();
+    link_.Release();
 }
 
 int SerialFiscalLine::Write(const std::uint8_t* data, int count)

@@ -1,6 +1,7 @@
 #pragma once
 // FiscalLine over a tty found through the port map.
 #include "fiscal/core/fiscal_line.h"
+#include "platform/link_lock.h"
 #include "ports/serial_line.h"
 
 namespace kv {
@@ -20,6 +21,10 @@ private:
 
     qv::SerialLine line_;
     qv::LineSettings settings_;
+    // The port's link while it is open: a Romburn run on it waits for nothing
+    // but finds it in use, and a run's printer is not spoken to between its
+    // run's opens.
+    qv::LinkLock link_;
 };
 
 } // namespace kv

@@ -8,6 +8,7 @@
 #include "fiscal/app/setting_checks.h"
 #include "fiscal/tests/window_host.h"
 #include "fiscal/ui/upload_dialog.h"
+#include "platform/link_lock.h"
 #include "platform/scoped_current_folder.h"
 #include "platform/text_codec.h"
 #include "sim/bootloader/pty_printer.h"
@@ -206,6 +207,27 @@ TEST_F(UploadDialogTest, FailedUploadShowsTheTextOfRomburnsCode)
     EXPECT_TRUE(d.isVisible());
     EXPECT_FALSE(d.Panel1->isVisible());
     EXPECT_FALSE(fs::exists(dir / "rb/Upload.ini"));
+}
+
+// A standalone Romburn run holds the port's link (its printer restarting, its
+// port closed): Kalvane's Romburn does not write the printer meanwhile, and
+// says so by the port's code. Once the link is free, the upload goes through.
+TEST_F(UploadDialogTest, AnUploadWhileAnotherRunHoldsThePortEndsWith10)
+{
+    StartBootPrinter();
+    TfrmUpload d(ctx);
+    d.show();
+    {
+        qv::LinkLock otherRun;
+        ASSERT_EQ(otherRun.Take(qv::DeviceLink(ports + "/COM2")), qv::LinkLock::Result::Held) << otherRun.Failure();
+        d.bStart->click();
+        EXPECT_EQ(LastBox(), "Firmware yüklemesi başarısız!\n\nPort açılamadı.  (10)");
+        EXPECT_EQ(LogLines().back(), "Başarısız! (2010)");
+        EXPECT_TRUE(Flash().empty()) << "the printer was not written";
+    }
+    d.bStart->click();
+    EXPECT_EQ(LastBox(), "Firmware başarıyla yüklendi!");
+    EXPECT_EQ(Flash(), sim::TestFirmwareData(fw));
 }
 
 TEST_F(UploadDialogTest, CrashingChildIsAFailure)

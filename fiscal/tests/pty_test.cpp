@@ -17,6 +17,7 @@
 #include "fiscal/core/orvex_printer.h"
 #include "fiscal/core/status_texts.h"
 #include "platform/host.h"
+#include "platform/link_lock.h"
 #include "platform/scoped_port_map.h"
 #include "sim/fiscal/fiscal_pty.h"
 
@@ -459,6 +460,28 @@ TEST_F(FiscalOnPty, PortInUseCannotBeOpened)
     other.SelectComPort(7);
     EXPECT_EQ(other.SendCommand("107401"), -1);
     p.ClosePrinterPort();
+}
+
+// A Romburn run holds the port's link from its first open to its last check,
+// also while its printer restarts with the port closed: the client does not
+// open the port meanwhile. While the client has the port open, no run takes
+// the link.
+TEST_F(FiscalOnPty, APortARunHoldsIsNotOpened)
+{
+    auto& p = Start();
+    const std::string link = qv::DeviceLink(map_.Dir() / "COM7");
+    {
+        qv::LinkLock run;
+        ASSERT_EQ(run.Take(link), qv::LinkLock::Result::Held) << run.Failure();
+        EXPECT_FALSE(p.OpenPrinterPort());
+        EXPECT_EQ(p.LastStatus(), kv::kStatusOpenFailed);
+    }
+    ASSERT_TRUE(p.OpenPrinterPort());
+    qv::LinkLock run;
+    EXPECT_EQ(run.Take(link), qv::LinkLock::Result::InUse);
+    p.ClosePrinterPort();
+    EXPECT_EQ(run.Take(link), qv::LinkLock::Result::Held);
+    ExpectNoViolations();
 }
 
 } // namespace

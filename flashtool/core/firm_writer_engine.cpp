@@ -1,9 +1,13 @@
 #include "flashtool/core/firm_writer_engine.h"
 
+#include <cstdio>
+#include <optional>
+
 #include "flashtool/core/message_table.h"
 #include "flashtool/core/net_environment.h"
 #include "flashtool/core/self_test.h"
 #include "platform/host.h"
+#include "platform/port_map.h"
 #include "ports/qvnet.h"
 
 namespace qv {
@@ -118,6 +122,40 @@ FirmWriterEngine::~FirmWriterEngine()
 void FirmWriterEngine::SetCommSettings(const TCommFile& comm)
 {
     writer_.SetCommSettings(comm);
+}
+
+std::string FirmWriterEngine::HoldLink(const TCommFile& comm)
+{
+    std::optional<std::string> device;
+    std::string link;
+    switch (LinkOfInterface(comm.IF)) {
+    case Link::Serial: device = ResolveCom(comm.COMPort + 1); break;
+    case Link::Parallel: device = ResolveLpt(comm.LPTPort + 1); break;
+    case Link::Usb: device = ResolveQvUsb(comm.USBPort); break;
+    case Link::Network: {
+        // Boards are told apart by address and data port (several may share an address).
+        const auto* net = dynamic_cast<const TQVNET*>(writer_.Component(Link::Network));
+        char address[32];
+        std::snprintf(address, sizeof address, "%d.%d.%d.%d", comm.IP[0], comm.IP[1], comm.IP[2], comm.IP[3]);
+        link = NetworkLink(address, net ? net->Settings.TcpPort : NetSettings{}.TcpPort);
+        break;
+    }
+    }
+    if (device)
+        link = DeviceLink(*device);
+    if (link.empty())
+        return {}; // no device to name: its open fails and says so
+    switch (link_.Take(link)) {
+    case LinkLock::Result::Held: return {};
+    case LinkLock::Result::InUse: {
+        const std::string holder = link_.HolderPid() > 0
+            ? FillText(GetOwnText(OwnText::LinkHolder, state_.Language), {std::to_string(link_.HolderPid())})
+            : std::string();
+        return FillText(GetOwnText(OwnText::LinkInUse, state_.Language), {holder});
+    }
+    case LinkLock::Result::Failed: break;
+    }
+    return FillText(GetOwnText(OwnText::LinkNotHeld, state_.Language), {link_.Failure()});
 }
 
 std::int32_t FirmWriterEngine::CommTest(bool keepWriteMode, bool fullQuery)

@@ -9,6 +9,7 @@
 #include "flashtool/core/comm_setup_page.h"
 #include "flashtool/core/run_driver.h"
 #include "flashtool/core/writer_read_back.h"
+#include "platform/link_lock.h"
 
 namespace qv {
 
@@ -18,6 +19,8 @@ public:
     ~FirmWriterEngine() override;
 
     void SetCommSettings(const TCommFile& comm) override;
+    std::string HoldLink(const TCommFile& comm) override;
+    void ReleaseLink() override { link_.Release(); }
     std::int32_t CommTest(bool keepWriteMode, bool fullQuery) override;
     TQVIDFile PrinterInfo() override;
     bool BootTypeEW() override;
@@ -76,6 +79,7 @@ private:
     std::unique_ptr<WriterReadBack> readBack_;
     WriteRun* run_ = nullptr;
     RunView* view_ = nullptr;
+    LinkLock link_;
 };
 
 // The binding the program hands to its main window: the engine above, the

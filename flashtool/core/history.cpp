@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
 
@@ -184,16 +185,12 @@ std::string HistoryFallbackText(const HistoryWriteResult& r)
     return "The history file could not be opened: " + r.reason + "; the line went to the default file " + r.file + ".";
 }
 
-bool ReadHistoryLines(const std::string& path, std::vector<std::string>& lines, int* error)
+namespace {
+
+// The lines of a history file's bytes, each decoded and without a leading byte-order mark.
+std::vector<std::string> HistoryLinesOf(const std::string& text)
 {
-    std::string text;
-    int readError = 0;
-    const bool read = ReadOwnFile(path, text, readError);
-    if (error)
-        *error = readError;
-    if (!read)
-        return false;
-    lines.clear();
+    std::vector<std::string> lines;
     for (std::string& line : SplitLines(text)) {
         // A byte-order mark from an editor (or from a file appended to another)
         // would stick to the row's result flag: a row reads the same wherever it stands.
@@ -201,15 +198,84 @@ bool ReadHistoryLines(const std::string& path, std::vector<std::string>& lines, 
         // Lines are judged one by one: older lines may be in the Japanese code page.
         lines.push_back(IsValidUtf8(line) ? std::move(line) : DecodeFileText(line));
     }
+    return lines;
+}
+
+std::string HistoryText(const std::vector<std::string>& lines)
+{
+    std::size_t size = 0;
+    for (const auto& l : lines)
+        size += l.size() + 2;
+    std::string text;
+    text.reserve(size);
+    for (const auto& l : lines)
+        text += l + "\r\n";
+    return text;
+}
+
+} // namespace
+
+bool ReadHistoryLines(const std::string& path, std::vector<std::string>& lines, int* error)
+{
+    // Under the file's lock: never a row that an append is still writing.
+    OwnFileLock file;
+    int readError = file.Open(path, O_RDONLY);
+    std::string text;
+    const bool read = readError == 0 && ReadOwnFd(file.Fd(), text, readError);
+    if (error)
+        *error = readError;
+    if (!read)
+        return false;
+    lines = HistoryLinesOf(text);
     return true;
 }
 
 bool WriteHistoryLines(const std::string& path, const std::vector<std::string>& lines)
 {
+    // A file that runs append to is replaced under its lock: an append under
+    // way goes into the file before it is replaced or after, never into a
+    // file already replaced.
+    OwnFileLock file;
+    const int error = file.Open(path, O_RDONLY);
+    if (error != 0 && error != ENOENT)
+        return false;
+    return ReplaceOwnFile(path, HistoryText(lines)) == 0;
+}
+
+HistoryDeleteResult DeleteHistoryRows(const std::string& path, const std::vector<std::string>& shown,
+                                      const std::vector<int>& chosen)
+{
+    HistoryDeleteResult r;
+    OwnFileLock file;
+    // A file that is gone holds no row a run appended: the rows left make it anew.
+    int error = file.Open(path, O_RDONLY, true);
     std::string text;
-    for (const auto& l : lines)
-        text += l + "\r\n";
-    return ReplaceOwnFile(path, text) == 0;
+    if (error == 0 && !ReadOwnFd(file.Fd(), text, error))
+        error = error != 0 ? error : EIO;
+    if (error != 0) {
+        r.reason = OwnFileErrorText(error);
+        return r;
+    }
+    std::vector<std::string> now = HistoryLinesOf(text);
+    // Runs only ever append: the rows shown must still be the file's first rows.
+    if (now.size() < shown.size() || !std::equal(shown.begin(), shown.end(), now.begin())) {
+        if (!(file.Created() && now.empty())) {
+            r.outcome = HistoryDelete::Changed;
+            r.lines = std::move(now);
+            return r;
+        }
+        now = shown; // the file was gone: as shown
+    }
+    DeleteHistoryLines(now, chosen);
+    if (const int replaced = ReplaceOwnFile(path, HistoryText(now)); replaced != 0) {
+        r.reason = OwnFileErrorText(replaced);
+        if (file.Created())
+            ::unlink(path.c_str()); // nothing is left that was not there
+        return r;
+    }
+    r.outcome = HistoryDelete::Deleted;
+    r.lines = std::move(now);
+    return r;
 }
 
 HistoryRow ParseHistoryRow(const std::string& line, std::int32_t language, bool compatibilityCaptions)
@@ -247,13 +313,21 @@ std::vector<std::string> HistoryColumnTitles(std::int32_t language)
     return titles;
 }
 
-void DeleteHistoryLines(std::vector<std::string>& lines, std::vector<int> indexes)
+void DeleteHistoryLines(std::vector<std::string>& lines, const std::vector<int>& indexes)
 {
-    std::sort(indexes.begin(), indexes.end());
-    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
-    for (auto it = indexes.rbegin(); it != indexes.rend(); ++it)
-        if (*it >= 0 && *it < static_cast<int>(lines.size()))
-            lines.erase(lines.begin() + *it);
+    // One pass: each kept line moves once, however many go.
+    std::vector<bool> gone(lines.size(), false);
+    for (const int i : indexes)
+        if (i >= 0 && static_cast<std::size_t>(i) < lines.size())
+            gone[static_cast<std::size_t>(i)] = true;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (!gone[i]) {
+            if (kept != i)
+                lines[kept] = std::move(lines[i]);
+            ++kept;
+        }
+    lines.resize(kept);
 }
 
 } // namespace qv

@@ -78,8 +78,26 @@ std::string HistoryFallbackText(const HistoryWriteResult& result);
 // each without a leading byte-order mark. Anything but a regular file is
 // refused without waiting on it; `error` gets the reason (as OpenOwnFile gives it).
 bool ReadHistoryLines(const std::string& path, std::vector<std::string>& lines, int* error = nullptr);
-// Writes the page's lines back (after the operator deleted some), atomically.
+// Writes the page's lines to a file (save as), atomically.
 bool WriteHistoryLines(const std::string& path, const std::vector<std::string>& lines);
+
+enum class HistoryDelete {
+    Deleted, // the chosen rows are gone; rows appended since they were shown are kept
+    Changed, // the file no longer starts with the rows shown: nothing deleted
+    Failed,  // the file could not be read or written
+};
+struct HistoryDeleteResult {
+    HistoryDelete outcome = HistoryDelete::Failed;
+    std::vector<std::string> lines; // Deleted: the file's lines now; Changed: as the file holds them
+    std::string reason;             // Failed: why
+};
+// Removes the rows at `chosen` (indexes into `shown`, the lines the page read
+// from the file) from the file at `path`, under its lock, keeping every row
+// appended since. A file that no longer starts with `shown` (another instance
+// deleted rows, or it was edited) is left as it is (Changed); a file that is
+// gone is made anew from the rows left.
+HistoryDeleteResult DeleteHistoryRows(const std::string& path, const std::vector<std::string>& shown,
+                                      const std::vector<int>& chosen);
 
 // One row of the history page.
 struct HistoryRow {
@@ -92,7 +110,8 @@ HistoryRow ParseHistoryRow(const std::string& line, std::int32_t language, bool 
 // Column titles of the page by language (the first one is empty).
 std::vector<std::string> HistoryColumnTitles(std::int32_t language);
 
-// Removes the lines at the given (ascending or not) indexes.
-void DeleteHistoryLines(std::vector<std::string>& lines, std::vector<int> indexes);
+// Removes the lines at the given indexes (in any order; repeats and indexes
+// past the end are passed over).
+void DeleteHistoryLines(std::vector<std::string>& lines, const std::vector<int>& indexes);
 
 } // namespace qv

@@ -207,6 +207,16 @@ std::string GetOwnText(OwnText which, std::int32_t language)
         return language == kLangJapanese
             ? "設定ファイルの AutoWrite=2 を 0 に戻せませんでした。次回の起動でもプリンタへの書き込みを行います。"
             : "AutoWrite=2 could not be reset to 0 in the setup file: the next start will write the printer again.";
+    case OwnText::HistoryChanged:
+        return language == kLangJapanese
+            ? "履歴ファイルは表示した後に変更されています。何も削除しませんでした。\n履歴ファイルを読み込み直しました。"
+            : "The history file has changed since it was shown. Nothing was deleted.\nThe history file was read "
+              "again.";
+    case OwnText::LinkInUse:
+        return language == kLangJapanese ? "別の書き込み{1}が使用中です" : "another run{1} is using it";
+    case OwnText::LinkHolder: return language == kLangJapanese ? " (プロセス {1}) " : " (process {1})";
+    case OwnText::LinkNotHeld:
+        return language == kLangJapanese ? "ポートを確保できません ({1})" : "it cannot be held for the run ({1})";
     case OwnText::AddressInvalid:
         return language == kLangJapanese
             ? "IPアドレスが正しくありません。\n各欄に 0 から 255 の数を入力してください。"

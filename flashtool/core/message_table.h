@@ -29,6 +29,10 @@ enum class OwnText {
     SettingsNotReadBack, // the file could not be read, so a save would have lost its other keys
     SettingsNotWritten,
     AutoWriteNotReset, // the one-shot AutoWrite=2 stays in the own settings file
+    HistoryChanged,    // the history file changed since the page showed it: nothing deleted
+    LinkInUse,         // why a run's port is not free: another run holds it; {1} LinkHolder, or empty
+    LinkHolder,        // {1} the process id of the run that holds the port
+    LinkNotHeld,       // why a run's port could not be held: {1} the system's reason
     AddressInvalid,
     ArchiveUnsafe,         // an archive member would be written outside the unpack folder
     ArchiveUnreadable,     // an archive that cannot be listed or unpacked

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "flashtool/core/console_report.h"
 #include "flashtool/core/message_table.h"
 #include "platform/profile_file.h"
 
@@ -478,6 +479,7 @@ void WriteRun::EndRun()
 {
     engine_.SetTimer5s(false);
     engine_.SetProgressTarget(0);
+    engine_.ReleaseLink();
     running_ = false;
 }
 
@@ -510,6 +512,17 @@ void WriteRun::BeginRun()
     List.assign(list.begin(), list.begin() + std::min<std::size_t>(list.size(), kMaxFirmFiles));
     Comm = state_.Comm;
     engine_.SetCommSettings(Comm);
+}
+
+std::int32_t WriteRun::LinkNotFree(const std::string& why)
+{
+    // As a port that does not open, with why: a person must not look for a cable fault.
+    state_.PortOpenFailure = why;
+    if (state_.AutoWrite != 0)
+        ShowMessageId(kIdPortNotOpened, BoxKind::Caution, state_.Boxes());
+    else
+        Show(GetMessageText(kIdPortNotOpened, state_.Language) + "\n\n" + PortText(Comm, why), BoxKind::Caution);
+    return kIdPortNotOpened;
 }
 
 std::int32_t WriteRun::EndBeforeFiles(std::int32_t id, bool showLabels)
@@ -592,6 +605,10 @@ std::int32_t WriteRun::DownLoadButtonClick()
         return EndBeforeFiles(kIdFileNotFound, false);
     }
 
+    // From the first open to the last check the printer is this run's, also
+    // while it restarts with its port closed.
+    if (const std::string why = engine_.HoldLink(Comm); !why.empty())
+        return EndBeforeFiles(LinkNotFree(why), true);
     engine_.SetProgressTarget(1);
     if (const std::int32_t check = CheckBeforeWrite())
         return EndBeforeFiles(check, true);

@@ -26,6 +26,12 @@ class RunEngine {
 public:
     virtual ~RunEngine() = default;
     virtual void SetCommSettings(const TCommFile& comm) = 0;
+    // Holds the link the record names (its port, or its network board) until
+    // ReleaseLink, so that no other run, of either program, reaches the
+    // printer between this run's opens (while it restarts). Empty when held;
+    // else why not, as the port's failure reads.
+    virtual std::string HoldLink(const TCommFile& comm) { return {}; }
+    virtual void ReleaseLink() {}
     virtual std::int32_t CommTest(bool keepWriteMode, bool fullQuery) = 0;
     virtual TQVIDFile PrinterInfo() = 0;
     virtual bool BootTypeEW() = 0;
@@ -148,6 +154,8 @@ private:
     void BeginRun();
     // Ends a run before any file: history line, write state off.
     std::int32_t EndBeforeFiles(std::int32_t id, bool showLabels);
+    // Says that the run's link is not free (`why`): the port's failure.
+    std::int32_t LinkNotFree(const std::string& why);
     // The boot-ID check mode's start: 0, the main file, or -1 with the failure.
     int ResumeStart(std::int32_t& failure);
     // Writes from `start`; true when the loop ran past the last file.

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "flashtool/core/history.h"
@@ -28,6 +34,43 @@ std::tm At(int year, int month, int day, int hour, int minute)
     t.tm_hour = hour;
     t.tm_min = minute;
     return t;
+}
+
+// Runs `body` in `n` processes that start together; answers how many ended
+// with status 0 (a process that did not end normally counts as failed).
+int RunTogether(int n, const std::function<int(int)>& body)
+{
+    int gate[2];
+    if (::pipe(gate) != 0)
+        return -1;
+    std::vector<pid_t> children;
+    for (int i = 0; i < n; ++i) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(gate[1]);
+            char c;
+            while (::read(gate[0], &c, 1) < 0 && errno == EINTR) {}
+            ::_exit(body(i));
+        }
+        if (pid > 0)
+            children.push_back(pid);
+    }
+    ::close(gate[0]);
+    ::close(gate[1]); // every child reads the end of the pipe at once
+    int passed = 0;
+    for (const pid_t pid : children) {
+        int status = 0;
+        if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            ++passed;
+    }
+    return passed;
+}
+
+std::vector<std::string> LinesOf(const std::string& path)
+{
+    std::vector<std::string> lines;
+    ReadHistoryLines(path, lines);
+    return lines;
 }
 
 HistoryRecord SerialRecord()
@@ -278,6 +321,168 @@ TEST(History, ARowThatDoesNotFitLeavesTheFileAsItWas)
     ASSERT_TRUE(disk.Fill());
     EXPECT_EQ(AppendHistoryLine("", disk / "new.csv", row).outcome, HistoryWrite::Failed);
     EXPECT_FALSE(std::filesystem::exists(disk / "new.csv"));
+}
+
+// Runs that find no history file and make it at once: each one's row is
+// recorded, whichever made the file.
+TEST(History, RunsThatMakeTheFileAtOnceEachRecordTheirRow)
+{
+    TempDir dir;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string path = dir / ("Romburn" + std::to_string(round) + ".csv");
+        const int recorded = RunTogether(4, [&](int i) {
+            const HistoryWriteResult r = AppendHistoryLine("", path, "1,run" + std::to_string(i) + ",");
+            return r.outcome == HistoryWrite::Appended && r.file == path ? 0 : 1;
+        });
+        EXPECT_EQ(recorded, 4);
+        std::vector<std::string> lines = LinesOf(path);
+        std::sort(lines.begin(), lines.end());
+        ASSERT_EQ(lines, (std::vector<std::string>{"1,run0,", "1,run1,", "1,run2,", "1,run3,"}));
+    }
+}
+
+// One run appends its rows while another's rows do not fit on the disk: the
+// failed appends are cut back, and never over a row the first run reported
+// recorded. Every row the file holds is whole.
+TEST(History, AFailedAppendCutsBackOnlyItsOwnBytes)
+{
+    TempDir dir;
+    SmallDisk disk(dir / "disk", 256 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "needs a tmpfs mount: " << disk.Failure();
+    const std::string path = disk.Write("Romburn.csv", "1,old,\r\n");
+    constexpr int kRows = 1500;
+    const std::string recordedList = dir / "recorded";
+    const std::string tooLong = "0," + std::string(512 * 1024, 'x') + ",";
+    RunTogether(2, [&](int i) {
+        if (i == 1) { // the disk is too small for this one's row, every time
+            for (int n = 0; n < 300; ++n)
+                if (AppendHistoryLine("", path, tooLong).outcome != HistoryWrite::Failed)
+                    return 1;
+            return 0;
+        }
+        std::string recorded;
+        for (int n = 0; n < kRows; ++n) {
+            const std::string row = "1,row" + std::to_string(n) + ",";
+            if (AppendHistoryLine("", path, row).outcome == HistoryWrite::Appended)
+                recorded += row + "\n";
+        }
+        std::ofstream(recordedList) << recorded;
+        return 0;
+    });
+    std::vector<std::string> expected{"1,old,"};
+    std::istringstream in(ReadAll(recordedList));
+    for (std::string row; std::getline(in, row);)
+        expected.push_back(row);
+    EXPECT_EQ(expected.size(), kRows + 1u) << "with the other run's bytes cut back, every row fits";
+    const std::vector<std::string> lines = LinesOf(path);
+    // Thousands of rows would drown a failure: the first difference tells it.
+    const auto differs = std::mismatch(expected.begin(), expected.end(), lines.begin(), lines.end());
+    EXPECT_TRUE(differs.first == expected.end() && differs.second == lines.end())
+        << lines.size() << " rows for " << expected.size() << " recorded; first difference at row "
+        << differs.first - expected.begin() << ": "
+        << (differs.second == lines.end() ? std::string("(none)") : differs.second->substr(0, 40));
+    EXPECT_EQ(ReadAll(path).find('x'), std::string::npos) << "none of the failed rows' bytes stay";
+}
+
+// The history page's delete: the rows chosen go, rows that runs appended
+// since the page read the file stay; a file that no longer starts with the
+// rows shown is left as it is.
+TEST(History, DeleteRemovesTheChosenRowsAndKeepsRowsAppendedSince)
+{
+    const std::vector<std::string> shown{"1,a,", "0,b,", "1,c,"};
+    const struct {
+        const char* name;
+        std::string file; // the file's bytes at the delete; "-": no file
+        std::vector<int> chosen;
+        HistoryDelete outcome;
+        std::string after; // the file's bytes after
+    } cases[] = {
+        {"nothing appended", "1,a,\r\n0,b,\r\n1,c,\r\n", {0, 2}, HistoryDelete::Deleted, "0,b,\r\n"},
+        {"a row appended since",
+         "1,a,\r\n0,b,\r\n1,c,\r\n1,d,\r\n",
+         {1},
+         HistoryDelete::Deleted,
+         "1,a,\r\n1,c,\r\n1,d,\r\n"},
+        {"the same row appended again",
+         "1,a,\r\n0,b,\r\n1,c,\r\n1,c,\r\n",
+         {2},
+         HistoryDelete::Deleted,
+         "1,a,\r\n0,b,\r\n1,c,\r\n"},
+        {"chosen twice and past the end",
+         "1,a,\r\n0,b,\r\n1,c,\r\n",
+         {1, 1, 7, -1},
+         HistoryDelete::Deleted,
+         "1,a,\r\n1,c,\r\n"},
+        {"another instance deleted a row",
+         "1,a,\r\n1,c,\r\n1,d,\r\n",
+         {0},
+         HistoryDelete::Changed,
+         "1,a,\r\n1,c,\r\n1,d,\r\n"},
+        {"rewritten", "1,x,\r\n0,b,\r\n1,c,\r\n", {1}, HistoryDelete::Changed, "1,x,\r\n0,b,\r\n1,c,\r\n"},
+        {"emptied", "", {1}, HistoryDelete::Changed, ""},
+        {"gone: the rows left make it anew", "-", {1}, HistoryDelete::Deleted, "1,a,\r\n1,c,\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir / "Romburn.csv";
+        if (c.file != "-")
+            dir.Write("Romburn.csv", c.file);
+        const HistoryDeleteResult r = DeleteHistoryRows(path, shown, c.chosen);
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(ReadAll(path), c.after);
+        std::vector<std::string> now;
+        ReadHistoryLines(path, now);
+        EXPECT_EQ(r.lines, now) << "the page shows the file as it is";
+    }
+    // A file that cannot be made or read: nothing deleted, and why.
+    TempDir dir;
+    const HistoryDeleteResult r = DeleteHistoryRows(dir / "no/such/folder.csv", shown, {0});
+    EXPECT_EQ(r.outcome, HistoryDelete::Failed);
+    EXPECT_EQ(r.reason, "No such file or directory");
+}
+
+// Deletes that replace the file while another process appends: an append
+// that waited for the lock on the file before it was replaced goes into the
+// file that replaced it.
+TEST(History, DeletesWhileAnotherProcessAppendsLoseNoRow)
+{
+    TempDir dir;
+    constexpr int kOld = 1000, kRows = 300;
+    std::string old;
+    for (int n = 0; n < kOld; ++n)
+        old += "0,old" + std::to_string(n) + ",\r\n";
+    const std::string path = dir.Write("Romburn.csv", old);
+    const std::string last = "1,row" + std::to_string(kRows - 1) + ",";
+    const int passed = RunTogether(2, [&](int i) {
+        if (i == 0) {
+            for (int n = 0; n < kRows; ++n)
+                if (AppendHistoryLine("", path, "1,row" + std::to_string(n) + ",").outcome != HistoryWrite::Appended)
+                    return 1;
+            return 0;
+        }
+        // The page: shows the file, then deletes its first row (an old one),
+        // again and again while the rows come in.
+        for (int n = 0; n < kOld; ++n) {
+            std::vector<std::string> shown;
+            if (!ReadHistoryLines(path, shown))
+                return 2;
+            if (DeleteHistoryRows(path, shown, {0}).outcome == HistoryDelete::Failed)
+                return 3;
+            if (shown.back() == last)
+                break;
+        }
+        return 0;
+    });
+    EXPECT_EQ(passed, 2);
+    std::vector<std::string> lines = LinesOf(path);
+    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const std::string& l) { return l[0] == '0'; }),
+                lines.end());
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kRows));
+    for (int n = 0; n < kRows; ++n)
+        EXPECT_EQ(lines[static_cast<std::size_t>(n)], "1,row" + std::to_string(n) + ",");
 }
 
 // A FIFO, a device or a folder where the history file should be: refused at

@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "flashtool/core/history.h"
 #include "flashtool/core/message_sink.h"
+#include "flashtool/core/message_table.h"
 #include "flashtool/ui/history_page.h"
 #include "flashtool/ui/write_page.h"
 #include "platform/fake_host.h"
@@ -192,6 +194,40 @@ TEST_F(Pages, ARowWithAByteOrderMarkReadsTheSameWhereverItStands)
     page.LoadHistory(path);
     ASSERT_EQ(list->topLevelItemCount(), 1);
     EXPECT_EQ(list->topLevelItem(0)->toolTip(0), "OK");
+}
+
+// The history sheet shown by an attended instance while an unattended one
+// appends its row: a delete removes the row the user chose and keeps the row
+// appended since. When another instance has deleted rows meanwhile, the file
+// is left as it is, the user is told, and the sheet shows the file again.
+TEST_F(Pages, HistoryDeleteKeepsRowsAppendedSinceTheSheetWasShown)
+{
+    HistoryPage page(state_);
+    const std::string path = dir_ / "Romburn.csv";
+    page.SetDefaultPath(path);
+    const std::string a = "1,QV-A,-,a.mot,COM1,a,b,0,,", b = "0,QV-B,-,b.mot,COM1,a,b,0,,",
+                      c = "1,QV-C,-,c.mot,COM1,a,b,0,,", d = "1,QV-D,-,d.mot,COM1,a,b,0,,";
+    dir_.Write("Romburn.csv", a + "\r\n" + b + "\r\n" + c + "\r\n");
+    page.LoadHistory({});
+    QTreeWidget* list = page.List();
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+
+    ASSERT_EQ(AppendHistoryLine("", path, d).outcome, HistoryWrite::Appended); // another instance's run
+    list->topLevelItem(1)->setSelected(true);
+    page.DeleteSelected();
+    EXPECT_EQ(ReadAll(path), a + "\r\n" + c + "\r\n" + d + "\r\n");
+    EXPECT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(list->topLevelItem(2)->text(1), "QV-D") << "the row appended since is shown too";
+    EXPECT_TRUE(host_.boxes.empty());
+
+    dir_.Write("Romburn.csv", c + "\r\n" + d + "\r\n"); // another instance's sheet deleted a row
+    list->topLevelItem(1)->setSelected(true);
+    page.DeleteSelected();
+    EXPECT_EQ(ReadAll(path), c + "\r\n" + d + "\r\n");
+    ASSERT_EQ(host_.boxes.size(), 1u);
+    EXPECT_EQ(host_.boxes[0].text, GetOwnText(OwnText::HistoryChanged, kLangEnglish));
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(0)->text(1), "QV-C");
 }
 
 // A FIFO where the history file should be: the page does not wait for a

@@ -1,8 +1,10 @@
 #pragma once
 // Starts the Romburn program as a child process with an environment and
 // folder the test controls, and collects its exit status and standard error.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <string>
@@ -39,6 +41,12 @@ public:
             argv.push_back(a.data());
         argv.push_back(nullptr);
         std::vector<std::string> envStore = env;
+        // The test program's own folder for the link locks, unless the test chose one.
+        const char* locks = ::getenv("QV_LOCK_DIR");
+        if (locks && std::none_of(envStore.begin(), envStore.end(), [](const std::string& e) {
+                return e.rfind("QV_LOCK_DIR=", 0) == 0;
+            }))
+            envStore.push_back(std::string("QV_LOCK_DIR=") + locks);
         std::vector<char*> envp;
         for (auto& e : envStore)
             envp.push_back(e.data());
@@ -87,6 +95,9 @@ public:
             return WEXITSTATUS(status);
         return 1000 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     }
+
+    // The running child's process id (-1 when none runs).
+    pid_t Pid() const { return pid_; }
 
     // Sends a signal to the running child.
     void Signal(int sig)

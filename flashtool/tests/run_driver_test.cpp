@@ -5,6 +5,8 @@
 #include <deque>
 #include <map>
 
+#include "flashtool/core/console_report.h"
+#include "flashtool/core/message_sink.h"
 #include "flashtool/core/run_driver.h"
 #include "flashtool/tests/scripted_engine.h"
 #include "platform/fake_host.h"
@@ -107,6 +109,44 @@ TEST_F(Run, StartIndexFromThePrinterVersions)
         EXPECT_TRUE(host.boxes.empty()); // unattended
         EXPECT_EQ(view.begins, 1);
         EXPECT_EQ(view.ends, 1);
+    }
+}
+
+// The run holds its printer's link from before its first open until it has
+// ended; a link another run holds ends the run at once with the port's id,
+// before anything is sent, and says which port and why.
+TEST_F(Run, TheRunHoldsItsLinkAndEndsAt10WhenAnotherRunHasIt)
+{
+    engine_.before = Printer(120, "B1.00", 32, "M2.00");
+    engine_.after = Printer(120, "B2.00", 32, "M3.00");
+    state_.AutoWrite = 1;
+    EXPECT_EQ(Go({Entry("main.mot", 'M', 32, "M3.00")}), kIdSuccess);
+    EXPECT_EQ(engine_.steps, (std::vector<std::string>{"hold", "identify", "write /fw/main.mot!", "release"}));
+
+    const std::string why = "another run (process 42) is using it";
+    for (const std::int32_t autoWrite : {1, 0}) {
+        SCOPED_TRACE(autoWrite ? "unattended" : "attended");
+        host_.boxes.clear();
+        view_.history.clear();
+        engine_.steps.clear();
+        engine_.linkRefusal = why;
+        state_.AutoWrite = autoWrite;
+        std::vector<UnshownMessage> lines;
+        ScopedMessageSink sink([&lines](const UnshownMessage& m) { lines.push_back(m); });
+        EXPECT_EQ(Go({Entry("main.mot", 'M', 32, "M3.00")}), kIdPortNotOpened);
+        EXPECT_EQ(engine_.steps, (std::vector<std::string>{"hold", "release"}));
+        EXPECT_EQ(view_.history, std::vector<int>{0});
+        EXPECT_EQ(state_.PortOpenFailure, why) << "the lines about the port name it";
+        if (autoWrite) {
+            EXPECT_TRUE(host_.boxes.empty());
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].text, GetMessageText(kIdPortNotOpened, kLangEnglish));
+            EXPECT_EQ(lines[0].concern, MessageConcern::Port);
+        } else {
+            EXPECT_EQ(BoxTexts(),
+                      std::vector<std::string>{GetMessageText(kIdPortNotOpened, kLangEnglish) + "\n\n"
+                                               + PortText(state_.Comm, why)});
+        }
     }
 }
 

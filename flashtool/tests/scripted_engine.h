@@ -16,10 +16,17 @@ namespace qv {
 class ScriptedEngine : public RunEngine {
 public:
     void SetCommSettings(const TCommFile&) override { ++commSets; }
+    std::string HoldLink(const TCommFile&) override
+    {
+        steps.push_back("hold");
+        return linkRefusal;
+    }
+    void ReleaseLink() override { steps.push_back("release"); }
     std::int32_t CommTest(bool keep, bool full) override
     {
         EXPECT_TRUE(keep);
         EXPECT_TRUE(full);
+        steps.push_back("identify");
         return commTestResult;
     }
     // The identification before the run, or the one made after a file was written in this run.
@@ -45,6 +52,7 @@ public:
     {
         const std::string& path = entry.FilePath;
         written.push_back(path + (last ? "!" : ""));
+        steps.push_back("write " + written.back());
         wroteInRun = true;
         if (onWrite)
             onWrite(path);
@@ -82,6 +90,9 @@ public:
     std::map<std::string, std::int32_t> results;
     std::function<void(const std::string&)> onWrite;
     std::vector<std::string> written, log;
+    // The run's link, its identification and its writes, in their order.
+    std::vector<std::string> steps;
+    std::string linkRefusal; // why the link is not free; empty: held
     int commSets = 0, budget = 0, extendedWait = -1;
     std::string netProduct, zelpRev;
 };

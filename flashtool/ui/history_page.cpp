@@ -161,8 +161,16 @@ void HistoryPage::DeleteSelected()
             rows.push_back(i);
     if (rows.empty())
         return;
-    DeleteHistoryLines(lines_, rows);
-    WriteHistoryLines(HistoryFilePath(state_.HistoryFile, defaultPath_), lines_);
+    // Runs may have appended rows since the page read the file: those stay.
+    HistoryDeleteResult r = DeleteHistoryRows(HistoryFilePath(state_.HistoryFile, defaultPath_), lines_, rows);
+    switch (r.outcome) {
+    case HistoryDelete::Deleted: lines_ = std::move(r.lines); break;
+    case HistoryDelete::Changed:
+        ShowMessageBox(GetOwnText(OwnText::HistoryChanged, state_.Language), BoxKind::Caution, state_.Boxes());
+        LoadHistory({});
+        return;
+    case HistoryDelete::Failed: DeleteHistoryLines(lines_, rows); break; // ignored: the page shows the delete
+    }
     FillHistoryList();
 }
 

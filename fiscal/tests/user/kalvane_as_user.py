@@ -148,7 +148,7 @@ def main():
         wait_for("simulated printer", lambda: True if os.path.islink(os.path.join(ports, "COM1")) else None)
         env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                    QT_ACCESSIBILITY="1", QV_PORT_DIR=ports, XDG_CONFIG_HOME=os.path.join(work, "cfg"),
-                   TMPDIR=work, LANG="C.UTF-8")
+                   QV_LOCK_DIR=work, TMPDIR=work, LANG="C.UTF-8")
         app = subprocess.Popen([kalvane], cwd=work, env=env)
         procs.append(app)
         k = Kalvane(app.pid)

@@ -14,9 +14,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-mkdir -p "$work/ports" "$work/run" "$work/app"
+mkdir -p "$work/ports" "$work/run" "$work/app" "$work/locks"
 chmod 700 "$work/run"
-export XDG_RUNTIME_DIR=$work/run HOME=$work LANG=C.UTF-8
+export XDG_RUNTIME_DIR=$work/run HOME=$work LANG=C.UTF-8 QV_LOCK_DIR=$work/locks
 
 "$bin/qvsim-boot" --make-firmware "$work/fw.mot" >/dev/null
 "$bin/qvsim-boot" --baud 9600 --link "$work/ports/COM1" --flash-dump "$work/flash.mot" >"$work/sim.log" 2>&1 &

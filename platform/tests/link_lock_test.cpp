@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/link_lock.h"
+#include "platform/temp_dir.h"
+
+namespace qv {
+namespace {
+
+using testing_support::ReadAll;
+using testing_support::TempDir;
+namespace fs = std::filesystem;
+
+// The lock folder of one test.
+class LinkLocks : public ::testing::Test {
+protected:
+    LinkLocks()
+    {
+        if (const char* old = std::getenv("QV_LOCK_DIR"))
+            previous_ = old;
+        ::setenv("QV_LOCK_DIR", locks_.Path().c_str(), 1);
+    }
+    ~LinkLocks() override { ::setenv("QV_LOCK_DIR", previous_.c_str(), 1); }
+
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(locks_.Path()))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+
+    TempDir locks_;
+    TempDir dir_;
+    std::string previous_;
+};
+
+// Every name that leads to one device is one link, also while the device is
+// not there (a USB printer's node during its restart); other devices are not.
+TEST_F(LinkLocks, NamesThatLeadToOneDeviceAreOneLink)
+{
+    fs::create_directories(dir_ / "dev/usb");
+    fs::create_directories(dir_ / "map");
+    dir_.Write("dev/tty0", "");
+    dir_.Write("dev/tty1", "");
+    fs::create_symlink(dir_ / "dev", dir_ / "devices"); // a folder reached through a link
+    fs::create_symlink("../dev/tty0", dir_ / "map/COM1");
+    fs::create_symlink(dir_ / "devices/tty0", dir_ / "by-id");
+    fs::create_symlink(dir_ / "by-id", dir_ / "map/COM2");
+    fs::create_symlink(dir_ / "dev/tty1", dir_ / "map/COM3");
+    fs::create_symlink(dir_ / "dev/usb/lp0", dir_ / "map/QVUSB000"); // the node is away
+    const std::string tty0 = dir_ / "dev/tty0";
+    const struct {
+        std::string name;
+        std::string link;
+    } rows[] = {
+        {dir_ / "dev/tty0", tty0},
+        {dir_ / "devices/tty0", tty0},
+        {dir_ / "map/COM1", tty0},
+        {dir_ / "map/COM2", tty0},
+        {dir_ / "map/../map/COM1", tty0},
+        {dir_ / "map/COM3", dir_ / "dev/tty1"},
+        {dir_ / "map/QVUSB000", dir_ / "dev/usb/lp0"},
+        {"/dev/ttyS0", "/dev/ttyS0"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(DeviceLink(r.name), r.link) << r.name;
+    // The node comes back anew: still the same link.
+    dir_.Write("dev/usb/lp0", "");
+    EXPECT_EQ(DeviceLink(dir_ / "map/QVUSB000"), dir_ / "dev/usb/lp0");
+
+    EXPECT_NE(NetworkLink("127.0.0.2", 9100), NetworkLink("127.0.0.2", 9101));
+    EXPECT_NE(NetworkLink("127.0.0.2", 9100), NetworkLink("127.0.0.3", 9100));
+}
+
+TEST_F(LinkLocks, EachLinkHasALockFileOfItsOwn)
+{
+    const struct {
+        std::string link;
+        std::string name;
+    } rows[] = {
+        {"/dev/ttyS0", "QVLINK..ttyS0"},
+        {"/dev/pts/3", "QVLINK..pts_3"},
+        {"/dev/usb/lp0", "QVLINK..usb_lp0"},
+        {"/dev/a_b", "QVLINK..a%5Fb"},
+        {"/dev/a/b", "QVLINK..a_b"},
+        {"/tmp/x y/COM1", "QVLINK.._tmp_x%20y_COM1"},
+        {NetworkLink("127.0.0.2", 9100), "QVLINK..@127.0.0.2:9100"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(LinkLockFileName(r.link), r.name) << r.link;
+    // A very long path keeps a name the file system takes, one per path.
+    const std::string a = "/tmp/" + std::string(300, 'a') + "/1", b = "/tmp/" + std::string(300, 'a') + "/2";
+    EXPECT_LE(LinkLockFileName(a).size(), 200u);
+    EXPECT_NE(LinkLockFileName(a), LinkLockFileName(b));
+}
+
+// One holder at a time, in this process or another; the holder's process id
+// is in the file; the file goes with its holder's release, and a holder that
+// is killed frees the link without any clean-up.
+TEST_F(LinkLocks, OneHolderAtATimeAndAKilledHolderFreesIt)
+{
+    const std::string link = "/dev/ttyS0";
+    {
+        LinkLock first;
+        LinkLock second;
+        ASSERT_EQ(first.Take(link), LinkLock::Result::Held) << first.Failure();
+        EXPECT_EQ(first.Path(), locks_ / "QVLINK..ttyS0");
+        EXPECT_EQ(std::atoi(ReadAll(first.Path()).c_str()), ::getpid());
+        EXPECT_EQ(ReadAll(first.Path()).size(), 11u) << "ten characters and a line end";
+        EXPECT_EQ(second.Take(link), LinkLock::Result::InUse);
+        EXPECT_EQ(second.HolderPid(), ::getpid());
+        EXPECT_EQ(second.Take("/dev/ttyS1"), LinkLock::Result::Held);
+        first.Release();
+        EXPECT_EQ(Files(), std::vector<std::string>{"QVLINK..ttyS1"});
+        EXPECT_EQ(second.Take(link), LinkLock::Result::Held) << "a new Take lets the old link go";
+        EXPECT_EQ(Files(), std::vector<std::string>{"QVLINK..ttyS0"});
+    }
+    EXPECT_TRUE(Files().empty());
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        LinkLock held;
+        const char said = held.Take(link) == LinkLock::Result::Held ? 'y' : 'n';
+        static_cast<void>(::write(ready[1], &said, 1));
+        ::pause(); // killed here, holding the link
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char said = 0;
+    ASSERT_EQ(::read(ready[0], &said, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(said, 'y');
+    LinkLock other;
+    EXPECT_EQ(other.Take(link), LinkLock::Result::InUse);
+    EXPECT_EQ(other.HolderPid(), holder);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_EQ(other.Take(link), LinkLock::Result::Held) << "the kernel freed the killed holder's lock";
+    EXPECT_EQ(std::atoi(ReadAll(other.Path()).c_str()), ::getpid());
+}
+
+// A lock folder that is not there, or something other than a file at the
+// lock's name: nothing held, and why.
+TEST_F(LinkLocks, ALockThatCannotBeMadeSaysWhy)
+{
+    LinkLock lock;
+    ::setenv("QV_LOCK_DIR", (dir_ / "missing").c_str(), 1);
+    EXPECT_EQ(lock.Take("/dev/ttyS0"), LinkLock::Result::Failed);
+    EXPECT_EQ(lock.Failure(), dir_ / "missing/QVLINK..ttyS0" + ": No such file or directory");
+    ::setenv("QV_LOCK_DIR", locks_.Path().c_str(), 1);
+    fs::create_symlink(dir_ / "elsewhere", locks_ / "QVLINK..ttyS0");
+    EXPECT_EQ(lock.Take("/dev/ttyS0"), LinkLock::Result::Failed);
+    EXPECT_FALSE(fs::exists(dir_ / "elsewhere")) << "a link at the lock's name is never followed";
+    fs::create_directory(locks_ / "QVLINK..ttyS1");
+    EXPECT_EQ(lock.Take("/dev/ttyS1"), LinkLock::Result::Failed);
+    EXPECT_FALSE(lock.Held());
+}
+
+} // namespace
+} // namespace qv
