@@ -14,30 +14,56 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ports/qvnet.h"
 
-TEST(QvsimNetCli, ServesASecondFamilyBoardUntilTerminated)
+namespace {
+
+// qvsim-net started with `args`; `line` gets the endpoints it prints first.
+pid_t StartBoard(std::vector<const char*> args, std::string& line)
 {
     int out[2];
-    ASSERT_EQ(pipe(out), 0);
+    if (pipe(out) != 0)
+        return -1;
     const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
     if (pid == 0) {
         dup2(out[1], 1);
         close(out[0]);
-        execl(QVSIM_NET_PATH, QVSIM_NET_PATH, "--address", "127.0.62.2", "--zelp-port", "0", "--snmp-port", "0",
-              "--tcp-port", "0", "--family", "second", "--model", "PAXM-01", "--version2", "1.20",
-              "--reset-silence", "3600000", static_cast<char*>(nullptr));
+        args.insert(args.begin(), QVSIM_NET_PATH);
+        args.push_back(nullptr);
+        execv(QVSIM_NET_PATH, const_cast<char* const*>(args.data()));
         _exit(127);
     }
     close(out[1]);
-    std::string line;
     char c = 0;
     pollfd p{out[0], POLLIN, 0};
-    while (line.find('\n') == std::string::npos && poll(&p, 1, 5000) > 0 && read(out[0], &c, 1) == 1)
+    while (pid > 0 && line.find('\n') == std::string::npos && poll(&p, 1, 5000) > 0 && read(out[0], &c, 1) == 1)
         line += c;
     close(out[0]);
+    return pid;
+}
+
+// Ends the board with SIGTERM; it must end cleanly.
+void StopBoard(pid_t pid)
+{
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace
+
+TEST(QvsimNetCli, ServesASecondFamilyBoardUntilTerminated)
+{
+    std::string line;
+    const pid_t pid =
+        StartBoard({"--address", "127.0.62.2", "--zelp-port", "0", "--snmp-port", "0", "--tcp-port", "0", "--family",
+                    "second", "--model", "PAXM-01", "--version2", "1.20", "--reset-silence", "3600000"},
+                   line);
+    ASSERT_GT(pid, 0);
     int zelp = 0, snmp = 0, tcp = 0;
     ASSERT_EQ(
         std::sscanf(line.c_str(), "management 127.0.62.2:%d snmp 127.0.62.2:%d data 127.0.62.2:%d", &zelp, &snmp, &tcp),
@@ -62,35 +88,18 @@ TEST(QvsimNetCli, ServesASecondFamilyBoardUntilTerminated)
     EXPECT_NE(net.GetIFInfo(&info), 1);
     EXPECT_NE(net.Open(), 0);
 
-    kill(pid, SIGTERM);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    StopBoard(pid);
 }
 
 // Asked to, the board's network carries a flood of discovery replies to the
 // client that last asked the board, each from another sender.
 TEST(QvsimNetCli, FloodsTheLastClientWithDiscoveryRepliesWhenAsked)
 {
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        dup2(out[1], 1);
-        close(out[0]);
-        execl(QVSIM_NET_PATH, QVSIM_NET_PATH, "--address", "127.0.62.3", "--zelp-port", "0", "--snmp-port", "0",
-              "--tcp-port", "0", "--discovery-flood", "20000", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
     std::string line;
-    char c = 0;
-    pollfd p{out[0], POLLIN, 0};
-    while (line.find('\n') == std::string::npos && poll(&p, 1, 5000) > 0 && read(out[0], &c, 1) == 1)
-        line += c;
-    close(out[0]);
+    const pid_t pid = StartBoard({"--address", "127.0.62.3", "--zelp-port", "0", "--snmp-port", "0", "--tcp-port", "0",
+                                  "--discovery-flood", "20000"},
+                                 line);
+    ASSERT_GT(pid, 0);
     int zelp = 0;
     ASSERT_EQ(std::sscanf(line.c_str(), "management 127.0.62.3:%d", &zelp), 1) << line;
 
@@ -116,9 +125,5 @@ TEST(QvsimNetCli, FloodsTheLastClientWithDiscoveryRepliesWhenAsked)
     EXPECT_GE(count(), 1000u);
     EXPECT_TRUE(net.ZelpIsVix());
 
-    kill(pid, SIGTERM);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    StopBoard(pid);
 }
