@@ -12,6 +12,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/own_file.h"
+
 namespace fs = std::filesystem;
 
 namespace qv {
@@ -34,15 +36,6 @@ std::string HashText(const std::string& text)
     char buf[20];
     std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
     return buf;
-}
-
-// Whether `path` still leads to the file open at `fd`.
-bool StillNamed(int fd, const std::string& path)
-{
-    struct stat held {};
-    struct stat named {};
-    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev
-        && held.st_ino == named.st_ino;
 }
 
 pid_t PidIn(int fd)
@@ -173,7 +166,7 @@ LinkLock::Result LinkLock::Take(const std::string& link)
             return Result::Failed;
         }
         // A holder that ended removed the file it held: this lock must be on the file the name leads to now.
-        if (!StillNamed(fd, path_)) {
+        if (!NameLeadsTo(path_, fd)) {
             ::close(fd);
             continue;
         }

@@ -8,4 +8,9 @@ namespace qv {
 // becomes one blank; leading and trailing blanks go.
 std::string OneLine(const std::string& text);
 
+// Control characters shown escaped ("\n" as backslash n, others as "\x1b"),
+// so that a name holding them can neither split a line nor steer a terminal.
+// With `nonUtf8`, bytes that are no part of a UTF-8 character are escaped too.
+std::string EscapeControls(const std::string& text, bool nonUtf8 = false);
+
 } // namespace qv

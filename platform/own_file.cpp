@@ -42,6 +42,14 @@ bool EndsWithLineFeed(const std::string& path, off_t size)
 }
 } // namespace
 
+bool NameLeadsTo(const std::string& path, int fd)
+{
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev
+        && held.st_ino == named.st_ino;
+}
+
 int NotRegularFileAt(const std::string& path)
 {
     struct stat st {};
@@ -90,18 +98,9 @@ bool ReadOwnFile(const std::string& path, std::string& bytes, int& error)
     const int fd = OpenOwnFile(path, O_RDONLY, error);
     if (fd < 0)
         return false;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char chunk[65536];
-    ssize_t n;
-    while ((n = ::read(fd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))
-        if (n > 0)
-            bytes.append(chunk, static_cast<std::size_t>(n));
-    if (n < 0)
-        error = errno;
+    const bool read = ReadOwnFd(fd, bytes, error);
     ::close(fd);
-    return n == 0;
+    return read;
 }
 
 namespace {
@@ -122,15 +121,6 @@ int LockWithin(int fd)
         const timespec pause{0, kLockPollMs * 1000000L};
         ::nanosleep(&pause, nullptr);
     }
-}
-
-// Whether `path` still leads to the file open at `fd`.
-bool StillNamed(int fd, const std::string& path)
-{
-    struct stat held {};
-    struct stat named {};
-    return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev
-        && held.st_ino == named.st_ino;
 }
 
 } // namespace
@@ -155,7 +145,7 @@ int OwnFileLock::Open(const std::string& path, int flags, bool create, mode_t mo
             ::close(fd);
             return error;
         }
-        if (StillNamed(fd, path)) {
+        if (NameLeadsTo(path, fd)) {
             fd_ = fd;
             created_ = made;
             return 0;

@@ -14,6 +14,10 @@ namespace qv {
 // errno values, which are positive).
 constexpr int kNotRegularFile = -1;
 
+// Whether `path` still leads to the file open at `fd` (a holder of a lock on
+// it may have replaced or removed it meanwhile).
+bool NameLeadsTo(const std::string& path, int fd);
+
 // EISDIR or kNotRegularFile when something other than a regular file stands
 // at `path` (a link is followed); 0 when a regular file or nothing does.
 int NotRegularFileAt(const std::string& path);

@@ -2,6 +2,7 @@
 
 #include "fiscal/app/common.h"
 #include "fiscal/app/message_functions.h"
+#include "platform/one_line.h"
 #include "platform/profile_file.h"
 #include "platform/text_codec.h"
 
@@ -14,28 +15,7 @@ namespace {
 // one as its start and its end.
 std::string ShownPath(const std::string& path)
 {
-    static const char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (std::size_t i = 0; i < path.size();) {
-        const auto c = static_cast<unsigned char>(path[i]);
-        const std::size_t n = c < 0x80 ? 1 : qv::Utf8SequenceLength(path, i);
-        if (c >= 0x80 && n > 0) {
-            text += path.substr(i, n);
-            i += n;
-            continue;
-        }
-        if (c == '\n')
-            text += "\\n";
-        else if (c == '\r')
-            text += "\\r";
-        else if (c == '\t')
-            text += "\\t";
-        else if (c < 0x20 || c >= 0x7F)
-            text += std::string("\\x") + kHex[c >> 4] + kHex[c & 0xF];
-        else
-            text += path[i];
-        ++i;
-    }
+    std::string text = qv::EscapeControls(path, true);
     constexpr std::size_t kEnds = 100;
     if (text.size() > 2 * kEnds + 3) {
         std::size_t head = kEnds, tail = text.size() - kEnds;

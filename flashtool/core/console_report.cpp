@@ -14,40 +14,20 @@ constexpr const char* kPrefix = "Romburn: ";
 constexpr std::int64_t kProgressEveryMs = 1000;
 } // namespace
 
-std::string EscapeControls(const std::string& text)
+std::optional<std::string> PortDevice(const TCommFile& c)
 {
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c >= 0x20 && c != 0x7F) {
-            out += ch;
-            continue;
-        }
-        switch (c) {
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        }
+    switch (c.IF) {
+    case 0: return ResolveCom(c.COMPort + 1);
+    case 1: return ResolveLpt(c.LPTPort + 1);
+    case 2: return ResolveQvUsb(c.USBPort);
+    default: return std::nullopt;
     }
-    return out;
 }
 
 std::string PortText(const TCommFile& c, const std::string& openFailure)
 {
     std::string text = ShowCommPortText(c).portName;
-    std::optional<std::string> device;
-    switch (c.IF) {
-    case 0: device = ResolveCom(c.COMPort + 1); break;
-    case 1: device = ResolveLpt(c.LPTPort + 1); break;
-    case 2: device = ResolveQvUsb(c.USBPort); break;
-    default: break;
-    }
-    if (device) {
+    if (const std::optional<std::string> device = PortDevice(c)) {
         // A mapped port: where the link points is what failed or worked.
         std::error_code ec;
         const auto target = std::filesystem::read_symlink(*device, ec);

@@ -5,6 +5,7 @@
 // the outcome from the exit code; these lines tell a person why.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/comm_file.h"
@@ -13,9 +14,8 @@
 
 namespace qv {
 
-// Control characters shown escaped ("\n" as backslash n, others as "\x1b"),
-// so that a name holding them can neither split a line nor steer a terminal.
-std::string EscapeControls(const std::string& text);
+// The device a serial, parallel or USB port resolves to; none for a network port.
+std::optional<std::string> PortDevice(const TCommFile& comm);
 
 // The port as a line names it: "COM1: /dev/ttyS0" for the mapped kinds, the
 // address for a network port; then why it did not open, when it did not.

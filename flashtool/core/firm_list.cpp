@@ -90,34 +90,11 @@ int DragTarget(int dragRow, int targetRow, int count)
     return targetRow;
 }
 
-namespace {
-
-// The name the list knows an entry by: its path's file part read as a settings
-// file's name reads, so a listed name and the file it found stay one name.
-// (The entry's own FileName, shown and recorded, is its name in the file system.)
-std::string ListName(const TFirmFile& f)
-{
-    return FilePart(f.FilePath.empty() ? f.FileName : f.FilePath);
-}
-
-// Names the list takes as firmware files; other archive members drop out unnoticed.
-bool FirmwareName(const std::string& path)
-{
-    const std::string ext = LowerExtension(path);
-    return ext == ".mot" || ext == ".mox";
-}
-
-} // namespace
-
 const ListRefusal* LostFile(const MainState& s)
 {
-    for (const ListRefusal& r : s.Refused) {
-        const bool standIn = !r.fileName.empty()
-            && std::any_of(s.FirmFiles.begin(), s.FirmFiles.end(),
-                           [&](const TFirmFile& f) { return EqualsNoCase(ListName(f), r.fileName); });
-        if (!standIn)
+    for (const ListRefusal& r : s.Refused)
+        if (!StoodInFor(s.FirmFiles, r))
             return &r;
-    }
     return nullptr;
 }
 
@@ -127,8 +104,7 @@ FirmFileList::FirmFileList(MainState& state, SettingsEnv env) : state_(state), e
 
 bool FirmFileList::NameListed(const std::string& fileName) const
 {
-    return std::any_of(state_.FirmFiles.begin(), state_.FirmFiles.end(),
-                       [&](const TFirmFile& f) { return EqualsNoCase(ListName(f), fileName); });
+    return ListsFileName(state_.FirmFiles, fileName);
 }
 
 void FirmFileList::Refuse(std::int32_t id, const std::string& path, std::string standIn, std::optional<OwnText> why,
@@ -189,7 +165,7 @@ void FirmFileList::AddFirmFile(const std::string& given, bool report)
         return;
     }
     const auto refused = [&](std::int32_t id) {
-        if (FirmwareName(path))
+        if (FirmwareFileName(path))
             Refuse(id, path, name);
         SetAddEnabled(true);
     };
@@ -404,11 +380,10 @@ void FirmFileList::AddArchive(const std::string& archive)
     }
     archives_.push_back(unpacked); // what a definition file from the archive finds in it
     const std::vector<std::string>& names = unpacked.members;
-    const auto folderMember = [](const std::string& name) { return name.empty() || name.back() == '/'; };
     if (listing_ != 0) {
         // The archive's definition file decides what it brings, as it does when the archive is dropped.
         const auto def = std::find_if(names.begin(), names.end(), [&](const std::string& name) {
-            return !folderMember(name) && LowerExtension(name) == ".def";
+            return !FolderMember(name) && LowerExtension(name) == ".def";
         });
         if (def != names.end())
             return LoadDefinitionFile(folder + "/" + *def);
@@ -416,7 +391,7 @@ void FirmFileList::AddArchive(const std::string& archive)
     bool firmware = false;
     for (std::size_t k = 0; k < names.size(); ++k) {
         const std::string& name = names[k];
-        if (folderMember(name)) // folder members hold nothing to list
+        if (FolderMember(name)) // folder members hold nothing to list
             continue;
         const std::string path = folder + "/" + name;
         const std::string ext = LowerExtension(path);
@@ -427,7 +402,7 @@ void FirmFileList::AddArchive(const std::string& archive)
         }
         if (ext == ".mox" && state_.DebugPages != 1)
             continue;
-        firmware = firmware || FirmwareName(path);
+        firmware = firmware || FirmwareFileName(path);
         // Two members of one name (one path, or one file name): the list keeps the first, and the second is
         // never lost unnoticed. One that comes to an earlier member's path is refused unread: it may not
         // even have been unpacked.

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <optional>
 
+#include "flashtool/core/console_report.h"
 #include "flashtool/core/message_table.h"
 #include "flashtool/core/net_environment.h"
 #include "flashtool/core/self_test.h"
 #include "platform/host.h"
-#include "platform/port_map.h"
 #include "ports/qvnet.h"
 
 namespace qv {
@@ -126,23 +126,18 @@ void FirmWriterEngine::SetCommSettings(const TCommFile& comm)
 
 std::string FirmWriterEngine::HoldLink(const TCommFile& comm)
 {
-    std::optional<std::string> device;
     std::string link;
-    switch (LinkOfInterface(comm.IF)) {
-    case Link::Serial: device = ResolveCom(comm.COMPort + 1); break;
-    case Link::Parallel: device = ResolveLpt(comm.LPTPort + 1); break;
-    case Link::Usb: device = ResolveQvUsb(comm.USBPort); break;
-    case Link::Network: {
+    TCommFile opened = comm; // the port the engine opens: any other interface value is serial
+    opened.IF = static_cast<std::int32_t>(LinkOfInterface(comm.IF));
+    if (opened.IF == static_cast<std::int32_t>(Link::Network)) {
         // Boards are told apart by address and data port (several may share an address).
         const auto* net = dynamic_cast<const TQVNET*>(writer_.Component(Link::Network));
         char address[32];
         std::snprintf(address, sizeof address, "%d.%d.%d.%d", comm.IP[0], comm.IP[1], comm.IP[2], comm.IP[3]);
         link = NetworkLink(address, net ? net->Settings.TcpPort : NetSettings{}.TcpPort);
-        break;
-    }
-    }
-    if (device)
+    } else if (const std::optional<std::string> device = PortDevice(opened)) {
         link = DeviceLink(*device);
+    }
     if (link.empty())
         return {}; // no device to name: its open fails and says so
     switch (link_.Take(link)) {

@@ -147,6 +147,29 @@ std::string FilePart(const std::string& name)
     return at == std::string::npos ? name : name.substr(at + 1);
 }
 
+bool FolderMember(const std::string& member)
+{
+    return member.empty() || member.back() == '/';
+}
+
+bool FirmwareFileName(const std::string& path)
+{
+    const std::string ext = LowerExtension(path);
+    return ext == ".mot" || ext == ".mox";
+}
+
+bool ListsFileName(const std::vector<TFirmFile>& files, const std::string& fileName)
+{
+    return std::any_of(files.begin(), files.end(), [&](const TFirmFile& f) {
+        return EqualsNoCase(FilePart(f.FilePath.empty() ? f.FileName : f.FilePath), fileName);
+    });
+}
+
+bool StoodInFor(const std::vector<TFirmFile>& files, const ListRefusal& refusal)
+{
+    return !refusal.fileName.empty() && ListsFileName(files, refusal.fileName);
+}
+
 std::string FolderPart(const std::string& path)
 {
     return PathFolder(path);
@@ -336,11 +359,6 @@ std::string ListedName(const std::string& path, const std::vector<std::string>& 
     return name.empty() ? NormalPath(path) + " has no " + key : name + " (" + key + " of " + NormalPath(path) + ")";
 }
 
-bool FolderMember(const std::string& member)
-{
-    return member.empty() || member.back() == '/';
-}
-
 // The members of the archive that a name listed by a settings file from it
 // means (their places in the archive's listing): the members at the name as
 // written, relative to the file's folder (".." allowed while it stays inside
@@ -393,21 +411,6 @@ ListRefusal RefuseNameTwice(MainState& s, const std::string& path, const std::ve
 bool FoundThere(const ListRefusal& r)
 {
     return r.id != kIdFileNotFound || r.why;
-}
-
-// Whether the list holds a file of that name (letter case ignored).
-bool Listed(const std::vector<TFirmFile>& files, const std::string& fileName)
-{
-    return std::any_of(files.begin(), files.end(),
-                       [&](const TFirmFile& f) { return EqualsNoCase(FilePart(f.FilePath), fileName); });
-}
-
-// Names the list takes as firmware files, as opposed to the archives and
-// settings files whose own files it takes.
-bool FirmwareFileName(const std::string& path)
-{
-    const std::string ext = LowerExtension(path);
-    return ext == ".mot" || ext == ".mox";
 }
 
 // What one listed name brought the list.
@@ -500,7 +503,7 @@ std::vector<ListedOutcome> AddNamedFiles(MainState& s, const std::vector<std::st
             // there but refused is looked for further only where someone watches the list.
             outcomes[i].found = !outcomes[i].added.empty() || refusedThere || (there && !FirmwareFileName(place));
             outcomes[i].nameListed = outcomes[i].nameListed
-                || (there && outcomes[i].added.empty() && !refusedThere && Listed(s.FirmFiles, FilePart(place)));
+                || (there && outcomes[i].added.empty() && !refusedThere && ListsFileName(s.FirmFiles, FilePart(place)));
             if (outcomes[i].found)
                 foundAt[i] = p;
         }
@@ -533,7 +536,7 @@ const ListRefusal* FoundButRefused(const MainState& s, const std::string& fileNa
 const ListRefusal* LostRefusal(const MainState& s, const ListedOutcome& o)
 {
     for (const ListRefusal& r : o.refusals)
-        if (r.fileName.empty() || !Listed(s.FirmFiles, r.fileName))
+        if (!StoodInFor(s.FirmFiles, r))
             return &r;
     return nullptr;
 }

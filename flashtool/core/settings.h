@@ -107,6 +107,16 @@ bool ResetOneShotAutoWrite(const std::string& ownSettingsPath, SettingsSaveFailu
 // a folder there (files written on Windows rely on it). Names of the list are
 // compared by it, so a listed name and the file it found stay one name.
 std::string FilePart(const std::string& name);
+// A folder member of an archive's listing (its name ends in '/'): it holds nothing to list.
+bool FolderMember(const std::string& member);
+// Names the list takes as firmware files, as opposed to the archives and
+// settings files whose own files it takes (other archive members drop out unnoticed).
+bool FirmwareFileName(const std::string& path);
+// Whether the list holds a file of that name, as a settings file's name reads
+// (FilePart, letter case ignored): a listed name and the file it found stay one name.
+bool ListsFileName(const std::vector<TFirmFile>& files, const std::string& fileName);
+// Whether a listed file of the refused file's name stands in for it.
+bool StoodInFor(const std::vector<TFirmFile>& files, const ListRefusal& refusal);
 // The folder of a path of the file system (PathFolder: only '/' ends a folder).
 std::string FolderPart(const std::string& path);
 // The extension of a path of the file system, in lower case, dot included.

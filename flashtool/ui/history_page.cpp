@@ -166,9 +166,10 @@ void HistoryPage::DeleteSelected()
     switch (r.outcome) {
     case HistoryDelete::Deleted: lines_ = std::move(r.lines); break;
     case HistoryDelete::Changed:
+        // Nothing deleted: the page shows the file as the delete read it.
         ShowMessageBox(GetOwnText(OwnText::HistoryChanged, state_.Language), BoxKind::Caution, state_.Boxes());
-        LoadHistory({});
-        return;
+        lines_ = std::move(r.lines);
+        break;
     case HistoryDelete::Failed: DeleteHistoryLines(lines_, rows); break; // ignored: the page shows the delete
     }
     FillHistoryList();
