@@ -76,6 +76,8 @@ std::string PathNotCarried(const std::string& path)
             + std::to_string(qv::ProfileFile::kMaxValue) + " baytını okur.";
     if (!qv::IsValidUtf8(path))
         return "Yol geçerli bir UTF-8 metni değil; ayar dosyası onu başka bir yol olarak okur.";
+    if (path.find('\\') != std::string::npos)
+        return "Yolda ters eğik çizgi (\\) var; Romburn ayar dosyasındaki dosya adlarında onu klasör ayracı olarak okur.";
     return {};
 }
 

@@ -17,7 +17,9 @@ bool CheckFiles(const KalvaneSettings& s, const std::string& romburnFault = {});
 // written to (Upload.ini, read by Romburn; Kalvane's own settings file): their
 // reader drops blanks and tabs at both ends of a value, keeps at most
 // qv::ProfileFile::kMaxValue bytes of it, reads a file that is not UTF-8 in
-// another code page, and ends a value at a line break. Empty when it would.
+// another code page, and ends a value at a line break; and Romburn reads a
+// backslash in a file name its settings file lists as the end of a folder.
+// Empty when it would.
 std::string PathNotCarried(const std::string& path);
 // The error message that refuses the firmware file at `path` (as it would be
 // saved: from the root), naming it and why; empty when the path is carried.

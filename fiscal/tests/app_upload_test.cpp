@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -186,7 +187,7 @@ TEST(FirmwarePathTest, RefusedExactlyWhenTheSettingsFilesWouldChangeIt)
         {"/fw/main.mot", true},
         {"/fw/ana program.mot", true},
         {"/fw/çizelge ş.mot", true},
-        {"/fw/x\\y.mot", true},
+        {"/fw/x\\y.mot", false}, // Romburn reads it as the folder x
         {"/fw/\"q.mot", true},
         {"/fw/a=b;c[d].mot", true},
         {deep, true},
@@ -210,8 +211,10 @@ TEST(FirmwarePathTest, RefusedExactlyWhenTheSettingsFilesWouldChangeIt)
         SaveRegistrySettings(s, dir / "Kalvane.ini");
         KalvaneSettings back;
         LoadRegistrySettings(back, dir / "Kalvane.ini");
-        // What the check says is what the readers do.
-        EXPECT_EQ(upload.ReadString("File", "File0", "") == c.path && back.FNFirmware == c.path, c.carried);
+        // What the check says is what the readers do; Romburn ends a folder at a backslash in a listed name.
+        std::string listed = upload.ReadString("File", "File0", "");
+        std::replace(listed.begin(), listed.end(), '\\', '/');
+        EXPECT_EQ(listed == c.path && back.FNFirmware == c.path, c.carried);
     }
 }
 
@@ -234,6 +237,9 @@ TEST_F(UploadRunTest, AFirmwarePathTheSettingsFilesCannotCarryIsRefusedNamingItA
              + "/a.mot\"\n\nYol 2058 bayt; ayar dosyası en çok 2047 baytını okur."},
         {"/fw/\xff.mot",
          "\"/fw/\\xff.mot\"\n\nYol geçerli bir UTF-8 metni değil; ayar dosyası onu başka bir yol olarak okur."},
+        {"/fw/x\\y.mot",
+         "\"/fw/x\\y.mot\"\n\nYolda ters eğik çizgi (\\) var; Romburn ayar dosyasındaki dosya adlarında onu klasör "
+         "ayracı olarak okur."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.said);

@@ -138,8 +138,9 @@ INSTANTIATE_TEST_SUITE_P(
 // A firmware path that Upload.ini cannot carry unchanged would hand Romburn a
 // namesake: the path trimmed, cut to what the settings reader keeps, or read
 // in another code page. Each is refused before anything reaches the printer;
-// a path the file carries (a backslash and a blank in its name, a namesake
-// beside Romburn) is written as named.
+// so is one with a backslash, which Romburn reads in a listed name as the end
+// of a folder. A path the file carries (a blank in its name, a namesake beside
+// Romburn) is written as named.
 TEST_F(UploadDialogTest, OnlyTheFileNamedIsUploaded)
 {
     sim::TestFirmware namesake = fw;
@@ -163,7 +164,8 @@ TEST_F(UploadDialogTest, OnlyTheFileNamedIsUploaded)
         {"longer than the reader keeps", longPath + ".new.mot", longPath, false, "Yol 2055 bayt"},
         {"no UTF-8", dir / ("fw/" + cp932), dir / ("fw/" + qv::Cp932ToUtf8(cp932).value_or("?")), false,
          "geçerli bir UTF-8 metni değil"},
-        {"backslash and blank", dir / "fw/x\\up load.mot", dir / "rb/up load.mot", true, ""},
+        {"backslash", dir / "fw/x\\up load.mot", dir / "rb/up load.mot", false, "ters eğik çizgi"},
+        {"blank inside", dir / "fw/up load.mot", dir / "rb/up load.mot", true, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -410,11 +410,7 @@ void FirmFileList::AddArchive(const std::string& archive)
                                           [&](const std::string& earlier) { return EqualsNoCase(earlier, name); });
         if (samePath || NameListed(FilePart(path))) {
             const std::string member = AbsolutePath(archive) + ": " + MemberLabel(unpacked, k);
-            const BoxSettings b = state_.Boxes();
-            if (BoxIsShown(BoxKind::Caution, b))
-                ShowMessageBox(GetMessageText(52, b.Language) + "\n" + member, BoxKind::Caution, b);
-            else
-                ShowMessageId(52, BoxKind::Caution, b, member);
+            ShowMessageIdNaming(52, BoxKind::Caution, state_.Boxes(), member);
             Refuse(52, member, {});
             continue;
         }

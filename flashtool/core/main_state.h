@@ -45,6 +45,9 @@ struct ListRefusal {
     // The system's or the archive's own words for it (a full disk, a damaged
     // member), said after the path.
     std::string detail{};
+    // The message that says why, when the id is the start's result rather
+    // than its reason (a listed file left out for another file of its name).
+    std::int32_t whyId = 0;
 };
 
 // What an outcome names for a refusal: the path, and the detail after it.

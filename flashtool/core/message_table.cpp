@@ -418,6 +418,13 @@ int ShowMessageId(std::int32_t id, BoxKind kind, const BoxSettings& s, const std
     return ShowAbout(GetMessageText(id, s.Language), kind, s, ConcernOf(id), about);
 }
 
+int ShowMessageIdNaming(std::int32_t id, BoxKind kind, const BoxSettings& s, const std::string& about)
+{
+    if (BoxIsShown(kind, s))
+        return ShowMessageBox(GetMessageText(id, s.Language) + "\n" + about, kind, s);
+    return ShowMessageId(id, kind, s, about);
+}
+
 void ReportUnattended(std::int32_t id, BoxKind kind, const BoxSettings& s, const std::string& about)
 {
     if (s.AutoWrite != 0)

@@ -122,6 +122,10 @@ int ShowMessageBox(const std::string& text, BoxKind kind, const BoxSettings& set
 // `about` names the file or port the message concerns, when the caller knows it.
 int ShowMessageId(std::int32_t id, BoxKind kind, const BoxSettings& settings, const std::string& about = {});
 
+// The same, with `about` on a line of its own under the text where a box
+// shows it: a caution about one of several files names the file.
+int ShowMessageIdNaming(std::int32_t id, BoxKind kind, const BoxSettings& settings, const std::string& about);
+
 // A message that is never shown as a box here (a dropped file that does not
 // load) but that an unattended run reports through the message sink.
 void ReportUnattended(std::int32_t id, BoxKind kind, const BoxSettings& settings, const std::string& about);

@@ -24,6 +24,8 @@ namespace {
 
 constexpr const char* kApp = "Application";
 constexpr const char* kComm = "Communication";
+// The list's caution: a file of that name is already in the list.
+constexpr std::int32_t kCautionNameListed = 52;
 
 // Entries of the port record in the settings file: the value used when the
 // entry is missing or out of its range.
@@ -359,6 +361,23 @@ std::string ListedName(const std::string& path, const std::vector<std::string>& 
     return name.empty() ? NormalPath(path) + " has no " + key : name + " (" + key + " of " + NormalPath(path) + ")";
 }
 
+// A name as a settings file writes it, as a path here: files written on
+// Windows end their folders with a backslash.
+std::string WrittenPath(const std::string& name)
+{
+    std::string path = name;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+// A name that begins at a drive or a server: no folder here is the one it points to.
+bool ForeignRoot(const std::string& name)
+{
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    const auto separator = [](char c) { return c == '/' || c == '\\'; };
+    return name.size() >= 2 && ((letter(name[0]) && name[1] == ':') || (separator(name[0]) && separator(name[1])));
+}
+
 // The members of the archive that a name listed by a settings file from it
 // means (their places in the archive's listing): the members at the name as
 // written, relative to the file's folder (".." allowed while it stays inside
@@ -377,8 +396,7 @@ std::vector<std::size_t> ArchiveMembers(const std::string& name, const std::stri
                 found.push_back(m);
         return found;
     };
-    std::string written = name;
-    std::replace(written.begin(), written.end(), '\\', '/'); // a file written on Windows
+    const std::string written = WrittenPath(name);
     if (fs::path(written).is_relative()) {
         const fs::path here = fs::path(AbsolutePath(fileDir)).lexically_relative(archive.folder);
         const std::string asWritten = (here / written).lexically_normal().generic_string();
@@ -419,26 +437,40 @@ struct ListedOutcome {
     std::vector<ListRefusal> refusals; // why it, or a file of it, stayed out (kept by unattended starts only)
     bool found = false;                // a place held it: no later place is looked at
     bool nameListed = false;           // a place held it, but a file of its name was listed already
+    bool otherFileListed = false;      // ... and that listed file is another one: this one is left out
+};
+
+// The places where the list looks for a name, in turn.
+enum ListedPlace : std::size_t {
+    kAsWritten,         // as the file writes it, from the current folder (or the archive's own member)
+    kBelowSettingsFile, // a name with folders, as written from the settings file's folder
+    kBesideProgram,     // its file part beside the program
+    kBesideSettingsFile,
+    kPlaceCount
 };
 
 // The places where the list looks for each name: the archive's own member
-// for a settings file from an archive, else as written (when the start-up
-// block was read), beside the program, beside the settings file. A place in
-// an unpack folder is never one of them: another archive's member is not
-// this file's, and a name its own archive lacks is not in its folder either.
-std::vector<std::array<std::string, 3>> ListedPlaces(MainState& s, const std::vector<std::string>& listed,
-                                                     bool asListed, const std::string& path, const SettingsEnv& env,
-                                                     std::vector<ListedOutcome>& outcomes)
+// for a settings file from an archive; else, when the start-up block was
+// read, the name as written, and for a name with folders that is not found
+// there, the same below the settings file's folder (a package keeps its
+// files beside its settings file, wherever it is started from); then its
+// file part beside the program and beside the settings file. A place in an
+// unpack folder is never one of them: another archive's member is not this
+// file's, and a name its own archive lacks is not in its folder either.
+std::vector<std::array<std::string, kPlaceCount>> ListedPlaces(MainState& s, const std::vector<std::string>& listed,
+                                                               bool asListed, const std::string& path,
+                                                               const SettingsEnv& env,
+                                                               std::vector<ListedOutcome>& outcomes)
 {
     const std::string fileDir = FolderPart(path);
-    std::vector<std::array<std::string, 3>> places(listed.size());
+    std::vector<std::array<std::string, kPlaceCount>> places(listed.size());
     for (std::size_t i = 0; i < listed.size(); ++i) {
         const std::string& name = listed[i];
         const std::string part = FilePart(name);
         if (env.archive && !part.empty()) {
             const std::vector<std::size_t> members = ArchiveMembers(name, fileDir, *env.archive);
             if (members.size() == 1) {
-                places[i][0] = (fs::path(env.archive->folder) / env.archive->members[members[0]]).string();
+                places[i][kAsWritten] = (fs::path(env.archive->folder) / env.archive->members[members[0]]).string();
                 continue;
             }
             if (members.size() > 1) {
@@ -449,11 +481,19 @@ std::vector<std::array<std::string, 3>> ListedPlaces(MainState& s, const std::ve
                 continue;
             }
         }
-        if (asListed)
-            places[i][0] = name;
+        const std::string written = WrittenPath(name);
+        if (asListed && !ForeignRoot(name)) {
+            places[i][kAsWritten] = written;
+            const bool withFolders = written.find('/') != std::string::npos;
+            if (withFolders && fs::path(written).is_relative()) {
+                const std::string below = (fs::path(fileDir) / written).string();
+                if (AbsolutePath(below) != AbsolutePath(written))
+                    places[i][kBelowSettingsFile] = below;
+            }
+        }
         if (!part.empty()) {
-            places[i][1] = (fs::path(env.programDir) / part).string();
-            places[i][2] = (fs::path(fileDir) / part).string();
+            places[i][kBesideProgram] = (fs::path(env.programDir) / part).string();
+            places[i][kBesideSettingsFile] = (fs::path(fileDir) / part).string();
         }
         for (std::string& place : places[i])
             if (env.inUnpackFolder && !place.empty() && env.inUnpackFolder(place))
@@ -462,26 +502,37 @@ std::vector<std::array<std::string, 3>> ListedPlaces(MainState& s, const std::ve
     return places;
 }
 
+// Whether the list holds this very file (by any path that leads to it).
+bool ListsSameFile(const std::vector<TFirmFile>& files, const std::string& place)
+{
+    return std::any_of(files.begin(), files.end(), [&](const TFirmFile& f) {
+        std::error_code ec;
+        return fs::equivalent(f.FilePath, place, ec);
+    });
+}
+
 // A settings file's list: each name is looked for at its places in turn,
 // all names at one place before any at the next, and is resolved once, at
 // the first place that holds it. An unattended start takes no namesake from a
 // later place for a file a place held but refused: the file named is the one
-// meant, and another of its name is not it. A settings file from an archive
-// takes a name the archive holds from the archive alone, for the same reason
-// (a stale file beside the program is not the firmware delivered). Answers
-// what each name brought; a name found at last keeps no "not found" from the
-// places before, so the start names the file it found and why it was refused.
+// meant, and another of its name is not it. Nor is a file of its name that
+// another name brought, when a place holds this one, or when no place holds
+// it at all. A settings file from an archive takes a name the archive holds
+// from the archive alone, for the same reason (a stale file beside the
+// program is not the firmware delivered). Answers what each name brought; a
+// name found at last keeps no "not found" from the places before, so the
+// start names the file it found and why it was refused.
 std::vector<ListedOutcome> AddNamedFiles(MainState& s, const std::vector<std::string>& listed, bool asListed,
                                          const std::string& path, const SettingsEnv& env)
 {
     const AddFilesFn add = env.addFiles ? env.addFiles : AddFilesFn(AddFirmFiles);
     std::vector<ListedOutcome> outcomes(listed.size());
-    const std::vector<std::array<std::string, 3>> places = ListedPlaces(s, listed, asListed, path, env, outcomes);
+    const auto places = ListedPlaces(s, listed, asListed, path, env, outcomes);
     // Where each name's refusals stand in s.Refused (later adds only append to
     // it), and the place that gave each.
     std::vector<std::vector<std::pair<std::size_t, std::size_t>>> refusedAt(listed.size());
     std::vector<std::size_t> foundAt(listed.size(), 0); // a name never found keeps every refusal
-    for (std::size_t p = 0; p < 3; ++p)
+    for (std::size_t p = 0; p < kPlaceCount; ++p)
         for (std::size_t i = 0; i < listed.size(); ++i) {
             const std::string& place = places[i][p];
             if (outcomes[i].found || place.empty())
@@ -499,11 +550,17 @@ std::vector<ListedOutcome> AddNamedFiles(MainState& s, const std::vector<std::st
             }
             std::error_code ec;
             const bool there = fs::exists(place, ec);
+            // A firmware file the list skipped for its name is this name's file all the same.
+            const bool nameListed = there && outcomes[i].added.empty() && !refusedThere && FirmwareFileName(place)
+                && fs::is_regular_file(place, ec) && ListsFileName(s.FirmFiles, FilePart(place));
             // An archive or a settings file is read once, whatever it held; a firmware file that is
             // there but refused is looked for further only where someone watches the list.
-            outcomes[i].found = !outcomes[i].added.empty() || refusedThere || (there && !FirmwareFileName(place));
-            outcomes[i].nameListed = outcomes[i].nameListed
-                || (there && outcomes[i].added.empty() && !refusedThere && ListsFileName(s.FirmFiles, FilePart(place)));
+            outcomes[i].found =
+                !outcomes[i].added.empty() || refusedThere || nameListed || (there && !FirmwareFileName(place));
+            if (nameListed) {
+                outcomes[i].nameListed = true;
+                outcomes[i].otherFileListed = !ListsSameFile(s.FirmFiles, place);
+            }
             if (outcomes[i].found)
                 foundAt[i] = p;
         }
@@ -511,6 +568,9 @@ std::vector<ListedOutcome> AddNamedFiles(MainState& s, const std::vector<std::st
     for (std::size_t i = 0; i < listed.size(); ++i)
         for (const auto& [r, p] : refusedAt[i]) {
             superseded[r] = p < foundAt[i];
+            // Every place of a name was looked at: a file of its name from another name is not it.
+            if (!outcomes[i].found)
+                s.Refused[r].fileName.clear();
             if (!superseded[r])
                 outcomes[i].refusals.push_back(s.Refused[r]);
         }
@@ -518,6 +578,23 @@ std::vector<ListedOutcome> AddNamedFiles(MainState& s, const std::vector<std::st
         if (superseded[r])
             s.Refused.erase(s.Refused.begin() + static_cast<std::ptrdiff_t>(r));
     return outcomes;
+}
+
+// A settings file's name whose file the list left out because it already
+// holds another file of that name: the list holds one file of a name, so
+// the start cannot write both. Where someone watches the list it is a
+// caution; an unattended start ends on it before any write.
+void RefuseOtherFilesOfListedNames(MainState& s, const std::string& path, const std::vector<std::string>& listed,
+                                   const std::vector<ListedOutcome>& outcomes)
+{
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        if (!outcomes[i].otherFileListed)
+            continue;
+        const std::string about = ListedName(path, listed, i);
+        ShowMessageIdNaming(kCautionNameListed, BoxKind::Caution, s.Boxes(), about);
+        if (s.AutoWrite != 0)
+            s.Refused.push_back(ListRefusal{kIdFileUnreadable, about, {}, {}, {}, kCautionNameListed});
+    }
 }
 
 // The list's refusal of a file of this name that it found but did not take
@@ -611,9 +688,9 @@ std::vector<int> CheckDefinitionList(MainState& s, const std::string& path, cons
         s.RunResult = kIdFileUnreadable;
         s.RunResultAbout = r ? RefusalAbout(*r) : ListedName(path, listed, static_cast<std::size_t>(i));
         s.RunResultWhy = r ? r->why : std::nullopt;
-        s.RunResultWhyId = r && !r->why ? r->id : 0;
+        s.RunResultWhyId = r && !r->why ? (r->whyId != 0 ? r->whyId : r->id) : 0;
         if (!r && outcomes[static_cast<std::size_t>(i)].nameListed)
-            s.RunResultWhyId = 52; // there, but the list holds a file of its name from elsewhere
+            s.RunResultWhyId = kCautionNameListed; // there, but the list holds a file of its name from elsewhere
         s.CloseRequested = true;
         break;
     }
@@ -709,6 +786,8 @@ LoadOutcome LoadSettings(MainState& s, const std::string& path, bool startupFile
         out.defMismatches = CheckDefinitionList(s, path, listed, sheet, outcomes, before);
         if (sheet == 0)
             RefuseEmptyDefinition(s, f, out.fileRead, path);
+    } else {
+        RefuseOtherFilesOfListedNames(s, path, listed, outcomes);
     }
     return out;
 }

@@ -246,6 +246,7 @@ StartOutcome ParseCommandLine(MainState& s, const std::vector<std::string>& args
             s.RunResult = lost->id;
             s.RunResultAbout = RefusalAbout(*lost);
             s.RunResultWhy = lost->why;
+            s.RunResultWhyId = lost->whyId;
             s.CloseRequested = true;
         }
 

@@ -2,6 +2,9 @@
 // cautions, kind order with the after-file messages, the 32-entry limit,
 // deletes, drag moves, archives and definition files.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -13,6 +16,7 @@
 #include "flashtool/core/settings.h"
 #include "flashtool/core/start_up.h"
 #include "flashtool/tests/shell_words.h"
+#include "platform/device_node.h"
 #include "platform/fake_host.h"
 #include "platform/scoped_current_folder.h"
 #include "platform/temp_dir.h"
@@ -526,36 +530,117 @@ TEST_F(FirmListTest, ANameFoundButRefusedIsNotFilledFromALaterPlace)
     EXPECT_EQ(s_.RunResult, 0);
 }
 
-// A backslash in a file's name is part of it: the file is listed, shown and
-// recorded by its whole name. A settings file's names keep reading a
-// backslash as the end of a folder (files written on Windows), so the file a
-// listed name found at its written path stays that name's: no namesake from a
-// later place (beside the program, beside the settings file) joins it or
-// takes its place.
-TEST_F(FirmListTest, ABackslashIsPartOfAFilesName)
+// A FIFO or a device standing at a listed firmware file's name is no file to
+// read: the list refuses it by what stands there, without opening it (an open
+// of a FIFO waits for a writer for ever; a device may act on an open). The
+// start ends naming it, and no namesake from a later place takes its place.
+TEST_F(FirmListTest, AFifoOrDeviceAtAListedNameIsRefusedUnopened)
+{
+    File("fw.mot", Fw('M', "1.50")); // beside the program
+    fs::create_directories(dir_ / "job");
+    const std::string named = dir_ / "job/in/fw.mot";
+    const struct {
+        const char* name;
+        std::function<bool(const std::string& path, std::string* why)> make;
+    } stands[] = {
+        {"FIFO",
+         [](const std::string& p, std::string* why) {
+             if (::mkfifo(p.c_str(), 0600) == 0)
+                 return true;
+             *why = std::strerror(errno);
+             return false;
+         }},
+        {"device", testing_support::MakeDeviceNode},
+    };
+    for (const auto& stand : stands)
+        for (const std::string how : {"job/set.ini", "job/set.def", "dropped"}) {
+            SCOPED_TRACE(std::string(stand.name) + ", " + how);
+            fs::remove_all(dir_ / "job/in");
+            fs::create_directories(dir_ / "job/in");
+            std::string why;
+            if (!stand.make(named, &why)) {
+                ASSERT_NE(::geteuid(), 0u) << why; // only root makes device nodes: the row is left out
+                continue;
+            }
+            // Any open of what stands at the name shows here.
+            const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            ASSERT_GE(watch, 0);
+            ASSERT_GE(::inotify_add_watch(watch, named.c_str(), IN_OPEN | IN_ACCESS | IN_CLOSE), 0);
+            s_.RunResult = 0;
+            s_.CloseRequested = false;
+            s_.AutoWrite = how == "dropped" ? 0 : 1;
+            list_.Clear();
+            if (how == "dropped")
+                list_.DropFiles({named});
+            else
+                LoadSettings(
+                    s_, dir_.Write(how, "[Application]\r\nAutoWrite=1\r\n[File]\r\nSheet=1\r\nFile0=in\\fw.mot\r\n"),
+                    false, list_.Env());
+            char events[4096];
+            EXPECT_LT(::read(watch, events, sizeof events), 0) << "it was opened";
+            ::close(watch);
+            EXPECT_TRUE(s_.FirmFiles.empty());
+            if (how == "dropped")
+                continue;
+            const ListRefusal* lost = LostFile(s_);
+            ASSERT_NE(lost, nullptr);
+            EXPECT_EQ(lost->path, named);
+            EXPECT_EQ(lost->why, OwnText::NotFirmwareFile);
+            if (how == "job/set.def") {
+                EXPECT_EQ(s_.RunResult, 12);
+                EXPECT_EQ(s_.RunResultAbout, named);
+            }
+        }
+}
+
+// Where someone watches the list, a settings file that names two files of one
+// name lists the first, and a caution names the one left out.
+TEST_F(FirmListTest, ASettingsFileNamingTwoFilesOfOneNameSaysWhichIsLeftOut)
+{
+    File("job/main.mot", Fw('M', "2.00"));
+    File("job/sub/main.mot", Fw('M', "2.10"));
+    const std::string ini = dir_.Write("job/set.ini", "[File]\r\nSheet=2\r\nFile0=main.mot\r\nFile1=sub\\main.mot\r\n");
+    testing_support::ScopedCurrentFolder in(dir_ / "job");
+    LoadSettings(s_, ini, false, list_.Env());
+    EXPECT_EQ(ListedPaths(s_), std::vector<std::string>{dir_ / "job/main.mot"});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(52) + "\nsub\\main.mot (File1 of " + ini + ")"});
+    EXPECT_EQ(s_.RunResult, 0);
+    EXPECT_FALSE(s_.CloseRequested);
+}
+
+// A backslash in a file's name is part of it where the file system gives the
+// name (a drop): the file is listed, shown and recorded by its whole name. A
+// settings file's names read a backslash as the end of a folder (files
+// written on Windows), so a listed name finds the file in that folder, never
+// the file whose name holds the backslash, and the file it found stays that
+// name's: no namesake from a later place (beside the program, beside the
+// settings file) joins it or takes its place.
+TEST_F(FirmListTest, ABackslashIsPartOfAFilesNameButEndsAFolderInASettingsFile)
 {
     std::string damaged = sim::MakeTestFirmware(Fw('M', "2.00"));
     damaged[damaged.find("\nS2") + 10] ^= 1; // its checksum no longer fits
     File("fw.mot", Fw('M', "1.50"));         // beside the program
     File("job/fw.mot", Fw('M', "1.40"));     // beside the settings file
+    File("job/a\\fw.mot", Fw('M', "1.30"));  // a file whose name holds the backslash
     const std::string named = dir_ / "job/a\\fw.mot";
+    const std::string meant = dir_ / "job/a/fw.mot";
     const struct {
         const char* settings;
         bool damaged;
         std::vector<std::string> listed;
         std::int32_t result;
     } cases[] = {
-        {"job/set.ini", false, {named}, 0},
-        {"job/set.def", false, {named}, 0},
+        {"job/set.ini", false, {meant}, 0},
+        {"job/set.def", false, {meant}, 0},
         {"job/set.ini", true, {}, 0},
         {"job/set.def", true, {}, 12},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.settings) + (c.damaged ? ", damaged" : ""));
         if (c.damaged)
-            dir_.Write("job/a\\fw.mot", damaged);
+            dir_.Write("job/a/fw.mot", damaged);
         else
-            File("job/a\\fw.mot", Fw('M', "2.00"));
+            File("job/a/fw.mot", Fw('M', "2.00"));
         s_.RunResult = 0;
         s_.CloseRequested = false;
         s_.AutoWrite = 1;
@@ -565,16 +650,12 @@ TEST_F(FirmListTest, ABackslashIsPartOfAFilesName)
             false, list_.Env());
         EXPECT_EQ(ListedPaths(s_), c.listed);
         EXPECT_EQ(s_.RunResult, c.result);
-        if (!c.listed.empty()) {
-            EXPECT_EQ(Names(s_), std::vector<std::string>{"a\\fw.mot"});
-        }
         if (c.damaged) {
             const ListRefusal* lost = LostFile(s_);
             ASSERT_NE(lost, nullptr);
-            EXPECT_EQ(lost->path, named);
+            EXPECT_EQ(lost->path, meant);
         }
     }
-    File("job/a\\fw.mot", Fw('M', "2.00"));
     list_.Clear();
     list_.DropFiles({named, dir_ / "job/fw.mot"});
     EXPECT_EQ(Names(s_), (std::vector<std::string>{"a\\fw.mot"})); // one name as the list compares names
@@ -594,8 +675,13 @@ struct StartFile {
 // archive alone, and never a member of another; members that come to one
 // path are two members of one name; a definition file on the way never turns
 // the start attended; a name found and refused is named with why, not a
-// missing namesake. In texts, "$" is the program's folder, "@n" the folder of
-// the n-th archive unpacked and "%" the folder all archives unpack into.
+// missing namesake. A name with folders (a backslash ends one, as in files
+// made on Windows) that is not where the current folder puts it is looked for
+// below the settings file's folder before its file part is looked for beside
+// the program or the settings file. Two files of one name cannot both be
+// listed: the start ends naming the one left out, while one file named twice
+// is one entry. In texts, "$" is the program's folder, "@n" the folder of the
+// n-th archive unpacked and "%" the folder all archives unpack into.
 TEST(StartList, EveryNamedFileFromOnePlaceOrTheStartSaysWhichNot)
 {
     const std::string boot = sim::MakeTestFirmware(Fw('B', "B2.00"));
@@ -622,73 +708,304 @@ TEST(StartList, EveryNamedFileFromOnePlaceOrTheStartSaysWhichNot)
         std::int32_t result = 0;          // RunResult
         std::string about{};              // RunResultAbout
         std::optional<OwnText> why{};
-        std::vector<std::string> versions{}; // the listed files' versions, when they tell members apart
+        std::vector<std::string> versions{}; // the listed files' versions, when they tell files apart
+        std::int32_t whyId = 0;              // RunResultWhyId
     } cases[] = {
         {"an archive after a file adds its member",
-         {{"set.ini", unattended + files({"boot.mot", "fw.zip"})}, {"boot.mot", boot}, {"fw.zip", "", {{"main.mot", main}}}},
-         "set.ini", "", {"$/boot.mot", "@1/main.mot"}},
+         {{"set.ini", unattended + files({"boot.mot", "fw.zip"})},
+          {"boot.mot", boot},
+          {"fw.zip", "", {{"main.mot", main}}}},
+         "set.ini",
+         "",
+         {"$/boot.mot", "@1/main.mot"}},
         {"two archives",
          {{"set.ini", unattended + files({"one.zip", "two.zip"})},
           {"one.zip", "", {{"boot.mot", boot}}},
           {"two.zip", "", {{"main.mot", main}}}},
-         "set.ini", "", {"@1/boot.mot", "@2/main.mot"}},
+         "set.ini",
+         "",
+         {"@1/boot.mot", "@2/main.mot"}},
         {"a definition file that lists an archive",
-         {{"set.def", unattended + files({"boot.mot", "fw.zip"})}, {"boot.mot", boot}, {"fw.zip", "", {{"main.mot", main}}}},
-         "set.def", "", {"$/boot.mot", "@1/main.mot"}},
+         {{"set.def", unattended + files({"boot.mot", "fw.zip"})},
+          {"boot.mot", boot},
+          {"fw.zip", "", {{"main.mot", main}}}},
+         "set.def",
+         "",
+         {"$/boot.mot", "@1/main.mot"}},
         {"a definition file whose archive's member takes another place by kind",
-         {{"set.def", unattended + files({"main.mot", "fw.zip"})}, {"main.mot", main}, {"fw.zip", "", {{"boot.mot", boot}}}},
-         "set.def", "", {"@1/boot.mot", "$/main.mot"}, {}, 12, "main.mot (File0 of $/set.def)"},
+         {{"set.def", unattended + files({"main.mot", "fw.zip"})},
+          {"main.mot", main},
+          {"fw.zip", "", {{"boot.mot", boot}}}},
+         "set.def",
+         "",
+         {"@1/boot.mot", "$/main.mot"},
+         {},
+         12,
+         "main.mot (File0 of $/set.def)"},
         {"an archive found in two places is unpacked once",
          {{"s/set.ini", unattended + files({"fw.zip"})},
           {"s/fw.zip", "", {{"main.mot", main}}},
           {"fw.zip", "", {{"main.mot", later}}}},
-         "set.ini", "s", {"@1/main.mot"}, {}, 0, "", {}, {"2.00"}},
+         "set.ini",
+         "s",
+         {"@1/main.mot"},
+         {},
+         0,
+         "",
+         {},
+         {"2.00"}},
         {"a definition file from the second archive lacks what the first holds",
          {{"set.ini", unattended + files({"one.zip", "two.zip"})},
           {"one.zip", "", {{"main.mot", main}}},
           {"two.zip", "", {{"in.def", files({"main.mot"})}}}},
-         "set.ini", "", {"@1/main.mot"}, {}, 12, "main.mot (File0 of @2/in.def)"},
+         "set.ini",
+         "",
+         {"@1/main.mot"},
+         {},
+         12,
+         "main.mot (File0 of @2/in.def)"},
         {"attended: the second archive's definition file lacks what the first held",
          {{"one.zip", "", {{"main.mot", main}}}, {"two.zip", "", {{"in.def", files({"main.mot"})}}}},
-         "", "", {}, {"one.zip", "two.zip"}},
+         "",
+         "",
+         {},
+         {"one.zip", "two.zip"}},
         {"a definition file names a member by its path in another archive's folder",
          {{"set.ini", unattended + files({"one.zip", "two.zip"})},
           {"one.zip", "", {{"main.mot", main}}},
           {"two.zip", "", {{"in.def", files({"%/1/main.mot"})}}}},
-         "set.ini", "", {"@1/main.mot"}, {}, 12, "%/1/main.mot (File0 of @2/in.def)"},
+         "set.ini",
+         "",
+         {"@1/main.mot"},
+         {},
+         12,
+         "%/1/main.mot (File0 of @2/in.def)"},
         {"two members of one name, a definition file's",
          {{"fw.zip", "", {{"set.def", files({"a.mot"})}, {"a.mot", main}, {"a.mot", later}}}},
-         "-c 1 fw.zip", "", {}, {}, 12, "a.mot (File0 of @1/set.def): a.mot (member 2), a.mot (member 3)",
+         "-c 1 fw.zip",
+         "",
+         {},
+         {},
+         12,
+         "a.mot (File0 of @1/set.def): a.mot (member 2), a.mot (member 3)",
          OwnText::ArchiveNameTwice},
         {"two members of one path after ./",
          {{"fw.zip", "", {{"set.def", files({"a.mot"})}, {"a.mot", main}, {"./a.mot", later}}}},
-         "-c 1 fw.zip", "", {}, {}, 12, "a.mot (File0 of @1/set.def): a.mot (member 2), a.mot (member 3)",
+         "-c 1 fw.zip",
+         "",
+         {},
+         {},
+         12,
+         "a.mot (File0 of @1/set.def): a.mot (member 2), a.mot (member 3)",
          OwnText::ArchiveNameTwice},
         {"two members shown alike",
          {{"fw.zip", "", {{"set.def", files({"^A.mot"})}, {"^A.mot", main}, {"\x01.mot", later}}}},
-         "-c 1 fw.zip", "", {}, {}, 12, "^A.mot (File0 of @1/set.def): ^A.mot (member 2), ^A.mot (member 3)",
+         "-c 1 fw.zip",
+         "",
+         {},
+         {},
+         12,
+         "^A.mot (File0 of @1/set.def): ^A.mot (member 2), ^A.mot (member 3)",
          OwnText::ArchiveNameTwice},
         {"two members of one path by letter case",
          {{"fw.zip", "", {{"set.def", files({"a.mot"})}, {"A.MOT", main}, {"a.mot", later}}}},
-         "-c 1 fw.zip", "", {}, {}, 12, "a.mot (File0 of @1/set.def): A.MOT, a.mot", OwnText::ArchiveNameTwice},
+         "-c 1 fw.zip",
+         "",
+         {},
+         {},
+         12,
+         "a.mot (File0 of @1/set.def): A.MOT, a.mot",
+         OwnText::ArchiveNameTwice},
         {"two members of one path, no definition file: the first is listed with its own bytes",
          {{"fw.zip", "", {{"a.mot", main}, {"./a.mot", later}}}},
-         "-c 1 fw.zip", "", {"@1/a.mot"}, {}, 52, "$/fw.zip: a.mot (member 2)", {}, {"2.00"}},
+         "-c 1 fw.zip",
+         "",
+         {"@1/a.mot"},
+         {},
+         52,
+         "$/fw.zip: a.mot (member 2)",
+         {},
+         {"2.00"}},
         {"a definition file lacking AutoWrite keeps the start unattended",
          {{"set.ini", unattended + files({"in.def"})}, {"in.def", alone + files({"main.mot"})}, {"main.mot", main}},
-         "set.ini", "", {"$/main.mot"}},
+         "set.ini",
+         "",
+         {"$/main.mot"}},
         {"an archive's definition file lacking AutoWrite keeps the start unattended",
          {{"set.ini", unattended + files({"fw.zip"})},
           {"fw.zip", "", {{"in.def", alone + files({"main.mot"})}, {"main.mot", main}}}},
-         "set.ini", "", {"@1/main.mot"}},
+         "set.ini",
+         "",
+         {"@1/main.mot"}},
         {"a name found and refused is named, not its missing namesake",
          {{"s/set.ini", unattended + files({"main.mot"})}, {"main.mot", damaged}},
-         "set.ini", "s", {}, {}, 54, "$/main.mot"},
+         "set.ini",
+         "s",
+         {},
+         {},
+         54,
+         "$/main.mot"},
         {"a definition file from an archive takes its own member, not the one beside the program",
          {{"set.ini", unattended + files({"fw.zip"})},
           {"fw.zip", "", {{"in.def", files({"main.mot"})}, {"main.mot", main}}},
           {"main.mot", stale}},
-         "set.ini", "", {"@1/main.mot"}, {}, 0, "", {}, {"2.00"}},
+         "set.ini",
+         "",
+         {"@1/main.mot"},
+         {},
+         0,
+         "",
+         {},
+         {"2.00"}},
+        // A package made on Windows: its settings file names its files with backslashes, from its own folder.
+        {"a package's name with a backslash, started from its folder, namesakes at its top and beside the program",
+         {{"pkg/SETUP.DEF", unattended + files({"FW\\MAIN.MOT"})},
+          {"pkg/FW/MAIN.MOT", main},
+          {"pkg/MAIN.MOT", stale},
+          {"MAIN.MOT", stale}},
+         "-c 1 SETUP.DEF",
+         "pkg",
+         {"$/pkg/FW/MAIN.MOT"},
+         {},
+         0,
+         "",
+         {},
+         {"2.00"}},
+        {"the same package started from another folder",
+         {{"pkg/SETUP.DEF", unattended + files({"FW\\MAIN.MOT"})},
+          {"pkg/FW/MAIN.MOT", main},
+          {"pkg/MAIN.MOT", stale},
+          {"MAIN.MOT", stale}},
+         "-c 1 $/pkg/SETUP.DEF",
+         "",
+         {"$/pkg/FW/MAIN.MOT"},
+         {},
+         0,
+         "",
+         {},
+         {"2.00"}},
+        {"a name up from the settings file's folder, started from another folder",
+         {{"pkg/def/SETUP.DEF", unattended + files({"..\\FW\\MAIN.MOT"})},
+          {"pkg/FW/MAIN.MOT", main},
+          {"pkg/def/MAIN.MOT", stale},
+          {"MAIN.MOT", stale}},
+         "-c 1 $/pkg/def/SETUP.DEF",
+         "",
+         {"$/pkg/FW/MAIN.MOT"},
+         {},
+         0,
+         "",
+         {},
+         {"2.00"}},
+        {"a settings file with a name with a slash, started from another folder",
+         {{"pkg/set.ini", unattended + files({"FW/MAIN.MOT"})},
+          {"pkg/FW/MAIN.MOT", main},
+          {"pkg/MAIN.MOT", stale},
+          {"MAIN.MOT", stale}},
+         "$/pkg/set.ini",
+         "",
+         {"$/pkg/FW/MAIN.MOT"},
+         {},
+         0,
+         "",
+         {},
+         {"2.00"}},
+        {"a name with folders found as written from the current folder comes first",
+         {{"pkg/set.ini", unattended + files({"FW\\MAIN.MOT"})}, {"pkg/FW/MAIN.MOT", stale}, {"FW/MAIN.MOT", main}},
+         "$/pkg/set.ini",
+         "",
+         {"$/FW/MAIN.MOT"},
+         {},
+         0,
+         "",
+         {},
+         {"2.00"}},
+        {"a name with folders that are nowhere falls back to its file part beside the settings file",
+         {{"pkg/set.ini", unattended + files({"old\\MAIN.MOT"})}, {"pkg/MAIN.MOT", main}},
+         "$/pkg/set.ini",
+         "",
+         {"$/pkg/MAIN.MOT"},
+         {},
+         0,
+         "",
+         {},
+         {"2.00"}},
+        {"a name on a drive has only its file part's places",
+         {{"pkg/set.ini", unattended + files({"C:\\fw\\MAIN.MOT"})}, {"pkg/C:/fw/MAIN.MOT", stale}, {"MAIN.MOT", main}},
+         "$/pkg/set.ini",
+         "pkg",
+         {"$/MAIN.MOT"},
+         {},
+         0,
+         "",
+         {},
+         {"2.00"}},
+        {"a name on a server has only its file part's places",
+         {{"pkg/set.ini", unattended + files({"\\\\srv\\fw\\MAIN.MOT"})}, {"MAIN.MOT", main}},
+         "$/pkg/set.ini",
+         "pkg",
+         {"$/MAIN.MOT"},
+         {},
+         0,
+         "",
+         {},
+         {"2.00"}},
+        // The list holds one file of a name: a settings file naming two cannot be written whole.
+        {"two files of one name in two folders",
+         {{"set.ini", unattended + files({"main.mot", "sub/main.mot"})}, {"main.mot", main}, {"sub/main.mot", later}},
+         "set.ini",
+         "",
+         {"$/main.mot"},
+         {},
+         12,
+         "sub/main.mot (File1 of $/set.ini)",
+         {},
+         {"2.00"},
+         52},
+        {"two files of one name by absolute paths",
+         {{"set.ini", unattended + files({"$/a/boot/main.mot", "$/a/main/main.mot"})},
+          {"a/boot/main.mot", main},
+          {"a/main/main.mot", later}},
+         "set.ini",
+         "",
+         {"$/a/boot/main.mot"},
+         {},
+         12,
+         "$/a/main/main.mot (File1 of $/set.ini)",
+         {},
+         {"2.00"},
+         52},
+        {"two files whose names differ in letter case",
+         {{"set.ini", unattended + files({"A.MOT", "a.mot"})}, {"A.MOT", main}, {"a.mot", later}},
+         "set.ini",
+         "",
+         {"$/A.MOT"},
+         {},
+         12,
+         "a.mot (File1 of $/set.ini)",
+         {},
+         {"2.00"},
+         52},
+        {"one file named twice is one entry",
+         {{"set.ini", unattended + files({"main.mot", "./main.mot", "$/main.mot"})}, {"main.mot", main}},
+         "set.ini",
+         "",
+         {"$/main.mot"},
+         {},
+         0,
+         "",
+         {},
+         {"2.00"}},
+        {"a name with folders that is nowhere, while another brought a file of its name",
+         {{"s/set.ini", unattended + files({"x/main.mot", "gone/main.mot"})}, {"s/x/main.mot", main}},
+         "set.ini",
+         "s",
+         {"$/s/x/main.mot"},
+         {},
+         40,
+         "$/s/gone/main.mot",
+         {},
+         {"2.00"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -722,7 +1039,7 @@ TEST(StartList, EveryNamedFileFromOnePlaceOrTheStartSaysWhichNot)
         if (c.drops.empty()) {
             StartEnv env{program.Path(), program / "Romburn.ini", false, list.Adder()};
             env.listEnv = list.Env();
-            ParseCommandLine(s, testing_support::Words(c.start), env);
+            ParseCommandLine(s, testing_support::Words(place(c.start)), env);
             EXPECT_EQ(s.AutoWrite, 1); // nothing turned the start attended
             EXPECT_TRUE(host.boxes.empty());
         } else {
@@ -746,6 +1063,7 @@ TEST(StartList, EveryNamedFileFromOnePlaceOrTheStartSaysWhichNot)
         EXPECT_EQ(s.CloseRequested, c.result != 0);
         EXPECT_EQ(s.RunResultAbout, place(c.about));
         EXPECT_EQ(s.RunResultWhy, c.why);
+        EXPECT_EQ(s.RunResultWhyId, c.whyId);
     }
 }
 

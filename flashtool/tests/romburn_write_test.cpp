@@ -458,8 +458,8 @@ TEST_F(RomburnHeadless, UnattendedFailuresNameTheirCauseOnOneLine)
         std::function<std::vector<std::string>()> args;
         bool terminate; // SIGTERM once the first block's data is sent
         int exit;
-        std::string cause;   // one line holds this
-        std::string outcome; // the last line
+        std::string cause;    // one line holds this
+        std::string outcome;  // the last line
         int restartMs = 1000; // the printer's silence after its restart
     } cases[] = {
         {"missing port", "",
@@ -1185,15 +1185,22 @@ struct MadeFile {
 // archive, adds to the list; a definition file from one archive never takes
 // another's member; members that come to one path are two members of one
 // name; a definition file on the way keeps the start unattended; a file found
-// and refused is named with why. In `names`, "$" is the program's folder.
+// and refused is named with why. A package's names, written with backslashes,
+// find its own files from any folder, never an older file of their name; two
+// files of one name are never written as one. In `names`, "$" is the
+// program's folder.
 TEST_F(RomburnArchive, ASettingsFileStartWritesEveryFileItNamesOrSaysWhichNot)
 {
     auto boot = Firmware('B', "B2.00");
     auto main = Firmware('M', "2.00");
     boot.size = main.size = 0x400; // small, fast writes: what matters is which files are written
-    boot.verId = main.verId = 255;  // no version to compare afterwards: the run does not wait out the restart
+    boot.verId = main.verId = 255; // no version to compare afterwards: the run does not wait out the restart
+    auto older = Firmware('M', "1.50");
+    older.size = main.size;
+    older.verId = 255;
     const std::string bootText = sim::MakeTestFirmware(boot);
     const std::string mainText = sim::MakeTestFirmware(main);
+    const std::string olderText = sim::MakeTestFirmware(older);
     std::string damaged = mainText;
     damaged[damaged.find("\nS2") + 10] ^= 1; // a data record's checksum no longer fits
     const std::string line = "[Communication]\r\nCOMPort=0\r\nBaudRate=12\r\n";
@@ -1213,8 +1220,8 @@ TEST_F(RomburnArchive, ASettingsFileStartWritesEveryFileItNamesOrSaysWhichNot)
     const struct {
         const char* name;
         std::vector<MadeFile> made;
-        std::vector<std::string> args;                   // the options and the file, or the file alone
-        std::string cwd;                                 // below the program's folder; empty: that folder
+        std::vector<std::string> args; // the options and the file, or the file alone
+        std::string cwd;               // below the program's folder; empty: that folder
         int exit;
         std::vector<const sim::TestFirmware*> written{}; // in order; none: nothing reached the printer
         std::string outcome{};                           // the end of the outcome line, when the start failed
@@ -1224,46 +1231,141 @@ TEST_F(RomburnArchive, ASettingsFileStartWritesEveryFileItNamesOrSaysWhichNot)
          {{"set.ini", unattended + files({"boot.mot", "fw.zip"})},
           {"boot.mot", bootText},
           {"fw.zip", "", {{"main.mot", mainText}}}},
-         {"set.ini"}, "", 0, {&boot, &main}},
+         {"set.ini"},
+         "",
+         0,
+         {&boot, &main}},
         {"an archive after an archive",
          {{"set.ini", unattended + files({"one.zip", "two.zip"})},
           {"one.zip", "", {{"boot.mot", bootText}}},
           {"two.zip", "", {{"main.mot", mainText}}}},
-         {"set.ini"}, "", 0, {&boot, &main}},
+         {"set.ini"},
+         "",
+         0,
+         {&boot, &main}},
         {"a definition file that lists an archive",
          {{"set.def", unattended + files({"boot.mot", "fw.zip"})},
           {"boot.mot", bootText},
           {"fw.zip", "", {{"main.mot", mainText}}}},
-         {"set.def"}, "", 0, {&boot, &main}},
+         {"set.def"},
+         "",
+         0,
+         {&boot, &main}},
         {"the second archive's definition file lacks what the first holds",
          {{"set.ini", unattended + files({"one.zip", "two.zip"})},
           {"one.zip", "", {{"main.mot", mainText}}},
           {"two.zip", "", {{"in.def", alone + files({"main.mot"})}}}},
-         {"set.ini"}, "", 12, {},
+         {"set.ini"},
+         "",
+         12,
+         {},
          R"(failed: Can't open this file\. .* \[main\.mot \(File0 of /.*/Romburn-[^/]*/2/in\.def\)\] )"
          R"(\(result 12, exit code 12\)$)"},
         {"a definition file's name two members bear, one written with ./",
-         {{"fw.zip", "", twoOfOneName("main.mot", "./main.mot")}}, withOptions, "", 12, {},
+         {{"fw.zip", "", twoOfOneName("main.mot", "./main.mot")}},
+         withOptions,
+         "",
+         12,
+         {},
          R"(failed: The archive holds more than one file of the name .* \[main\.mot \(File0 of /.*/set\.def\): )"
          R"(main\.mot \(member 2\), main\.mot \(member 3\)\] \(result 12, exit code 12\)$)"},
         {"a definition file's name two members bear, one with a control character",
-         {{"fw.zip", "", twoOfOneName("^A.mot", "\x01.mot")}}, withOptions, "", 12, {},
+         {{"fw.zip", "", twoOfOneName("^A.mot", "\x01.mot")}},
+         withOptions,
+         "",
+         12,
+         {},
          R"(failed: The archive holds more than one file of the name .* \[\^A\.mot \(File0 of /.*/set\.def\): )"
          R"(\^A\.mot \(member 2\), \^A\.mot \(member 3\)\] \(result 12, exit code 12\)$)"},
         {"two members of one path without a definition file",
-         {{"fw.zip", "", {{"main.mot", mainText}, {"./main.mot", bootText}}}}, withOptions, "", 13, {},
+         {{"fw.zip", "", {{"main.mot", mainText}, {"./main.mot", bootText}}}},
+         withOptions,
+         "",
+         13,
+         {},
          R"(failed: This application already contains this file\. \[/.*/fw\.zip: main\.mot \(member 2\)\] )"
          R"(\(result 52, exit code 13\)$)"},
         {"a definition file without AutoWrite",
          {{"set.ini", unattended + files({"in.def"})}, {"in.def", alone + files({"main.mot"})}, {"main.mot", mainText}},
-         {"set.ini"}, "", 0, {&main}},
+         {"set.ini"},
+         "",
+         0,
+         {&main}},
         {"an archive's definition file without AutoWrite",
          {{"set.ini", unattended + files({"fw.zip"})},
           {"fw.zip", "", {{"in.def", alone + files({"main.mot"})}, {"main.mot", mainText}}}},
-         {"set.ini"}, "", 0, {&main}},
+         {"set.ini"},
+         "",
+         0,
+         {&main}},
         {"a file found beside the program and refused, none as written",
-         {{"s/set.ini", unattended + files({"main.mot"})}, {"main.mot", damaged}}, {"set.ini"}, "s", 13, {},
-         R"(failed: File format is incorrect\. .* \(result 54, exit code 13\)$)", "[$/main.mot]"},
+         {{"s/set.ini", unattended + files({"main.mot"})}, {"main.mot", damaged}},
+         {"set.ini"},
+         "s",
+         13,
+         {},
+         R"(failed: File format is incorrect\. .* \(result 54, exit code 13\)$)",
+         "[$/main.mot]"},
+        // A package made on Windows names its files with backslashes, from its own folder; older files of
+        // their names lie at its top and beside the program.
+        {"a package started from its folder",
+         {{"pkg/SETUP.DEF", unattended + files({"FW\\main.mot"})},
+          {"pkg/FW/main.mot", mainText},
+          {"pkg/main.mot", olderText},
+          {"main.mot", olderText}},
+         {"-c", "1", "-b", "115200", "SETUP.DEF"},
+         "pkg",
+         0,
+         {&main}},
+        {"a package started from another folder",
+         {{"pkg/SETUP.DEF", unattended + files({"FW\\main.mot"})},
+          {"pkg/FW/main.mot", mainText},
+          {"pkg/main.mot", olderText},
+          {"main.mot", olderText}},
+         {"-c", "1", "-b", "115200", "pkg/SETUP.DEF"},
+         "",
+         0,
+         {&main}},
+        {"a package's definition file in a sub-folder naming its file up from there",
+         {{"pkg/def/SETUP.DEF", unattended + files({"..\\FW\\main.mot"})},
+          {"pkg/FW/main.mot", mainText},
+          {"pkg/def/main.mot", olderText},
+          {"main.mot", olderText}},
+         {"-c", "1", "-b", "115200", "pkg/def/SETUP.DEF"},
+         "",
+         0,
+         {&main}},
+        {"a package's settings file started alone from another folder",
+         {{"pkg/set.ini", unattended + files({"FW\\main.mot"})},
+          {"pkg/FW/main.mot", mainText},
+          {"pkg/main.mot", olderText},
+          {"main.mot", olderText}},
+         {"pkg/set.ini"},
+         "",
+         0,
+         {&main}},
+        {"a package's definition file named by a one-shot upload file as Kalvane writes it",
+         {{"Upload.ini",
+           "[Application]\r\nLanguage=2\r\nWindowState=1\r\nUserLevel=1\r\nAutoWrite=2\r\nResetMode=1\r\n" + line
+               + files({"pkg/SETUP.DEF"})},
+          {"pkg/SETUP.DEF", alone + files({"FW\\main.mot"})},
+          {"pkg/FW/main.mot", mainText},
+          {"pkg/main.mot", olderText},
+          {"main.mot", olderText}},
+         {"Upload.ini"},
+         "",
+         0,
+         {&main}},
+        {"a settings file naming two files of one name",
+         {{"set.ini", unattended + files({"main.mot", "sub/main.mot"})},
+          {"main.mot", mainText},
+          {"sub/main.mot", olderText}},
+         {"set.ini"},
+         "",
+         12,
+         {},
+         R"(failed: This application already contains this file\. \[sub/main\.mot \(File1 of /.*/set\.ini\)\] )"
+         R"(\(result 12, exit code 12\)$)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1273,7 +1375,8 @@ TEST_F(RomburnArchive, ASettingsFileStartWritesEveryFileItNamesOrSaysWhichNot)
         for (const MadeFile& f : c.made)
             dir_.Write(f.path, f.members.empty() ? f.text : testing_support::MakeZip(f.members));
         Child child;
-        ASSERT_TRUE(child.Start(Program(), c.args, c.cwd.empty() ? dir_.Path() : dir_ / c.cwd, Env(), dir_ / "run.log"));
+        ASSERT_TRUE(
+            child.Start(Program(), c.args, c.cwd.empty() ? dir_.Path() : dir_ / c.cwd, Env(), dir_ / "run.log"));
         EXPECT_EQ(child.Wait(std::chrono::seconds(120)), c.exit) << Said();
         std::map<std::uint32_t, std::uint8_t> flash;
         std::vector<std::string> history;
@@ -1446,7 +1549,7 @@ TEST_F(RomburnArchive, ADefinitionFilesListIsCheckedBeforeAnyWrite)
             EXPECT_EQ(outcome.rfind("Romburn: failed: ", 0), 0u) << Said();
             EXPECT_TRUE(std::regex_search(outcome, std::regex(l.outcome))) << Said();
             EXPECT_TRUE(Printer([](sim::BootPrinter& p) { return p.Log().empty(); })); // not a byte reached it
-            EXPECT_FALSE(fs::exists(dir_ / "Romburn.csv")); // the start ended before any run
+            EXPECT_FALSE(fs::exists(dir_ / "Romburn.csv"));                            // the start ended before any run
             EXPECT_FALSE(Unpacked());
             fs::remove_all(dir_ / "fw");
             EndRun();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -115,6 +116,16 @@ TEST_F(StartUp, ASettingsFileThatCannotBeReadIsNamed)
              return cwd_ / "folder.ini";
          },
          OwnText::SettingsFileUnreadable, "Is a directory"},
+        // An open that waited for a writer would hold the start for ever.
+        {"a FIFO",
+         [this] {
+             const std::string fifo = cwd_ / "fifo.ini";
+             if (!std::filesystem::exists(fifo)) {
+                 EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+             }
+             return fifo;
+         },
+         OwnText::SettingsFileUnreadable, "not a regular file"},
         {"UTF-16", [&] { return cwd_.Write("wide.def", wide); }, OwnText::SettingsFileUtf16, ""},
     };
     for (const auto& c : cases)
