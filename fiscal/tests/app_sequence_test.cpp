@@ -316,6 +316,36 @@ TEST_F(SequenceTest, SerialGivenButStateUnreadableIsNotConfirmed)
     }
 }
 
+// A send failure is not a frame that never left: here the whole command
+// reached the printer, which took the serial number, before the line went
+// away under the write. With the line gone its state cannot be read, so the
+// set-up may not call the step failed.
+TEST_F(SequenceTest, SerialCommandWhoseSendFailedIsNotConfirmedWhenTheStateIsUnreadable)
+{
+    line_->goneAfterWriting = "E301701";
+    EXPECT_EQ(setup->Start("KJ", "00012345"), SerialSetup::Result::Unconfirmed);
+    const sim::FiscalState s = sim.State();
+    EXPECT_EQ(s.serial, "KJ00012345");
+    EXPECT_EQ(s.ejState, 2);
+    EXPECT_FALSE(s.trainingMode);
+
+    ASSERT_FALSE(host.boxes.empty());
+    const std::string box = host.boxes.back().text;
+    EXPECT_EQ(host.boxes.back().kind, qv::BoxKind::Error);
+    EXPECT_EQ(box.rfind("Seri numarası yazıcıya verilmiş olabilir, ancak doğrulanamadı!", 0), 0u) << box;
+    const std::string sendFailed = StatusErrorText(kStatusSendFailed);
+    EXPECT_NE(box.find("Seri numarası komutu: " + sendFailed + "\nDurum okuma: " + sendFailed), std::string::npos)
+        << box;
+    for (const std::string& text : BoxTexts())
+        EXPECT_EQ(text.find("başarısız"), std::string::npos) << text;
+    const std::vector<std::string> log = LogLines();
+    for (const std::string& line : log)
+        EXPECT_EQ(line.find("Başarısız"), std::string::npos) << line;
+    EXPECT_EQ(log.back().rfind("Doğrulanamadı! ", 0), 0u) << log.back();
+    EXPECT_EQ(log.back().substr(log.back().size() - 6), "(1996)") << log.back();
+    EXPECT_FALSE(printer->IsPortOpen());
+}
+
 TEST_F(SequenceTest, SerialCommandStillAtWorkIsAwaitedBeforeTheReadBack)
 {
     const struct {

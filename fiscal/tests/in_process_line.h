@@ -2,6 +2,7 @@
 // The simulated fiscal printer as the client's line, in the test's process
 // and on the host's clock: with FakeHost, waits cost virtual time only.
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "fiscal/core/fiscal_line.h"
@@ -31,6 +32,11 @@ public:
             return -1;
         writes.push_back(count);
         printer_.Receive(data, count, qv::CurrentHost().NowMs());
+        if (!goneAfterWriting.empty()
+            && std::string(reinterpret_cast<const char*>(data), count).find(goneAfterWriting) != std::string::npos) {
+            printer_.CloseLine();
+            return -1;
+        }
         return count;
     }
 
@@ -73,6 +79,9 @@ public:
     }
 
     int expectedPort = 1;
+    // The line goes away as soon as a write holding this text has reached the
+    // printer whole, before the write can return: it fails.
+    std::string goneAfterWriting;
     int opens = 0;
     std::vector<int> writes;
     std::vector<bool> rtsCtsSwitches;

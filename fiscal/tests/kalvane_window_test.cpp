@@ -10,6 +10,8 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -20,8 +22,10 @@
 #include <optional>
 #include <sys/stat.h>
 
+#include "fiscal/app/serial_setup.h"
 #include "fiscal/core/status_texts.h"
 #include "fiscal/tests/disk_faults.h"
+#include "fiscal/tests/in_process_line.h"
 #include "fiscal/tests/window_fixture.h"
 #include "fiscal/ui/init_dialog.h"
 #include "fiscal/ui/kalvane_host.h"
@@ -30,6 +34,7 @@
 #include "fiscal/ui/settings_dialog.h"
 #include "fiscal/ui/system_texts.h"
 #include "fiscal/ui/upload_dialog.h"
+#include "platform/fake_host.h"
 #include "platform/qt/close_signals.h"
 #include "platform/qt/invisible_platform.h"
 #include "platform/scoped_current_folder.h"
@@ -559,8 +564,121 @@ TEST(MessageWindowTest, ColoursAndLinesOfAMessage)
     EXPECT_EQ(m.palette().color(QPalette::Window), QColor(128, 0, 0));
     EXPECT_EQ(m.Label1()->text(), "Birinci\n\nİkinci");
     EXPECT_EQ(m.size(), QSize(520, 216));
+    EXPECT_EQ(m.Label1()->font().pixelSize(), 19);
+    // A short message after a long one in the same window: the Part's size and font again.
+    m.Prepare(QString("Satır\n").repeated(40), TfMsg::kErrorColour);
     m.Prepare("Tamam", TfMsg::kInfoColour);
     EXPECT_EQ(m.palette().color(QPalette::Window), QColor(0, 128, 0));
+    EXPECT_EQ(m.size(), QSize(520, 216));
+    EXPECT_EQ(m.Label1()->font().pixelSize(), 19);
+}
+
+// The longest messages the program shows, each in a message window over a
+// main window: every line of the text can be read.
+class LongMessageTest : public qv::testing_support::WindowBase {
+protected:
+    // The "not confirmed" message as the serial-number set-up composes it: the
+    // printer takes the number, then the command's answer comes back damaged
+    // (or the user cancels while the printer works on it) and the printer's
+    // state cannot be read. On the simulated printer in this process, on
+    // virtual time.
+    std::string UnconfirmedSerialMessage(bool cancel)
+    {
+        qv::FakeHost virtualTime;
+        qv::ScopedHost scope(virtualTime);
+        sim::FiscalPrinter unit;
+        TOrvexPrinter client(std::make_unique<qv::testing_support::InProcessLine>(unit));
+        client.Dump().SetPath(dir / "PRN_DUMP.TXT");
+        client.LongReplyTimeoutSeconds = 20;
+        KalvaneSettings settings;
+        SerialSetup setup(client, settings, app.TestLogoFile);
+        unit.AddFault(cancel ? sim::Fault{"301701", sim::FaultKind::Delay, 120000}
+                             : sim::Fault{"301701", sim::FaultKind::BadChecksum});
+        bool sent = false;
+        virtualTime.onPump = [&] {
+            if (sent || !client.Busy() || client.RequestFrame().find("E301701") == std::string::npos)
+                return;
+            sent = true;
+            if (cancel)
+                client.bCancelClick();
+            else
+                unit.AddFault({"107401", sim::FaultKind::BadChecksum});
+        };
+        EXPECT_EQ(setup.Start("KJ", "00012345"), SerialSetup::Result::Unconfirmed);
+        return virtualTime.boxes.empty() ? "" : virtualTime.boxes.back().text;
+    }
+
+    // The whole label lies in the panel's view, or, in a window as high as
+    // the screen allows, the view scrolls over all of it; the button stays
+    // in the window, below the panel.
+    static void ExpectShownWhole(const TfMsg& m)
+    {
+        const QLabel* label = m.Label1();
+        const QScrollArea* area = m.TextArea();
+        const QWidget* view = area->viewport();
+        const int screenHeight = m.screen()->availableGeometry().height();
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+        EXPECT_GE(label->font().pixelSize(), 15);
+        EXPECT_EQ(m.width(), 520);
+        EXPECT_LE(m.height(), screenHeight);
+        const QRect shown(view->mapTo(&m, QPoint(0, 0)), view->size());
+        EXPECT_TRUE(m.rect().contains(shown));
+        const QRect button = m.findChild<QPushButton*>("BitBtn1")->geometry();
+        EXPECT_TRUE(m.rect().contains(button));
+        EXPECT_GT(button.top(), shown.bottom());
+        const QRect text = label->geometry();
+        EXPECT_GE(text.left(), 0);
+        EXPECT_LE(text.right(), view->rect().right());
+        if (area->verticalScrollBar()->maximum() == 0) {
+            EXPECT_TRUE(view->rect().contains(text)) << text.top() << ".." << text.bottom();
+        } else {
+            EXPECT_EQ(m.height(), screenHeight);
+            EXPECT_TRUE(area->verticalScrollBar()->isVisible());
+            EXPECT_GE(area->verticalScrollBar()->maximum() + view->height(), text.height());
+        }
+    }
+};
+
+TEST_F(LongMessageTest, EveryLineOfTheLongestMessagesIsShown)
+{
+    const std::string damaged = UnconfirmedSerialMessage(false);
+    const std::string cancelled = UnconfirmedSerialMessage(true);
+    std::string tall;
+    for (int i = 1; i <= 80; ++i)
+        tall += "Satır " + std::to_string(i) + "\n";
+    const struct {
+        const char* name;
+        std::string text;
+        bool mustScroll; // whatever the font
+    } cases[] = {
+        {"not confirmed after a damaged answer", damaged, false},
+        {"not confirmed after a cancel", cancelled, false},
+        {"taller than the screen", tall, true},
+    };
+    QWidget owner;
+    owner.setGeometry(40, 300, 600, 240);
+    owner.show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.text.empty());
+        TfMsg m(&owner);
+        m.Prepare(QString::fromStdString(c.text), TfMsg::kErrorColour);
+        m.show();
+        QCoreApplication::processEvents();
+        ExpectShownWhole(m);
+        if (c.mustScroll) {
+            EXPECT_GT(m.TextArea()->verticalScrollBar()->maximum(), 0);
+        }
+        // Centred on its owner, and on the screen however high it grew.
+        EXPECT_EQ(m.frameGeometry().center().x(), owner.frameGeometry().center().x());
+        EXPECT_TRUE(m.screen()->availableGeometry().contains(m.frameGeometry()));
+        m.close();
+    }
+    EXPECT_EQ(damaged.rfind("Seri numarası yazıcıya verilmiş olabilir, ancak doğrulanamadı!", 0), 0u) << damaged;
+    EXPECT_EQ(cancelled.rfind("İşlem kullanıcı tarafından iptal edildi.", 0), 0u) << cancelled;
+    const std::string lastStep = " - Eğitim modunu başlatma";
+    for (const std::string& text : {damaged, cancelled})
+        EXPECT_TRUE(text.size() > lastStep.size() && text.substr(text.size() - lastStep.size()) == lastStep) << text;
 }
 
 // Kalvane speaks Turkish on a system that does not (these tests run under

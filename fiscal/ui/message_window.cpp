@@ -3,7 +3,11 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
+#include <algorithm>
 
 namespace kv {
 
@@ -15,56 +19,94 @@ constexpr int kWidth = 520;
 constexpr int kHeight = 216;
 constexpr int kButtonHeight = 32;
 constexpr int kMargin = 8;
+constexpr int kFontPx = 19;
+// The smallest text a long message is read at: below it the window grows instead.
+constexpr int kReadablePx = 15;
+// The label is as wide as the panel less this each way.
+constexpr int kLabelInset = 16;
+// Free height the panel keeps around its text.
+constexpr int kPanelSlack = 16;
+// Window height that is not text: margins, the panel's slack and the button.
+constexpr int kChrome = 3 * kMargin + kButtonHeight + kPanelSlack;
 } // namespace
 
 TfMsg::TfMsg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName("fMsg");
-    setFixedSize(kWidth, kHeight);
     setAutoFillBackground(true);
     panel1_ = new QFrame(this);
     panel1_->setObjectName("Panel1");
     panel1_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel1_->setLineWidth(2);
-    panel1_->setGeometry(kMargin, kMargin, kWidth - 2 * kMargin, kHeight - 3 * kMargin - kButtonHeight);
-    label1_ = new QLabel(panel1_);
+    label1_ = new QLabel;
     label1_->setObjectName("Label1");
     label1_->setWordWrap(true);
     label1_->setAlignment(Qt::AlignCenter);
     label1_->setAttribute(Qt::WA_TranslucentBackground);
     QFont f("Verdana");
-    f.setPixelSize(19);
+    f.setPixelSize(kFontPx);
     label1_->setFont(f);
     QPalette lp = label1_->palette();
     lp.setColor(QPalette::WindowText, Qt::yellow);
     label1_->setPalette(lp);
+    // The view centres a label that fits, as the panel did, and scrolls one that does not.
+    textArea_ = new QScrollArea(panel1_);
+    textArea_->setFrameShape(QFrame::NoFrame);
+    textArea_->setAlignment(Qt::AlignCenter);
+    textArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    textArea_->setWidget(label1_);
+    // The panel's colour shows through.
+    textArea_->viewport()->setAutoFillBackground(false);
+    label1_->setAutoFillBackground(false);
     bitBtn1_ = new QPushButton("Tamam", this);
     bitBtn1_->setObjectName("BitBtn1");
     bitBtn1_->setDefault(true);
-    bitBtn1_->setGeometry((kWidth - 100) / 2, kHeight - kMargin - kButtonHeight, 100, kButtonHeight);
     connect(bitBtn1_, &QPushButton::clicked, this, &QDialog::accept);
+    setFixedSize(kWidth, kHeight);
+    LayOut(kHeight);
+}
+
+void TfMsg::LayOut(int height)
+{
+    panel1_->setGeometry(kMargin, kMargin, kWidth - 2 * kMargin, height - 3 * kMargin - kButtonHeight);
+    textArea_->setGeometry(panel1_->contentsRect());
+    bitBtn1_->setGeometry((kWidth - 100) / 2, height - kMargin - kButtonHeight, 100, kButtonHeight);
+}
+
+QScreen* TfMsg::Screen() const
+{
+    return (parentWidget() ? parentWidget()->window() : this)->screen();
 }
 
 void TfMsg::Prepare(const QString& text, const QColor& colour)
 {
-    // The label is as wide as the panel less 16 pixels each way and as high as its text.
-    const int width = panel1_->width() - 32;
-    label1_->setFixedWidth(width);
+    const int width = kWidth - 2 * kMargin - 2 * kLabelInset;
     label1_->setText(text);
-    // A long list of failed steps would not fit the fixed window: the text
-    // gets smaller instead of being cut.
+    // The last text's height would count in the measure of this one.
+    label1_->setMinimumHeight(0);
+    label1_->setMaximumHeight(QWIDGETSIZE_MAX);
+    // A text that fits the window at a readable size keeps the window's size;
+    // a longer one grows the window up to the screen's height, and beyond
+    // that scrolls. Nothing is ever cut.
     QFont f = label1_->font();
-    for (int px = 19; px >= 10; --px) {
+    int textHeight = 0;
+    for (int px = kFontPx; px >= kReadablePx; --px) {
         f.setPixelSize(px);
         label1_->setFont(f);
-        if (label1_->heightForWidth(width) <= panel1_->height() - 8)
+        textHeight = label1_->heightForWidth(width);
+        if (textHeight + kChrome <= kHeight)
             break;
     }
-    label1_->setFixedHeight(std::min(label1_->heightForWidth(width), panel1_->height() - 8));
+    const QScreen* screen = Screen();
+    const int screenHeight = screen ? screen->availableGeometry().height() : kHeight;
+    const int height = std::min(std::max(kHeight, textHeight + kChrome), std::max(kHeight, screenHeight));
+    setFixedSize(kWidth, height);
+    LayOut(height);
+    label1_->setFixedSize(width, textHeight);
+    textArea_->verticalScrollBar()->setValue(0);
     QPalette p = palette();
     p.setColor(QPalette::Window, colour);
     setPalette(p);
-    CentreLabel();
 }
 
 int TfMsg::ShowMessageForm(const QString& text, const QColor& colour)
@@ -73,18 +115,18 @@ int TfMsg::ShowMessageForm(const QString& text, const QColor& colour)
     return exec();
 }
 
-void TfMsg::CentreLabel()
-{
-    label1_->move((panel1_->width() - label1_->width()) / 2, (panel1_->height() - label1_->height()) / 2);
-}
-
 void TfMsg::showEvent(QShowEvent* e)
 {
     if (parentWidget()) {
-        const QRect r = parentWidget()->window()->frameGeometry();
-        move(r.center() - rect().center());
+        QRect r = rect();
+        r.moveCenter(parentWidget()->window()->frameGeometry().center());
+        // A window grown to the screen's height is kept on the screen.
+        if (const QScreen* screen = Screen()) {
+            const QRect area = screen->availableGeometry();
+            r.moveTop(std::max(area.top(), std::min(r.top(), area.bottom() + 1 - r.height())));
+        }
+        move(r.topLeft());
     }
-    CentreLabel();
     bitBtn1_->setFocus();
     QDialog::showEvent(e);
 }

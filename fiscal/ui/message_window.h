@@ -7,6 +7,8 @@
 class QLabel;
 class QFrame;
 class QPushButton;
+class QScreen;
+class QScrollArea;
 
 namespace kv {
 
@@ -17,20 +19,26 @@ public:
     static const QColor kInfoColour;  // green 128
 
     explicit TfMsg(QWidget* parent = nullptr);
-    // Sets the text ('|' already turned into line breaks) and colour; does not show.
+    // Sets the text ('|' already turned into line breaks) and colour, and
+    // sizes the window to show the text whole; does not show.
     void Prepare(const QString& text, const QColor& colour);
     // Prepare, then show modally.
     int ShowMessageForm(const QString& text, const QColor& colour);
 
     QLabel* Label1() const { return label1_; }
+    // The panel's view of the label: it scrolls a text taller than the screen allows.
+    QScrollArea* TextArea() const { return textArea_; }
 
 protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    void CentreLabel();
+    // The screen the window is shown on: its parent's.
+    QScreen* Screen() const;
+    void LayOut(int height);
 
     QFrame* panel1_;
+    QScrollArea* textArea_;
     QLabel* label1_;
     QPushButton* bitBtn1_;
 };
