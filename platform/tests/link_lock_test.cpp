@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <optional>
 
 #include "platform/link_lock.h"
@@ -241,6 +245,52 @@ TEST_F(LinkLocks, AnyUsersRunTakesAFreeLinkAndIsToldOnlyItsTrueHolder)
     other.Kill();
     EXPECT_EQ(mine.Take(link), LinkLock::Result::Held);
     EXPECT_EQ(std::atoi(ReadAll(mine.Path()).c_str()), ::getpid());
+}
+
+// A holder's release removes the file it locked, so a run that opened the
+// file just before can lock a file the name no longer leads to while another
+// run locks the new one. Runs racing for one link never hold it together.
+TEST_F(LinkLocks, RunsRacingForOneLinkNeverHoldItTogether)
+{
+    constexpr int kRuns = 4;
+    constexpr int kTakes = 2000;
+    struct Shared {
+        std::atomic<int> holders{0};
+        std::atomic<int> together{0};
+        std::atomic<int> held{0};
+    };
+    void* memory = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    Shared* shared = new (memory) Shared;
+    std::vector<pid_t> runs;
+    for (int r = 0; r < kRuns; ++r) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            LinkLock lock;
+            for (int i = 0; i < kTakes; ++i) {
+                if (lock.Take("/dev/ttyS0") != LinkLock::Result::Held)
+                    continue;
+                if (shared->holders.fetch_add(1) != 0)
+                    shared->together.fetch_add(1);
+                shared->held.fetch_add(1);
+                ::sched_yield();
+                shared->holders.fetch_sub(1);
+                lock.Release();
+            }
+            ::_exit(0);
+        }
+        if (pid > 0)
+            runs.push_back(pid);
+    }
+    for (const pid_t pid : runs) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(runs.size(), static_cast<std::size_t>(kRuns));
+    EXPECT_EQ(shared->together.load(), 0);
+    EXPECT_GT(shared->held.load(), kRuns);
+    ::munmap(memory, sizeof(Shared));
 }
 
 // A lock folder that is not there, or something other than a file at the
