@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/lock_table.h"
 #include "platform/own_file.h"
 
 namespace fs = std::filesystem;
@@ -48,6 +49,20 @@ pid_t PidIn(int fd)
     return pid > 0 ? static_cast<pid_t>(pid) : 0;
 }
 
+// The holder of the lock on the file open at `fd`, when the file names it. A
+// file can name a run that is gone: one killed left it, and a holder that
+// could only read it (another user's file) could not write its own id over
+// that. An id reused since would name an unrelated process, so the id counts
+// only when the kernel shows that process holding this file's lock.
+pid_t ConfirmedHolder(int fd)
+{
+    const pid_t pid = PidIn(fd);
+    struct stat st {};
+    if (pid <= 0 || ::fstat(fd, &st) != 0)
+        return 0;
+    return HoldsFlock(pid, st.st_dev, st.st_ino) ? pid : 0;
+}
+
 // Opens the lock file, never through a link, and makes it when missing. A
 // file another user left is opened for reading: a lock needs no more.
 int OpenLockFile(const std::string& path, int& error)
@@ -60,6 +75,15 @@ int OpenLockFile(const std::string& path, int& error)
             fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
             if (fd < 0 && errno == EEXIST)
                 continue;
+            // Every user's runs must open it whatever our umask: a file only we
+            // could open, left by a run of ours that was killed, would keep
+            // their runs off the printer until we came back.
+            if (fd >= 0 && ::fchmod(fd, 0644) != 0) {
+                error = errno;
+                ::unlink(path.c_str());
+                ::close(fd);
+                return -1;
+            }
         }
         if (fd < 0) {
             error = errno;
@@ -158,7 +182,7 @@ LinkLock::Result LinkLock::Take(const std::string& link)
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int lockError = errno;
             if (lockError == EWOULDBLOCK)
-                holder_ = PidIn(fd);
+                holder_ = ConfirmedHolder(fd);
             ::close(fd);
             if (lockError == EWOULDBLOCK)
                 return Result::InUse;
@@ -170,8 +194,8 @@ LinkLock::Result LinkLock::Take(const std::string& link)
             ::close(fd);
             continue;
         }
-        // The holder's process id as the serial-port lock files bear it; only
-        // for a person's eyes (a file of another user's cannot take it).
+        // The holder's process id as the serial-port lock files bear it (a
+        // file of another user's, opened for reading, cannot take it).
         char pid[16];
         const int n = std::snprintf(pid, sizeof pid, "%10d\n", static_cast<int>(::getpid()));
         const bool said = ::ftruncate(fd, 0) == 0 && ::pwrite(fd, pid, static_cast<std::size_t>(n), 0) == n;

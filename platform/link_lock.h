@@ -3,7 +3,8 @@
 // programs: a lock file per link in a folder that every run on the machine
 // shares, locked with flock, so the kernel frees it however the holder ends.
 // As with the serial-port lock files of other tools, the file bears the
-// holder's process id, so a person can tell who holds a link.
+// holder's process id, so a person can tell who holds a link. The file is
+// made readable by every user, so a free link is taken by any user's run.
 //
 // The lock is taken by the link's name, not by an open device: a run keeps it
 // while its port is closed (the printer restarting, a USB printer's device
@@ -48,7 +49,8 @@ public:
     bool Held() const { return fd_ >= 0; }
     // The lock file taken, or tried.
     const std::string& Path() const { return path_; }
-    // The process that holds the link (InUse), 0 when its file does not say.
+    // The process that holds the link (InUse), 0 when its file does not name
+    // it (it names none, or a process that holds no lock on it).
     pid_t HolderPid() const { return holder_; }
     // Why the link could not be locked (Failed), in the system's words.
     const std::string& Failure() const { return failure_; }

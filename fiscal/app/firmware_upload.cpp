@@ -13,7 +13,9 @@
 #include "fiscal/app/program_log.h"
 #include "fiscal/app/setting_checks.h"
 #include "fiscal/core/file_error_text.h"
+#include "fiscal/core/fiscal_line.h"
 #include "fiscal/core/orvex_printer.h"
+#include "fiscal/core/status_texts.h"
 #include "platform/absolute_path.h"
 #include "platform/host.h"
 #include "platform/own_file.h"
@@ -23,6 +25,9 @@ extern char** environ;
 namespace kv {
 
 namespace {
+
+// Romburn's exit code for a port it could not open (a port another run holds among them).
+constexpr int kRomburnPortNotOpened = 10;
 
 const std::map<std::string, std::string>& ExitCodeTexts()
 {
@@ -222,8 +227,15 @@ bool RunFirmwareUpload(const KalvaneSettings& settings, TOrvexPrinter& printer,
         ShowInfoMessage("Firmware başarıyla yüklendi!");
         return true;
     }
-    WriteLog("Başarısız!", 2000 + out.exitCode);
-    ShowErrorMessage("Firmware yüklemesi başarısız!||" + GetExitCodeText(out.exitCode));
+    // Romburn tells only its code: a port another run holds is found here, so
+    // the user is not sent to look for a broken cable.
+    std::string reason;
+    if (out.exited && out.exitCode == kRomburnPortNotOpened)
+        if (const std::optional<int> holder = ComPortHeldBy(s.ComPort))
+            reason = PortInUseText(s.ComPort, *holder) + ".";
+    WriteLog(reason.empty() ? "Başarısız!" : "Başarısız! " + reason, 2000 + out.exitCode);
+    ShowErrorMessage("Firmware yüklemesi başarısız!||" + GetExitCodeText(out.exitCode)
+                     + (reason.empty() ? "" : "|" + reason));
     return false;
 }
 

@@ -3,6 +3,7 @@
 // an in-process simulator in tests. All calls are bounded in time.
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace kv {
 
@@ -15,6 +16,9 @@ public:
     virtual int Open(int portNumber) = 0;
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
+    // After an Open that answered -1 because another run holds the port's
+    // link: that run's process id, 0 when not known. Empty after any other Open.
+    virtual std::optional<int> HeldBy() const { return std::nullopt; }
 
     // Answers the bytes written, or -1.
     virtual int Write(const std::uint8_t* data, int count) = 0;
@@ -30,5 +34,8 @@ public:
 
 // The serial port through the shared port map and serial line.
 std::unique_ptr<FiscalLine> MakeSerialFiscalLine();
+// Whether another run holds the link of serial port COM`portNumber` now: its
+// process id, 0 when not known; empty when none does.
+std::optional<int> ComPortHeldBy(int portNumber);
 
 } // namespace kv

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,8 @@ public:
     // so no frame reaches a printer still busy with the last one. The bytes
     // are taken as drained; true when a reply ended.
     bool AwaitLateReply(int timeoutMs);
+    // The text of LastStatus; for a port that could not be opened because
+    // another run holds it, that reason, naming the port and the run.
     std::string GetLastErrorText() const;
     // Marks the start of a user action: a cancel left from an earlier one is
     // dropped. The action ends with ClosePrinterPort.
@@ -190,6 +193,13 @@ private:
     std::vector<std::string> unanswered_;
     std::string replyData_;
     std::string replyWire_;
+    // Why the last open failed, when another run holds the port: the port
+    // and that run's process (0 when not known).
+    struct PortHeld {
+        int port;
+        int holderPid;
+    };
+    std::optional<PortHeld> portHeld_;
 };
 
 } // namespace kv

@@ -61,11 +61,15 @@ bool TOrvexPrinter::OpenPrinterPort()
         lastStatus_ = kStatusOk;
         return true;
     }
+    portHeld_.reset();
     int rc = line_ ? line_->Open(portNumber_) : kStatusOpenFailed;
     if (rc != 0) {
         lastStatus_ = rc == kStatusLineSettings ? kStatusLineSettings
             : rc == kStatusTimeouts             ? kStatusTimeouts
                                                 : kStatusOpenFailed;
+        if (lastStatus_ == kStatusOpenFailed)
+            if (const std::optional<int> holder = line_ ? line_->HeldBy() : std::nullopt)
+                portHeld_ = PortHeld{portNumber_, *holder};
         if (line_)
             line_->Close();
         return false;
@@ -333,6 +337,9 @@ bool TOrvexPrinter::AwaitLateReply(int timeoutMs)
 
 std::string TOrvexPrinter::GetLastErrorText() const
 {
+    // A held port is not a broken cable: the user must know which to look for.
+    if (lastStatus_ == kStatusOpenFailed && portHeld_)
+        return PortInUseText(portHeld_->port, portHeld_->holderPid) + ". (" + std::to_string(lastStatus_) + ")";
     return StatusErrorText(lastStatus_);
 }
 

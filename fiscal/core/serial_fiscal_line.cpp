@@ -8,22 +8,45 @@
 
 namespace kv {
 
+namespace {
+
+std::optional<std::string> ComDevice(int portNumber)
+{
+    if (portNumber < 1 || portNumber > 99)
+        return std::nullopt;
+    return qv::ResolveCom(portNumber);
+}
+
+} // namespace
+
 std::unique_ptr<FiscalLine> MakeSerialFiscalLine()
 {
     return std::make_unique<SerialFiscalLine>();
 }
 
+std::optional<int> ComPortHeldBy(int portNumber)
+{
+    const std::optional<std::string> path = ComDevice(portNumber);
+    if (!path)
+        return std::nullopt;
+    qv::LinkLock link;
+    if (link.Take(qv::DeviceLink(*path)) != qv::LinkLock::Result::InUse)
+        return std::nullopt;
+    return link.HolderPid();
+}
+
 int SerialFiscalLine::Open(int portNumber)
 {
     Close();
-    if (portNumber < 1 || portNumber > 99)
-        return -1;
-    auto path = qv::ResolveCom(portNumber);
+    heldBy_.reset();
+    const std::optional<std::string> path = ComDevice(portNumber);
     if (!path)
         return -1;
     // A link that cannot be locked here (no lock folder) is opened as before.
-    if (link_.Take(qv::DeviceLink(*path)) == qv::LinkLock::Result::InUse)
+    if (link_.Take(qv::DeviceLink(*path)) == qv::LinkLock::Result::InUse) {
+        heldBy_ = link_.HolderPid();
         return -1;
+    }
     if (!line_.Open(*path)) {
         link_.Release();
         return -1;

@@ -11,6 +11,7 @@ public:
     int Open(int portNumber) override;
     void Close() override;
     bool IsOpen() const override { return line_.IsOpen(); }
+    std::optional<int> HeldBy() const override { return heldBy_; }
     int Write(const std::uint8_t* data, int count) override;
     int Read(std::uint8_t* buffer, int count, int waitMs) override;
     bool SetRtsCtsFlow(bool on) override;
@@ -25,6 +26,7 @@ private:
     // but finds it in use, and a run's printer is not spoken to between its
     // run's opens.
     qv::LinkLock link_;
+    std::optional<int> heldBy_;
 };
 
 } // namespace kv

@@ -81,6 +81,14 @@ std::string StatusErrorText(int status)
     return TransportStatusText(status) + ". (" + std::to_string(status) + ")";
 }
 
+std::string PortInUseText(int portNumber, int holderPid)
+{
+    std::string text = "Seri port COM" + std::to_string(portNumber) + " başka bir işlem tarafından kullanılıyor";
+    if (holderPid > 0)
+        text += " (işlem " + std::to_string(holderPid) + ")";
+    return text;
+}
+
 std::string PrinterStatusText(int state)
 {
     return StateText(kPrinter, state, "Yazıcı durumu ");

@@ -27,6 +27,9 @@ enum : int {
 std::string TransportStatusText(int status);
 // "Hata n" for a printer code; else the status text, ". (", the status, ")".
 std::string StatusErrorText(int status);
+// Why serial port COM`portNumber` could not be opened when another run holds
+// its link: naming that run's process when `holderPid` is not 0 (no full stop).
+std::string PortInUseText(int portNumber, int holderPid);
 
 std::string PrinterStatusText(int state);      // "Yazıcı durumu n" outside 0..9
 std::string FiscalMemoryStatusText(int state); // "Mali bellek durumu n" outside 0..5

@@ -3,8 +3,11 @@
 // pseudo-terminal mapped as a COM port.
 #include <QLabel>
 #include <QPushButton>
+#include <optional>
+#include <regex>
 #include <sys/stat.h>
 
+#include "fiscal/app/printer_actions.h"
 #include "fiscal/app/setting_checks.h"
 #include "fiscal/tests/window_host.h"
 #include "fiscal/ui/upload_dialog.h"
@@ -213,7 +216,8 @@ TEST_F(UploadDialogTest, FailedUploadShowsTheTextOfRomburnsCode)
 
 // A standalone Romburn run holds the port's link (its printer restarting, its
 // port closed): Kalvane's Romburn does not write the printer meanwhile, and
-// says so by the port's code. Once the link is free, the upload goes through.
+// Kalvane says so by the port's code, in its message and its log naming the
+// port and the run. Once the link is free, the upload goes through.
 TEST_F(UploadDialogTest, AnUploadWhileAnotherRunHoldsThePortEndsWith10)
 {
     StartBootPrinter();
@@ -223,11 +227,47 @@ TEST_F(UploadDialogTest, AnUploadWhileAnotherRunHoldsThePortEndsWith10)
         qv::LinkLock otherRun;
         ASSERT_EQ(otherRun.Take(qv::DeviceLink(ports + "/COM2")), qv::LinkLock::Result::Held) << otherRun.Failure();
         d.bStart->click();
-        EXPECT_EQ(LastBox(), "Firmware yüklemesi başarısız!\n\nPort açılamadı.  (10)");
-        EXPECT_EQ(LogLines().back(), "Başarısız! (2010)");
+        const std::string held =
+            "Seri port COM2 başka bir işlem tarafından kullanılıyor (işlem " + std::to_string(::getpid()) + ").";
+        EXPECT_EQ(LastBox(), "Firmware yüklemesi başarısız!\n\nPort açılamadı.  (10)\n" + held);
+        EXPECT_EQ(LogLines().back(), "Başarısız! " + held + " (2010)");
         EXPECT_TRUE(Flash().empty()) << "the printer was not written";
     }
     d.bStart->click();
+    EXPECT_EQ(LastBox(), "Firmware başarıyla yüklendi!");
+    EXPECT_EQ(Flash(), sim::TestFirmwareData(fw));
+}
+
+// Kalvane's refresh while Romburn writes the same printer: the port is held
+// by that run, and the refresh names it; the write goes on undisturbed.
+TEST_F(UploadDialogTest, ARefreshWhileRomburnWritesThePrinterNamesThatRun)
+{
+    StartBootPrinter();
+    TOrvexPrinter second; // the client of another Kalvane on the same port
+    second.SelectComPort(2);
+    std::optional<std::string> said;
+    std::string holder;
+    host.onPump = [&] {
+        // From its first frame to its end, the run holds the link.
+        if (said || boot->With([](sim::BootPrinter& p) { return p.LogOf(sim::Frame::WriteModeEntry).empty(); }))
+            return;
+        PrinterInfoView view;
+        RefreshPrinterInfo(second, view);
+        said = LastBox();
+        std::smatch m;
+        if (std::regex_search(*said, m, std::regex(R"(\(işlem (\d+)\))")))
+            holder = qv::testing_support::ReadAll("/proc/" + m[1].str() + "/comm");
+    };
+    TfrmUpload d(ctx);
+    d.show();
+    d.bStart->click();
+    host.onPump = nullptr;
+    ASSERT_TRUE(said) << "the refresh ran while Romburn wrote";
+    EXPECT_EQ(
+        said->rfind("Mali yazıcı erişim hatası!\n\nSeri port COM2 başka bir işlem tarafından kullanılıyor (işlem ", 0),
+        0u)
+        << *said;
+    EXPECT_EQ(holder, "Romburn\n") << *said;
     EXPECT_EQ(LastBox(), "Firmware başarıyla yüklendi!");
     EXPECT_EQ(Flash(), sim::TestFirmwareData(fw));
 }

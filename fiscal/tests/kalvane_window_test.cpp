@@ -35,6 +35,7 @@
 #include "fiscal/ui/system_texts.h"
 #include "fiscal/ui/upload_dialog.h"
 #include "platform/fake_host.h"
+#include "platform/link_lock.h"
 #include "platform/qt/close_signals.h"
 #include "platform/qt/invisible_platform.h"
 #include "platform/scoped_current_folder.h"
@@ -87,6 +88,45 @@ TEST_F(MainWindowTest, FailedRefreshLeavesThePrinterButtonsDisabled)
     for (QPushButton* b : {w.bTest, w.bDrawer, w.bReport, w.bLogo, w.bTrain, w.bSetDate, w.bFormatEJ})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     EXPECT_TRUE(w.bRefresh->isEnabled());
+}
+
+// Another run (Romburn writing this printer) holds the port's link: each
+// action that opens the port says the port is held and by which process, not
+// that it cannot be opened, and sends the printer nothing.
+TEST_F(MainWindowTest, ActionsOnAPortAnotherRunHoldsSayWhoHoldsIt)
+{
+    StartFiscal();
+    qv::LinkLock otherRun;
+    ASSERT_EQ(otherRun.Take(qv::DeviceLink(ports + "/COM5")), qv::LinkLock::Result::Held) << otherRun.Failure();
+    const std::string held =
+        "Seri port COM5 başka bir işlem tarafından kullanılıyor (işlem " + std::to_string(::getpid()) + "). (-1)";
+    TfrmMain w(ctx);
+    w.show();
+    TfrmUpload upload(ctx);
+    TfrmInit init(ctx);
+    const struct {
+        const char* name;
+        std::function<void()> click;
+        std::string headline;
+    } rows[] = {
+        {"Bilgileri Güncelle", [&] { w.bRefresh->click(); }, "Mali yazıcı erişim hatası!"},
+        {"the upload's Bağlantı Test", [&] { upload.bTest->click(); }, "Bağlantı testi başarısız!.."},
+        {"the set-up's Bağlantı Test", [&] { init.bTest->click(); }, "Bağlantı testi başarısız!.."},
+        {"the serial-number set-up",
+         [&] {
+             init.Edit2->setText("12345678");
+             init.bStart->click();
+         },
+         "Mali yazıcı erişim hatası!"},
+    };
+    for (const auto& r : rows) {
+        host.boxes.clear();
+        r.click();
+        ASSERT_EQ(host.boxes.size(), 1u) << r.name;
+        EXPECT_EQ(LastBox(), r.headline + "\n\n" + held) << r.name;
+        EXPECT_FALSE(printer.IsPortOpen()) << r.name;
+    }
+    EXPECT_EQ(sim.FramesReceived(), 0);
 }
 
 TEST_F(MainWindowTest, RefreshOfASerialisedUnitFillsEveryField)

@@ -6,9 +6,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/capability.h>
+#include <optional>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -21,6 +24,10 @@ public:
     // The program, run by root, may not read or write past a file's
     // permission bits (as a test of an unreadable file needs). Set before Start.
     bool boundByFilePermissions = false;
+    // The program runs as this user, in a group of the same number (0: as the
+    // test), and with this file mode mask (none: the test's). Set before Start.
+    uid_t user = 0;
+    std::optional<mode_t> fileModeMask;
 
     // Never leaves a process behind: a child still running is ended and reaped.
     ~Child()
@@ -62,6 +69,12 @@ public:
             }
             if (::chdir(cwd.c_str()) != 0)
                 ::_exit(126);
+            if (fileModeMask)
+                ::umask(*fileModeMask);
+            if (user != 0
+                && (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0
+                    || ::setresuid(user, user, user) != 0))
+                ::_exit(124);
             // Root that file permissions bind, as they bind every other user.
             if (boundByFilePermissions
                 && (::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE) != 0

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "flashtool/tests/romburn_write_fixture.h"
 
@@ -16,6 +18,7 @@ namespace {
 using testing_support::Child;
 using testing_support::Firmware;
 using testing_support::RomburnWrite;
+using testing_support::TempDir;
 namespace fs = std::filesystem;
 
 class RomburnSharedLink : public RomburnWrite {
@@ -28,6 +31,15 @@ protected:
         fwB_ = Firmware('M', "3.00");
         fwB_.size = 0x1000;
         fwB_.seed = 99;
+        // Shared by every user, as the system's lock folder.
+        ::chmod(locks_.Path().c_str(), 01777);
+    }
+
+    std::vector<std::string> Env() const override
+    {
+        std::vector<std::string> env = RomburnWrite::Env();
+        env.push_back("QV_LOCK_DIR=" + locks_.Path());
+        return env;
     }
 
     // A printer at 19200 bit/s named COM1 and, when asked, COM2 too.
@@ -55,11 +67,12 @@ protected:
     std::vector<std::string> LocksLeft() const
     {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(std::getenv("QV_LOCK_DIR")))
+        for (const auto& e : fs::directory_iterator(locks_.Path()))
             names.push_back(e.path().filename().string());
         return names;
     }
 
+    TempDir locks_;
     sim::TestFirmware fwA_, fwB_;
 };
 
@@ -131,15 +144,54 @@ INSTANTIATE_TEST_SUITE_P(
                       SecondRun{"Kalvane's upload settings on the same port", "COM1", SecondRun::KalvaneUpload},
                       SecondRun{"options on another name of the device", "COM2", SecondRun::Options}));
 
+// Who runs on the printer after a run that was killed in its restart wait.
+struct NextRun {
+    const char* name;
+    mode_t killedRunsMask; // the killed run's file mode mask
+    bool anotherUser;
+};
+
+void PrintTo(const NextRun& r, std::ostream* os)
+{
+    *os << r.name;
+}
+
+class AfterAKilledRun : public RomburnSharedLink, public ::testing::WithParamInterface<NextRun> {
+protected:
+    // Lets another user's run reach the test's program folder, port map and printer.
+    void OpenToAnotherUser()
+    {
+        for (const std::string& folder : {dir_.Path(), otherRuntime_.Path()})
+            ASSERT_EQ(::chown(folder.c_str(), kOtherUser, kOtherUser), 0) << folder;
+        ASSERT_EQ(::chmod(ports_.Path().c_str(), 0755), 0);
+        ASSERT_EQ(::chown(printer_->SlavePath().c_str(), kOtherUser, kOtherUser), 0);
+    }
+    std::vector<std::string> OtherUsersEnv() const
+    {
+        std::vector<std::string> env;
+        for (const std::string& e : Env())
+            env.push_back(e.rfind("XDG_RUNTIME_DIR=", 0) == 0 ? "XDG_RUNTIME_DIR=" + otherRuntime_.Path() : e);
+        return env;
+    }
+
+    static constexpr uid_t kOtherUser = 65534;
+    TempDir otherRuntime_;
+};
+
 // A run killed while it waits for its printer's restart (its port closed,
 // its link held) frees the link without any clean-up: the next run writes
-// the printer.
-TEST_F(RomburnSharedLink, AKilledRunLeavesTheLinkFree)
+// the printer, also another user's when the killed run's umask kept its
+// files from others.
+TEST_P(AfterAKilledRun, TheNextRunWritesThePrinter)
 {
+    const NextRun& next = GetParam();
+    if (next.anotherUser && ::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
     StartSharedPrinter(false);
     const std::string fileA = WriteFirmware("a.mot", fwA_);
     const std::string fileB = WriteFirmware("b.mot", fwB_);
     Child a;
+    a.fileModeMask = next.killedRunsMask;
     ASSERT_TRUE(Start(a, {"-c", "1", "-b", "19200", fileA}, "a.log"));
     ASSERT_TRUE(WaitForLogged(sim::Frame::WriteModeExit)) << Said("a.log");
     ASSERT_TRUE(WaitFor([&] { return !HoldsOpen(a.Pid(), printer_->SlavePath()); })) << "A closed its port";
@@ -147,10 +199,23 @@ TEST_F(RomburnSharedLink, AKilledRunLeavesTheLinkFree)
     a.Signal(SIGKILL);
     EXPECT_EQ(a.Wait(), 1000 + SIGKILL);
 
-    EXPECT_EQ(Run({"-c", "1", "-b", "19200", fileB}), 0) << Said();
+    Child b;
+    if (next.anotherUser) {
+        OpenToAnotherUser();
+        b.user = kOtherUser;
+    }
+    ASSERT_TRUE(b.Start(Program(), {"-c", "1", "-b", "19200", fileB}, dir_.Path(),
+                        next.anotherUser ? OtherUsersEnv() : Env(), dir_ / "b.log"));
+    EXPECT_EQ(b.Wait(std::chrono::seconds(120)), 0) << Said("b.log");
     EXPECT_EQ(Flash(), sim::TestFirmwareData(fwB_));
-    EXPECT_TRUE(LocksLeft().empty()) << "the run that ended took the killed run's lock file with it";
+    if (!next.anotherUser) {
+        EXPECT_TRUE(LocksLeft().empty()) << "the run that ended took the killed run's lock file with it";
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, AfterAKilledRun,
+                         ::testing::Values(NextRun{"the same user's", 022, false},
+                                           NextRun{"another user's, after a run under umask 077", 077, true}));
 
 } // namespace
 } // namespace qv

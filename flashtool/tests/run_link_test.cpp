@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 #include "flashtool/core/firm_writer_engine.h"
@@ -82,8 +83,18 @@ TEST(RunLink, ASecondRunOnTheSameDeviceOrBoardIsRefused)
         b.ReleaseLink();
     }
 
-    // A lock that cannot be made: the run is not let go on without it.
+    // A lock file that names a process not holding the link (a killed run's
+    // id, in a file its next holder could not write to): no process is named.
     const std::string locks = std::getenv("QV_LOCK_DIR");
+    {
+        MainState stateA, stateB;
+        FirmWriterEngine a(stateA), b(stateB);
+        ASSERT_EQ(a.HoldLink(Record(0, 0)), "");
+        std::ofstream(locks + "/" + LinkLockFileName(DeviceLink(dev / "tty0"))) << "     99999\n";
+        EXPECT_EQ(b.HoldLink(Record(0, 0)), "another run is using it");
+    }
+
+    // A lock that cannot be made: the run is not let go on without it.
     ::setenv("QV_LOCK_DIR", (dev / "missing").c_str(), 1);
     MainState state;
     FirmWriterEngine engine(state);

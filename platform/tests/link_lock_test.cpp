@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <new>
+#include <optional>
 
 #include "platform/link_lock.h"
 #include "platform/temp_dir.h"
@@ -38,6 +46,63 @@ protected:
     TempDir locks_;
     TempDir dir_;
     std::string previous_;
+};
+
+constexpr uid_t kOtherUser = 65534;
+
+// A run in a process of its own: it takes the link as `user` (0: the test's
+// own) under the file mode mask `mask`, and keeps what it took until it is
+// killed, as a run killed in its printer's restart wait.
+class RunProcess {
+public:
+    RunProcess(const std::string& link, uid_t user, mode_t mask)
+    {
+        int report[2];
+        if (::pipe(report) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(report[0]);
+            ::umask(mask);
+            if (user != 0
+                && (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0
+                    || ::setresuid(user, user, user) != 0))
+                ::_exit(1);
+            LinkLock lock;
+            const Said said{lock.Take(link), lock.HolderPid()};
+            static_cast<void>(::write(report[1], &said, sizeof said));
+            for (;;)
+                ::pause();
+        }
+        ::close(report[1]);
+        if (pid_ > 0 && ::read(report[0], &said_, sizeof said_) != sizeof said_)
+            said_ = Said{};
+        ::close(report[0]);
+    }
+    ~RunProcess() { Kill(); }
+    RunProcess(const RunProcess&) = delete;
+    RunProcess& operator=(const RunProcess&) = delete;
+
+    void Kill()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        pid_ = -1;
+    }
+    pid_t Pid() const { return pid_; }
+    std::optional<LinkLock::Result> Took() const { return said_.told ? std::optional(said_.result) : std::nullopt; }
+    pid_t HolderPid() const { return said_.holder; }
+
+private:
+    struct Said {
+        LinkLock::Result result = LinkLock::Result::Failed;
+        pid_t holder = 0;
+        bool told = true;
+    };
+    pid_t pid_ = -1;
+    Said said_{LinkLock::Result::Failed, 0, false};
 };
 
 // Every name that leads to one device is one link, also while the device is
@@ -146,6 +211,86 @@ TEST_F(LinkLocks, OneHolderAtATimeAndAKilledHolderFreesIt)
     ::waitpid(holder, nullptr, 0);
     EXPECT_EQ(other.Take(link), LinkLock::Result::Held) << "the kernel freed the killed holder's lock";
     EXPECT_EQ(std::atoi(ReadAll(other.Path()).c_str()), ::getpid());
+}
+
+// A run under a umask that keeps its files from others still makes a lock
+// file every user's run can open: while it holds the link, another user's
+// run is told whose it is; once it is killed, that user's run takes the link.
+// The file then still names the killed run, which a later refusal must not
+// name: the holder it names is always one the kernel shows holding the lock.
+TEST_F(LinkLocks, AnyUsersRunTakesAFreeLinkAndIsToldOnlyItsTrueHolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    ASSERT_EQ(::chmod(locks_.Path().c_str(), 01777), 0) << "shared by every user, as the system's lock folder";
+    const std::string link = "/dev/ttyS0";
+
+    RunProcess killed(link, 0, 077);
+    ASSERT_EQ(killed.Took(), LinkLock::Result::Held);
+    {
+        RunProcess other(link, kOtherUser, 022);
+        EXPECT_EQ(other.Took(), LinkLock::Result::InUse);
+        EXPECT_EQ(other.HolderPid(), killed.Pid());
+    }
+    const pid_t killedPid = killed.Pid();
+    killed.Kill();
+
+    RunProcess other(link, kOtherUser, 022);
+    ASSERT_EQ(other.Took(), LinkLock::Result::Held);
+    EXPECT_EQ(std::atoi(ReadAll(locks_ / "QVLINK..ttyS0").c_str()), killedPid)
+        << "the other user's run could not write its id into the file";
+    LinkLock mine;
+    EXPECT_EQ(mine.Take(link), LinkLock::Result::InUse);
+    EXPECT_EQ(mine.HolderPid(), 0) << "the file names a run that no longer holds the link";
+    other.Kill();
+    EXPECT_EQ(mine.Take(link), LinkLock::Result::Held);
+    EXPECT_EQ(std::atoi(ReadAll(mine.Path()).c_str()), ::getpid());
+}
+
+// A holder's release removes the file it locked, so a run that opened the
+// file just before can lock a file the name no longer leads to while another
+// run locks the new one. Runs racing for one link never hold it together.
+TEST_F(LinkLocks, RunsRacingForOneLinkNeverHoldItTogether)
+{
+    constexpr int kRuns = 4;
+    constexpr int kTakes = 2000;
+    struct Shared {
+        std::atomic<int> holders{0};
+        std::atomic<int> together{0};
+        std::atomic<int> held{0};
+    };
+    void* memory = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    Shared* shared = new (memory) Shared;
+    std::vector<pid_t> runs;
+    for (int r = 0; r < kRuns; ++r) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            LinkLock lock;
+            for (int i = 0; i < kTakes; ++i) {
+                if (lock.Take("/dev/ttyS0") != LinkLock::Result::Held)
+                    continue;
+                if (shared->holders.fetch_add(1) != 0)
+                    shared->together.fetch_add(1);
+                shared->held.fetch_add(1);
+                ::sched_yield();
+                shared->holders.fetch_sub(1);
+                lock.Release();
+            }
+            ::_exit(0);
+        }
+        if (pid > 0)
+            runs.push_back(pid);
+    }
+    for (const pid_t pid : runs) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(runs.size(), static_cast<std::size_t>(kRuns));
+    EXPECT_EQ(shared->together.load(), 0);
+    EXPECT_GT(shared->held.load(), kRuns);
+    ::munmap(memory, sizeof(Shared));
 }
 
 // A lock folder that is not there, or something other than a file at the
