@@ -549,10 +549,11 @@ std::vector<ListedOutcome> AddNamedFiles(MainState& s, const std::vector<std::st
                 refusedThere = refusedThere || FoundThere(s.Refused[r]);
             }
             std::error_code ec;
-            const bool there = fs::exists(place, ec);
+            const fs::file_status what = fs::status(place, ec);
+            const bool there = fs::exists(what);
             // A firmware file the list skipped for its name is this name's file all the same.
-            const bool nameListed = there && outcomes[i].added.empty() && !refusedThere && FirmwareFileName(place)
-                && fs::is_regular_file(place, ec) && ListsFileName(s.FirmFiles, FilePart(place));
+            const bool nameListed = fs::is_regular_file(what) && outcomes[i].added.empty() && !refusedThere
+                && FirmwareFileName(place) && ListsFileName(s.FirmFiles, FilePart(place));
             // An archive or a settings file is read once, whatever it held; a firmware file that is
             // there but refused is looked for further only where someone watches the list.
             outcomes[i].found =
