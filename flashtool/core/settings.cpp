@@ -516,10 +516,10 @@ bool ListsSameFile(const std::vector<TFirmFile>& files, const std::string& place
 // the first place that holds it. An unattended start takes no namesake from a
 // later place for a file a place held but refused: the file named is the one
 // meant, and another of its name is not it. Nor is a file of its name that
-// another name brought, when a place holds this one, or when no place holds
-// it at all. A settings file from an archive takes a name the archive holds
-// from the archive alone, for the same reason (a stale file beside the
-// program is not the firmware delivered). Answers what each name brought; a
+// another name brought, whether a place holds this one or none does. A
+// settings file from an archive takes a name the archive holds from the
+// archive alone, for the same reason (a stale file beside the program is not
+// the firmware delivered). Answers what each name brought; a
 // name found at last keeps no "not found" from the places before, so the
 // start names the file it found and why it was refused.
 std::vector<ListedOutcome> AddNamedFiles(MainState& s, const std::vector<std::string>& listed, bool asListed,
@@ -569,9 +569,8 @@ std::vector<ListedOutcome> AddNamedFiles(MainState& s, const std::vector<std::st
     for (std::size_t i = 0; i < listed.size(); ++i)
         for (const auto& [r, p] : refusedAt[i]) {
             superseded[r] = p < foundAt[i];
-            // Every place of a name was looked at: a file of its name from another name is not it.
-            if (!outcomes[i].found)
-                s.Refused[r].fileName.clear();
+            // The name is resolved here, at its places: a file of its name that another name brought is not it.
+            s.Refused[r].fileName.clear();
             if (!superseded[r])
                 outcomes[i].refusals.push_back(s.Refused[r]);
         }
